@@ -17,59 +17,65 @@ namespace {
 using namespace option_defaults;
 using namespace option_switches;
 
-constexpr char kUnits[] = "Export|AdvOptGrp|UnitsGrp";
-constexpr char kBake[] = "Export|IncludeGrp|Animation|BakeComplexAnimation";
-constexpr char kAnimation[] = "Export|IncludeGrp|Animation";
-constexpr char kCurveFilter[] = "Export|IncludeGrp|Animation|CurveFilter";
-constexpr char kConstantKeyReducer[] = "Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed";
-constexpr char kExtra[] = "Export|IncludeGrp|Animation|ExtraGrp";
-constexpr char kInclude[] = "Export|IncludeGrp";
-constexpr char kUi[] = "Export|AdvOptGrp|UI";
+constexpr char kExportUnits[] = "Export|AdvOptGrp|UnitsGrp";
+constexpr char kExportBake[] = "Export|IncludeGrp|Animation|BakeComplexAnimation";
+constexpr char kExportAnimation[] = "Export|IncludeGrp|Animation";
+constexpr char kExportCurveFilter[] = "Export|IncludeGrp|Animation|CurveFilter";
+constexpr char kExportConstantKeyReducer[] =
+    "Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed";
+constexpr char kExportExtra[] = "Export|IncludeGrp|Animation|ExtraGrp";
+constexpr char kExportInclude[] = "Export|IncludeGrp";
+constexpr char kExportUi[] = "Export|AdvOptGrp|UI";
 
 constexpr FbxOptionLimits kUnitRange{0.0, 1.0};
 
 // Rows in block order; the bake options come first in the animation block.
 const FbxOptionRow kCommonExportRows[] = {
-    {kUnits, "TotalUnitsScale", &FbxTextLineDataType, "Total Units Scale", kNoValue, kOn},
-    {kUnits, "DynamicScaleConversion", &FbxBoolDataType, "Automatic", kTrue, kOn, kFbxScaleConversionFlag},
-    {kUnits, "UnitsSelector", &FbxEnumDataType, "Scene units converted to", Integer(0), kOn,
+    {kExportUnits, "TotalUnitsScale", &FbxTextLineDataType, "Total Units Scale", kNoValue, kOn},
+    {kExportUnits, "DynamicScaleConversion", &FbxBoolDataType, "Automatic", kTrue, kOn,
+     kFbxScaleConversionFlag},
+    {kExportUnits, "UnitsSelector", &FbxEnumDataType, "Scene units converted to", Integer(0), kOn,
      eFbxOptionDisabled},
-    {kUnits, "UnitsScale", &FbxNumberDataType, "Unit Scale Factor", Number(1.0), kHiddenNotSaved},
-    {kUnits, "MasterScale", &FbxNumberDataType, "Additional Scale Factor", Number(1.0), kHiddenNotSaved},
-    {kBake, "BakeFrameStart", &FbxIntegerDataType, "Start", Integer(1), kOn},
-    {kBake, "BakeFrameEnd", &FbxIntegerDataType, "End", Integer(200), kOn},
-    {kBake, "BakeFrameStep", &FbxIntegerDataType, "Step", Integer(1), kOn},
-    {kBake, "ResampleAnimationCurves", &FbxBoolDataType, "Resample All", kFalse, kOn},
-    {kBake, "BakeFrameStartNoReset", &FbxBoolDataType, "Bake Frame Start No Reset", kFalse, kHiddenNotSaved},
-    {kBake, "BakeFrameEndNoReset", &FbxBoolDataType, "Bake Frame End No Reset", kFalse, kHiddenNotSaved},
-    {kBake, "BakeFrameStepNoReset", &FbxBoolDataType, "Bake Frame Step No Reset", kFalse, kHiddenNotSaved},
-    {kAnimation, "CurveFilter", &FbxBoolDataType, "Curve Filters", kFalse, kOn, eFbxOptionBoolGroup},
-    {kCurveFilter, "CurveFilterApplyCstKeyRed", &FbxBoolDataType, "Constant Key Reducer", kFalse, kOn,
+    {kExportUnits, "UnitsScale", &FbxNumberDataType, "Unit Scale Factor", Number(1.0), kHiddenNotSaved},
+    {kExportUnits, "MasterScale", &FbxNumberDataType, "Additional Scale Factor", Number(1.0),
+     kHiddenNotSaved},
+    {kExportBake, "BakeFrameStart", &FbxIntegerDataType, "Start", Integer(1), kOn},
+    {kExportBake, "BakeFrameEnd", &FbxIntegerDataType, "End", Integer(200), kOn},
+    {kExportBake, "BakeFrameStep", &FbxIntegerDataType, "Step", Integer(1), kOn},
+    {kExportBake, "ResampleAnimationCurves", &FbxBoolDataType, "Resample All", kFalse, kOn},
+    {kExportBake, "BakeFrameStartNoReset", &FbxBoolDataType, "Bake Frame Start No Reset", kFalse,
+     kHiddenNotSaved},
+    {kExportBake, "BakeFrameEndNoReset", &FbxBoolDataType, "Bake Frame End No Reset", kFalse,
+     kHiddenNotSaved},
+    {kExportBake, "BakeFrameStepNoReset", &FbxBoolDataType, "Bake Frame Step No Reset", kFalse,
+     kHiddenNotSaved},
+    {kExportAnimation, "CurveFilter", &FbxBoolDataType, "Curve Filters", kFalse, kOn, eFbxOptionBoolGroup},
+    {kExportCurveFilter, "CurveFilterApplyCstKeyRed", &FbxBoolDataType, "Constant Key Reducer", kFalse, kOn,
      eFbxOptionBoolGroup},
-    {kConstantKeyReducer, "CurveFilterSamplingRate", &FbxNumberDataType, "Resampling Rate (fps)",
+    {kExportConstantKeyReducer, "CurveFilterSamplingRate", &FbxNumberDataType, "Resampling Rate (fps)",
      Number(30.0), kHiddenNotSaved},
-    {kConstantKeyReducer, "CurveFilterCstKeyRedTPrec", &FbxNumberDataType, "Translation Precision",
+    {kExportConstantKeyReducer, "CurveFilterCstKeyRedTPrec", &FbxNumberDataType, "Translation Precision",
      Number(0.00009), kOn, 0, nullptr, &kUnitRange},
-    {kConstantKeyReducer, "CurveFilterCstKeyRedRPrec", &FbxNumberDataType, "Rotation Precision",
+    {kExportConstantKeyReducer, "CurveFilterCstKeyRedRPrec", &FbxNumberDataType, "Rotation Precision",
      Number(0.009), kOn, 0, nullptr, &kUnitRange},
-    {kConstantKeyReducer, "CurveFilterCstKeyRedSPrec", &FbxNumberDataType, "Scaling Precision", Number(0.004),
-     kOn, 0, nullptr, &kUnitRange},
-    {kConstantKeyReducer, "CurveFilterCstKeyRedOPrec", &FbxNumberDataType, "Other Precision", Number(0.009),
-     kOn, 0, nullptr, &kUnitRange},
-    {kConstantKeyReducer, "AutoTangentsOnly", &FbxBoolDataType, "Auto tangents only", kTrue, kOn},
-    {kExtra, "UseSceneName", &FbxBoolDataType, "Use scene name", kFalse, kOn},
-    {kExtra, "RemoveSingleKey", &FbxBoolDataType, "Remove single key", kFalse, kOn},
-    {kInclude, "BindPose", &FbxBoolDataType, "Bind Pose", kTrue, kHidden},
-    {kInclude, "PivotToNulls", &FbxBoolDataType, "Pivot To Null", kFalse, kHidden},
+    {kExportConstantKeyReducer, "CurveFilterCstKeyRedSPrec", &FbxNumberDataType, "Scaling Precision",
+     Number(0.004), kOn, 0, nullptr, &kUnitRange},
+    {kExportConstantKeyReducer, "CurveFilterCstKeyRedOPrec", &FbxNumberDataType, "Other Precision",
+     Number(0.009), kOn, 0, nullptr, &kUnitRange},
+    {kExportConstantKeyReducer, "AutoTangentsOnly", &FbxBoolDataType, "Auto tangents only", kTrue, kOn},
+    {kExportExtra, "UseSceneName", &FbxBoolDataType, "Use scene name", kFalse, kOn},
+    {kExportExtra, "RemoveSingleKey", &FbxBoolDataType, "Remove single key", kFalse, kOn},
+    {kExportInclude, "BindPose", &FbxBoolDataType, "Bind Pose", kTrue, kHidden},
+    {kExportInclude, "PivotToNulls", &FbxBoolDataType, "Pivot To Null", kFalse, kHidden},
     {"Export|IncludeGrp|EmbedTextureGrp", "EmbedTexture", &FbxBoolDataType, "Embed Media", kFalse, kOn},
     {"Export|IncludeGrp|CameraGrp", "Camera", &FbxBoolDataType, "Cameras", kTrue, kOn},
     {"Export|IncludeGrp|LightGrp", "Light", &FbxBoolDataType, "Lights", kTrue, kOn},
     {"Export|IncludeGrp|Animation|Deformation", "Skins", &FbxBoolDataType, "Skins", kTrue, kOn},
-    {kUi, "ShowWarningsManager", &FbxBoolDataType, "Show Warning Manager", kTrue, kOn},
-    {kUi, "GenerateLogData", &FbxBoolDataType, "Generate Log Data", kTrue, kOn},
-    {kUi, "PluginVersionsURL", &FbxKStringDataType, "Plugin Versions URL", Text(kFbxPluginVersionsUrl),
+    {kExportUi, "ShowWarningsManager", &FbxBoolDataType, "Show Warning Manager", kTrue, kOn},
+    {kExportUi, "GenerateLogData", &FbxBoolDataType, "Generate Log Data", kTrue, kOn},
+    {kExportUi, "PluginVersionsURL", &FbxKStringDataType, "Plugin Versions URL", Text(kFbxPluginVersionsUrl),
      kHidden},
-    {kUi, "ShowUIMode", &FbxBoolDataType, "Show UI", kTrue, kHiddenNotSaved},
+    {kExportUi, "ShowUIMode", &FbxBoolDataType, "Show UI", kTrue, kHiddenNotSaved},
     {"Export|AdvOptGrp|Cache", "CacheSize", &FbxIntegerDataType, "Cache size", Integer(8), kHiddenNotSaved},
 };
 

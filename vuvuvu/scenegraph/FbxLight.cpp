@@ -9,7 +9,7 @@ constinit FbxClassHandle FbxLight::ClassId;
 
 namespace {
 
-constexpr FbxAnimatable kAnim = FbxAnimatable::eYes;
+constexpr FbxAnimatable kAnimatable = FbxAnimatable::eYes;
 const char* const kLightTypes[] = {"Point Light", "Infinite Light", "Spot Light", "Area Light",
                                    "Volume Light"};
 const char* const kDecayTypes[] = {"None", "Linear", "Quadratic", "Cubic"};
@@ -40,28 +40,28 @@ void FbxLight::DeclareProperties(bool firstInstance) {
     DrawGroundProjection = d.Bool("DrawGroundProjection", true);
     DrawFrontFacingVolumetricLight = d.Bool("DrawFrontFacingVolumetricLight", false);
     // The attribute's own "Color", found again: a light's is white and animatable.
-    Color = d.Color("Color", 1.0, 1.0, 1.0, kAnim);
-    Intensity = d.Number("Intensity", 100.0, kAnim);
-    InnerAngle = d.Number("InnerAngle", 0.0, kAnim);
-    OuterAngle = d.Number("OuterAngle", 45.0, kAnim);
-    Fog = d.Number("Fog", 50.0, kAnim);
+    Color = d.Color("Color", 1.0, 1.0, 1.0, kAnimatable);
+    Intensity = d.Number("Intensity", 100.0, kAnimatable);
+    InnerAngle = d.Number("InnerAngle", 0.0, kAnimatable);
+    OuterAngle = d.Number("OuterAngle", 45.0, kAnimatable);
+    Fog = d.Number("Fog", 50.0, kAnimatable);
     DecayType = d.Enum("DecayType", eNone, kDecayTypes);
-    DecayStart = d.Number("DecayStart", 0.0, kAnim);
+    DecayStart = d.Number("DecayStart", 0.0, kAnimatable);
     FileName = d.String("FileName", "");
     EnableNearAttenuation = d.Bool("EnableNearAttenuation", false);
-    NearAttenuationStart = d.Number("NearAttenuationStart", 0.0, kAnim);
-    NearAttenuationEnd = d.Number("NearAttenuationEnd", 0.0, kAnim);
+    NearAttenuationStart = d.Number("NearAttenuationStart", 0.0, kAnimatable);
+    NearAttenuationEnd = d.Number("NearAttenuationEnd", 0.0, kAnimatable);
     EnableFarAttenuation = d.Bool("EnableFarAttenuation", false);
-    FarAttenuationStart = d.Number("FarAttenuationStart", 0.0, kAnim);
-    FarAttenuationEnd = d.Number("FarAttenuationEnd", 0.0, kAnim);
+    FarAttenuationStart = d.Number("FarAttenuationStart", 0.0, kAnimatable);
+    FarAttenuationEnd = d.Number("FarAttenuationEnd", 0.0, kAnimatable);
     CastShadows = d.Bool("CastShadows", false);
-    ShadowColor = d.Color("ShadowColor", 0.0, 0.0, 0.0, kAnim);
+    ShadowColor = d.Color("ShadowColor", 0.0, 0.0, 0.0, kAnimatable);
     AreaLightShape = d.Enum("AreaLightShape", eRectangle, kAreaLightShapes);
-    LeftBarnDoor = d.Float("LeftBarnDoor", 20.0f, kAnim);
-    RightBarnDoor = d.Float("RightBarnDoor", 20.0f, kAnim);
-    TopBarnDoor = d.Float("TopBarnDoor", 20.0f, kAnim);
-    BottomBarnDoor = d.Float("BottomBarnDoor", 20.0f, kAnim);
-    EnableBarnDoor = d.Bool("EnableBarnDoor", false, kAnim);
+    LeftBarnDoor = d.Float("LeftBarnDoor", 20.0f, kAnimatable);
+    RightBarnDoor = d.Float("RightBarnDoor", 20.0f, kAnimatable);
+    TopBarnDoor = d.Float("TopBarnDoor", 20.0f, kAnimatable);
+    BottomBarnDoor = d.Float("BottomBarnDoor", 20.0f, kAnimatable);
+    EnableBarnDoor = d.Bool("EnableBarnDoor", false, kAnimatable);
     for (const FbxPropertyRef* door : {&LeftBarnDoor, &RightBarnDoor, &TopBarnDoor, &BottomBarnDoor}) {
         door->SetLimits(-90.0, 90.0);
     }

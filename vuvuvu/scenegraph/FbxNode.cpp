@@ -112,7 +112,7 @@ constexpr uint32_t kTemplateVisible = 1;
     return true;
 }
 
-void SetStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {
+void SetErrorStatus(FbxErrorState* status, int32_t code, const char* message = nullptr) {
     if (status == nullptr) return;
     if (message != nullptr) {
         status->SetCodeAndMessage(code, "%s", message);
@@ -391,13 +391,13 @@ FbxNodeAttribute* FbxNode::GetNodeAttributeByIndex(int32_t index) const {
 int32_t FbxNode::GetNodeAttributeIndex(const FbxNodeAttribute* attribute, FbxErrorState* status) const {
     if (status) status->Clear();
     if (!attribute) {
-        SetStatus(status, eFbxInvalidParameter);
+        SetErrorStatus(status, eFbxInvalidParameter);
         return -1;
     }
     for (int32_t i = GetNodeAttributeCount() - 1; i >= 0; --i) {
         if (GetNodeAttributeByIndex(i) == attribute) return i;
     }
-    SetStatus(status, eFbxUnknownError, "Cannot find node attribute");
+    SetErrorStatus(status, eFbxUnknownError, "Cannot find node attribute");
     return -1;
 }
 
@@ -498,7 +498,7 @@ FbxNodeAttribute* FbxNode::SubDivAttribute() const {
 bool FbxNode::SetDefaultAttributeIndex(int32_t index, FbxErrorState* status) {
     if (status) status->Clear();
     if (index < 0 || index >= GetNodeAttributeCount()) {
-        SetStatus(status, eFbxIndexOutOfRange);
+        SetErrorStatus(status, eFbxIndexOutOfRange);
         return false;
     }
     return DefaultAttributeIndex.SetValueTyped(&index, FbxValueType::Integer, false);

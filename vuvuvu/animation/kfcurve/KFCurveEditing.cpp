@@ -12,15 +12,11 @@ namespace {
 
 using kfkey::Interpolation;
 using kfkey::IsCubic;
+using kfkey::IsUserTangent;
 
 bool IsAutoMode(uint32_t flags) {
     const uint32_t mode = flags & eKFTangentModeMask;
     return mode == eKFTangentAuto || mode == eKFTangentAutoBreak;
-}
-
-bool IsUserMode(uint32_t flags) {
-    const uint32_t mode = flags & eKFTangentModeMask;
-    return mode == eKFTangentUser || mode == eKFTangentUserBreak;
 }
 
 bool IsCubicAuto(uint32_t flags) {
@@ -251,7 +247,7 @@ void KFCurve::SetKeyRightDerivative(int32_t n, float derivative) {
     if (!IsCubic(flags)) return;
     if (IsAutoMode(flags)) {
         SetKeyDataValue(n, eKFDataRightAuto, static_cast<float>(KeyRightAutoFromDerivative(n, derivative)));
-    } else if (IsUserMode(flags)) {
+    } else if (IsUserTangent(flags)) {
         SetKeyDataValue(n, eKFDataRightSlope, derivative);
     }
 }
@@ -264,7 +260,7 @@ void KFCurve::SetKeyRightAuto(int32_t n, float autoValue) {
     if (n < mKeyCount - 1) {
         if (IsAutoMode(flags)) {
             SetKeyDataValue(n, eKFDataRightAuto, autoValue);
-        } else if (IsUserMode(flags)) {
+        } else if (IsUserTangent(flags)) {
             SetKeyDataValue(n, eKFDataRightSlope, KeyRightDerivativeFromAuto(n, autoValue));
         }
     } else if (IsAutoMode(flags)) {
@@ -285,7 +281,7 @@ void KFCurve::SetKeyLeftDerivative(int32_t n, float derivative) {
     } else if (IsAutoMode(previous)) {
         const bool slope = !hasKey || (IsCubic(key) && (key & eKFTangentUser));
         SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative : autoValue());
-    } else if (IsUserMode(previous)) {
+    } else if (IsUserTangent(previous)) {
         const bool slope = !hasKey || !(IsCubic(key) && !(key & eKFTangentUser));
         SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative : autoValue());
     }
@@ -308,7 +304,7 @@ void KFCurve::SetKeyLeftAuto(int32_t n, float autoValue) {
     } else if (IsAutoMode(previous)) {
         const bool slope = hasKey && IsCubic(key) && !(key & eKFTangentAuto);
         SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative() : autoValue);
-    } else if (IsUserMode(previous)) {
+    } else if (IsUserTangent(previous)) {
         const bool slope = hasKey && !IsCubicAuto(key);
         SetKeyDataValue(n - 1, eKFDataNextLeftSlope, slope ? derivative() : autoValue);
     }
@@ -374,15 +370,16 @@ void KFCurve::ScaleValuesAndTangents(float factor) {
     if (factor != 1.0f) {
         for (int32_t i = 0; i < mKeyCount; ++i) {
             const uint32_t flags = KeyAttributeOrDefault(i).flags;
-            if (!IsCubic(flags) || !(IsUserMode(flags) || IsAutoMode(flags))) continue;
+            if (!IsCubic(flags) || !(IsUserTangent(flags) || IsAutoMode(flags))) continue;
             const bool hasNext = i + 1 < mKeyCount;
             const uint32_t next = hasNext ? KeyAttributeOrDefault(i + 1).flags : 0u;
             // data1 is the next key's left side: a slope scales, an auto value
             // (the next key cubic auto) is a ratio and stays.
-            const bool leftSlope = (IsUserMode(flags) || (hasNext && IsUserMode(next))) && !IsCubicAuto(next);
-            if (!IsUserMode(flags) && !leftSlope) continue;
+            const bool leftSlope =
+                (IsUserTangent(flags) || (hasNext && IsUserTangent(next))) && !IsCubicAuto(next);
+            if (!IsUserTangent(flags) && !leftSlope) continue;
             KFCurveKeyAttribute* attribute = KeyGetWritableAttribute(i);
-            if (IsUserMode(flags)) attribute->data0 *= factor;
+            if (IsUserTangent(flags)) attribute->data0 *= factor;
             if (leftSlope) attribute->data1 *= factor;
             NotifyKeyChange(eKFChangeAttributes, i);
         }

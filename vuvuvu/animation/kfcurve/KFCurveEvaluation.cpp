@@ -9,6 +9,7 @@ namespace vuvuvu {
 namespace {
 
 using kfkey::Interpolation;
+using kfkey::IsUserTangent;
 using kfkey::TcbBias;
 
 constexpr float kThird = 1.0f / 3.0f;  // 0x3eaaaaab
@@ -17,11 +18,6 @@ constexpr uint32_t kAutoBits = eKFTangentAuto;
 bool IsAutoTangent(uint32_t flags) {
     const uint32_t field = flags & eKFTangentModeMask;
     return field == eKFTangentAuto || field == eKFTangentAutoBreak;
-}
-
-bool IsUserTangent(uint32_t flags) {
-    const uint32_t field = flags & eKFTangentModeMask;
-    return field == eKFTangentUser || field == eKFTangentUserBreak;
 }
 
 bool IsTcbTangent(uint32_t flags) {

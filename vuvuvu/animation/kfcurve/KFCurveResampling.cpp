@@ -13,13 +13,9 @@ namespace vuvuvu {
 namespace {
 
 using kfkey::IsCubic;
+using kfkey::IsUserTangent;
 
 constexpr uint32_t kThirdWeights = 3333u | 3333u << 16;
-
-bool IsUserTangent(uint32_t flags) {
-    const uint32_t mode = flags & eKFTangentModeMask;
-    return mode == eKFTangentUser || mode == eKFTangentUserBreak;
-}
 
 // The sample times start + k * period for k < count, and whether a key at stop
 // comes after them; false when nothing is to be sampled or the keys would not

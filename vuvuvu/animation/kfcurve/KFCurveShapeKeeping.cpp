@@ -25,14 +25,10 @@ struct KFCurveRangeMode {
 namespace {
 
 using kfkey::IsCubic;
+using kfkey::IsUserTangent;
 
 constexpr int64_t kOpenStart = INT64_MIN + 1;
 constexpr int64_t kOpenStop = INT64_MAX;
-
-bool IsUserMode(uint32_t flags) {
-    const uint32_t mode = flags & eKFTangentModeMask;
-    return mode == eKFTangentUser || mode == eKFTangentUserBreak;
-}
 
 int64_t AddTicks(int64_t a, int64_t b) {
     int64_t sum = 0;
@@ -252,7 +248,7 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
             if (mode.kind == KFCurveRangeMode::Kind::Offset) {
                 if (mode.mirror) {
                     SetKeyValueRaw(last, mode.valueOffset - from.value);
-                    if (IsUserMode(from.attribute->flags)) {
+                    if (IsUserTangent(from.attribute->flags)) {
                         KFCurveKeyAttribute* attribute = KeyGetWritableAttribute(last);
                         attribute->data0 = -from.attribute->data0;
                         attribute->data1 = -from.attribute->data1;
@@ -272,7 +268,7 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
             }
         }
         if (mode.kind == KFCurveRangeMode::Kind::Offset && mode.mirror && firstCopied > 0 &&
-            IsUserMode(KeyAttributeOrDefault(firstCopied - 1).flags)) {
+            IsUserTangent(KeyAttributeOrDefault(firstCopied - 1).flags)) {
             SetKeyDataValue(firstCopied - 1, eKFDataNextLeftSlope,
                             -KeyDataValue(firstCopied - 1, eKFDataNextLeftSlope));
         }
@@ -288,13 +284,13 @@ void KFCurve::ReplaceRange(const KFCurve& source, FbxTimeValue startTime, FbxTim
             SetKeyRightDerivative(last, rightSlope);
         }
         if (mode.kind == KFCurveRangeMode::Kind::Offset && last >= 0 && std::fabs(mode.afterOffset) > 1e-6f) {
-            if (mode.mirrorAfter && IsUserMode(KeyAttributeOrDefault(last).flags)) {
+            if (mode.mirrorAfter && IsUserTangent(KeyAttributeOrDefault(last).flags)) {
                 SetKeyDataValue(last, eKFDataNextLeftSlope, -KeyDataValue(last, eKFDataNextLeftSlope));
             }
             for (int32_t i = last + 1; i < mKeyCount; ++i) {
                 const float value = RecordSlot(i)->value;
                 SetKeyValueRaw(i, mode.mirrorAfter ? mode.afterOffset - value : mode.afterOffset + value);
-                if (mode.mirrorAfter && IsUserMode(KeyAttributeOrDefault(i).flags)) {
+                if (mode.mirrorAfter && IsUserTangent(KeyAttributeOrDefault(i).flags)) {
                     KFCurveKeyAttribute* attribute = KeyGetWritableAttribute(i);
                     attribute->data0 = -attribute->data0;
                     attribute->data1 = -attribute->data1;

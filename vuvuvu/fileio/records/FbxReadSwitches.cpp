@@ -10,7 +10,7 @@ namespace {
 
 using Read = FbxReadSwitches;
 
-constexpr Read::Row kRows[] = {
+constexpr Read::Row kSwitchRows[] = {
     {Read::eAnimation, kFbxImportAnimation},
     {Read::eAudio, kFbxImportAudio},
     {Read::eShape, kFbxImportShape},
@@ -32,12 +32,12 @@ constexpr Read::Row kRows[] = {
     {Read::eMaterial, kFbxImportMaterial},
     {Read::eTexture, kFbxImportTexture},
 };
-static_assert(Read::NamesEachSwitchOnce(kRows));
+static_assert(Read::NamesEachSwitchOnce(kSwitchRows));
 
 }  // namespace
 
 std::span<const FbxReadSwitches::Row> FbxReadSwitches::Rows() {
-    return kRows;
+    return kSwitchRows;
 }
 
 FbxReadSwitches FbxReadSwitches::FromSettings(const FbxIOSettings* settings, std::span<const Row> rows) {
@@ -49,7 +49,7 @@ FbxReadSwitches FbxReadSwitches::FromSettings(const FbxIOSettings* settings, std
 }
 
 const char* FbxReadSwitches::PathOf(Switch which) {
-    for (const Row& row : kRows) {
+    for (const Row& row : kSwitchRows) {
         if (row.which == which) return row.path;
     }
     return nullptr;

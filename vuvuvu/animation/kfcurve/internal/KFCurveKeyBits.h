@@ -21,6 +21,12 @@ inline bool IsCubic(uint32_t flags) {
     return Interpolation(flags) == eKFInterpolationCubic;
 }
 
+// A tangent the user set, broken or not.
+inline bool IsUserTangent(uint32_t flags) {
+    const uint32_t mode = flags & eKFTangentModeMask;
+    return mode == eKFTangentUser || mode == eKFTangentUserBreak;
+}
+
 inline float TcbBias(const KFCurveKeyAttribute& attribute) {
     return std::bit_cast<float>(attribute.WeightWord());
 }
