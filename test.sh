@@ -47,4 +47,8 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DVUVUVU_SANITIZE=O
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs" --timeout 600
+# Half as many tests as build jobs at once (two at least): past that the sanitized
+# tests took more CPU for no less wall time. On 8 cores, -j8 took 1,043 CPU-seconds
+# in 141 s, -j4 534 in 148 s.
+test_jobs=$((jobs / 2 > 2 ? jobs / 2 : 2))
+ctest --test-dir build/sanitize --output-on-failure -j "$test_jobs" --timeout 600
