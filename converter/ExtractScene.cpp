@@ -19,8 +19,6 @@ template <typename Step>
 void NamedStep(const char* subject, Step step) {
     try {
         step();
-    } catch (const ExtractionStepOutOfMemory&) {
-        throw;
     } catch (const std::bad_alloc&) {
         throw ExtractionStepOutOfMemory(subject);
     }

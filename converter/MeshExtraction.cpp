@@ -350,8 +350,7 @@ struct PassMemory {
 // frees within a mesh reaches the line at once, the account only once the mesh is
 // done, so that only a block the line would refuse too is refused.
 void Spend(PassMemory memory, uint64_t bytes) {
-    if (memory.line && memory.line->IsOpen())
-        memory.account.Reset(memory.account.Limit(), memory.line->Live());
+    if (memory.LineCounts()) memory.account.Reset(memory.account.Limit(), memory.line->Live());
     if (bytes > uint64_t(INT64_MAX) || !memory.account.Spend(int64_t(bytes)))
         throw ExtractionError("model past the memory the file allows", true);
 }
