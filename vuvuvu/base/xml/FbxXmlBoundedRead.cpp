@@ -36,10 +36,6 @@ constexpr int64_t kParseRoomPerTextByte = 64;
 // libxml2's buffers for one piece.
 constexpr int64_t kConvertRoomBytes = int64_t(1) << 20;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool IsAsciiNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
@@ -132,7 +128,7 @@ int32_t MostAttributesOfOneTag(const char* text, size_t size) {
                 at = At::kQuoted, quote = c;
             } else if (c == '=') {
                 size_t next = i + 1;
-                while (next < size && IsBlank(text[next])) ++next;
+                while (next < size && FbxXmlIsBlank(text[next])) ++next;
                 if (next < size && (text[next] == '"' || text[next] == '\'') && ++here > most) most = here;
             }
         }

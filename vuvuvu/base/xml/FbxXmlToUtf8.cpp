@@ -32,10 +32,6 @@ bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsDeclarationBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool TextStartsWith(const std::string& text, const char* start) {
     return text.compare(0, std::strlen(start), start) == 0;
 }
@@ -44,16 +40,16 @@ bool TextStartsWith(const std::string& text, const char* start) {
 // opens with no declaration or it names none. It is read from the bytes as ASCII, as
 // every encoding a declaration can name in an 8-bit text writes it.
 std::string DeclaredEncoding(const std::string& text) {
-    if (!TextStartsWith(text, "<?xml") || text.size() < 6 || !IsDeclarationBlank(text[5])) return {};
+    if (!TextStartsWith(text, "<?xml") || text.size() < 6 || !FbxXmlIsBlank(text[5])) return {};
     const size_t end = text.find('>');
     const std::string_view declaration(text.data(), end == std::string::npos ? text.size() : end);
     const size_t key = declaration.find("encoding");
     if (key == std::string_view::npos) return {};
     size_t at = key + std::strlen("encoding");
-    while (at < declaration.size() && IsDeclarationBlank(declaration[at])) ++at;
+    while (at < declaration.size() && FbxXmlIsBlank(declaration[at])) ++at;
     if (at >= declaration.size() || declaration[at] != '=') return {};
     ++at;
-    while (at < declaration.size() && IsDeclarationBlank(declaration[at])) ++at;
+    while (at < declaration.size() && FbxXmlIsBlank(declaration[at])) ++at;
     if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
     const size_t close = declaration.find(declaration[at], at + 1);
     if (close == std::string_view::npos) return {};

@@ -20,6 +20,11 @@ enum class FbxXmlConversion {
 // bound.
 constexpr int kMaxUtf8PerByte = 4;
 
+// XML's white space: the blanks between a declaration's parts and a tag's attributes.
+inline bool FbxXmlIsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // The encoding an XML text is written in: a byte-order mark or the way its first
 // bytes write "<?" (UTF-16, UCS-4, EBCDIC), else the encoding its declaration names,
 // else UTF-8.
