@@ -227,6 +227,32 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
     EXPECT_EQ(none.Recover(), Recovered::eNothing);
 }
 
+// The folder holding the outputs is anyone's to write in: a link put at the media
+// folder's name is never gone through, and a journal that is no plain file (a pipe,
+// which would wait for a writer for ever) is never opened.
+TEST(FbxCommitJournal, APlantedLinkOrPipeMovesNothing) {
+    {
+        SCOPED_TRACE("a link at the media folder's name");
+        const JournalScene scene;
+        fs::remove_all(scene.out / "in.fbm");
+        fs::create_directory_symlink(scene.root.Path(), scene.out / "in.fbm");
+        const Tree before = JournalTreeOf(scene.root.Path());
+        scene.root.Write("out/in.fbx.journal", std::string(kHeader) + "state 0\nM in.fbm/victim " +
+                                                   scene.Id("victim") + "\nF in.fbm\nend\n");
+        scene.Recover();
+        Tree after = JournalTreeOf(scene.root.Path());
+        after.erase("out/in.fbx.journal");
+        EXPECT_EQ(after, before);
+    }
+    {
+        SCOPED_TRACE("a pipe at the journal's name");
+        const JournalScene scene;
+        ASSERT_EQ(mkfifo(scene.journal.c_str(), 0600), 0);
+        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
+        EXPECT_TRUE(fs::is_fifo(scene.journal));
+    }
+}
+
 // Entries put at the names since the kill are the user's: a record going back
 // leaves them and what it set aside where they are.
 TEST(FbxCommitJournal, AnEntryNoLongerTheOneNamedStays) {

@@ -15,6 +15,7 @@
 #include "vuvuvu/base/files/internal/FbxScopedFileLock.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
 
@@ -122,6 +123,34 @@ Identity IdentityOf(const std::string& path) {
     identity.device = status.device;
     identity.inode = status.inode;
     return identity;
+}
+
+// The identity of `relative` below the record's folder, each part looked up without
+// following a link (a link planted in the media folder is never gone through).
+Identity IdentityBelow(const std::string& folder, const std::string& relative) {
+    Identity identity;
+    const char* leaf = nullptr;
+    const int at = platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), relative.c_str(), &leaf);
+    platform::FileStatus status;
+    if (at >= 0 && platform::StatAt(at, leaf, status)) {
+        identity.present = true;
+        identity.folder = status.isFolder;
+        identity.device = status.device;
+        identity.inode = status.inode;
+    }
+    platform::CloseFolder(at);
+    return identity;
+}
+
+// One undo step on `relative` below the record's folder, no link followed.
+void CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, const std::string& relative,
+                   const char* aside = nullptr) {
+    platform::UndoStep step;
+    step.kind = kind;
+    step.trusted = folder.empty() ? "." : folder.c_str();
+    step.relative = relative.c_str();
+    step.aside = aside;
+    platform::CarryOutUndo(step);
 }
 
 std::string Joined(std::string_view folder, std::string_view name) {
@@ -537,12 +566,12 @@ Parsed ReadRecord(std::string_view text, std::string_view mediaName, Record& rec
 
 bool ReadWhole(const char* path, std::string& text) {
     platform::FileStatus status;
-    if (!platform::StatPathNoFollow(path, status) || status.isFolder || status.isLink ||
-        status.size > kLargestRecord)
+    if (platform::ExamineAt(platform::kWorkingFolder, path) != platform::EntryKind::ePlainFile ||
+        !platform::StatPathNoFollow(path, status) || status.size > kLargestRecord)
         return false;
+    text.resize(size_t(status.size) + 1);
     std::FILE* file = platform::OpenFile(path, "rb");
     if (!file) return false;
-    text.resize(size_t(status.size) + 1);
     const size_t got = std::fread(text.data(), 1, text.size(), file);
     std::fclose(file);
     text.resize(got);
@@ -580,10 +609,15 @@ Named PathsOf(const Line& line, const std::string& folder) {
     return named;
 }
 
-// Whether the path holds nothing, the entry the commit put there, or a media file the
-// run made of that name: an earlier one may go back over it.
-bool FreeFor(const Record& record, const Line& earlier, const std::string& path) {
-    const Identity there = IdentityOf(path);
+// `other` as a name below the record's folder: beside `name`, in its folder.
+std::string FolderPrefixed(const Line& line) {
+    return Joined(FolderOf(line.name), line.other);
+}
+
+// Whether the earlier line's name holds nothing, the entry the commit put there, or a
+// media file the run made of that name: an earlier one may go back over it.
+bool FreeFor(const Record& record, const Line& earlier, const std::string& folder) {
+    const Identity there = IdentityBelow(folder, earlier.name);
     if (!there.present) return true;
     for (const Line& line : record.lines) {
         const bool ours = earlier.kind == 'E' ? line.kind == 'O' : line.kind == 'M';
@@ -599,14 +633,14 @@ void RollBack(const Record& record, const std::string& folder) {
         const Named named = PathsOf(line, folder);
         if (line.kind == 'E') {
             if (IdentityOf(named.path) == line.identity) continue;
-            if (!FreeFor(record, line, named.path)) continue;
+            if (!FreeFor(record, line, folder)) continue;
             const std::string aside = FindSetAside(folder, line.name, line.identity);
             if (!aside.empty()) platform::ReplacePath(aside.c_str(), named.path.c_str());
         } else if (line.kind == 'A') {
-            if (IdentityOf(named.path) == line.identity) continue;
-            if (!FreeFor(record, line, named.path)) continue;
-            if (IdentityOf(named.other) == line.identity)
-                platform::ReplacePath(named.other.c_str(), named.path.c_str());
+            if (IdentityBelow(folder, line.name) == line.identity) continue;
+            if (!FreeFor(record, line, folder)) continue;
+            if (IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
+                CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str());
         }
     }
     // The earlier entries are back; what is left of the commit's own goes, the files
@@ -618,15 +652,17 @@ void RollBack(const Record& record, const std::string& folder) {
             if (IdentityOf(named.other) == line.identity) platform::RemoveFile(named.other.c_str());
             if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
         } else if (line.kind == 'M') {
-            if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
+            if (IdentityBelow(folder, line.name) == line.identity)
+                CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name);
         } else if (line.kind == 'F') {
-            folders.push_back(named.path);
+            folders.push_back(line.name);
         }
     }
     // A folder's name is longer than its parent's.
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& made : folders) platform::RemoveFolder(made.c_str());  // only while empty
+    for (const std::string& made : folders)
+        CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, made);  // only while empty
 }
 
 void RollForward(const Record& record, const std::string& folder) {
@@ -638,7 +674,9 @@ void RollForward(const Record& record, const std::string& folder) {
             const std::string aside = FindSetAside(folder, line.name, line.identity);
             if (!aside.empty()) platform::RemoveFile(aside.c_str());
         } else if (line.kind == 'A' || line.kind == 'O') {
-            if (IdentityOf(named.other) == line.identity) platform::RemoveFile(named.other.c_str());
+            const std::string other = FolderPrefixed(line);
+            if (IdentityBelow(folder, other) == line.identity)
+                CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other);
         }
     }
 }
