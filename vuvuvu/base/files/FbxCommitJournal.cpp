@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "vuvuvu/base/files/FbxFilePath.h"
@@ -69,18 +72,22 @@ std::string_view FolderOf(std::string_view path) {
     return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// Whether `beside` is a name FbxNameBeside forms from `leaf`, its ending filled.
-bool IsNameBeside(std::string_view beside, std::string_view leaf) {
-    const std::string leafText(leaf);
-    const size_t kept = FbxNameBesideKept(leafText.c_str());
-    if (beside.size() != kept + kEndingLength || beside.compare(0, kept, leaf.substr(0, kept)) != 0 ||
-        beside[kept] != '.')
-        return false;
-    for (char c : beside.substr(kept + 1)) {
+// Whether the name ends as one FbxNameBeside forms: a dot and its filled letters.
+bool EndsAsSetAside(std::string_view name) {
+    if (name.size() < kEndingLength || name[name.size() - kEndingLength] != '.') return false;
+    for (char c : name.substr(name.size() - kEndingLength + 1)) {
         const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!alphanumeric) return false;
     }
     return true;
+}
+
+// Whether `beside` is a name FbxNameBeside forms from `leaf`, its ending filled.
+bool IsNameBeside(std::string_view beside, std::string_view leaf) {
+    const std::string leafText(leaf);
+    const size_t kept = FbxNameBesideKept(leafText.c_str());
+    return beside.size() == kept + kEndingLength && beside.compare(0, kept, leaf.substr(0, kept)) == 0 &&
+           EndsAsSetAside(beside);
 }
 
 void AppendName(std::string& text, std::string_view name) {
@@ -578,23 +585,54 @@ bool ReadWhole(const char* path, std::string& text) {
     return got <= status.size;
 }
 
-// The one entry beside `leaf` in the folder, under a name FbxNameBeside forms from
-// it, that is `identity`; empty when none or more than one is.
-std::string FindSetAside(const std::string& folder, std::string_view leaf, const Identity& identity) {
-    std::string found;
-    int matches = 0;
-    platform::DirectoryListing* listing = platform::OpenDirectory(folder.empty() ? "." : folder.c_str());
-    platform::DirectoryEntry entry;
-    while (listing && platform::NextDirectoryEntry(listing, entry)) {
-        if (!IsNameBeside(entry.name, leaf)) continue;
-        const std::string path = Joined(folder, entry.name);
-        if (!(IdentityOf(path) == identity)) continue;
-        found = path;
-        ++matches;
+// The entries of the record's folder whose names end as a set-aside name does, by
+// identity, listed once for the whole record: each output the record names is found
+// at once, however many it names.
+class SetAsideEntries {
+public:
+    explicit SetAsideEntries(const std::string& folder) : mFolder(folder) {
+        const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
+            platform::OpenDirectory(folder.empty() ? "." : folder.c_str()), platform::CloseDirectory);
+        platform::DirectoryEntry entry;
+        while (listing && platform::NextDirectoryEntry(listing.get(), entry)) {
+            if (!EndsAsSetAside(entry.name)) continue;
+            const Identity identity = IdentityOf(Joined(folder, entry.name));
+            if (identity.present) mEntries.push_back({identity.device, identity.inode, entry.name});
+        }
+        std::sort(mEntries.begin(), mEntries.end());
     }
-    platform::CloseDirectory(listing);
-    return matches == 1 ? found : std::string();
-}
+
+    // The path of the one entry beside `leaf` that is still `identity`; empty for none,
+    // or for more than one.
+    std::string Find(std::string_view leaf, const Identity& identity) const {
+        const auto first = std::lower_bound(mEntries.begin(), mEntries.end(),
+                                            Entry{identity.device, identity.inode, std::string()});
+        std::string found;
+        int matches = 0;
+        for (auto at = first;
+             at != mEntries.end() && at->device == identity.device && at->inode == identity.inode; ++at) {
+            if (!IsNameBeside(at->name, leaf)) continue;
+            const std::string path = Joined(mFolder, at->name);
+            if (!(IdentityOf(path) == identity)) continue;
+            found = path;
+            ++matches;
+        }
+        return matches == 1 ? found : std::string();
+    }
+
+private:
+    struct Entry {
+        uint64_t device;
+        uint64_t inode;
+        std::string name;
+        bool operator<(const Entry& other) const {
+            return std::tie(device, inode, name) < std::tie(other.device, other.inode, other.name);
+        }
+    };
+
+    std::string mFolder;
+    std::vector<Entry> mEntries;
+};
 
 // What the record's lines name, as paths.
 struct Named {
@@ -614,31 +652,55 @@ std::string FolderPrefixed(const Line& line) {
     return Joined(FolderOf(line.name), line.other);
 }
 
-// Whether the earlier line's name holds nothing, the entry the commit put there, or a
-// media file the run made of that name: an earlier one may go back over it.
-bool FreeFor(const Record& record, const Line& earlier, const std::string& folder) {
-    const Identity there = IdentityBelow(folder, earlier.name);
-    if (!there.present) return true;
-    for (const Line& line : record.lines) {
-        const bool ours = earlier.kind == 'E' ? line.kind == 'O' : line.kind == 'M';
-        if (ours && line.name == earlier.name && there == line.identity) return true;
+// What the commit put at the outputs' names (O lines) and the media the run made (M
+// lines), by kind, name and identity, looked up at once for each earlier line.
+class OwnEntries {
+public:
+    explicit OwnEntries(const Record& record) {
+        for (const Line& line : record.lines)
+            if (line.kind == 'O' || line.kind == 'M') mLines.push_back(&line);
+        std::sort(mLines.begin(), mLines.end(),
+                  [](const Line* a, const Line* b) { return KeyOf(*a) < KeyOf(*b); });
     }
-    return false;
-}
+
+    // Whether the earlier line's name holds nothing, the entry the commit put there,
+    // or a media file the run made of that name: an earlier one may go back over it.
+    bool FreeFor(const Line& earlier, const std::string& folder) const {
+        const Identity there = IdentityBelow(folder, earlier.name);
+        if (!there.present) return true;
+        const Key key{earlier.kind == 'E' ? 'O' : 'M', earlier.name, there.device, there.inode};
+        return std::binary_search(mLines.begin(), mLines.end(), key, Less{});
+    }
+
+private:
+    using Key = std::tuple<char, std::string_view, uint64_t, uint64_t>;
+    static Key KeyOf(const Line& line) {
+        return {line.kind, line.name, line.identity.device, line.identity.inode};
+    }
+    struct Less {
+        bool operator()(const Line* line, const Key& key) const { return KeyOf(*line) < key; }
+        bool operator()(const Key& key, const Line* line) const { return key < KeyOf(*line); }
+    };
+
+    std::vector<const Line*> mLines;
+};
 
 void RollBack(const Record& record, const std::string& folder) {
+    const OwnEntries own(record);
+    std::optional<SetAsideEntries> asides;
     // The newest first, as an undo goes: a file set aside twice returns to the first.
     for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
         const Line& line = *at;
         const Named named = PathsOf(line, folder);
         if (line.kind == 'E') {
             if (IdentityOf(named.path) == line.identity) continue;
-            if (!FreeFor(record, line, folder)) continue;
-            const std::string aside = FindSetAside(folder, line.name, line.identity);
+            if (!own.FreeFor(line, folder)) continue;
+            if (!asides) asides.emplace(folder);
+            const std::string aside = asides->Find(line.name, line.identity);
             if (!aside.empty()) platform::ReplacePath(aside.c_str(), named.path.c_str());
         } else if (line.kind == 'A') {
             if (IdentityBelow(folder, line.name) == line.identity) continue;
-            if (!FreeFor(record, line, folder)) continue;
+            if (!own.FreeFor(line, folder)) continue;
             if (IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
                 CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str());
         }
@@ -666,12 +728,14 @@ void RollBack(const Record& record, const std::string& folder) {
 }
 
 void RollForward(const Record& record, const std::string& folder) {
+    std::optional<SetAsideEntries> asides;
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
         if (line.kind == 'E') {
             // Still at its path: an entry that could not go, which stays.
             if (IdentityOf(named.path) == line.identity) continue;
-            const std::string aside = FindSetAside(folder, line.name, line.identity);
+            if (!asides) asides.emplace(folder);
+            const std::string aside = asides->Find(line.name, line.identity);
             if (!aside.empty()) platform::RemoveFile(aside.c_str());
         } else if (line.kind == 'A' || line.kind == 'O') {
             const std::string other = FolderPrefixed(line);
