@@ -38,6 +38,12 @@ constexpr std::string_view kStateBefore = "state 0\n";
 constexpr char kCommitted = '1';
 constexpr uint64_t kStateOffset = kHeader.size() + kStateBefore.size() - 2;
 constexpr std::string_view kEnd = "end\n";
+// A fresh record, whole: written as it is, with nothing made for it (it may be written
+// inside a hold, where nothing is allocated).
+constexpr std::string_view kFreshRecord = "vuvuvu commit journal 1\nstate 0\nend\n";
+static_assert(kFreshRecord.substr(0, kHeader.size()) == kHeader &&
+              kFreshRecord.substr(kHeader.size(), kStateBefore.size()) == kStateBefore &&
+              kFreshRecord.substr(kHeader.size() + kStateBefore.size()) == kEnd);
 // A record past this size (a scene of very many media) is not written: its commit
 // goes without one.
 constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
@@ -160,14 +166,6 @@ void CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, con
     platform::CarryOutUndo(step);
 }
 
-std::string Joined(std::string_view folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    std::string path(folder);
-    if (path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
 std::string WithoutClosingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -199,7 +197,6 @@ void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderNam
 bool FbxJournalWriter::Open(const char* lockPath) {
     if (mDescriptor >= 0) return true;
     if (mPath.empty() || mClosed) return false;
-    const std::string header = std::string(kHeader) + std::string(kStateBefore) + std::string(kEnd);
     // One try: a record that cannot be had now is gone without for the whole set.
     mClosed = true;
     int setLock = -1;
@@ -217,7 +214,7 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     // locks gets none, as a recovery could not tell them apart.
     if (opened) opened = platform::TakeExclusiveLock(mPath.c_str(), 0, mLock) == platform::LockTake::eTaken;
     if (opened) {
-        opened = platform::WriteAllAt(mDescriptor, 0, header.data(), header.size()) &&
+        opened = platform::WriteAllAt(mDescriptor, 0, kFreshRecord.data(), kFreshRecord.size()) &&
                  platform::SyncDescriptor(mDescriptor) &&
                  platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
         mEnd = kHeader.size() + kStateBefore.size();
@@ -354,7 +351,7 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     line += '\n';
     line += kEnd;
     // Where the commit's mark syncs the renames of set-aside files.
-    if (kind == 'A') mMediaFolders.emplace_back(FolderOf(WithoutClosingSlash(path)));
+    if (kind == 'A') KeepMediaFolder(FolderOf(WithoutClosingSlash(path)));
     if (!Open(lockPath)) return Noted::eNone;
     return Append(line) ? Noted::eNoted : Noted::eFailed;
 }
@@ -371,7 +368,7 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
         const Step& step = entry->step;
         if (entry->noted || !step.armed || !step.trusted) continue;
         const std::string path =
-            step.relative ? Joined(step.trusted, step.relative) : std::string(step.trusted);
+            step.relative ? FbxJoinedPath(step.trusted, step.relative) : std::string(step.trusted);
         std::string name;
         if (!MediaNameOf(path, name)) continue;
         if (step.kind == Step::eRemoveFolder) {
@@ -383,13 +380,14 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
         const bool aside = step.kind == Step::ePutBack;
         if (aside && (!step.aside || !IsNameBeside(step.aside, LeafOf(name)))) continue;
         const std::string folder(FolderOf(WithoutClosingSlash(path)));
-        const Identity identity = IdentityOf(aside ? Joined(folder, step.aside) : WithoutClosingSlash(path));
+        const Identity identity =
+            IdentityOf(aside ? FbxJoinedPath(folder, step.aside) : WithoutClosingSlash(path));
         if (!identity.present || identity.folder) continue;
         mText += aside ? 'A' : 'M';
         AppendName(mText, name);
         if (aside) {
             AppendName(mText, step.aside);
-            mMediaFolders.emplace_back(folder);
+            KeepMediaFolder(folder);
         }
         AppendNumber(mText, identity.device);
         AppendNumber(mText, identity.inode);
@@ -414,6 +412,12 @@ bool FbxJournalWriter::Write() {
     if (written) return true;
     Remove();
     return false;
+}
+
+void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
+    // Synced once each, however many files wait in it.
+    if (std::find(mMediaFolders.begin(), mMediaFolders.end(), folder) == mMediaFolders.end())
+        mMediaFolders.emplace_back(folder);
 }
 
 void FbxJournalWriter::MarkCommitted() {
@@ -596,7 +600,7 @@ public:
         platform::DirectoryEntry entry;
         while (listing && platform::NextDirectoryEntry(listing.get(), entry)) {
             if (!EndsAsSetAside(entry.name)) continue;
-            const Identity identity = IdentityOf(Joined(folder, entry.name));
+            const Identity identity = IdentityOf(FbxJoinedPath(folder, entry.name));
             if (identity.present) mEntries.push_back({identity.device, identity.inode, entry.name});
         }
         std::sort(mEntries.begin(), mEntries.end());
@@ -612,7 +616,7 @@ public:
         for (auto at = first;
              at != mEntries.end() && at->device == identity.device && at->inode == identity.inode; ++at) {
             if (!IsNameBeside(at->name, leaf)) continue;
-            const std::string path = Joined(mFolder, at->name);
+            const std::string path = FbxJoinedPath(mFolder, at->name);
             if (!(IdentityOf(path) == identity)) continue;
             found = path;
             ++matches;
@@ -642,14 +646,14 @@ struct Named {
 
 Named PathsOf(const Line& line, const std::string& folder) {
     Named named;
-    named.path = Joined(folder, line.name);
-    if (!line.other.empty()) named.other = Joined(FolderOf(named.path), line.other);
+    named.path = FbxJoinedPath(folder, line.name);
+    if (!line.other.empty()) named.other = FbxJoinedPath(FolderOf(named.path), line.other);
     return named;
 }
 
 // `other` as a name below the record's folder: beside `name`, in its folder.
 std::string FolderPrefixed(const Line& line) {
-    return Joined(FolderOf(line.name), line.other);
+    return FbxJoinedPath(FolderOf(line.name), line.other);
 }
 
 // What the commit put at the outputs' names (O lines) and the media the run made (M

@@ -69,14 +69,6 @@ struct Descriptor {
     int Release() { return std::exchange(descriptor, -1); }
 };
 
-// The trusted folder and the relative name below it as one path.
-std::string PathBelow(const char* trusted, const char* relative) {
-    std::string path(trusted);
-    if (!relative) return path;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + relative;
-}
-
 // The folder open below a trusted one for the life of the scope.
 struct OpenFolder {
     const char* leaf = nullptr;  // before `folder`, which sets it
@@ -176,7 +168,7 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         if (at.folder < 0) return false;
         if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
             const Noted noted = journal->NoteMediaBefore(
-                'F', PathBelow(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
+                'F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
             if (noted == Noted::eFailed) return false;
             prepared.entry->noted = noted == Noted::eNoted;
         }
@@ -216,7 +208,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     Descriptor unnamed;
     if (journal) unnamed.descriptor = platform::CreateUnnamedFileAt(at.folder, madeStatus);
     if (unnamed.descriptor >= 0) {
-        const std::string path = PathBelow(trusted, relative);
+        const std::string path = FbxJoinedPath(trusted, relative);
         if (!platform::WriteAllAt(unnamed.descriptor, 0, data, size)) return Written::eFailed;
         const Noted noted = journal->NoteMediaBefore('M', path.c_str(), nullptr, madeStatus.device,
                                                      madeStatus.inode, lockPath);

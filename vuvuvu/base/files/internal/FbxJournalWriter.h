@@ -8,12 +8,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
+
+// `name` below `folder` ("a" and "b/c" make "a/b/c"); an empty folder gives the name.
+inline std::string FbxJoinedPath(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string path(folder);
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
 
 class FbxMadeFiles;
 
@@ -78,6 +88,7 @@ public:
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
+    void KeepMediaFolder(std::string_view folder);
     // The name of the absolute path in the record's folder, when it lies in the media
     // folder (the folder itself included).
     bool MediaNameOf(const std::string& path, std::string& name) const;
