@@ -15,9 +15,8 @@ std::string JournalPathOf(const std::string& inputPath) {
 }
 
 std::string MediaFolderNameOf(const std::string& inputPath) {
-    const size_t slash = inputPath.rfind('/');
-    const std::string leaf = slash == std::string::npos ? inputPath : inputPath.substr(slash + 1);
-    return vuvuvu::FbxFilePath::SwapExtension(leaf.c_str(), ".fbm").Text();
+    const vuvuvu::FbxCharString leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true);
+    return vuvuvu::FbxFilePath::SwapExtension(leaf.Text(), ".fbm").Text();
 }
 
 bool RecoverKilledCommit(const std::string& inputPath) {
