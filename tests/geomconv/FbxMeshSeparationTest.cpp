@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "FbxGeometryConversionTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/geomconv/FbxGeometryConversion.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxLayerChannelUserData.h"
@@ -79,6 +81,51 @@ protected:
         element->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
         element->SetReferenceMode(reference);
         return element;
+    }
+
+    // The cube of Box() with a value of every kind the separation carries:
+    // normals by corner, UVs through an index, colours by control point and
+    // user data by polygon.
+    FbxMesh* LayeredBox() {
+        FbxMesh* mesh = Box();
+        FbxGeometryLayer* layer = mesh->LayerAt(0);
+        // Normals per corner, direct: corner c holds (c, 0, 0).
+        FbxLayerChannel* normals = CornerElement(mesh, FbxLayerKind::eNormal, FbxLayerSlot::eTexture,
+                                                 FbxLayerReferenceMode::eDirect);
+        std::vector<FbxVec4> normalValues;
+        for (int32_t c = 0; c < 24; ++c) normalValues.emplace_back(c, 0.0, 0.0, 0.0);
+        Fill(normals->GetDirectArray(), normalValues);
+        // UVs per corner through indexes: corner c names UV 23 - c, UV u is (u, -u).
+        FbxLayerChannel* uvs = CornerElement(mesh, FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet,
+                                             FbxLayerReferenceMode::eIndexToDirect);
+        uvs->SetName("map1");
+        std::vector<FbxVec2d> uvValues;
+        std::vector<int32_t> uvIndexes;
+        for (int32_t u = 0; u < 24; ++u) {
+            uvValues.emplace_back(u, -u);
+            uvIndexes.push_back(23 - u);
+        }
+        Fill(uvs->GetDirectArray(), uvValues);
+        Fill(uvs->GetIndexArray(), uvIndexes);
+        // Colours per control point: point i is (i, i, i, 1).
+        FbxLayerChannel* colors = layer->CreateChannel(FbxLayerKind::eVertexColor);
+        colors->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
+        std::vector<FbxVec4> colorValues;
+        for (int32_t i = 0; i < 8; ++i) colorValues.emplace_back(i, i, i, 1.0);
+        Fill(colors->GetDirectArray(), colorValues);
+        // User data per polygon, indexed: polygon p holds 10 p.
+        FbxDynArray<FbxDataTypeRef> types;
+        types.Append(FbxNumberDataType);
+        FbxDynArray<const char*> columnNames;
+        columnNames.Append("weight");
+        FbxLayerChannelUserData* data =
+            FbxLayerChannelUserData::CreateUserData(mesh, "data", 5, types, columnNames);
+        data->SetMappingMode(FbxLayerMappingMode::eByPolygon);
+        data->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
+        layer->SetUserDataChannel(data);
+        Fill(*data->GetColumnArray(0), std::vector<double>{0, 10, 20, 30, 40, 50});
+        Fill(data->GetIndexArray(), std::vector<int32_t>{0, 1, 2, 3, 4, 5});
+        return mesh;
     }
 
     FbxNode* mBox = nullptr;
@@ -180,46 +227,8 @@ TEST_F(MeshSeparationTest, ReplacesOnEveryNodeOrKeepsTheOldMesh) {
 }
 
 TEST_F(MeshSeparationTest, CarriesLayerValuesThatFollowPolygons) {
-    FbxMesh* mesh = Box();
+    FbxMesh* mesh = LayeredBox();
     FbxNode* node = mBox;
-    FbxGeometryLayer* layer = mesh->LayerAt(0);
-    // Normals per corner, direct: corner c holds (c, 0, 0).
-    FbxLayerChannel* normals =
-        CornerElement(mesh, FbxLayerKind::eNormal, FbxLayerSlot::eTexture, FbxLayerReferenceMode::eDirect);
-    std::vector<FbxVec4> normalValues;
-    for (int32_t c = 0; c < 24; ++c) normalValues.emplace_back(c, 0.0, 0.0, 0.0);
-    Fill(normals->GetDirectArray(), normalValues);
-    // UVs per corner through indexes: corner c names UV 23 - c, UV u is (u, -u).
-    FbxLayerChannel* uvs = CornerElement(mesh, FbxLayerKind::eDiffuseTexture, FbxLayerSlot::eUVSet,
-                                         FbxLayerReferenceMode::eIndexToDirect);
-    uvs->SetName("map1");
-    std::vector<FbxVec2d> uvValues;
-    std::vector<int32_t> uvIndexes;
-    for (int32_t u = 0; u < 24; ++u) {
-        uvValues.emplace_back(u, -u);
-        uvIndexes.push_back(23 - u);
-    }
-    Fill(uvs->GetDirectArray(), uvValues);
-    Fill(uvs->GetIndexArray(), uvIndexes);
-    // Colours per control point: point i is (i, i, i, 1).
-    FbxLayerChannel* colors = layer->CreateChannel(FbxLayerKind::eVertexColor);
-    colors->SetMappingMode(FbxLayerMappingMode::eByControlPoint);
-    std::vector<FbxVec4> colorValues;
-    for (int32_t i = 0; i < 8; ++i) colorValues.emplace_back(i, i, i, 1.0);
-    Fill(colors->GetDirectArray(), colorValues);
-    // User data per polygon, indexed: polygon p holds 10 p.
-    FbxDynArray<FbxDataTypeRef> types;
-    types.Append(FbxNumberDataType);
-    FbxDynArray<const char*> columnNames;
-    columnNames.Append("weight");
-    FbxLayerChannelUserData* data =
-        FbxLayerChannelUserData::CreateUserData(mesh, "data", 5, types, columnNames);
-    data->SetMappingMode(FbxLayerMappingMode::eByPolygon);
-    data->SetReferenceMode(FbxLayerReferenceMode::eIndexToDirect);
-    layer->SetUserDataChannel(data);
-    Fill(*data->GetColumnArray(0), std::vector<double>{0, 10, 20, 30, 40, 50});
-    Fill(data->GetIndexArray(), std::vector<int32_t>{0, 1, 2, 3, 4, 5});
-
     FbxGeometryConversion conversion(mManager);
     ASSERT_TRUE(conversion.SeparateByMaterial(mesh, true));
     const std::vector<FbxMesh*> meshes = MeshesOf(node);
@@ -249,6 +258,75 @@ TEST_F(MeshSeparationTest, CarriesLayerValuesThatFollowPolygons) {
     EXPECT_STREQ(newData->GetColumnName(0), "weight");
     EXPECT_EQ(Items<double>(*newData->GetColumnArray(0)), (std::vector<double>{30, 40, 50}));
     EXPECT_EQ(Items<int32_t>(newData->GetIndexArray()), (std::vector<int32_t>{0, 1, 2}));
+}
+
+// Every allocation of the split refused in turn, among them those made while
+// layer values are being copied: the split fails with std::bad_alloc (or gets
+// by without the allocation), the process goes on, and no array of the old mesh,
+// its target or the meshes made is left locked.
+TEST_F(MeshSeparationTest, ARefusedAllocationInTheSplitFailsCleanly) {
+    FbxShape* target = nullptr;
+    auto prepare = [&] {
+        FbxMesh* mesh = LayeredBox();
+        target = Morph(mesh, 1)[0];
+        FbxLayerChannel* normals =
+            target->LayerAt(target->AppendLayer())->CreateChannel(FbxLayerKind::eNormal);
+        normals->SetMappingMode(FbxLayerMappingMode::eByPolygonVertex);
+        Fill(normals->GetDirectArray(), std::vector<FbxVec4>(24, FbxVec4(0.0, 0.0, 1.0, 0.0)));
+        return mesh;
+    };
+    auto expectUnlocked = [](FbxLayerChannelArray& array, const char* what) {
+        EXPECT_EQ(array.GetReadLockCount(), 0) << what;
+        EXPECT_FALSE(array.IsWriteLocked()) << what;
+        EXPECT_EQ(array.GetAccessFlags(), FbxLayerChannelArray::eNoAccess) << what;
+    };
+    auto expectLayersUnlocked = [&](FbxLayerContainer& geometry) {
+        for (int32_t l = 0; l < geometry.LayerCount(); ++l) {
+            FbxGeometryLayer* layer = geometry.LayerAt(l);
+            FbxLayerChannel* const elements[] = {layer->GetNormalChannel(), layer->GetVertexColorChannel(),
+                                                 layer->GetUVSetOfType(FbxLayerKind::eDiffuseTexture)};
+            for (FbxLayerChannel* element : elements) {
+                if (!element) continue;
+                expectUnlocked(element->GetDirectArray(), "direct");
+                expectUnlocked(element->GetIndexArray(), "index");
+            }
+            if (FbxLayerChannelUserData* data = layer->GetUserDataChannel()) {
+                for (int32_t c = 0; c < data->GetColumnCount(); ++c)
+                    expectUnlocked(*data->GetColumnArray(c), "column");
+                expectUnlocked(data->GetIndexArray(), "user data index");
+            }
+        }
+    };
+
+    FbxGeometryConversion conversion(mManager);
+    int total = 0;
+    {
+        FbxMesh* mesh = prepare();
+        const testing::FbxAllocationLimit counting(testing::FbxAllocationLimit::kUnlimited);
+        ASSERT_TRUE(conversion.SeparateByMaterial(mesh, true));
+        total = counting.Used();
+    }
+    int refusals = 0;
+    for (int allowed = 0; allowed < total && !HasFailure(); ++allowed) {
+        SCOPED_TRACE(allowed);
+        FbxMesh* mesh = prepare();
+        FbxNode* node = mBox;
+        try {
+            const testing::FbxAllocationLimit limit(allowed);
+            conversion.SeparateByMaterial(mesh, true);
+        } catch (const std::bad_alloc&) {
+            ++refusals;
+        }
+        // The old mesh, while still on the node, has lost nothing yet, its target
+        // neither; the meshes made are there too.
+        bool oldKept = false;
+        for (FbxMesh* onNode : MeshesOf(node)) {
+            oldKept = oldKept || onNode == mesh;
+            expectLayersUnlocked(*onNode);
+        }
+        if (oldKept) expectLayersUnlocked(*target);
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 TEST_F(MeshSeparationTest, ShortOrWrongLayerArraysCopyOnlyWhatIsThere) {

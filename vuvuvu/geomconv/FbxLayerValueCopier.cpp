@@ -65,7 +65,7 @@ FbxLayerArrayReader::~FbxLayerArrayReader() {
 }
 
 FbxLayerValueCopier::~FbxLayerValueCopier() {
-    Finish();
+    for (Pair& pair : mPairs) Abandon(pair);
 }
 
 void FbxLayerValueCopier::Add(FbxLayerChannel& oldElement, FbxLayerChannel& newElement,
@@ -102,12 +102,14 @@ void FbxLayerValueCopier::AddArrays(FbxLayerMappingMode mapping, FbxLayerChannel
                                     FbxLayerChannelArray* newIndex, const FbxLayerValueBounds& bounds) {
     newDirect.Clear();
     if (newIndex) newIndex->Clear();
-    Pair pair{};
+    const uint32_t itemSize = oldDirect.ItemSize();
+    if (itemSize == 0 || itemSize != newDirect.ItemSize()) return;
+    // Listed before anything is held, so that what is held is always let go.
+    Pair& pair = mPairs[mPairs.Append(Pair{})];
     pair.mapping = mapping;
-    pair.itemSize = oldDirect.ItemSize();
+    pair.itemSize = itemSize;
     pair.newDirect = &newDirect;
     pair.newIndex = newIndex;
-    if (pair.itemSize == 0 || pair.itemSize != newDirect.ItemSize()) return;
     const int32_t bound = BoundFor(mapping, bounds);
     if (bound > 0 && newDirect.ReallocItems(bound, true)) {
         pair.out = static_cast<uint8_t*>(newDirect.GetBuffer(FbxLayerChannelArray::eReadWrite));
@@ -119,7 +121,6 @@ void FbxLayerValueCopier::AddArrays(FbxLayerMappingMode mapping, FbxLayerChannel
         pair.oldIndex = oldIndex;
         pair.index = reinterpret_cast<const int32_t*>(AcquireRead(oldIndex, pair.indexCount));
     }
-    mPairs.Append(pair);
 }
 
 void FbxLayerValueCopier::Release(Pair& pair) {
@@ -132,6 +133,12 @@ void FbxLayerValueCopier::Release(Pair& pair) {
         pair.newDirect->ReleaseBuffer(buffer);
         pair.out = nullptr;
     }
+}
+
+void FbxLayerValueCopier::Abandon(Pair& pair) {
+    Release(pair);
+    // Only shrinks the count: nothing is allocated, and no item past it is read.
+    if (pair.newDirect->GetCount() > pair.count) pair.newDirect->SetItemCount(pair.count, true);
 }
 
 void FbxLayerValueCopier::Finish() {

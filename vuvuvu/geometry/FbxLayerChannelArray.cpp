@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 #include "vuvuvu/objects/FbxValueConvert.h"
 
 namespace vuvuvu {
@@ -175,6 +176,7 @@ int32_t FbxLayerChannelArray::InsertAt(int32_t index, const void* source, FbxVal
     if (count >= FbxLayerChannelStorage::kMaxItems) return -1;
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return -1;
+    const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
     const int32_t capacity = mStorage->Capacity();
     if (!mStorage->HasBlock() || static_cast<int64_t>(count) >= 4 * static_cast<int64_t>(capacity)) {
         const int64_t doubled = capacity == 0 ? 1 : 2 * static_cast<int64_t>(capacity);
@@ -279,6 +281,7 @@ bool FbxLayerChannelArray::ReallocItems(int32_t count, bool noZero) {
     if (count > FbxLayerChannelStorage::kMaxItems) return false;
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return false;
+    const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
     const int32_t oldCount = mStorage->Count();
     const bool fresh = !mStorage->HasBlock();
     mStorage->SetCapacity(BlocksFor(count), !noZero);
@@ -313,6 +316,7 @@ bool FbxLayerChannelArray::SetItemCount(int32_t count, bool noZero) {
     if (!mStorage) return false;
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return false;
+    const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
     const int32_t oldCount = mStorage->Count();
     bool done = true;
     if (count > oldCount) {
@@ -330,6 +334,7 @@ bool FbxLayerChannelArray::AddItems(int32_t n, bool noZero) {
     if (!mStorage || n <= 0) return false;
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return false;
+    const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
     const bool done = GrowLocked(n, noZero);
     mStatus = done ? eSuccess : eBadIndex;
     ReleaseWrite();
@@ -361,6 +366,15 @@ void* FbxLayerChannelArray::GetBuffer(int32_t flags, FbxValueType valueType) {
         mStorage->ZeroItems(0, mStorage->Count());
     }
     mAccessFlags = access;
+    // A converted buffer refused memory: the access ends as if never begun.
+    const FbxUndoOnThrow endAccess([this, access] {
+        mAccessFlags = eNoAccess;
+        if (access == eRead) {
+            --mReadLocks;
+        } else if (access != eNoAccess) {
+            DropWriteLock();
+        }
+    });
     void* result = nullptr;
     if (IsOwnType(valueType)) {
         result = mStorage->Items();

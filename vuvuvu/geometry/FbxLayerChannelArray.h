@@ -179,6 +179,9 @@ private:
     }
     // Grows by n items under a write lock the caller holds.
     bool GrowLocked(int32_t n, bool noZero);
+    // Lets go of the write lock of a step an exception left (an allocation refused):
+    // the items are as they were, so the release hook has nothing to carry over.
+    void DropWriteLock() noexcept { mWriteLock = false; }
     template <typename T>
     void CopyOut(FbxValueType wanted, FbxDynArray<T>& out);
 

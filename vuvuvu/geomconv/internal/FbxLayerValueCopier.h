@@ -8,7 +8,9 @@
 // old array copies nothing.
 //
 // Each pair is sized once from the upper bounds of its mapping and written
-// through plain pointers; the arrays stay locked from Add to Finish.
+// through plain pointers; the arrays stay locked from Add to Finish. Finish is
+// the success path's last step; a copier left without it (an exception on the
+// way) only lets the arrays go.
 
 #include <cstdint>
 
@@ -54,8 +56,9 @@ public:
     FbxLayerValueCopier() = default;
     FbxLayerValueCopier(const FbxLayerValueCopier&) = delete;
     FbxLayerValueCopier& operator=(const FbxLayerValueCopier&) = delete;
-    // Releases every array still held; the new elements then keep what Finish
-    // would not have written.
+    // Releases every array still held, allocating nothing: it may run while an
+    // exception unwinds. A new element then keeps the values written so far and
+    // no new index.
     ~FbxLayerValueCopier();
 
     // The new element is emptied and takes values by the old element's mapping
@@ -124,6 +127,8 @@ private:
                    FbxLayerChannelArray* oldIndex, FbxLayerChannelArray& newDirect,
                    FbxLayerChannelArray* newIndex, const FbxLayerValueBounds& bounds);
     static void Release(Pair& pair);
+    // Release, and the new direct array cut to the values written (no block moves).
+    static void Abandon(Pair& pair);
 
     FbxDynArray<Pair> mPairs;
 };
