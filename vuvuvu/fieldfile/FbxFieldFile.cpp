@@ -148,7 +148,15 @@ bool FbxFieldFile::WasMediaExtracted() const {
 }
 
 FbxFieldFile::~FbxFieldFile() {
-    Close();
+    // Only let go: ending a file being written (its section's end, the bytes held,
+    // the patches) is Close's work, which needs memory and may fail, and this may run
+    // while an exception unwinds. Such a file is left as it stands.
+    if (mRootChannel && mRootChannel->RootIsOpen()) mCurrentChannel->Close();
+    FreeSectionBlocks();
+    mReader->keptBlock.reset();
+    mReader->scratchPool.Release();
+    mRootChannel = mCurrentChannel = nullptr;
+    mChannelChain.reset();
 }
 
 void FbxFieldFile::ResetState() {

@@ -68,6 +68,8 @@ public:
     // The width of the file's records (wide for versions 7500 and later). The status is
     // the caller's and outlives the file; it is set to success here.
     FbxFieldFile(FbxRecordWidth width, FbxErrorState& status);
+    // Closes what is open without finishing it: a file being written ends whole
+    // only through Close.
     virtual ~FbxFieldFile();
     FbxFieldFile(const FbxFieldFile&) = delete;
     FbxFieldFile& operator=(const FbxFieldFile&) = delete;
