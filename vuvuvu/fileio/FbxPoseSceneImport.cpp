@@ -26,21 +26,24 @@ public:
                          bool earlyLayout)
         : mFile(file), mEarlyLayout(file.IsEarlyLayout()), mImporter(FbxImporter::Create(&manager, "")) {
         if (mImporter && settings) mImporter->SetIOSettings(settings);
-        mSettings = mImporter ? mImporter->GetIOSettings() : nullptr;
-        if (mSettings) {
+        FbxIOSettings* options = mImporter ? mImporter->GetIOSettings() : nullptr;
+        if (options) {
             for (size_t i = 0; i < std::size(mSaved); ++i) {
+                // Found here, once: the way back walks no path and builds no index.
+                mOptions[i] = options->FindOption(kFbxPoseSceneOptions[i]);
                 // An option the tree lacks counts as off.
-                mSaved[i] = mSettings->GetBoolOption(kFbxPoseSceneOptions[i], false);
-                mSettings->SetBoolOption(kFbxPoseSceneOptions[i], false);
+                mSaved[i] = options->GetBoolOption(kFbxPoseSceneOptions[i], false);
+                options->SetBoolOption(kFbxPoseSceneOptions[i], false);
             }
         }
         if (earlyLayout) FbxFieldReadProtocol::SetEarlyLayout(mFile, true);
     }
+    // May run while an exception unwinds: each option is the settings' own (their
+    // tree is built on the object itself), so its value is set back in place.
     ~PoseSceneImportScope() {
         FbxFieldReadProtocol::SetEarlyLayout(mFile, mEarlyLayout);
-        if (mSettings) {
-            for (size_t i = 0; i < std::size(mSaved); ++i)
-                mSettings->SetBoolOption(kFbxPoseSceneOptions[i], mSaved[i]);
+        for (size_t i = 0; i < std::size(mSaved); ++i) {
+            if (mOptions[i].IsValid()) mOptions[i].SetValueTyped(&mSaved[i], FbxValueType::Bool, true);
         }
     }
     PoseSceneImportScope(const PoseSceneImportScope&) = delete;
@@ -53,7 +56,7 @@ private:
     const bool mEarlyLayout;
     // Destroyed after the destructor's body has given the options back.
     const FbxOwnedObject<FbxImporter> mImporter;
-    FbxIOSettings* mSettings = nullptr;
+    FbxPropertyRef mOptions[std::size(kFbxPoseSceneOptions)];
     bool mSaved[std::size(kFbxPoseSceneOptions)] = {};
 };
 
