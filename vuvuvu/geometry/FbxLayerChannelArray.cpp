@@ -176,9 +176,10 @@ int32_t FbxLayerChannelArray::InsertAt(int32_t index, const void* source, FbxVal
     if (count >= FbxLayerChannelStorage::kMaxItems) return -1;
     mStatus = eWriteLockRefused;
     if (!AcquireWrite()) return -1;
-    const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
     const int32_t capacity = mStorage->Capacity();
     if (!mStorage->HasBlock() || static_cast<int64_t>(count) >= 4 * static_cast<int64_t>(capacity)) {
+        // Only growing may be refused: the common append pays nothing for the guard.
+        const FbxUndoOnThrow unlock([this] { DropWriteLock(); });
         const int64_t doubled = capacity == 0 ? 1 : 2 * static_cast<int64_t>(capacity);
         mStorage->SetCapacity(static_cast<int32_t>(doubled < BlocksFor(FbxLayerChannelStorage::kMaxItems)
                                                        ? doubled
@@ -366,20 +367,20 @@ void* FbxLayerChannelArray::GetBuffer(int32_t flags, FbxValueType valueType) {
         mStorage->ZeroItems(0, mStorage->Count());
     }
     mAccessFlags = access;
-    // A converted buffer refused memory: the access ends as if never begun.
-    const FbxUndoOnThrow endAccess([this, access] {
-        mAccessFlags = eNoAccess;
-        if (access == eRead) {
-            --mReadLocks;
-        } else if (access != eNoAccess) {
-            DropWriteLock();
-        }
-    });
     void* result = nullptr;
     if (IsOwnType(valueType)) {
         result = mStorage->Items();
         mBufferItemSize = mStorage->ItemSize();
     } else {
+        // A converted buffer refused memory: the access ends as if never begun.
+        const FbxUndoOnThrow endAccess([this, access] {
+            mAccessFlags = eNoAccess;
+            if (access == eRead) {
+                --mReadLocks;
+            } else if (access != eNoAccess) {
+                DropWriteLock();
+            }
+        });
         size_t itemSize = 0;
         result = MakeConvertedBuffer(valueType, itemSize);
         if (result) mBufferItemSize = itemSize;
