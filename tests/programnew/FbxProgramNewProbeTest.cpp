@@ -1,13 +1,18 @@
 // The operator new of vuvuvu::program, seen from a program of its own
 // (program_new_probe): blocks made before main go back to the free that made them
 // whatever handlers the program sets later, and a refused block calls the
-// std::new_handler before operator new gives up, as the runtime's does.
+// std::new_handler before operator new gives up, as the runtime's does. The library
+// keeps the handlers' one rule for its own blocks: a program that sets handlers of its
+// own for a while, around all it does with the library, has none of their blocks live
+// once its last manager is gone.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+
+#include "tests/base/files/FbxTempFolder.h"
 
 namespace vuvuvu {
 namespace {
@@ -29,13 +34,18 @@ ProbeRun RunProbe(const std::string& name) {
 }
 
 TEST(FbxProgramNew, KeepsEveryBlockOnTheFreeThatMadeItAndCallsTheNewHandler) {
+    const testing_support::TempFolder folder;
+    const std::string files =
+        "'" VUVUVU_FIXTURE_CATALOG_DIR "/fbxconverter/converter7_7500.fbx' '" + folder.File("p.xml") + "'";
     const struct {
-        const char* name;
+        std::string name;
         const char* output;
     } cases[] = {
         {"handlers", "freed\n"},
         // Refused once under the line, given room by the handler, made the second time.
         {"new-handler", "handler 1 made\n"},
+        {"library " + files, "read, 0 blocks of the handlers live\n"},
+        {"library-kept " + files, "read, 0 blocks of the handlers live\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
+#include "vuvuvu/objects/internal/FbxProcessTable.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
@@ -33,6 +34,10 @@ FbxClassTable::FbxClassTable() {
     AddRowSet(kObjectModelSet);
 }
 
+FbxClassTable::~FbxClassTable() {
+    runtime_blocks::Free(static_cast<void*>(mSets));
+}
+
 FbxClassTable& FbxClassTable::Get() {
     static FbxClassTable table;
     return table;
@@ -44,10 +49,10 @@ FbxUpperClasses& FbxUpper() {
 }
 
 void FbxClassTable::AddRowSet(const FbxClassRowSet& set) {
-    for (const FbxClassRowSet* held : mSets) {
-        if (held == &set) return;
+    for (int32_t i = 0; i < mCount; ++i) {
+        if (mSets[i] == &set) return;
     }
-    mSets.Append(&set);
+    FbxProcessTableAppend(mSets, mCount, mCapacity, &set);
 }
 
 }  // namespace vuvuvu

@@ -53,6 +53,7 @@ public:
 
     // Holds the object model's own rows and steps from the start.
     FbxClassTable();
+    ~FbxClassTable();
     FbxClassTable(const FbxClassTable&) = delete;
     FbxClassTable& operator=(const FbxClassTable&) = delete;
 
@@ -63,11 +64,14 @@ public:
     // added twice. Rows handed in after registration count from the next one.
     void AddRowSet(const FbxClassRowSet& set);
 
-    int32_t RowSetCount() const { return mSets.Count(); }
+    int32_t RowSetCount() const { return mCount; }
     const FbxClassRowSet& RowSetAt(int32_t index) const { return *mSets[index]; }
 
 private:
-    FbxDynArray<const FbxClassRowSet*> mSets;
+    // Lives from before main to the process's end, so on no set of handlers.
+    const FbxClassRowSet** mSets = nullptr;
+    int32_t mCount = 0;
+    int32_t mCapacity = 0;
 };
 
 }  // namespace vuvuvu

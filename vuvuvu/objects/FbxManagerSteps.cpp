@@ -1,5 +1,7 @@
 #include "vuvuvu/objects/FbxManagerSteps.h"
 
+#include "vuvuvu/objects/internal/FbxProcessTable.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -14,16 +16,20 @@ FbxManagerSteps::FbxManagerSteps() {
     AddStepSet(kObjectModelManagerSteps);
 }
 
+FbxManagerSteps::~FbxManagerSteps() {
+    runtime_blocks::Free(static_cast<void*>(mSets));
+}
+
 FbxManagerSteps& FbxManagerSteps::Get() {
     static FbxManagerSteps steps;
     return steps;
 }
 
 void FbxManagerSteps::AddStepSet(const FbxManagerStepSet& set) {
-    for (const FbxManagerStepSet* held : mSets) {
+    for (const FbxManagerStepSet* held : Sets()) {
         if (held == &set) return;
     }
-    mSets.Append(&set);
+    FbxProcessTableAppend(mSets, mCount, mCapacity, &set);
 }
 
 void FbxManagerSteps::RunStartUp(FbxObjectManager& manager, bool first) const {
@@ -44,7 +50,7 @@ void FbxManagerSteps::Run(FbxObjectManager& manager, bool includeProcess, bool s
     int32_t done = INT32_MIN;
     for (;;) {
         const FbxManagerStep* next = nullptr;
-        for (const FbxManagerStepSet* set : mSets) {
+        for (const FbxManagerStepSet* set : Sets()) {
             for (const FbxManagerStep& step : startUp ? set->startUp : set->shutDown) {
                 if (step.place > done && (!next || step.place < next->place)) next = &step;
             }

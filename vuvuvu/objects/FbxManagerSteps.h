@@ -71,6 +71,7 @@ public:
 
     // Holds the object model's own steps from the start.
     FbxManagerSteps();
+    ~FbxManagerSteps();
     FbxManagerSteps(const FbxManagerSteps&) = delete;
     FbxManagerSteps& operator=(const FbxManagerSteps&) = delete;
 
@@ -90,7 +91,12 @@ public:
 private:
     void Run(FbxObjectManager& manager, bool includeProcess, bool startUp) const;
 
-    FbxDynArray<const FbxManagerStepSet*> mSets;
+    std::span<const FbxManagerStepSet* const> Sets() const { return {mSets, size_t(mCount)}; }
+
+    // Lives from before main to the process's end, so on no set of handlers.
+    const FbxManagerStepSet** mSets = nullptr;
+    int32_t mCount = 0;
+    int32_t mCapacity = 0;
 };
 
 }  // namespace vuvuvu

@@ -10,12 +10,16 @@
 #include <libxml/xmlmemory.h>
 #include <malloc.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
@@ -27,7 +31,18 @@
 namespace vuvuvu {
 namespace {
 
+using testing_support::Encoded;
 using testing_support::Utf16WithMark;
+
+// UCS-4 in the byte order 2143, which no converter reads.
+std::string Ucs4In2143(const std::string& utf8) {
+    std::string out = Encoded(utf8, "UCS-4BE");
+    for (size_t i = 0; i + 4 <= out.size(); i += 4) {
+        std::swap(out[i], out[i + 1]);
+        std::swap(out[i + 2], out[i + 3]);
+    }
+    return out;
+}
 
 std::string Repeated(const std::string& piece, int count) {
     std::string out;
@@ -121,6 +136,14 @@ TEST(FbxXmlBoundedReadTest, ARefusedFileSaysWhy) {
          "<?xml version='1.0' encoding='x-no-such'?><t/>",
          {64, 3},
          "is in x-no-such, which cannot be converted to UTF-8 to be bounded"},
+        {"a byte order of UCS-4 no converter reads",
+         Ucs4In2143("<t/>"),
+         {64, 3},
+         "is in UCS-4 in byte order 2143, which cannot be converted to UTF-8 to be bounded"},
+        {"an EBCDIC code page libxml2 cannot convert",
+         Encoded("<?xml version='1.0' encoding='x-no-such'?><t/>", "IBM037"),
+         {64, 3},
+         "is in x-no-such, which cannot be converted to UTF-8 to be bounded"},
         {"bytes that are no text of the encoding",
          "<?xml version='1.0' encoding='windows-1252'?><t>\x81</t>",
          {64, 3},
@@ -129,6 +152,10 @@ TEST(FbxXmlBoundedReadTest, ARefusedFileSaysWhy) {
          Utf16WithMark("<t/>", false) + std::string(1, '\0'),
          {64, 3},
          "is not well-formed XML in UTF-16BE"},
+        {"UTF-32 cut short",
+         std::string("\xFF\xFE\0\0", 4) + Encoded("<t/>", "UTF-32LE") + std::string(1, '\0'),
+         {64, 3},
+         "is not well-formed XML in UTF-32LE"},
         {"UTF-16 declared over 8-bit text",
          "<?xml version='1.0' encoding='UTF-16'?><t/>",
          {64, 3},
@@ -150,6 +177,30 @@ TEST(FbxXmlBoundedReadTest, ARefusedFileSaysWhy) {
     FbxErrorState status;
     EXPECT_EQ(FbxReadXmlFileBounded(folder.File("absent.xml").c_str(), {64, 3}, status), nullptr);
     EXPECT_STREQ(status.MessageText(), "is not there");
+}
+
+// A value reads as its UTF-8 in every encoding a file may be in, whichever way the file
+// tells it: a byte-order mark, the first bytes' order, its declaration, or the code page
+// it declares once the first bytes have shown EBCDIC.
+TEST(FbxXmlBoundedReadTest, EveryEncodingReadsAsItsUtf8) {
+    testing_support::TempFolder folder;
+    const auto cases = testing_support::XmlValueCases(
+        "t", [](const std::string& value) { return "<v a=\"" + value + "\"/>"; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_FALSE(c.file.empty());
+        folder.Write("t.xml", c.file);
+        FbxErrorState status;
+        const FbxXmlDocOwned document =
+            FbxReadXmlFileBounded(folder.File("t.xml").c_str(), {int64_t(c.file.size()), 1000}, status);
+        ASSERT_TRUE(document) << status.MessageText();
+        const xmlNode* value = xmlDocGetRootElement(document.get())->children;
+        while (value && value->type != XML_ELEMENT_NODE) value = value->next;
+        ASSERT_TRUE(value);
+        xmlChar* read = xmlGetProp(value, BAD_CAST "a");
+        EXPECT_STREQ(reinterpret_cast<const char*>(read), c.expected.c_str());
+        xmlFree(read);
+    }
 }
 
 // An element holds no more attributes than the bound, whatever text it was built from
@@ -267,11 +318,23 @@ TEST(FbxXmlBoundedReadTest, PairsOutsideTagsAreNoAttributes) {
 // The bytes the handlers hold, at what the heap gives each block.
 std::int64_t gXmlHeld = 0;
 std::int64_t gXmlBlocks = 0;
-int gXmlFailAfter = -1;  // blocks granted before one is refused; -1: none refused
+int gXmlFailAfter = -1;      // blocks granted before one is refused; -1: none refused
+bool gXmlRefuseOne = false;  // the refusal once only, the rest granted again
+int gXmlRefusals = 0;
+
+// Whether the block asked for now is refused; a grant counts down to the refusal.
+bool XmlRefused() {
+    if (gXmlFailAfter == 0) {
+        if (gXmlRefuseOne) gXmlFailAfter = -1;
+        ++gXmlRefusals;
+        return true;
+    }
+    if (gXmlFailAfter > 0) --gXmlFailAfter;
+    return false;
+}
 
 void* XmlCountingMalloc(size_t size) {
-    if (gXmlFailAfter == 0) return nullptr;
-    if (gXmlFailAfter > 0) --gXmlFailAfter;
+    if (XmlRefused()) return nullptr;
     void* block = std::malloc(size);
     if (block) {
         gXmlHeld += int64_t(malloc_usable_size(block));
@@ -281,7 +344,7 @@ void* XmlCountingMalloc(size_t size) {
 }
 void* XmlCountingRealloc(void* block, size_t size) {
     const int64_t before = block ? int64_t(malloc_usable_size(block)) : 0;
-    if (gXmlFailAfter == 0) return nullptr;
+    if (XmlRefused()) return nullptr;
     void* moved = std::realloc(block, size);
     if (moved) gXmlHeld += int64_t(malloc_usable_size(moved)) - before;
     return moved;
@@ -352,6 +415,64 @@ TEST(FbxXmlBoundedReadTest, RunningOutOfMemoryInAParseSaysSo) {
         FbxErrorState status;
         return said && FbxReadXmlFileBounded(path.c_str(), {INT64_MAX, 1000}, status) != nullptr;
     });
+}
+
+// A block refused anywhere in a read in an encoding libxml2 converts, under handlers of
+// the program's and no memory line (where nothing sets the parse's room aside): the read
+// answers that memory ran out, or reads, and leaves nothing behind, the converter it
+// found among it. Refused from one block on, or that block alone.
+TEST(FbxXmlBoundedReadTest, ARefusalAnywhereInAConvertedReadLeavesNothing) {
+    testing_support::TempFolder folder;
+    // Past the 8 KiB libxml2 starts its buffers with, and through the DTD, an entity,
+    // attributes, a CDATA section and a comment; by a converter it has built in and by
+    // one of iconv's.
+    const std::string markup = "<!DOCTYPE t [<!ENTITY e 'x'>]>\n<t a='1'>&e;<![CDATA[c]]><u b='&e;'/><!--" +
+                               std::string(10000, 'x') + "--></t>";
+    const std::string files[] = {
+        Utf16WithMark("<?xml version='1.0' encoding='UTF-16'?>\n" + markup, true),
+        Encoded("<?xml version='1.0' encoding='IBM037'?>\n" + markup, "IBM037"),
+    };
+    for (const std::string& text : files) {
+        folder.Write("t.xml", text);
+        const std::string path = folder.File("t.xml");
+        const FbxXmlReadBounds bounds{int64_t(text.size()), 1000};
+        InRoutedChild([&] {
+            // libxml2's global state, made at its first use, is no read's.
+            {
+                FbxErrorState status;
+                if (!FbxReadXmlFileBounded(path.c_str(), bounds, status)) return false;
+            }
+            bool sound = true;
+            for (const bool once : {false, true}) {
+                gXmlRefuseOne = once;
+                for (int granted = 0; sound; ++granted) {
+                    const int64_t held = gXmlHeld;
+                    const int refusals = gXmlRefusals;
+                    gXmlFailAfter = granted;
+                    bool read = false;
+                    int code = 0;
+                    {
+                        FbxErrorState status;
+                        read = FbxReadXmlFileBounded(path.c_str(), bounds, status) != nullptr;
+                        code = status.Code();
+                    }
+                    gXmlFailAfter = -1;
+                    const bool refused = gXmlRefusals != refusals;
+                    if (gXmlHeld != held || read == refused || (refused && code != eFbxInsufficientMemory)) {
+                        std::fprintf(stderr, "%s block %d: code %d, %lld bytes left\n",
+                                     once ? "only" : "from", granted, code, (long long)(gXmlHeld - held));
+                        sound = false;
+                    }
+                    if (!refused) break;
+                }
+            }
+            gXmlRefuseOne = false;
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_do_leak_check();
+#endif
+            return sound;
+        });
+    }
 }
 
 // libxml2's functions as routed, and whether one of them answered null since the flag

@@ -14,9 +14,9 @@ using FbxCallocHandler = void* (*)(size_t count, size_t size);
 using FbxReallocHandler = void* (*)(void* block, size_t size);
 using FbxFreeHandler = void (*)(void* block);
 
-// The four handlers, set as one: a block goes back through the set that made it, so
-// a caller never replaces malloc and leaves free. A null member means the runtime
-// library's function of that kind.
+// The four handlers, set as one, so a caller never replaces malloc and leaves free, and
+// replaced only as the rule at the end of this header says. A null member means the
+// runtime library's function of that kind.
 struct FbxMemoryHandlers {
     FbxMallocHandler malloc = nullptr;
     FbxCallocHandler calloc = nullptr;
@@ -24,9 +24,9 @@ struct FbxMemoryHandlers {
     FbxFreeHandler free = nullptr;
 };
 
-// Replaces all four; a caller that will put them back takes FbxGetMemoryHandlers
-// first. False, with nothing replaced, while a memory line is open (FbxMemoryLine.h):
-// its count holds only over the handlers it opened on.
+// Replaces all four, under the rule at the end of this header; a caller that will put
+// them back takes FbxGetMemoryHandlers first. False, with nothing replaced, while a
+// memory line is open (FbxMemoryLine.h): its count holds only over the handlers it opened on.
 bool FbxSetMemoryHandlers(const FbxMemoryHandlers& handlers);
 FbxMemoryHandlers FbxGetMemoryHandlers();
 
@@ -156,3 +156,16 @@ private:
 };
 
 }  // namespace vuvuvu
+
+// Replacing the handlers, the one rule. One set serves the whole process, and a block
+// goes back through the free of the set in force when it is freed: nothing notes which
+// set made it. So a program replaces the handlers (FbxSetMemoryHandlers) only while no
+// block of the set in force lives and no library code runs on any thread: before it
+// first uses the library, or once all it made through the library is gone (its
+// managers, their objects and documents, the blocks the library handed it to free),
+// libxml2's global state included where libxml2 takes its blocks through the handlers
+// (FbxXmlMemoryRouting.h; the last manager frees it). The library keeps none of its own
+// blocks once its last manager is gone. A program's own operator new and delete
+// (vuvuvu::program, FbxProgramStart.h) are blocks of no set: they take the default
+// handlers' path whatever set is in force, so those made before main go back to the
+// free that made them.

@@ -328,7 +328,9 @@ void WrapBuilder(xmlSAXHandler& sax) {
 
 // libxml2's messages on this thread go nowhere while it lives: the parser's own go
 // through its callbacks, but those of the tree and of running out of memory go to
-// the thread's handlers, which print on the program's standard error.
+// the thread's handlers, which print on the program's standard error. The last error
+// libxml2 keeps for the thread is let go as it ends: its texts are blocks of the
+// handlers, which the read leaves none of behind.
 class QuietThread {
 public:
     QuietThread()
@@ -340,6 +342,7 @@ public:
         xmlSetStructuredErrorFunc(nullptr, Quiet);
     }
     ~QuietThread() {
+        xmlResetLastError();
         xmlSetGenericErrorFunc(mGenericContext, mGeneric);
         xmlSetStructuredErrorFunc(mStructuredContext, mStructured);
     }
@@ -352,6 +355,23 @@ private:
     xmlStructuredErrorFunc mStructured;
     void* mStructuredContext;
 };
+
+// The text as the parser asks for it, a piece at a time: a text handed over whole is
+// copied into a buffer libxml2 loses when its copy is refused.
+struct TextPieces {
+    const std::string& text;
+    size_t at = 0;
+};
+
+int ReadPiece(void* context, char* buffer, int length) {
+    TextPieces& pieces = *static_cast<TextPieces*>(context);
+    const size_t left = pieces.text.size() - pieces.at;
+    const size_t wanted = length > 0 ? size_t(length) : 0;
+    const size_t taken = wanted < left ? wanted : left;
+    std::memcpy(buffer, pieces.text.data() + pieces.at, taken);
+    pieces.at += taken;
+    return int(taken);
+}
 
 struct ParserFree {
     void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
@@ -370,8 +390,9 @@ FbxXmlDocOwned ParseCounted(const std::string& text, const char* path, TreeCount
     count.builder = *parser->sax;
     WrapBuilder(*parser->sax);
     tCount = &count;
+    TextPieces pieces{text};
     xmlDoc* parsed =
-        xmlCtxtReadMemory(parser.get(), text.data(), int(text.size()), path, kReadEncoding, kReadOptions);
+        xmlCtxtReadIO(parser.get(), ReadPiece, nullptr, &pieces, path, kReadEncoding, kReadOptions);
     tCount = nullptr;
     FbxXmlDocOwned document(parsed);
     const bool routedFailure = FbxTakeXmlAllocationFailure();
@@ -415,9 +436,11 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
         status.SetCodeAndMessage(eFbxInvalidFile, "is larger than %s", SizeText(bounds.maxTextBytes).c_str());
         return nullptr;
     }
+    // Past a block refused to libxml2, every later one of the read's is refused too.
+    const FbxXmlRefusalsRunOn refusalsRunOn;
+    const QuietThread quiet;
     // The encoding's converter, and the text it makes, within room set aside for it:
     // libxml2's converters meet no refused block either.
-    const QuietThread quiet;
     const FbxXmlTextEncoding encoding = FbxXmlEncodingOf(text);
     if (encoding.converted) {
         const memory_line::Reservation reservation(kConvertRoomBytes);

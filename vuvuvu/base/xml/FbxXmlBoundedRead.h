@@ -10,7 +10,10 @@
 // texts, namespaces a DTD adds to every element) builds a tree of many times its size.
 // libxml2's own paths for memory running out are not sound, so it never meets a
 // refusal midway: under an open memory line the parse's room is set aside before
-// it starts, and the tree's bound is held within it.
+// it starts, and the tree's bound is held within it. With no line, where handlers of
+// the program's refuse a block, every later block of the read is refused too, so
+// libxml2 never goes on past a refusal, and the read keeps it off the paths where it
+// loses what it made (a text handed over whole, a converter it could not name).
 
 #include <cstdint>
 

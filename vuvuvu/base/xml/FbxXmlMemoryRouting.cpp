@@ -11,8 +11,15 @@ namespace vuvuvu {
 namespace {
 
 thread_local bool tXmlAllocationFailed = false;
+thread_local bool tXmlRefusalsRunOn = false;
+
+// Whether the block is refused before the handlers are asked: a refusal ran on.
+bool RefusedAlready() {
+    return tXmlRefusalsRunOn && tXmlAllocationFailed;
+}
 
 void* XmlMalloc(size_t size) noexcept {
+    if (RefusedAlready()) return nullptr;
     try {
         return FbxAllocMemory(size == 0 ? 1 : size);
     } catch (const std::bad_alloc&) {
@@ -22,6 +29,7 @@ void* XmlMalloc(size_t size) noexcept {
 }
 
 void* XmlRealloc(void* block, size_t size) noexcept {
+    if (RefusedAlready()) return nullptr;
     try {
         return FbxReallocMemory(block, size == 0 ? 1 : size);
     } catch (const std::bad_alloc&) {
@@ -35,6 +43,7 @@ void XmlFree(void* block) noexcept {
 }
 
 char* XmlStrdup(const char* text) noexcept {
+    if (RefusedAlready()) return nullptr;
     try {
         return FbxStrDup(text);
     } catch (const std::bad_alloc&) {
@@ -49,6 +58,16 @@ bool FbxTakeXmlAllocationFailure() {
     const bool failed = tXmlAllocationFailed;
     tXmlAllocationFailed = false;
     return failed;
+}
+
+FbxXmlRefusalsRunOn::FbxXmlRefusalsRunOn() {
+    tXmlAllocationFailed = false;
+    tXmlRefusalsRunOn = true;
+}
+
+FbxXmlRefusalsRunOn::~FbxXmlRefusalsRunOn() {
+    tXmlRefusalsRunOn = false;
+    tXmlAllocationFailed = false;
 }
 
 bool FbxRouteXmlMemory() {

@@ -8,14 +8,13 @@ namespace vuvuvu {
 // once libxml2 took the functions.
 //
 // Process-wide and for good: libxml2's allocation functions are one set for the whole
-// process, and its blocks, its global state among them (made at its first use, freed
-// when the last object manager goes, or at exit), are freed through the set that was in
-// force when they were made. So a program calls this once, first thing in main, before
-// anything in the process uses libxml2 (the library or its own code) and before it
-// starts a thread; the library never calls it. Afterwards every libxml2 block is a
-// block of the handlers: they are replaced only while no libxml2 block lives (no
-// document held, no manager alive), as for the library's own blocks. The functions
-// are as thread-safe as the handlers; a failed allocation answers null to libxml2.
+// process, taken only before its first block. So a program calls this once, first thing
+// in main, before anything in the process uses libxml2 (the library or its own code) and
+// before it starts a thread; the library never calls it. Afterwards every libxml2 block,
+// its global state among them (made at its first use, freed when the last object
+// manager goes), is a block of the handlers, under their one rule (FbxMemory.h). The
+// functions are as thread-safe as the handlers; a failed allocation answers null to
+// libxml2.
 bool FbxRouteXmlMemory();
 
 }  // namespace vuvuvu

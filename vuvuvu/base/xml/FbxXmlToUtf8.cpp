@@ -97,40 +97,137 @@ FbxXmlConversion ConvertPieces(xmlCharEncodingHandler* handler, const std::strin
     return FbxXmlConversion::eDone;
 }
 
+// UTF-32's marks, which libxml2 does not tell (it takes FF FE 00 00 for UTF-16's mark
+// and a NUL), and those of UCS-4's two odd byte orders, which no converter reads.
+constexpr char kUcs4In2143[] = "UCS-4 in byte order 2143";
+constexpr char kUcs4In3412[] = "UCS-4 in byte order 3412";
+struct FourByteMark {
+    const char* bytes;
+    const char* name;
+    bool convertible;
+};
+constexpr FourByteMark kFourByteMarks[] = {
+    {"\x00\x00\xFE\xFF", "UTF-32BE", true},
+    {"\xFF\xFE\x00\x00", "UTF-32LE", true},
+    {"\x00\x00\xFF\xFE", kUcs4In2143, false},
+    {"\xFE\xFF\x00\x00", kUcs4In3412, false},
+};
+
+// The characters every EBCDIC code page writes alike, as ASCII: those of a declaration.
+char EbcdicInvariant(unsigned char c) {
+    static constexpr char kPunctuation[][2] = {
+        {char(0x40), ' '}, {char(0x05), '\t'}, {char(0x0D), '\r'}, {char(0x25), '\n'}, {char(0x4C), '<'},
+        {char(0x6E), '>'}, {char(0x6F), '?'},  {char(0x7E), '='},  {char(0x7F), '"'},  {char(0x7D), '\''},
+        {char(0x4B), '.'}, {char(0x60), '-'},  {char(0x6D), '_'},
+    };
+    for (const auto& pair : kPunctuation) {
+        if (c == static_cast<unsigned char>(pair[0])) return pair[1];
+    }
+    static constexpr struct {
+        unsigned char first, last;
+        char ascii;
+    } kRuns[] = {{0x81, 0x89, 'a'}, {0x91, 0x99, 'j'}, {0xA2, 0xA9, 's'}, {0xC1, 0xC9, 'A'},
+                 {0xD1, 0xD9, 'J'}, {0xE2, 0xE9, 'S'}, {0xF0, 0xF9, '0'}};
+    for (const auto& run : kRuns) {
+        if (c >= run.first && c <= run.last) return char(run.ascii + (c - run.first));
+    }
+    return 0;
+}
+
+// An EBCDIC text's declaration as ASCII, up to its end or the first character it may
+// not hold.
+std::string EbcdicDeclaration(const std::string& text) {
+    std::string ascii;
+    for (const char c : text) {
+        const char invariant = EbcdicInvariant(static_cast<unsigned char>(c));
+        if (invariant == 0) break;
+        ascii += invariant;
+        if (invariant == '>') break;
+    }
+    return ascii;
+}
+
+// The text's converter, null when libxml2 has none. libxml2 hands out one of iconv's
+// whose name it could not copy with no name, and will not close that one: it is closed
+// here under a name made beforehand, and memory has run out.
+xmlCharEncodingHandler* FoundConverter(const FbxXmlTextEncoding& encoding) {
+    char* spareName = static_cast<char*>(xmlMalloc(1));
+    if (!spareName) throw std::bad_alloc();
+    xmlCharEncodingHandler* handler = encoding.builtIn != 0
+                                          ? xmlGetCharEncodingHandler(xmlCharEncoding(encoding.builtIn))
+                                          : xmlFindCharEncodingHandler(encoding.name.c_str());
+    if (handler && !handler->name) {
+        *spareName = '\0';
+        handler->name = spareName;
+        xmlCharEncCloseFunc(handler);
+        throw std::bad_alloc();
+    }
+    xmlFree(spareName);
+    return handler;
+}
+
 }  // namespace
 
 FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text) {
     FbxXmlTextEncoding encoding;
     if (TextStartsWith(text, "\xEF\xBB\xBF")) return encoding;
-    const xmlCharEncoding detected =
-        xmlDetectCharEncoding(BAD_CAST text.data(), int(text.size() < 4 ? text.size() : 4));
-    if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
-        encoding.converted = true;
-        encoding.detected = int(detected);
-        // A byte-order mark is no character of the text.
-        if ((detected == XML_CHAR_ENCODING_UTF16LE && TextStartsWith(text, "\xFF\xFE")) ||
-            (detected == XML_CHAR_ENCODING_UTF16BE && TextStartsWith(text, "\xFE\xFF")))
-            encoding.markBytes = 2;
-        // libxml2 names both byte orders "UTF-16"; the reason a file is refused names
-        // the one it is in.
-        const char* name = detected == XML_CHAR_ENCODING_UTF16LE   ? "UTF-16LE"
-                           : detected == XML_CHAR_ENCODING_UTF16BE ? "UTF-16BE"
-                                                                   : xmlGetCharEncodingName(detected);
-        encoding.name = name ? name : "an unnamed encoding";
-        return encoding;
+    encoding.converted = true;
+    const std::string_view first(text.data(), text.size() < 4 ? text.size() : 4);
+    for (const FourByteMark& mark : kFourByteMarks) {
+        if (first == std::string_view(mark.bytes, 4)) {
+            encoding.name = mark.name;
+            encoding.convertible = mark.convertible;
+            encoding.markBytes = 4;
+            return encoding;
+        }
+    }
+    const xmlCharEncoding detected = xmlDetectCharEncoding(BAD_CAST first.data(), int(first.size()));
+    switch (detected) {
+        case XML_CHAR_ENCODING_UTF16LE:
+        case XML_CHAR_ENCODING_UTF16BE: {
+            const bool little = detected == XML_CHAR_ENCODING_UTF16LE;
+            // libxml2 names both byte orders "UTF-16"; the reason a file is refused names
+            // the one it is in.
+            encoding.name = little ? "UTF-16LE" : "UTF-16BE";
+            encoding.builtIn = int(detected);
+            if (TextStartsWith(text, little ? "\xFF\xFE" : "\xFE\xFF")) encoding.markBytes = 2;
+            return encoding;
+        }
+        // libxml2 names every byte order of UCS-4 alike, and its converter for that name
+        // reads them all as big-endian: the converter is named by the order here.
+        case XML_CHAR_ENCODING_UCS4LE:
+            encoding.name = "UCS-4LE";
+            return encoding;
+        case XML_CHAR_ENCODING_UCS4BE:
+            encoding.name = "UCS-4BE";
+            return encoding;
+        case XML_CHAR_ENCODING_UCS4_2143:
+        case XML_CHAR_ENCODING_UCS4_3412:
+            encoding.name = detected == XML_CHAR_ENCODING_UCS4_2143 ? kUcs4In2143 : kUcs4In3412;
+            encoding.convertible = false;
+            return encoding;
+        case XML_CHAR_ENCODING_EBCDIC:
+            // The first bytes show the family; the code page is the one declared, which
+            // the generic converter may read otherwise ('[' and ']' among others).
+            encoding.name = DeclaredEncoding(EbcdicDeclaration(text));
+            if (encoding.name.empty()) {
+                encoding.name = "EBCDIC";
+                encoding.builtIn = int(detected);
+            }
+            return encoding;
+        default:
+            break;
     }
     std::string declared = DeclaredEncoding(text);
-    if (declared.empty() || IsUtf8Name(declared)) return encoding;
-    encoding.converted = true;
+    if (declared.empty() || IsUtf8Name(declared)) return FbxXmlTextEncoding();
     encoding.name.swap(declared);
     return encoding;
 }
 
 FbxXmlConversion FbxXmlConvertToUtf8(std::string& text, const FbxXmlTextEncoding& encoding) {
     if (!encoding.converted) return FbxXmlConversion::eDone;
-    const EncodingHandlerOwned handler(encoding.detected != XML_CHAR_ENCODING_NONE
-                                           ? xmlGetCharEncodingHandler(xmlCharEncoding(encoding.detected))
-                                           : xmlFindCharEncodingHandler(encoding.name.c_str()));
+    if (!encoding.convertible) return FbxXmlConversion::eNoConverter;
+    const EncodingHandlerOwned handler(FoundConverter(encoding));
     if (!handler) return FbxXmlConversion::eNoConverter;
     std::string utf8;
     const FbxXmlConversion converted = ConvertPieces(handler.get(), text, encoding.markBytes, utf8);

@@ -26,12 +26,14 @@ inline bool FbxXmlIsBlank(char c) {
 }
 
 // The encoding an XML text is written in: a byte-order mark or the way its first
-// bytes write "<?" (UTF-16, UCS-4, EBCDIC), else the encoding its declaration names,
-// else UTF-8.
+// bytes write "<?" (UTF-16, UTF-32 and UCS-4 by their byte order, EBCDIC), else the
+// encoding its declaration names, else UTF-8. An EBCDIC text is in the code page its
+// declaration names, read from the characters all code pages share.
 struct FbxXmlTextEncoding {
-    std::string name = "UTF-8";  // as the file names it, or libxml2 the one it shows
+    std::string name = "UTF-8";  // as the file names it, or as its first bytes show it
     bool converted = false;      // false for UTF-8, which is read as it is
-    int detected = 0;            // libxml2's xmlCharEncoding its first bytes show; 0 when declared
+    int builtIn = 0;             // libxml2's xmlCharEncoding of the converter it picks itself; 0: by name
+    bool convertible = true;     // false for a byte order no converter reads
     size_t markBytes = 0;        // the byte-order mark, no character of the text
 };
 FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text);
