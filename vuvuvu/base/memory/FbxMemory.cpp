@@ -203,8 +203,8 @@ template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
     const bool counted = memory_line::IsOpen();
     // Room the heap writes itself would be counted whole: not worth asking for.
-    const bool roomy = !counted || !memory_line::CountsRoomWhole();
-    if (roomy && size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
+    const bool asksRoom = !counted || !memory_line::CountsRoomWhole();
+    if (asksRoom && size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
         // Where twice the size is refused, the size alone may still be there.
         if (void* roomy = counted ? CountedBlock(2 * size, allocate, size) : allocate(2 * size))
             return Advised(roomy, 2 * size);
