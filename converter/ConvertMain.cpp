@@ -158,11 +158,18 @@ int ConvertMain(int argc, const char* const* argv) {
     // hold, or nothing where that malloc does not tell it, and the heap around them is
     // not held: said once, beside the run's own lines.
     if (!vuvuvu::FbxMemoryLine::CountsBlockCost()) {
-        std::fputs(memoryLine && memoryLine->IsOpen()
+        const bool counted = memoryLine && memoryLine->IsOpen();
+        // With no line, a lower limit would only have the account refuse what nothing
+        // else holds: it keeps what the file allows by default.
+        const int64_t byDefault = RunMemoryLimit(context.options.inputBytes, 0);
+        if (!counted && context.memory.Limit() < byDefault)
+            context.memory.Reset(byDefault, context.memory.Spent());
+        std::fputs(counted
                        ? "tarvik: this process's malloc is not glibc's: TARVIK_MEMORY_LIMIT bounds the "
                          "blocks tarvik counts, not its resident size\n"
                        : "tarvik: this process's malloc does not tell the size of a block: "
-                         "TARVIK_MEMORY_LIMIT is not held\n",
+                         "TARVIK_MEMORY_LIMIT is not held, and a value below the file's default (64 x its "
+                         "size + 256 MiB) is taken as the default\n",
                    stderr);
     }
     if (memoryLine) context.memoryLine = &*memoryLine;

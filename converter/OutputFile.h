@@ -78,7 +78,8 @@ public:
     enum class Form { eBinary, eText };
 
     // Opens the new file for the path in the set; false when it cannot be created or
-    // the path is a folder. Whatever is at the path stays as it is until Commit.
+    // the path is a folder, std::bad_alloc when memory runs out, the C library's for
+    // the file's stream included. Whatever is at the path stays as it is until Commit.
     bool Create(OutputSet& outputs, const std::string& path, Form form = Form::eBinary);
 
     void PutInt32(int32_t value) { PutWord(static_cast<uint32_t>(value)); }

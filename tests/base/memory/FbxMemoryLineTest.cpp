@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -119,6 +120,31 @@ TEST(FbxMemoryLine, ABlockFilledFromTheFrontCountsWhatItsOwnerWrites) {
     FbxUseMemory(block, size_t(20 * kMiB));  // counted already
     EXPECT_EQ(line.Live(), before);
     FbxFreeMemory(block);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+// Blocks alike cost alike wherever the system places them: a block's untouched room
+// is charged by its sizes alone, so that a run near its smallest line passes or fails
+// the same way each time, whatever the addresses it was given.
+TEST(FbxMemoryLine, ABlockFilledFromTheFrontIsChargedByItsSizesNotItsPlace) {
+    FbxMemoryLine line(1000 * kMiB);
+    std::vector<void*> blocks;
+    std::set<int64_t> made, grown;
+    for (int i = 0; i < 24; ++i) {
+        // Mapped blocks of other sizes between them, so that they start at other
+        // offsets in the system's large pages.
+        blocks.push_back(FbxAllocMemory(size_t(i + 1) * 123 * 4096));
+        const int64_t before = line.Live();
+        void* block = FbxAllocMemoryInUse(size_t(24 * kMiB), size_t(kMiB) + 100);
+        blocks.push_back(block);
+        const int64_t afterMade = line.Live();
+        FbxUseMemory(block, size_t(5 * kMiB) + 300);
+        made.insert(afterMade - before);
+        grown.insert(line.Live() - afterMade);
+    }
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(grown.size(), 1u);
+    for (void* block : blocks) FbxFreeMemory(block);
     EXPECT_EQ(line.Live(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
@@ -58,12 +59,17 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
         arm();
     }
     // The stream takes memory: outside the hold, a signal meanwhile removes the file.
-    std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w");
+    bool outOfMemory = false;
+    std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w", &outOfMemory);
     if (!created) {
         platform::CloseDescriptor(descriptor);
-        const platform::UndoHold hold;
-        platform::RemoveFile(added->newPath.Text());
-        platform::DisarmUndo(added->removal);
+        {
+            const platform::UndoHold hold;
+            platform::RemoveFile(added->newPath.Text());
+            platform::DisarmUndo(added->removal);
+        }
+        // The C library's own allocation, refused: the caller's, as any refused one.
+        if (outOfMemory) throw std::bad_alloc();
         return -1;
     }
     const int32_t entry = mEntries.Append(std::move(added));

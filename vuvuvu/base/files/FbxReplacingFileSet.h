@@ -44,7 +44,8 @@ public:
     // `path`; whatever is at `path` stays as it is until Commit. The answer is the
     // file's entry in the set; -1 when `path` is empty or a folder, or when the file
     // cannot be created. A refused allocation
-    // throws std::bad_alloc before the file is made.
+    // throws std::bad_alloc before the file is made, or, where the C library has not the
+    // memory for the file's stream, once the file is removed again.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
     // Closes the entry's file, which then waits for Commit; false when a write or the
     // close failed, and then the new file is removed, or when the entry is none of

@@ -106,37 +106,28 @@ void PutRoomInUse(void* block, size_t capacity, size_t room) {
     std::memcpy(static_cast<char*>(block) + capacity - kRoomTailBytes, &value, sizeof value);
 }
 
-// What a block mapped by itself, which can hold `capacity` bytes, takes while its owner
-// writes only its first `room` bytes: those and the chunk's header, rounded out to
-// large pages at both ends (the system may make a large page present whole once any of
-// it is written), and the large page of its tail, where the mark is.
+// What a block mapped by itself takes while its owner writes only its first `room`
+// bytes: those and the chunk's header, rounded out to large pages at both ends (the
+// system may make a large page present whole once any of it is written), and the large
+// page of its tail, where the mark is. Charged at the most that can be, wherever the
+// block lies, so that a run's count does not follow where the system placed it.
 constexpr size_t kChunkHeaderBytes = 16;
 
-size_t InUseCost(const void* block, size_t room) {
-    constexpr uintptr_t kLargePage = platform::kLargePageBytes;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start - kChunkHeaderBytes) & ~(kLargePage - 1);
-    const uintptr_t last = (start + room + kLargePage - 1) & ~(kLargePage - 1);
-    return size_t(last - first) + platform::kLargePageBytes;
-}
-
-// The most InUseCost can be, wherever the block lies: charged before it is there.
 size_t InUseCost(size_t room) {
     constexpr size_t kLargePage = platform::kLargePageBytes;
     if (room > SIZE_MAX / 2) return SIZE_MAX;
     return ((room + kChunkHeaderBytes + 2 * kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
 }
 
-size_t TouchedCost(const void* block, size_t capacity, size_t room) {
+size_t TouchedCost(size_t capacity, size_t room) {
     const size_t whole = platform::BlockCost(capacity);
-    const size_t touched = InUseCost(block, room < capacity ? room : capacity);
+    const size_t touched = InUseCost(room < capacity ? room : capacity);
     return touched < whole ? touched : whole;
 }
 
 // What the open line holds for a block it counted.
 size_t ChargeOf(void* block, size_t capacity, Counted count) {
-    return count.byRoom ? TouchedCost(block, capacity, RoomInUse(block, capacity))
-                        : platform::BlockCost(capacity);
+    return count.byRoom ? TouchedCost(capacity, RoomInUse(block, capacity)) : platform::BlockCost(capacity);
 }
 
 // Marks a block of the open line made or moved while a charge of `charged` bytes to
@@ -164,11 +155,12 @@ size_t Room(void* block) {
 // A fresh block of the open line from allocate(bytes): charged at what it will
 // cost before it is asked for, settled at what it cost, and marked. Null when the
 // line or the heap refuses it. With `inUse` below the size, a block mapped by itself
-// counts the first `inUse` bytes alone, its owner writing no more before it grows.
+// counts the first `inUse` bytes alone, its owner writing no more before it grows
+// (unless the heap writes it all itself).
 template <typename Allocate>
 void* CountedBlock(size_t size, Allocate allocate, size_t inUse = SIZE_MAX) {
     if (size > SIZE_MAX - kRoomTailBytes) return nullptr;
-    const bool roomy = inUse < size;
+    const bool roomy = inUse < size && !memory_line::CountsRoomWhole();
     const size_t asked = size + (roomy ? kRoomTailBytes : kMarkBytes);
     const size_t whole = platform::FreshBlockCost(asked);
     const size_t touched = roomy ? InUseCost(inUse) : whole;
@@ -182,7 +174,7 @@ void* CountedBlock(size_t size, Allocate allocate, size_t inUse = SIZE_MAX) {
     void* block = allocate(asked);
     const size_t capacity = block ? platform::BlockCapacity(block) : 0;
     const bool byRoom = block && roomy && platform::MapsUntouched(capacity);
-    const size_t cost = byRoom ? TouchedCost(block, capacity, inUse) : platform::BlockCost(capacity);
+    const size_t cost = byRoom ? TouchedCost(capacity, inUse) : platform::BlockCost(capacity);
     if (!block || !memory_line::Settle(charged, cost)) {
         if (block) {
             std::free(block);
@@ -210,7 +202,9 @@ constexpr size_t kRoomyBlockBytes = size_t{32} << 20;
 template <typename Allocate>
 void* FreshBlock(size_t size, Allocate allocate) {
     const bool counted = memory_line::IsOpen();
-    if (size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
+    // Room the heap writes itself would be counted whole: not worth asking for.
+    const bool asksRoom = !counted || !memory_line::CountsRoomWhole();
+    if (asksRoom && size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
         // Where twice the size is refused, the size alone may still be there.
         if (void* roomy = counted ? CountedBlock(2 * size, allocate, size) : allocate(2 * size))
             return Advised(roomy, 2 * size);
@@ -245,7 +239,7 @@ void ChargeGrowth(void* block, size_t size) {
     if (!count.byRoom) return;
     const size_t inUse = RoomInUse(block, capacity);
     if (size <= inUse) return;
-    const size_t more = TouchedCost(block, capacity, size) - TouchedCost(block, capacity, inUse);
+    const size_t more = TouchedCost(capacity, size) - TouchedCost(capacity, inUse);
     if (more > 0) {
         if (!memory_line::Settle(0, more)) throw std::bad_alloc();
         if (count.byCost && memory_line::HoldsHeap()) {

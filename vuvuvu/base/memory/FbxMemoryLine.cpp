@@ -34,6 +34,7 @@ constinit uint64_t gLinesOpened = 0;
 // Set for good by FbxHoldHeapToLines; a line opened after it holds the heap.
 constinit std::atomic<bool> gHeapHeld{false};
 constinit std::atomic<bool> gLineHoldsHeap{false};
+constinit std::atomic<bool> gRoomWhole{false};
 // The heap's bound but the arena's growth, and the break when the line opened with
 // the arena's free room below it then, which blocks take without the break moving.
 constinit std::atomic<int64_t> gHeld{0};
@@ -236,6 +237,10 @@ bool HoldsHeap() {
     return gLineHoldsHeap.load(std::memory_order_relaxed);
 }
 
+bool CountsRoomWhole() {
+    return gRoomWhole.load(std::memory_order_relaxed);
+}
+
 bool Reserve(size_t bytes) {
     const int64_t limit = gLimit.load(std::memory_order_relaxed);
     if (uint64_t(limit) < platform::kHeapGrowthSlack || bytes > uint64_t(limit) - platform::kHeapGrowthSlack)
@@ -302,8 +307,10 @@ bool FbxMemoryLine::CountsBlockCost() {
 
 FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     using memory_line::LineState;
-    // Before the state is taken: the first look allocates.
+    // Before the state is taken: the first look allocates, and so does the heap's
+    // answer on whether it fills what it hands out.
     const bool tellsCapacity = platform::TellsBlockCapacity();
+    const bool fills = platform::FillsFreshBlocks();
     if (!memory_line::BeginChange()) return;
     // It counts the default handlers' blocks only, at what the heap gives up for each.
     if (!DefaultHandlers() || !tellsCapacity) {
@@ -316,6 +323,7 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gMark.store(memory_line::NewMark(), std::memory_order_relaxed);
     const bool holdsHeap = memory_line::gHeapHeld.load(std::memory_order_relaxed);
     memory_line::gLineHoldsHeap.store(holdsHeap, std::memory_order_relaxed);
+    memory_line::gRoomWhole.store(fills, std::memory_order_relaxed);
     memory_line::gHeld.store(0, std::memory_order_relaxed);
     // The arena's free room counts from the start: a block may take it, and it may be
     // resident already. Trimmed first, so that it is no more than the heap must keep.

@@ -7,7 +7,9 @@
 // that before it is asked for, so the count never reads past the limit (a program
 // that tunes glibc's heap to map small blocks may have a moved block pass it by
 // the mapping's rounding); the spare room of a large block mapped by itself counts
-// only as an array grows into it, pages never written taking no memory. Under a
+// only as an array grows into it, pages never written taking no memory (by its sizes,
+// wherever it lies; whole, under a line opened while malloc fills each block it hands
+// out, as glibc's perturb byte has it). Under a
 // malloc other than glibc's (one put in its place) a block counts at the bytes it can
 // hold, which is all that can be counted there (CountsBlockCost). An
 // FbxMemoryAccount is the early, named check a read or a stage makes before it
@@ -69,9 +71,10 @@ private:
 // line, besides its live count, holds to its limit the blocks it made outside the
 // arena and the arena's growth since it opened (what the arena holds, free room
 // included, can be no more). Live() and Peak() keep counting the live blocks.
-// The settings a user gave glibc's heap (MALLOC_TOP_PAD_, MALLOC_MMAP_MAX_ and their
-// GLIBC_TUNABLES) are set back for this, and each line, as it opens, gives the arena's
-// free pages back to the system and counts the free room left in it from the start.
+// The settings a user gave glibc's heap (MALLOC_TOP_PAD_, MALLOC_MMAP_MAX_,
+// MALLOC_PERTURB_ and their GLIBC_TUNABLES) are set back for this, and each line, as
+// it opens, gives the arena's free pages back to the system and counts the free room
+// left in it from the start.
 // Process-wide and for good: a program calls it once, before its work and before any
 // thread starts, while no line is open; the library never does. False where the heap
 // cannot be set (off glibc, under a sanitizer's heap, under another malloc put in

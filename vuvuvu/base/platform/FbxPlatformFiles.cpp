@@ -341,8 +341,12 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
-std::FILE* StreamOnDescriptor(int descriptor, const char* mode) {
-    return descriptor >= 0 && mode ? fdopen(descriptor, mode) : nullptr;
+std::FILE* StreamOnDescriptor(int descriptor, const char* mode, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
+    if (descriptor < 0 || !mode) return nullptr;
+    std::FILE* stream = fdopen(descriptor, mode);
+    if (!stream && outOfMemory) *outOfMemory = errno == ENOMEM;
+    return stream;
 }
 
 void CloseDescriptor(int descriptor) {

@@ -92,6 +92,7 @@ namespace {
 size_t ExpectedCapacity(size_t size) {
     return size;
 }
+constexpr size_t kLeastChunk = 16;
 size_t ChunkOf(size_t capacity) {
     return RoundedUp(capacity, 16, 16);
 }
@@ -112,9 +113,11 @@ constexpr size_t kMappedHeader = 16;
 // which only rises as mapped blocks are freed unless a program lowers it.
 constexpr size_t kMappedFrom = size_t{128} << 10;
 
+constexpr size_t kLeastChunk = 32;
+
 size_t ArenaChunk(size_t size) {
     const size_t chunk = RoundedUp(size, kSizeField, 16);
-    return chunk < 32 ? 32 : chunk;
+    return chunk < kLeastChunk ? kLeastChunk : chunk;
 }
 size_t ExpectedCapacity(size_t size) {
     return ArenaChunk(size) - kSizeField;
@@ -192,13 +195,52 @@ bool KnowsBlockCost() {
         if (!TellsBlockCapacity()) return false;
         for (size_t size : {size_t{1}, size_t{100}, size_t{1000}}) {
             void* block = std::malloc(size);
-            const bool expected = block && malloc_usable_size(block) == ExpectedCapacity(size);
+            const size_t held = block ? malloc_usable_size(block) : 0;
             std::free(block);
-            if (!expected) return false;
+            // glibc may hand out a free chunk a little larger than asked, its rest too
+            // small to be a chunk of its own (with its per-thread cache off, say).
+            const size_t expected = ExpectedCapacity(size);
+            if (held < expected || held - expected >= kLeastChunk || held % 16 != expected % 16) return false;
         }
         return true;
     }();
     return known;
+#else
+    return false;
+#endif
+}
+
+bool FillsFreshBlocks() {
+#if defined(VUVUVU_SANITIZER_HEAP)
+    // The sanitizer fills only the first few KiB of a block (malloc_fill_byte).
+    return false;
+#elif defined(__GLIBC__)
+    // glibc's perturb byte (MALLOC_PERTURB_, its tunable, mallopt) has malloc fill each
+    // block it makes, all but those of its per-thread cache: a block too large for
+    // that cache, written, freed and asked for again then no longer holds what was
+    // written past the heap's own links. Two patterns, as the fill may be either; a
+    // heap that hands out another chunk tells nothing. The barriers keep the compiler
+    // from dropping the writing of a block that is freed unread.
+    constexpr size_t kBytes = size_t{8} << 10;
+    constexpr size_t kPastLinks = 32;
+    constexpr size_t kLooked = 64;
+    for (const unsigned char pattern : {0x5a, 0xc3}) {
+        auto* block = static_cast<unsigned char*>(std::malloc(kBytes));
+        if (!block) return false;
+        std::memset(block, pattern, kLooked);
+        __asm__ volatile("" : : "r"(block) : "memory");
+        const uintptr_t was = reinterpret_cast<uintptr_t>(block);
+        std::free(block);
+        auto* again = static_cast<unsigned char*>(std::malloc(kBytes));
+        if (!again) return false;
+        __asm__ volatile("" : : "r"(again) : "memory");
+        bool kept = true;
+        for (size_t i = kPastLinks; i < kLooked; ++i) kept = kept && again[i] == pattern;
+        const bool same = reinterpret_cast<uintptr_t>(again) == was;
+        std::free(again);
+        if (same && !kept) return true;
+    }
+    return false;
 #else
     return false;
 #endif
@@ -237,11 +279,13 @@ bool HoldHeap(size_t mapFrom) {
     // freed raises the threshold to its size, and later large blocks stay in the heap.
     // The pad is glibc's usual one, fixed so that kHeapGrowthSlack holds, and the
     // count of mapped blocks glibc's usual one, which a user's 0 would turn into
-    // blocks of any size in the arena.
+    // blocks of any size in the arena. A perturb byte is set back too: glibc would
+    // fill every block it hands out with it, the room of a large one never written
+    // by its owner included, which the line counts only as it is written.
     constexpr int kGlibcMappedBlocks = 65536;
     if (mapFrom > size_t(INT32_MAX) || mallopt(M_ARENA_MAX, 1) != 1 ||
         mallopt(M_MMAP_THRESHOLD, int(mapFrom)) != 1 || mallopt(M_TOP_PAD, 128 << 10) != 1 ||
-        mallopt(M_MMAP_MAX, kGlibcMappedBlocks) != 1)
+        mallopt(M_MMAP_MAX, kGlibcMappedBlocks) != 1 || mallopt(M_PERTURB, 0) != 1)
         return false;
     // A user's pad has grown the arena already, before main: that room goes back.
     malloc_trim(0);

@@ -88,6 +88,11 @@ void Unreserve(size_t bytes);
 void Hold(size_t cost);
 void Unhold(size_t cost);
 
+// Whether the open line counts each block whole, the room its owner has not written
+// included: where malloc fills every block it hands out (glibc's perturb byte), as it
+// was set when the line opened.
+bool CountsRoomWhole();
+
 // The open line's mark: a block of the line carries it in its last 8 bytes, mixed
 // with the block's address, and no block outside it does (each line draws its own).
 uint64_t Mark();

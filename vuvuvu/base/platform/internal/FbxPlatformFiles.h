@@ -96,8 +96,9 @@ Naming NameUnnamedFile(int descriptor, const char* path);
 int CreateUnnamedFileAt(int folder, FileStatus& status);
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
-// the descriptor then still the caller's.
-std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
+// the descriptor then still the caller's, and `outOfMemory` (where given) set when the
+// C library had not the memory for the stream.
+std::FILE* StreamOnDescriptor(int descriptor, const char* mode, bool* outOfMemory = nullptr);
 void CloseDescriptor(int descriptor);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.

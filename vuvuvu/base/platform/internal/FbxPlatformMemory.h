@@ -50,6 +50,11 @@ size_t BlockCost(size_t capacity);
 // settings: a block past them may take more, which BlockCost then tells.
 size_t FreshBlockCost(size_t size);
 
+// Whether malloc writes every block it hands out (glibc's perturb byte), so that a
+// block's pages all take memory at once, whether its owner writes them or not. Asked
+// of the heap as it is set now: a couple of small blocks made and freed.
+bool FillsFreshBlocks();
+
 // Whether a block that can hold `capacity` bytes was mapped by itself, so that a page
 // of it takes memory only once written: a large block of glibc's or of a sanitizer's
 // heap. True under a malloc whose blocks are not known, where only the bytes asked
@@ -60,8 +65,9 @@ bool MapsUntouched(size_t capacity);
 // arena for every thread, grown only by the program break (HeapBreak), and every
 // block from `mapFrom` bytes on mapped by itself, its pages given back to the system
 // as soon as it is freed; the settings a user gave glibc for these (MALLOC_TOP_PAD_,
-// MALLOC_MMAP_MAX_ and their tunables) are set back. False, changing nothing, where
-// the heap cannot be told (off glibc, under a sanitizer's heap, under another malloc).
+// MALLOC_MMAP_MAX_, MALLOC_PERTURB_ and their tunables) are set back. False, changing
+// nothing, where the heap cannot be told (off glibc, under a sanitizer's heap, under
+// another malloc).
 bool HoldHeap(size_t mapFrom);
 // Of a held heap: gives the free pages of the arena back to the system, the top past
 // a page included, and answers the arena's free room that is left (free chunks and

@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""The built tarvik under every glibc malloc setting, alone and in pairs.
+
+Three scenes of the fixture writer (meshes with normals by polygon vertex, FBX 6.1
+NURBS, a skinned and animated two-material scene) are converted at 1.15 x their peak
+resident size (measured here first, no setting given, under a line of 4 GiB; or as
+--lines sets), under each setting as a GLIBC_TUNABLES entry and, where glibc has one,
+as its MALLOC_*_ variable, then under every pair of settings as tunables. Per run the
+exit status and the peak resident size (VmHWM, the child's ru_maxrss) against the
+line. A run ends exit 0 under its line or -1 under it; anything else is a fault.
+
+Then two preloaded mallocs built from tools/preload/: one that tells no block's size
+(the line cannot be held there: the run converts below its peak, and says so once),
+and glibc's refused while the C library opens the Nth output stream (the run names
+the memory, as every refusal does).
+
+    tools/malloc-sweep.py [--tarvik PATH] [--folder DIR] [--jobs N] [--lines A,B,C]
+                          [--no-pairs] [--markdown FILE]
+
+Each run's address space is capped at its line + 4 GiB, so a setting that would take
+tens of GiB ends there. Exit status 0 when no run faulted, 1 otherwise.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import resource
+import subprocess
+import sys
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+FIXTURES = os.path.join(ROOT, "tests", "fixtures")
+MIB = 1 << 20
+
+# Each setting: its tunable, the values tried alone (the first also in pairs), and its
+# MALLOC_*_ variable where glibc reads one.
+SETTINGS = [
+    ("arena_max", ["64"], "MALLOC_ARENA_MAX"),
+    ("arena_test", ["1"], "MALLOC_ARENA_TEST"),
+    ("check", ["3"], "MALLOC_CHECK_"),
+    ("hugetlb", ["1", "2"], None),
+    ("mmap_max", ["0"], "MALLOC_MMAP_MAX_"),
+    ("mmap_threshold", ["33554432", "4096"], "MALLOC_MMAP_THRESHOLD_"),
+    ("mxfast", ["0", "160"], None),
+    ("perturb", ["85", "255"], "MALLOC_PERTURB_"),
+    ("tcache_count", ["0", "65535"], None),
+    ("tcache_max", ["0", "4096"], None),
+    ("tcache_unsorted_limit", ["1"], None),
+    ("top_pad", ["1073741824", "0"], "MALLOC_TOP_PAD_"),
+    ("trim_threshold", ["1073741824", "0"], "MALLOC_TRIM_THRESHOLD_"),
+]
+
+# name, fixture-writer expression (fbxhostile's names in scope), what it is
+SCENES = [
+    ("meshes", "normal_meshes(5, 400, 400)", "5 meshes of 400 x 400 quads, normals by polygon vertex"),
+    ("nurbs6", "surfaces6('NurbsSurface', 100, 16)", "FBX 6.1: 100 NURBS of order 4 at 16 steps"),
+    ("skinned", "skinned_scene(400, 400)", "the converter's skinned two-material scene on 400 x 400 cells"),
+]
+
+
+def write_scene(folder, name, expression):
+    path = os.path.join(folder, name + ".fbx")
+    if not os.path.exists(path):
+        code = ("import sys; sys.path.insert(0, %r); from fbxhostile import *; "
+                "open(%r, 'wb').write(%s)" % (FIXTURES, path + ".part", expression))
+        subprocess.run([sys.executable, "-c", code], check=True, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"))
+        os.replace(path + ".part", path)
+    return path
+
+
+def measured_run(tarvik, input_path, line, variables):
+    """Converts the input (linked into a folder of its own) under the line and the
+    variables; answers the exit status, the peak resident size of tarvik alone (a
+    wrapper process waits for it with wait4), its last console line and its standard
+    error."""
+    wrapper = ("import os, resource, subprocess, sys\n"
+               "cap = int(sys.argv[1])\n"
+               "def limit(): resource.setrlimit(resource.RLIMIT_AS, (cap, cap))\n"
+               "child = subprocess.Popen(sys.argv[2:], preexec_fn=limit)\n"
+               "pid, status, usage = os.wait4(child.pid, 0)\n"
+               "child.returncode = 0\n"
+               "code = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)\n"
+               "sys.stderr.write('\\nPEAK %d EXIT %d\\n' % (usage.ru_maxrss * 1024, code))\n")
+    environment = {k: v for k, v in os.environ.items()
+                   if k != "TARVIK_MEMORY_LIMIT" and k != "GLIBC_TUNABLES" and not k.startswith("MALLOC_")
+                   and k != "LD_PRELOAD" and k != "FAILING_STREAM"}
+    work = "%s.run-%s" % (input_path, uuid.uuid4().hex)
+    os.makedirs(work, exist_ok=True)
+    local = os.path.join(work, "in.fbx")
+    if not os.path.exists(local):
+        os.link(input_path, local)
+    # The wrapper runs without the settings; tarvik gets them.
+    child_environment = dict(environment)
+    child_environment["TARVIK_MEMORY_LIMIT"] = str(line)
+    child_environment.update(variables)
+    command = ["env", "-i"] + ["%s=%s" % kv for kv in child_environment.items()] + [tarvik, "in.fbx"]
+    done = subprocess.run([sys.executable, "-c", wrapper, str(line + (4 << 30))] + command, cwd=work,
+                          env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+    err = done.stderr.decode(errors="replace")
+    peak, status = 0, None
+    kept = []
+    for l in err.splitlines():
+        if l.startswith("PEAK "):
+            fields = l.split()
+            peak, status = int(fields[1]), int(fields[3])
+        elif l.strip():
+            kept.append(l)
+    lines = [l for l in done.stdout.decode(errors="replace").splitlines() if l.strip()]
+    return {"exit": status, "peak": peak, "said": lines[-1] if lines else "", "errors": "\n".join(kept)}
+
+
+def exit_text(status):
+    if status is None:
+        return "none"
+    return "-1" if status == 255 else ("sig %d" % -status if status < 0 else str(status))
+
+
+def fault(run, line):
+    if run["exit"] is None or run["exit"] < 0:
+        return "crash"
+    if run["peak"] > line:
+        return "OVER"
+    if run["exit"] not in (0, 255):
+        return "exit %d" % run["exit"]
+    return ""
+
+
+def configurations(pairs):
+    configs = [("(none)", {})]
+    for tunable, values, variable in SETTINGS:
+        for value in values:
+            configs.append(("%s=%s" % (tunable, value), {"GLIBC_TUNABLES": "glibc.malloc.%s=%s" % (tunable, value)}))
+        if variable:
+            for value in values:
+                configs.append(("%s=%s" % (variable, value), {variable: value}))
+    if pairs:
+        for i, (a, avalues, _) in enumerate(SETTINGS):
+            for b, bvalues, _ in SETTINGS[i + 1:]:
+                configs.append(("%s=%s + %s=%s" % (a, avalues[0], b, bvalues[0]), {
+                    "GLIBC_TUNABLES": "glibc.malloc.%s=%s:glibc.malloc.%s=%s" % (a, avalues[0], b, bvalues[0])}))
+    return configs
+
+
+def build_preload(folder, name):
+    source = os.path.join(HERE, "preload", name + ".c")
+    library = os.path.join(folder, name + ".so")
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+    return library
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--tarvik", default=os.path.join(ROOT, "build", "release", "converter", "tarvik"))
+    parser.add_argument("--folder", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "vuvuvu-malloc-sweep"))
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--lines", help="the three lines in bytes, in place of 1.15 x the measured peaks")
+    parser.add_argument("--no-pairs", action="store_true")
+    parser.add_argument("--markdown", help="also write the tables to this file")
+    args = parser.parse_args(argv)
+    tarvik = os.path.abspath(args.tarvik)
+    os.makedirs(args.folder, exist_ok=True)
+    out = []
+
+    def say(text=""):
+        print(text, flush=True)
+        out.append(text)
+
+    paths = [write_scene(args.folder, name, expression) for name, expression, _ in SCENES]
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs))
+    if args.lines:
+        lines = [int(v) for v in args.lines.split(",")]
+        peaks = [0] * len(lines)
+    else:
+        peaks = []
+        for path in paths:
+            runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
+            peaks.append(sorted(r["peak"] for r in runs)[1])
+        lines = [int(1.15 * p) for p in peaks]
+    say("tarvik: %s" % tarvik)
+    say("")
+    say("| scene | what | peak MiB (no setting, 4 GiB line) | line MiB |")
+    say("|---|---|---:|---:|")
+    for (name, _, what), peak, line in zip(SCENES, peaks, lines):
+        say("| %s | %s | %s | %.1f |" % (name, what, "%.1f" % (peak / MIB) if peak else "-", line / MIB))
+    say("")
+
+    configs = configurations(not args.no_pairs)
+    jobs = {}
+    for index, (label, variables) in enumerate(configs):
+        for scene, (path, line) in enumerate(zip(paths, lines)):
+            jobs[(index, scene)] = pool.submit(measured_run, tarvik, path, line, variables)
+    say("| setting | " + " | ".join("%s exit | %s peak MiB" % (n, n) for n, _, _ in SCENES) + " | fault |")
+    say("|---|" + "---:|---:|" * len(SCENES) + "---|")
+    faults = 0
+    for index, (label, _) in enumerate(configs):
+        cells, flags = [], []
+        for scene, line in enumerate(lines):
+            run = jobs[(index, scene)].result()
+            flag = fault(run, line)
+            if flag:
+                flags.append("%s %s" % (SCENES[scene][0], flag))
+            cells.append("%s | %.1f" % (exit_text(run["exit"]), run["peak"] / MIB))
+        faults += bool(flags)
+        say("| %s | %s | %s |" % (label, " | ".join(cells), ", ".join(flags)))
+    say("")
+    say("%d of %d settings took a run past its line or ended it otherwise than 0 or -1" % (faults, len(configs)))
+
+    # The preloaded mallocs.
+    say("")
+    say("| preloaded malloc | scene | line MiB | exit | peak MiB | said | standard error |")
+    say("|---|---|---:|---:|---:|---|---|")
+    preload_faults = 0
+    unsized = build_preload(args.folder, "no-block-size")
+    for scene, (path, peak, line) in enumerate(zip(paths, peaks, lines)):
+        # Below the run's peak: where the line is not held, nothing refuses on it.
+        low = max(32 * MIB, int(0.5 * line))
+        run = measured_run(tarvik, path, low, {"LD_PRELOAD": unsized})
+        bad = run["exit"] != 0 or "not held" not in run["errors"]
+        preload_faults += bad
+        say("| no block size%s | %s | %.1f | %s | %.1f | %s | %s |" % (
+            " (FAULT)" if bad else "", SCENES[scene][0], low / MIB, exit_text(run["exit"]), run["peak"] / MIB,
+            run["said"], run["errors"].replace("\n", " / ")))
+    # The skinned scene writes all four outputs: the model, the animation and their summaries.
+    failing = build_preload(args.folder, "failing-stream")
+    for stream in range(1, 5):
+        run = measured_run(tarvik, paths[2], lines[2], {"LD_PRELOAD": failing, "FAILING_STREAM": str(stream)})
+        bad = run["exit"] != 255 or "past the memory" not in run["said"]
+        preload_faults += bad
+        say("| C library refused at output stream %d%s | %s | %.1f | %s | %.1f | %s | %s |" % (
+            stream, " (FAULT)" if bad else "", SCENES[2][0], lines[2] / MIB, exit_text(run["exit"]),
+            run["peak"] / MIB, run["said"], run["errors"].replace("\n", " / ")))
+    say("")
+    say("%d preloaded runs faulted" % preload_faults)
+    if args.markdown:
+        with open(args.markdown, "w") as f:
+            f.write("\n".join(out) + "\n")
+    return 1 if faults or preload_faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
