@@ -9,7 +9,8 @@
 // entries apart by spaces): the user's malloc settings, which must move no run past
 // its line. Rows of the second
 // kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
-// that must also convert: exit 0 and the model written. A crash, any other status, a
+// that must also convert: exit 0 and the model written; some under a line set just
+// above their peak (keyed curves at 1.15 x it, a big pose at 20 MiB past it). A crash, any other status, a
 // peak past the line or a valid file not converted fails the bench.
 //
 // Each run's address space is capped at its line + 4 GiB (RLIMIT_AS), so a file

@@ -14,6 +14,7 @@
 #include "converter/SurfaceBytes.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -184,7 +185,13 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
         PrintPastTheMemory(kFailedImport, inputPath, "scene read");
         return false;
     }
+    // The read spends each array it decodes and what it builds from it, and frees the
+    // decoded copy once read: held to the line, the account refuses only what would
+    // not fit beside what the process holds, not the sum of all the read spent.
+    vuvuvu::FbxMemoryAccount& account = context.memory;
+    account.HoldTo(context.memoryLine);
     const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal);
+    account.HoldTo(nullptr);
     // What the read extracted outlives the importer; a failed read has taken it back.
     if (importer) media.Append(importer->TakeExtractedMedia());
     return read && ConvertScene(manager.get(), *scene, context, inputPath) &&

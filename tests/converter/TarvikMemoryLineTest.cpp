@@ -1,7 +1,8 @@
 // The run's memory line is the gate of a real run: a small file whose read builds
-// past it (a template's texts copied into every node that takes it, which the read's
-// account prices only up to its own, larger limit) fails with its one message naming
-// what it was reading and the limit's variable, -1 and no output file, and a scene
+// past it (a template's texts copied into every node that takes it) fails with its one
+// message naming what it was reading and the limit's variable, -1 and no output file
+// (the read's account, held to the line, refuses the copy that would not fit beside
+// what the process holds, or the line a block near it); and a scene
 // that fits under it converts, whatever the account's early checks would have
 // guessed. TARVIK_MEMORY_LIMIT sets the line and the account: a value that is not a
 // size, or below what the program needs, ends the run before anything is read, and a
@@ -32,9 +33,12 @@ TEST(TarvikMemoryLine, AReadThatBuildsPastItFailsWithNothingWritten) {
     EXPECT_EQ(run.status, kTarvikFailed) << run.errors;
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.front(), "Start Import templated_nodes.fbx");
-    EXPECT_EQ(run.lines.back(),
-              "Failed Import templated_nodes.fbx: scene read past the memory the file allows "
-              "(TARVIK_MEMORY_LIMIT raises it)");
+    const std::set<std::string> refusals = {
+        "Failed Import templated_nodes.fbx: arrays read past the memory the file allows "
+        "(TARVIK_MEMORY_LIMIT raises it)",
+        "Failed Import templated_nodes.fbx: scene read past the memory the file allows "
+        "(TARVIK_MEMORY_LIMIT raises it)"};
+    EXPECT_TRUE(refusals.count(run.lines.back())) << run.lines.back();
     EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"templated_nodes.fbx"}));
 }
 

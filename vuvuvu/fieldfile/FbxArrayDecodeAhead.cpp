@@ -119,7 +119,7 @@ void FbxArrayDecodeAhead::Run(int64_t from) {
     // the reads alone: a span whose arrays no read asks for may hold no more than a
     // few times its own size.
     int64_t room = size > INT64_MAX / kAheadPerStoredByte ? INT64_MAX : size * kAheadPerStoredByte;
-    if (mAccount) room = std::min(room, mAccount->Limit() - mAccount->Spent());
+    if (mAccount) room = std::min(room, mAccount->Room());
     if (mPool.Threads() < 2 || mEnd <= from || room < kMinBytes) return;
     FbxOwnedBlock<unsigned char> bytes;
     FbxDynArray<int32_t> order;

@@ -146,6 +146,7 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     mChild = FbxMakeOwned<FbxFieldBlock>(mChannel, childOffset, mBinary, mByteSwapped, mRecordWidth, tail,
                                          tailCapacity);
     mChild->mParent = this;
+    mChild->mBufferOwner = tail ? mBufferOwner : nullptr;
     mChild->mLimit = childEnd;
     mChild->mPool = mPool;
     mChild->mAccount = mAccount;
@@ -164,6 +165,18 @@ void FbxFieldBlock::Rewind() {
     for (int32_t i = 0; i < mNames.Count(); ++i) {
         if (auto* group = GroupAt(i)) group->current = 0;
     }
+}
+
+void FbxFieldBlock::UseBuffer(const char* end) {
+    FbxFieldBlock* owner = mBufferOwner;
+    if (!owner) return;
+    const int64_t used = end - owner->mBuffer;
+    if (used <= owner->mBufferCharged) return;
+    // Charged a stretch ahead, so that a block of many small records asks the line
+    // once in a while, not for each.
+    const int64_t charged = std::min(owner->mCapacity, used + kBufferChargeAhead);
+    FbxUseMemory(owner->mBuffer, size_t(charged));
+    owner->mBufferCharged = charged;
 }
 
 bool FbxFieldBlock::Load() {
@@ -229,8 +242,13 @@ bool FbxFieldBlock::LoadBinary() {
         mOwnedBuffer.reset();
         mBuffer = nullptr;
         try {
-            mOwnedBuffer.reset(static_cast<char*>(FbxAllocBytes(uint64_t(wanted))));
+            // Sized by the span, the buffer is mostly room for children, and a child
+            // takes the same room as the sibling before it: the line counts what the
+            // values fill, not the span.
+            mOwnedBuffer.reset(static_cast<char*>(FbxAllocMemoryInUse(uint64_t(wanted), 0)));
             mBuffer = mOwnedBuffer.get();
+            mBufferOwner = this;
+            mBufferCharged = 0;
             perRecord = false;
         } catch (const std::bad_alloc&) {
             perRecord = true;  // fall back to one buffer per record
@@ -286,6 +304,7 @@ bool FbxFieldBlock::LoadBinary() {
             } else {
                 if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
                 data = mBuffer + mUsed;
+                UseBuffer(data + valueBytes);
                 mUsed += int64_t(valueBytes);
             }
             if (mChannel->Read(data, valueBytes) != valueBytes) return false;

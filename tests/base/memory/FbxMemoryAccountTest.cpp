@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -39,6 +42,34 @@ TEST(FbxMemoryAccountTest, ResetHoldsSpentBetweenNothingAndTheLimit) {
         }
         EXPECT_FALSE(account.Allows(-1));
     }
+}
+
+// Held to an open line, an account answers by what the line counts live: what was
+// spent and freed again no longer stands in the way, and what is live does, spent or
+// not. Let go, or over a closed line, it answers by its tally again.
+TEST(FbxMemoryAccountTest, HeldToALineItAnswersByWhatIsLive) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    FbxMemoryLine line(16 * kMiB);
+    ASSERT_TRUE(line.IsOpen());
+    FbxMemoryAccount account(16 * kMiB);
+    account.HoldTo(&line);
+    // Spent and freed, four times over what the limit allows at once.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(account.Spend(10 * kMiB));
+        FbxFreeMemory(FbxAllocMemory(size_t(10 * kMiB)));
+    }
+    EXPECT_EQ(account.Room(), 16 * kMiB - line.Live());
+    // Live, though never spent.
+    void* held = FbxAllocMemory(size_t(10 * kMiB));
+    EXPECT_EQ(account.Room(), 16 * kMiB - line.Live());
+    EXPECT_FALSE(account.Allows(7 * kMiB));
+    EXPECT_TRUE(account.Allows(account.Room()));
+    EXPECT_FALSE(account.Allows(account.Room() + 1));
+    FbxFreeMemory(held);
+    EXPECT_TRUE(account.Allows(7 * kMiB));
+    account.HoldTo(nullptr);
+    EXPECT_EQ(account.Room(), 0);
+    EXPECT_FALSE(account.Allows(1));
 }
 
 }  // namespace

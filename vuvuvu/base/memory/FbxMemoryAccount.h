@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
+
 namespace vuvuvu {
 
 class FbxMemoryAccount {
@@ -37,7 +39,7 @@ public:
     }
     // A false answer, of Spend or Allows, counts as a refusal.
     bool Allows(int64_t bytes) const {
-        if (bytes >= 0 && bytes <= mLimit - mSpent) return true;
+        if (bytes >= 0 && bytes <= Room()) return true;
         ++mRefusals;
         return false;
     }
@@ -48,9 +50,20 @@ public:
         mSpent = spent < 0 ? 0 : spent > mLimit ? mLimit : spent;
     }
 
+    // Has the account, while the line is open, take what the line counts live for what
+    // is held, in place of what was spent: Allows and Room then answer whether bytes fit
+    // beside what the process holds now, so that work which spends what it builds and
+    // frees much of it again (a read whose decoded arrays go once copied) is refused
+    // only what cannot fit. Spend and Refund keep the tally meanwhile. Null, or a line
+    // that is not open: the tally again. The line outlives the setting.
+    void HoldTo(const FbxMemoryLine* line) { mLine = line; }
+
     int64_t Limit() const { return mLimit; }
     int64_t Spent() const { return mSpent; }
-    int64_t Room() const { return mLimit - mSpent; }
+    int64_t Room() const {
+        const int64_t held = mLine && mLine->IsOpen() ? mLine->Live() : mSpent;
+        return held < mLimit ? mLimit - held : 0;
+    }
     // How many times Spend or Allows answered false: a caller whose work failed tells
     // by it whether the account was why.
     int64_t Refusals() const { return mRefusals; }
@@ -59,6 +72,7 @@ private:
     int64_t mLimit;
     int64_t mSpent = 0;
     mutable int64_t mRefusals = 0;
+    const FbxMemoryLine* mLine = nullptr;
 };
 
 }  // namespace vuvuvu

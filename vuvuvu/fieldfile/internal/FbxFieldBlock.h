@@ -3,7 +3,8 @@
 // record) loaded into memory, its records grouped by name. Children are loaded only
 // when a reader enters them. All values of a binary block go into one buffer sized
 // by the block's span in the file; a child block fills the unused tail of its
-// parent's buffer, so entering and leaving children allocates nothing for values.
+// parent's buffer, so entering and leaving children allocates nothing for values. The
+// memory line counts the buffer as far as values are written into it, not the span.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
@@ -144,6 +145,11 @@ private:
 
     bool LoadBinary();
     void DecodeAhead();
+    // Before values are read into the buffer this block shares up to `end`: the line
+    // counts the buffer as far as it is written (std::bad_alloc past it).
+    void UseBuffer(const char* end);
+
+    static constexpr int64_t kBufferChargeAhead = int64_t{64} << 10;
 
     int32_t mCurrentGroup = 0;
     FbxNameTable mNames{20};
@@ -160,6 +166,10 @@ private:
     char* mBuffer;
     bool mOwnsBuffer;
     bool mTailForChildren = false;  // the buffer spans the children, which share its tail
+    // The block that owns the buffer this one's values lie in (null: none shared), and,
+    // of that block, how far the line counts its buffer.
+    FbxFieldBlock* mBufferOwner = nullptr;
+    int64_t mBufferCharged = 0;
     int64_t mCapacity;
     int64_t mUsed = 0;
     FbxOwned<FbxFieldBlock> mChild;

@@ -5,7 +5,11 @@
 // could ask for gigabytes. A decode spends its bytes for good: its buffer is freed
 // when its block is left, but what a reader copied out of it stays in the scene, so
 // freeing buffers must not let the file decode its limit again. What the buffers in
-// use hold is counted apart, for a new read and the scratch pool.
+// use hold is counted apart, for a new read and the scratch pool. An account held to
+// the memory line (FbxMemoryAccount::HoldTo) refuses only what cannot fit beside what
+// the process holds, so what the file decodes is also bounded apart, to what the
+// file's own account would let it decode, or the caller's limit when that is higher:
+// the decode work a few megabytes of zeros can ask for stays bounded either way.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
 #include <cassert>
@@ -27,6 +31,8 @@ public:
     void Restart(int64_t ownLimit, FbxMemoryAccount* callers = nullptr) {
         mAccount = callers ? callers : &mOwn;
         if (!callers) mOwn.Reset(ownLimit, mBufferBytes);
+        mDecodeLimit = callers && callers->Limit() > ownLimit ? callers->Limit() : ownLimit;
+        mDecoded = 0;
         mRefusals = 0;
     }
     // Whether the bytes could still be spent; spends nothing. False is counted as a
@@ -42,9 +48,15 @@ public:
         if (bytes > 0) mAccount->Spend(bytes);
         return true;
     }
-    // Spends the bytes of a buffer for good; they count as in use until BufferFreed.
+    // Spends the bytes of a buffer for good, decoded bytes; they count as in use until
+    // BufferFreed.
     bool SpendForBuffer(int64_t bytes) {
+        if (bytes > 0 && bytes > mDecodeLimit - mDecoded) {
+            ++mRefusals;
+            return false;
+        }
         if (!Spend(bytes)) return false;
+        if (bytes > 0) mDecoded += bytes;
         mBufferBytes += bytes;
         return true;
     }
@@ -59,12 +71,15 @@ public:
     // The bytes of the buffers spent for and not yet freed.
     int64_t BufferBytes() const { return mBufferBytes; }
     int64_t Spent() const { return mAccount->Spent(); }
+    int64_t Room() const { return mAccount->Room(); }
     int64_t Refusals() const { return mRefusals; }
 
 private:
     FbxMemoryAccount mOwn;
     FbxMemoryAccount* mAccount = &mOwn;
     int64_t mBufferBytes = 0;
+    int64_t mDecodeLimit = INT64_MAX;
+    int64_t mDecoded = 0;  // since the read started
     int64_t mRefusals = 0;
 };
 
