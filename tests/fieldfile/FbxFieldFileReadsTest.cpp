@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FbxFieldFileTestSupport.h"
@@ -480,6 +482,109 @@ TEST(FbxFieldFileTest, TextArrayCountsThatLieAreDamage) {
     EXPECT_EQ(values[2], 3.5);
     f.CloseReadField();
     EXPECT_EQ(opened.status.Code(), 0) << opened.status.MessageText();
+}
+
+// A count is the plain digits writers write: one with anything more is no count and
+// damage, whatever number its text might start with or spell.
+TEST(FbxFieldFileTest, TextArrayCountsThatAreNoPlainNumberAreDamage) {
+    FixtureFolder::Get();
+    for (const char* count : {"3abc", "3.0", "3e0", "+3", "3 ", "0x3", "-0"}) {
+        SCOPED_TRACE(count);
+        Opened opened(
+            WriteText("count_spelled.fbx", std::string("V: \"*") + count + "\" {\n\ta: 1.5,2.5,3.5\n}\n"));
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("V"));
+        EXPECT_EQ(f.ArrayValueCount(), 0);
+        f.CloseReadField();
+        EXPECT_EQ(opened.status.Code(), 7);
+    }
+}
+
+// Every value of a text array is a number: one that is not ("x", an empty quoted text,
+// a lone sign, a number with more after it) is damage as a lying count is, in the bare
+// layout writers use and in a layout only a parse reads (a quoted value beside it),
+// whether the reader asks the count first and reads into its own storage or not.
+// What exporters write for infinity and NaN reads as such, the Windows runtime's
+// spellings included; so does a quoted number and one with a '+' sign.
+TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
+    FixtureFolder::Get();
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    const struct {
+        const char* value;
+        bool number;
+        double read;
+    } cases[] = {
+        {"x", false, 0},         {"\"\"", false, 0},     {"*", false, 0},          {"-", false, 0},
+        {"e", false, 0},         {"1.0abc", false, 0},   {"1-2", false, 0},        {"1e", false, 0},
+        {".", false, 0},         {"+", false, 0},        {"1..5", false, 0},       {"0x10", false, 0},
+        {"1.#INFx", false, 0},   {"\"2 x\"", false, 0},  {"inf", true, inf},       {"-inf", true, -inf},
+        {"Infinity", true, inf}, {"nan", true, nan},     {"1.#INF", true, inf},    {"-1.#INF", true, -inf},
+        {"1.#INF00", true, inf}, {"-1.#IND", true, nan}, {"-1.#IND00", true, nan}, {"1.#QNAN", true, nan},
+        {"1.#QNAN0", true, nan}, {"1.#SNAN", true, nan}, {"\"2.5\"", true, 2.5},   {"\" 2.5 \"", true, 2.5},
+        {"+2.5", true, 2.5},     {"25e-1", true, 2.5},   {"2.5E0", true, 2.5},     {"1e400", true, inf},
+    };
+    for (const auto& c : cases) {
+        for (const char* other : {"3.5", "\"3.5\""}) {
+            for (bool countFirst : {false, true}) {
+                SCOPED_TRACE(std::string(c.value) + " beside " + other +
+                             (countFirst ? " (count first)" : ""));
+                Opened opened(WriteText("value_spelled.fbx",
+                                        std::string("V: *3 {\n\ta: 1.5,") + c.value + "," + other + "\n}\n"));
+                ASSERT_TRUE(opened.ok);
+                FbxFieldFile& f = opened.file;
+                ASSERT_TRUE(f.OpenReadField("V"));
+                double into[3] = {};
+                const double* values = into;
+                int32_t read = 0;
+                if (countFirst) {
+                    EXPECT_EQ(f.ArrayValueCount(), 3);
+                    read = f.ReadDoubleArrayInto(into, 3);
+                } else {
+                    values = f.ReadDoubleArrayValue(read);
+                }
+                f.CloseReadField();
+                EXPECT_EQ(opened.status.Code(), c.number ? 0 : 7);
+                if (!c.number) {
+                    EXPECT_EQ(read, 0);
+                    continue;
+                }
+                ASSERT_EQ(read, 3);
+                EXPECT_EQ(values[0], 1.5);
+                if (std::isnan(c.read)) {
+                    EXPECT_TRUE(std::isnan(values[1])) << values[1];
+                    // The sign a spelling carries stays with it.
+                    EXPECT_EQ(std::signbit(values[1]), c.value[0] == '-');
+                } else {
+                    EXPECT_EQ(values[1], c.read);
+                }
+                EXPECT_EQ(values[2], 3.5);
+            }
+        }
+    }
+    // Whole numbers: a real reads as its integer part, as ever; no number is damage.
+    for (const auto& [value, number] : {std::pair<const char*, bool>{"7", true},
+                                        {"\"7\"", true},
+                                        {"+7", true},
+                                        {"7.9", true},
+                                        {"x", false},
+                                        {"7abc", false},
+                                        {"-", false}}) {
+        SCOPED_TRACE(value);
+        Opened opened(WriteText("whole_spelled.fbx", std::string("I: *2 {\n\ta: 1,") + value + "\n}\n"));
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        ASSERT_TRUE(f.OpenReadField("I"));
+        int32_t read = 0;
+        const int32_t* values = f.ReadIntArrayValue(read);
+        f.CloseReadField();
+        EXPECT_EQ(opened.status.Code(), number ? 0 : 7);
+        ASSERT_EQ(read, number ? 2 : 0);
+        if (number) {
+            EXPECT_EQ(values[1], 7);
+        }
+    }
 }
 
 // One read of a file decodes no more than its account allows in all: an array past what

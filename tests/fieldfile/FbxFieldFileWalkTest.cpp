@@ -315,7 +315,7 @@ TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
     // Every element takes at least a character and a separator: 100,000 of them cannot
     // follow in this file, 5 can but are not there, 99999999999 is no count at all. The
     // count a reader asks before reading is what the block holds, so none of them is
-    // answered.
+    // answered. Two values where one is no number are counted, but read as damage.
     Opened opened(WriteText("into_lies.fbx",
                             "V: *5 {\n\ta: 1,2,3\n}\nW: *99999999999 {\n\ta: 1\n}\n"
                             "Y: *100000 {\n\ta: 1\n}\nZ: *2 {\n\ta: 1,x\n}\nG: *3 {\n\ta: 4,5,6\n}\n"));
@@ -327,7 +327,7 @@ TEST(FbxFieldFileWalkTest, LyingTextArraysDecodeIntoNothing) {
         int32_t read;
     };
     for (const Case& c :
-         {Case{"V", 0, 0}, Case{"W", 0, 0}, Case{"Y", 0, 0}, Case{"Z", 2, 2}, Case{"G", 3, 3}}) {
+         {Case{"V", 0, 0}, Case{"W", 0, 0}, Case{"Y", 0, 0}, Case{"Z", 2, 0}, Case{"G", 3, 3}}) {
         SCOPED_TRACE(c.field);
         ASSERT_TRUE(f.OpenReadField(c.field));
         EXPECT_EQ(f.ArrayValueCount(), c.count);

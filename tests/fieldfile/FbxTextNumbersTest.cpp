@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 namespace {
@@ -131,6 +132,57 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
         EXPECT_EQ(FbxFieldValues::UIntFromText(text, length), FbxFieldValues::UIntFromText(text));
         EXPECT_EQ(FbxFieldValues::Int64FromText(text, length), FbxFieldValues::Int64FromText(text));
         EXPECT_EQ(FbxFieldValues::ByteFromText(text, length), FbxFieldValues::ByteFromText(text));
+    }
+}
+
+// The Windows runtime prints infinity and NaN as "1.#INF", "-1.#IND", "1.#QNAN" (and
+// pads them with zeros at a precision); strtod reads those as 1 or -1. They read as
+// infinity and NaN, with their sign, in every getter of a real.
+TEST(FbxTextNumbers, TheWindowsSpellingsOfInfinityAndNaNReadAsSuch) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.#INF", HUGE_VAL},        {"-1.#INF", -HUGE_VAL},     {"1.#INF00", HUGE_VAL},
+        {"+1.#INF", HUGE_VAL},       {"-1.#IND", -std::nan("")}, {"-1.#IND00", -std::nan("")},
+        {"1.#IND", std::nan("")},    {"1.#QNAN", std::nan("")},  {"1.#QNAN0", std::nan("")},
+        {"-1.#QNAN", -std::nan("")}, {"1.#SNAN", std::nan("")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const double read = FbxFieldValues::DoubleFromText(c.text);
+        EXPECT_TRUE(SameDouble(read, c.value)) << read;
+        EXPECT_EQ(std::signbit(read), std::signbit(c.value));
+        const float single = FbxFieldValues::FloatFromText(c.text, int64_t(std::strlen(c.text)));
+        EXPECT_TRUE(SameDouble(double(single), c.value)) << single;
+        EXPECT_EQ(FbxNumberTextEnd(c.text, c.text + std::strlen(c.text)), c.text + std::strlen(c.text));
+    }
+}
+
+// Which texts are numbers, and where a number ends: what strtod would take, but for a
+// lone exponent mark, which ends the number before it.
+TEST(FbxTextNumbers, ANumberEndsWhereStrtodStopsAndNothingElseIsOne) {
+    const struct {
+        const char* text;
+        int32_t length;  // of the number at the start, -1 for none
+    } cases[] = {
+        {"0", 1},     {"-1.5", 4},   {"+.5", 3},   {"5.", 2},        {"1e5", 3}, {"1E-5x", 4}, {"1e", 1},
+        {"1e+", 1},   {"2.5,3", 3},  {"inf", 3},   {"-Infinity", 9}, {"NaN", 3}, {"infx", 3},  {"1.#INFx", 6},
+        {"1.#IN", 2}, {"x", -1},     {"", -1},     {"-", -1},        {"+", -1},  {".", -1},    {"e5", -1},
+        {"*", -1},    {"\"1\"", -1}, {"-.e1", -1}, {"0x10", 1},      {"1-2", 1}, {" 1", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* end = FbxNumberTextEnd(c.text, c.text + std::strlen(c.text));
+        EXPECT_EQ(end ? int32_t(end - c.text) : -1, c.length);
+        if (c.length > 0 && std::strchr(c.text, '#') == nullptr) {
+            char* stop = nullptr;
+            std::strtod(c.text, &stop);
+            // strtod reads hexadecimal; text files never carry it.
+            if (std::strncmp(c.text, "0x", 2) != 0) {
+                EXPECT_EQ(int32_t(stop - c.text), c.length);
+            }
+        }
     }
 }
 

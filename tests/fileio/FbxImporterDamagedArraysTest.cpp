@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/geometry/FbxMesh.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
@@ -120,7 +122,8 @@ CountPlace FindCount(const std::string& text, const char* array) {
     return place;
 }
 
-// Every way a text array's "*N" can disagree with its block, in FBX 7.4 text, FBX 6.1
+// Every way a text array's "*N" can disagree with its block or be no count of the
+// digits writers write (more after them, a real spelling), in FBX 7.4 text, FBX 6.1
 // counted text and FBX 5 counted text, for the arrays whose counts a reader sizes or
 // checks geometry by before it reads the values (points, corners, a layer element,
 // the NURBS points, multiplicities and knots): each is damage, and the read fails as
@@ -155,6 +158,9 @@ TEST(FbxImporterDamagedArraysTest, EveryTextCountLieFailsTheRead) {
                 {"past_8_byte_bound", std::to_string(int64_t(1) << 28)},
                 {"short", std::to_string(place.count - 1)},
                 {"long", std::to_string(place.count + 1)},
+                {"trailing", std::to_string(place.count) + "abc"},
+                {"real", std::to_string(place.count) + ".0"},
+                {"exponent", std::to_string(place.count) + "e0"},
             };
             for (const auto& [what, count] : lies) {
                 const std::string name = std::string("count_") + what + "_" + array + "_" + form.file;
@@ -166,6 +172,99 @@ TEST(FbxImporterDamagedArraysTest, EveryTextCountLieFailsTheRead) {
                 EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false), failed);
                 EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, true), failed);
             }
+        }
+    }
+}
+
+// The file with value `index` of the first list called `array` spelled `value`: the
+// values follow "a: " in a counted array, the name's colon in a plain list.
+std::string Respelled(const std::string& text, const char* array, int32_t index, const std::string& value) {
+    const std::string key = std::string("\t") + array + ": ";
+    size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    if (text[at] == '*') at = text.find("a: ", at) + 3;
+    for (int32_t k = 0; k < index; ++k) at = text.find(',', at) + 1;
+    const size_t end = text.find_first_of(",\r\n", at);
+    return text.substr(0, at) + value + text.substr(end);
+}
+
+// The points as read: the first mesh's second control point's x, the fourth value of
+// the file's first "Vertices"; NaN when the read fails.
+double SecondPointX(const std::string& path, std::string& answer) {
+    const FbxOwnedManager manager(FbxObjectManager::Create());
+    FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+    FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+    FbxScene* scene = FbxScene::Create(manager.get(), "");
+    EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
+        << importer->GetStatus().MessageText();
+    const bool read = importer->Import(scene);
+    answer = std::string(read ? "read" : "failed") + ", code " + std::to_string(importer->GetStatus().Code());
+    for (int32_t g = 0; read && g < scene->GetGeometryCount(); ++g) {
+        auto* mesh = dynamic_cast<FbxMesh*>(scene->GetGeometry(g));
+        if (mesh && mesh->ControlPointCount() > 1) return mesh->ControlPointAt(1)[0];
+    }
+    return std::nan("");
+}
+
+// Every value of a numeric text list is a number, in FBX 7 counted arrays and in FBX
+// 6.1 and 5 text, plain or counted: one that is not (a word, an empty quoted text, a
+// lone sign or exponent, a number with more after it) fails the read as damage, as a
+// lying count does, in points and in polygon corners alike. What exporters write for
+// infinity and NaN reads as such (the Windows runtime's "1.#INF", "-1.#IND" and
+// "1.#QNAN" among them), and so does a quoted number.
+TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    const struct {
+        const char* value;
+        bool number;
+        double x;
+    } cases[] = {
+        {"x", false, 0},        {"\"\"", false, 0},     {"*", false, 0},           {"-", false, 0},
+        {"e", false, 0},        {"1.0abc", false, 0},   {"1e", false, 0},          {"1.#INFx", false, 0},
+        {"inf", true, inf},     {"-inf", true, -inf},   {"nan", true, nan},        {"1.#INF", true, inf},
+        {"-1.#IND", true, nan}, {"1.#QNAN", true, nan}, {"-1.#INF00", true, -inf}, {"\"2.5\"", true, 2.5},
+        {"+2.5", true, 2.5},    {"25e-1", true, 2.5},
+    };
+    for (const char* file :
+         {"converter7_ascii_7400.fbx", "converter6_counted_ascii_6100.fbx", "converter6_ascii_6100.fbx",
+          "decisions5_ascii_5800.fbx", "decisions5_counted_ascii_5800.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::vector<unsigned char> bytes = testing::ReadWholeFile(testing::FixturePath(file));
+        const std::string sound(bytes.begin(), bytes.end());
+        std::string answer;
+        EXPECT_EQ(SecondPointX(testing::FixturePath(file), answer), 1.0);
+        EXPECT_EQ(answer, "read, code 0");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.value);
+            const std::string name = std::string("spelled_") + file;
+            const std::string spelled = Respelled(sound, "Vertices", 3, c.value);
+            ASSERT_FALSE(spelled.empty());
+            testing::WriteWholeFile(testing::ScratchPath(name),
+                                    std::vector<unsigned char>(spelled.begin(), spelled.end()));
+            if (!c.number) {
+                const std::string failed = "failed, code 7 File is corrupted: '" + name + "'";
+                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false), failed);
+                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, true), failed);
+                continue;
+            }
+            const double x = SecondPointX(testing::ScratchPath(name), answer);
+            EXPECT_EQ(answer, "read, code 0");
+            if (std::isnan(c.x)) {
+                EXPECT_TRUE(std::isnan(x)) << x;
+            } else {
+                EXPECT_EQ(x, c.x);
+            }
+        }
+        for (const char* corner : {"x", "\"\"", "1abc"}) {
+            SCOPED_TRACE(corner);
+            const std::string name = std::string("corner_") + file;
+            const std::string spelled = Respelled(sound, "PolygonVertexIndex", 1, corner);
+            testing::WriteWholeFile(testing::ScratchPath(name),
+                                    std::vector<unsigned char>(spelled.begin(), spelled.end()));
+            EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false),
+                      "failed, code 7 File is corrupted: '" + name + "'");
         }
     }
 }

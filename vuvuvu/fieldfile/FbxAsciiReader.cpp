@@ -1,7 +1,6 @@
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -333,6 +332,7 @@ void FbxAsciiBlockExtents::Clear() {
 FbxAsciiStatement::~FbxAsciiStatement() = default;
 
 void FbxAsciiStatement::Clear() {
+    NoteChanged();
     mLength = 0;
     mEnded = false;
     mWhole = true;
@@ -512,6 +512,10 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
     mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut && !quoted && LastStatementEnded());
     if (extents) extents->Commit();
     mText.get()[mLength] = '\0';
+    // Only a whole block's text stands for it; a look at its first record does not.
+    mReadChannel = stopAtFirstMarker ? nullptr : channel;
+    mReadStart = start;
+    mReadDepth = depth;
 }
 
 bool FbxAsciiStatement::LastStatementEnded() const {
@@ -670,6 +674,7 @@ int64_t FbxAsciiParser::UnescapeAscii(char* text, int64_t length) {
 }
 
 void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink) {
+    statement.NoteChanged();
     mColonFrom = mColonStop = -1;
     char* text = statement.Text();
     const int64_t length = statement.Length();
@@ -759,23 +764,31 @@ constexpr BareArrayChars kBareArrayChars;
 
 }  // namespace
 
-bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count) {
-    // None of these characters stops a parse's token or starts a name, quote or escape,
-    // and no nested block cuts the text: a parse ends a value at each separator and
-    // skips empty ones, so the values are the runs of number characters.
-    if (statement.Markers().Count() != 0) return false;
-    const char* text = statement.Text();
-    const int64_t length = statement.Length();
+namespace {
+
+int64_t BareValuesStart(const char* text, int64_t length) {
     int64_t i = 0;
     while (i < length && kBareArrayChars.classes[static_cast<unsigned char>(text[i])] == kSeparatorChar &&
            text[i] != ',')
         ++i;
-    if (length - i < 2 || text[i] != 'a' || text[i + 1] != ':') return false;
+    if (length - i < 2 || text[i] != 'a' || text[i + 1] != ':') return -1;
+    return i + 2;
+}
+
+// The values of bare text from `i` on, or -1 at a character that is neither a number's
+// nor a separator.
+int64_t CountNumberRuns(const char* text, int64_t i, int64_t length) {
     int64_t runs = 0;
     bool inNumber = false;
-    i += 2;
 #ifdef VUVUVU_ASCII_SSE2
+    // Sixteen characters at a time: a value starts where a number character follows
+    // anything else. The starts are summed per byte lane and folded into the count
+    // before a lane can wrap, so no bit count is needed (it is a library call where the
+    // processor is not known to have the instruction).
     const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    __m128i carried = _mm_setzero_si128();  // the last character of the stretch before was a number's
+    __m128i lanes = _mm_setzero_si128();
+    int32_t pending = 0;
     for (; i + 16 <= length; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i fromZero = _mm_sub_epi8(v, zero);
@@ -785,23 +798,52 @@ bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count)
         __m128i separator = _mm_setzero_si128();
         for (char c : {',', ' ', '\t', '\n', '\r'})
             separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-        if (_mm_movemask_epi8(_mm_or_si128(number, separator)) != 0xFFFF) return false;
-        // A value starts where a number character follows anything else.
-        const unsigned numbers = unsigned(_mm_movemask_epi8(number));
-        runs += std::popcount(numbers & ~((numbers << 1) | unsigned(inNumber)));
-        inNumber = (numbers >> 15) != 0;
+        if (_mm_movemask_epi8(_mm_or_si128(number, separator)) != 0xFFFF) return -1;
+        const __m128i before = _mm_or_si128(_mm_slli_si128(number, 1), carried);
+        lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(before, number));  // +1 per start
+        carried = _mm_srli_si128(number, 15);
+        if (++pending == 255) {
+            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+            runs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            lanes = _mm_setzero_si128();
+            pending = 0;
+        }
     }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    runs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    inNumber = _mm_cvtsi128_si32(carried) != 0;
 #endif
     for (; i < length; ++i) {
         const unsigned char kind = kBareArrayChars.classes[static_cast<unsigned char>(text[i])];
-        if (kind == kOtherChar) return false;
+        if (kind == kOtherChar) return -1;
         const bool number = kind == kNumberChar;
         runs += number && !inNumber;
         inNumber = number;
     }
-    // As a sink counting the parse's values stops at the largest int32.
-    count = std::min<int64_t>(runs, INT32_MAX);
+    return runs;
+}
+
+}  // namespace
+
+bool FbxCountBareArrayValues(FbxAsciiStatement& statement, int64_t& count) {
+    if (statement.mBareCount == FbxAsciiStatement::kCountUnknown) {
+        // None of these characters stops a parse's token or starts a name, quote or
+        // escape, and no nested block cuts the text: a parse ends a value at each
+        // separator and skips empty ones, so the values are the runs of number characters.
+        const int64_t start = BareValuesStart(statement.Text(), statement.Length());
+        const int64_t runs = statement.Markers().Count() != 0 || start < 0
+                                 ? -1
+                                 : CountNumberRuns(statement.Text(), start, statement.Length());
+        // As a sink counting the parse's values stops at the largest int32.
+        statement.mBareCount = runs < 0 ? -1 : std::min<int64_t>(runs, INT32_MAX);
+    }
+    if (statement.mBareCount < 0) return false;
+    count = statement.mBareCount;
     return true;
+}
+
+int64_t FbxBareArrayValuesStart(const FbxAsciiStatement& statement) {
+    return BareValuesStart(statement.Text(), statement.Length());
 }
 
 namespace {

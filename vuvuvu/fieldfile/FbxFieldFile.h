@@ -270,7 +270,10 @@ public:
     // occurrence is a binary number of one type (lists of plain values, as older writers
     // store arrays): each read as ReadNumberAsStored reads it, kept as a double, or as an
     // int32 with whole numbers and truncated reals saturated (NaN 0). The cursor moves
-    // past them. -1, the cursor unmoved, for any other occurrence.
+    // past them. -1, the cursor unmoved, for any other binary occurrence. The values of
+    // a text occurrence are read as numbers the same way, as ReadDoubleValue or
+    // ReadInt64Value reads them; a value that is no number reads as 0 and marks the
+    // read damaged, as a numeric list of a text file holds numbers only.
     int32_t ReadUniformNumbers(double* out, int32_t count);
     int32_t ReadUniformNumbers(int32_t* out, int32_t count);
     // Valid until the next string, binary or array read of the same occurrence.
@@ -337,7 +340,14 @@ private:
     // How one element type is decoded from a binary value and converted from a text.
     using BinaryArrayDecoder = const void* (*)(FbxFieldValues& values, int32_t index, int32_t& count,
                                                bool byteSwapped);
-    using TextConverter = void (*)(const char* text, int64_t length, void* slot);
+    // How one element type converts from text: a value text into its slot (false when
+    // it is no number), and the values of bare array text into storage of `capacity`
+    // elements (their count, more than capacity when there are more, -1 at a value
+    // that is no number).
+    struct TextConverter {
+        bool (*value)(const char* text, int64_t length, void* slot);
+        int64_t (*bare)(const char* text, int64_t length, void* out, int64_t capacity);
+    };
 
     void ResetForOpen();
     void ResetState();

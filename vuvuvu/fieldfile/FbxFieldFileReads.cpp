@@ -11,6 +11,7 @@
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -19,11 +20,41 @@ namespace {
 // Empty arrays handed out instead of null; 16-byte aligned like decoded ones.
 alignas(16) const unsigned char kEmptyArray[16] = {};
 
-// Array elements convert from their texts by the rules of the matching getter.
+// Array elements convert from their texts by the rules of the matching getter; a
+// value that is no number is damage.
 template <typename T, T (*FromText)(const char*, int64_t)>
-void ConvertInto(const char* text, int64_t length, void* slot) {
-    T value = FromText(text, length);
+bool ConvertValue(const char* text, int64_t length, void* slot) {
+    T value;
+    if (!FbxReadWholeTextNumber<T, FromText>(text, length, value)) return false;
     std::memcpy(slot, &value, sizeof(T));
+    return true;
+}
+
+// The values of bare array text: numbers between separators, each checked where it
+// is read, so that the check costs no pass of its own.
+template <typename T, T (*FromText)(const char*, int64_t)>
+int64_t ConvertBare(const char* text, int64_t length, void* out, int64_t capacity) {
+    const char* at = text;
+    const char* const end = text + length;
+    T* slots = static_cast<T*>(out);
+    int64_t count = 0;
+    while (true) {
+        while (at < end && FbxIsListSeparator(*at)) ++at;
+        if (at == end) return count;
+        if (count == capacity) return count + 1;
+        const char* stop = FbxReadTextNumber<T, FromText>(at, end, slots[count]);
+        // A run of number characters that is no number ("-", "e", "1-2") ends anywhere
+        // but at a separator.
+        if (!stop || (stop < end && !FbxIsListSeparator(*stop))) return -1;
+        ++count;
+        at = stop;
+    }
+}
+
+// The field file's pair of the two for one element type.
+template <typename Pair, typename T, T (*FromText)(const char*, int64_t)>
+constexpr Pair Converter() {
+    return Pair{ConvertValue<T, FromText>, ConvertBare<T, FromText>};
 }
 
 bool BoolFromText(const char* text, int64_t length) {
@@ -227,8 +258,14 @@ char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
 namespace {
 
 template <typename T>
-int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count) {
+int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count, int32_t& notNumbers) {
+    notNumbers = 0;
     if (!values) return -1;
+    if (!values->IsBinary()) {
+        const int32_t read = values->CopyTextNumbers(values->Cursor(), out, count, notNumbers);
+        if (read > 0) values->SetCursor(values->Cursor() + read);
+        return read;
+    }
     const int32_t read = values->CopyUniformNumbers(values->Cursor(), out, count);
     if (read > 0) values->SetCursor(values->Cursor() + read);
     // Copied to its end, a long list is rarely read again: its bytes can go.
@@ -239,11 +276,17 @@ int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count) {
 }  // namespace
 
 int32_t FbxFieldFile::ReadUniformNumbers(double* out, int32_t count) {
-    return ReadUniform(CurrentValues(), out, count);
+    int32_t notNumbers = 0;
+    const int32_t read = ReadUniform(CurrentValues(), out, count, notNumbers);
+    if (notNumbers > 0) NoteDamagedValue();
+    return read;
 }
 
 int32_t FbxFieldFile::ReadUniformNumbers(int32_t* out, int32_t count) {
-    return ReadUniform(CurrentValues(), out, count);
+    int32_t notNumbers = 0;
+    const int32_t read = ReadUniform(CurrentValues(), out, count, notNumbers);
+    if (notNumbers > 0) NoteDamagedValue();
+    return read;
 }
 
 const char* FbxFieldFile::ReadStringValue() {
@@ -446,71 +489,83 @@ const void* DecodeBinary(FbxFieldValues& values, int32_t index, int32_t& count, 
 }  // namespace
 
 const uint8_t* FbxFieldFile::ReadByteArrayValue(int32_t& count) {
-    return static_cast<const uint8_t*>(ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>,
-                                                 ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, count));
+    return static_cast<const uint8_t*>(
+        ReadArray('c', 1, DecodeBinary<uint8_t, &FbxFieldValues::ByteArrayAt>,
+                  Converter<TextConverter, uint8_t, FbxFieldValues::ByteFromText>(), count));
 }
 
 const bool* FbxFieldFile::ReadBoolArrayValue(int32_t& count) {
     return static_cast<const bool*>(ReadArray('b', 1, DecodeBinary<bool, &FbxFieldValues::BoolArrayAt>,
-                                              ConvertInto<bool, BoolFromText>, count));
+                                              Converter<TextConverter, bool, BoolFromText>(), count));
 }
 
 const int32_t* FbxFieldFile::ReadIntArrayValue(int32_t& count) {
-    return static_cast<const int32_t*>(ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>,
-                                                 ConvertInto<int32_t, FbxFieldValues::IntFromText>, count));
+    return static_cast<const int32_t*>(
+        ReadArray('i', 4, DecodeBinary<int32_t, &FbxFieldValues::IntArrayAt>,
+                  Converter<TextConverter, int32_t, FbxFieldValues::IntFromText>(), count));
 }
 
 const uint32_t* FbxFieldFile::ReadUIntArrayValue(int32_t& count) {
     return static_cast<const uint32_t*>(
         ReadArray('i', 4, DecodeBinary<uint32_t, &FbxFieldValues::UIntArrayAt>,
-                  ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, count));
+                  Converter<TextConverter, uint32_t, FbxFieldValues::UIntFromText>(), count));
 }
 
 const float* FbxFieldFile::ReadFloatArrayValue(int32_t& count) {
-    return static_cast<const float*>(ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>,
-                                               ConvertInto<float, FbxFieldValues::FloatFromText>, count));
+    return static_cast<const float*>(
+        ReadArray('f', 4, DecodeBinary<float, &FbxFieldValues::FloatArrayAt>,
+                  Converter<TextConverter, float, FbxFieldValues::FloatFromText>(), count));
 }
 
 const double* FbxFieldFile::ReadDoubleArrayValue(int32_t& count) {
-    return static_cast<const double*>(ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>,
-                                                ConvertInto<double, FbxFieldValues::DoubleFromText>, count));
+    return static_cast<const double*>(
+        ReadArray('d', 8, DecodeBinary<double, &FbxFieldValues::DoubleArrayAt>,
+                  Converter<TextConverter, double, FbxFieldValues::DoubleFromText>(), count));
 }
 
 const int64_t* FbxFieldFile::ReadInt64ArrayValue(int32_t& count) {
-    return static_cast<const int64_t*>(ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>,
-                                                 ConvertInto<int64_t, FbxFieldValues::Int64FromText>, count));
+    return static_cast<const int64_t*>(
+        ReadArray('l', 8, DecodeBinary<int64_t, &FbxFieldValues::Int64ArrayAt>,
+                  Converter<TextConverter, int64_t, FbxFieldValues::Int64FromText>(), count));
 }
 
 int32_t FbxFieldFile::ReadByteArrayInto(uint8_t* out, int32_t capacity) {
-    return ReadArrayInto('c', 1, ConvertInto<uint8_t, FbxFieldValues::ByteFromText>, out, capacity);
+    return ReadArrayInto('c', 1, Converter<TextConverter, uint8_t, FbxFieldValues::ByteFromText>(), out,
+                         capacity);
 }
 
 int32_t FbxFieldFile::ReadBoolArrayInto(bool* out, int32_t capacity) {
     // Decoded as bytes first: a stored byte other than 0 or 1 is no valid bool.
     auto* bytes = reinterpret_cast<uint8_t*>(out);
-    int32_t count = ReadArrayInto('b', 1, ConvertInto<uint8_t, BoolByteFromText>, bytes, capacity);
+    int32_t count =
+        ReadArrayInto('b', 1, Converter<TextConverter, uint8_t, BoolByteFromText>(), bytes, capacity);
     for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
     return count;
 }
 
 int32_t FbxFieldFile::ReadIntArrayInto(int32_t* out, int32_t capacity) {
-    return ReadArrayInto('i', 4, ConvertInto<int32_t, FbxFieldValues::IntFromText>, out, capacity);
+    return ReadArrayInto('i', 4, Converter<TextConverter, int32_t, FbxFieldValues::IntFromText>(), out,
+                         capacity);
 }
 
 int32_t FbxFieldFile::ReadUIntArrayInto(uint32_t* out, int32_t capacity) {
-    return ReadArrayInto('i', 4, ConvertInto<uint32_t, FbxFieldValues::UIntFromText>, out, capacity);
+    return ReadArrayInto('i', 4, Converter<TextConverter, uint32_t, FbxFieldValues::UIntFromText>(), out,
+                         capacity);
 }
 
 int32_t FbxFieldFile::ReadFloatArrayInto(float* out, int32_t capacity) {
-    return ReadArrayInto('f', 4, ConvertInto<float, FbxFieldValues::FloatFromText>, out, capacity);
+    return ReadArrayInto('f', 4, Converter<TextConverter, float, FbxFieldValues::FloatFromText>(), out,
+                         capacity);
 }
 
 int32_t FbxFieldFile::ReadDoubleArrayInto(double* out, int32_t capacity) {
-    return ReadArrayInto('d', 8, ConvertInto<double, FbxFieldValues::DoubleFromText>, out, capacity);
+    return ReadArrayInto('d', 8, Converter<TextConverter, double, FbxFieldValues::DoubleFromText>(), out,
+                         capacity);
 }
 
 int32_t FbxFieldFile::ReadInt64ArrayInto(int64_t* out, int32_t capacity) {
-    return ReadArrayInto('l', 8, ConvertInto<int64_t, FbxFieldValues::Int64FromText>, out, capacity);
+    return ReadArrayInto('l', 8, Converter<TextConverter, int64_t, FbxFieldValues::Int64FromText>(), out,
+                         capacity);
 }
 
 }  // namespace vuvuvu

@@ -4,8 +4,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -30,7 +31,7 @@ class ArraySink : public FbxAsciiBlockSink {
 public:
     static constexpr int32_t kFirstElements = 1024;
 
-    ArraySink(int32_t expected, int32_t elementSize, void (*convert)(const char*, int64_t, void*),
+    ArraySink(int32_t expected, int32_t elementSize, bool (*convert)(const char*, int64_t, void*),
               void* storage)
         : mOut(static_cast<char*>(storage)),
           mCapacity(storage ? expected : 0),
@@ -44,14 +45,14 @@ public:
     void AppendValue(const char* text, int64_t length) override {
         if (mCount < mExpected) {
             if (mCount == mCapacity) Grow();
-            mConvert(text, length, mOut + int64_t(mCount) * mElementSize);
+            if (!mConvert(text, length, mOut + int64_t(mCount) * mElementSize)) mNotNumbers = true;
         }
         if (mCount < INT32_MAX) ++mCount;
     }
     void SetChildOffset(int64_t) override {}
 
-    // The block held one field of exactly the claimed count.
-    bool Complete() const { return mOccurrences == 1 && mCount == mExpected; }
+    // The block held one field of exactly the claimed count, every value a number.
+    bool Complete() const { return mOccurrences == 1 && mCount == mExpected && !mNotNumbers; }
     // The values of the block's one field, none for an empty block, -1 for more fields.
     int64_t ValueCount() const { return mOccurrences > 1 ? -1 : mCount; }
     // The elements of a complete array in the sink's own buffer, given up to the caller.
@@ -79,10 +80,53 @@ private:
     int32_t mCapacity;
     int32_t mExpected;
     int32_t mElementSize;
-    void (*mConvert)(const char* text, int64_t length, void* slot);
+    bool (*mConvert)(const char* text, int64_t length, void* slot);
     int32_t mOccurrences = 0;
     int32_t mCount = 0;
+    bool mNotNumbers = false;
 };
+
+// The text of the block after a text array, gathered unless the count's look at it
+// gathered it just before.
+FbxAsciiStatement& Gathered(FbxAsciiStatement* kept, FbxAsciiStatement& own, FbxFileChannel* channel,
+                            int64_t start, int32_t depth, FbxAsciiBlockExtents* extents) {
+    FbxAsciiStatement& statement = kept ? *kept : own;
+    if (!statement.Holds(channel, start, depth)) statement.Read(channel, start, depth, extents);
+    return statement;
+}
+
+// The elements of a gathered array block, exactly `expected` of them and every one a
+// number, into `out`, or into storage of the call's own (handed back) when `out` is
+// null; false for any other block. A bare block, the form writers give arrays, is read
+// straight from its text, each value checked as it is converted; any other layout is
+// parsed.
+template <typename Converter>
+bool ConvertElements(FbxAsciiStatement& statement, int32_t expected, int32_t elementSize, Converter convert,
+                     void* out, FbxOwnedBlock<void>& owned) {
+    if (!statement.Whole()) return false;
+    int64_t count = 0;
+    if (FbxCountBareArrayValues(statement, count)) {
+        // The values are there to count, so storage sized by them is backed by the file.
+        if (count != expected) return false;
+        FbxOwnedBlock<char> storage;
+        if (!out) {
+            storage.reset(static_cast<char*>(
+                FbxAllocMemory(size_t(FbxCheckedSize(uint64_t(expected), uint64_t(elementSize))))));
+        }
+        const int64_t start = FbxBareArrayValuesStart(statement);
+        if (convert.bare(statement.Text() + start, statement.Length() - start, out ? out : storage.get(),
+                         expected) != expected)
+            return false;
+        if (!out) owned.reset(storage.release());
+        return true;
+    }
+    ArraySink sink(expected, elementSize, convert.value, out);
+    FbxAsciiParser parser;
+    parser.Parse(statement, sink);
+    if (!sink.Complete()) return false;
+    if (!out) owned = sink.Take();
+    return true;
+}
 
 }  // namespace
 
@@ -90,11 +134,14 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
     const char* text = values->StringAt(index, false);
     if (!text || text[0] != '*' || values->ChildOffset() <= mReader->currentBlock->Start()) return -1;
     // A "*" value with a block after it is an array: from here a count that does not
-    // say how many values the block holds is damage, never an empty array.
-    char* end = nullptr;
-    const long long count = std::strtoll(text + 1, &end, 10);
+    // say how many values the block holds is damage, never an empty array. Writers
+    // write the count as plain digits; anything else ("12abc", "12.0", "+12") is no count.
+    const char* end = text + std::strlen(text);
+    long long count = -1;
+    const auto [stop, error] = std::from_chars(text + 1, end, count);
+    const bool digits = error == std::errc() && stop == end && text[1] != '-';
     const long long largest = elementSize == 8 ? 0xFFFFFFF : elementSize == 4 ? 0x1FFFFFFF : INT32_MAX;
-    if (end == text + 1 || count < 0 || count > largest) return NoteDamagedValue(), -1;
+    if (!digits || count > largest) return NoteDamagedValue(), -1;
     if (count == 0) return AsciiBlockValueCount(values) == 0 ? 0 : (NoteDamagedValue(), -1);
     // Every element takes a character and a separator or the closing brace, so a count
     // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
@@ -105,10 +152,12 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
 
 int64_t FbxFieldFile::AsciiBlockValueCount(const FbxFieldValues* values) const {
     FbxAsciiStatement own;
-    FbxAsciiStatement& statement = mReader->statement ? *mReader->statement : own;
-    statement.Read(mCurrentChannel, values->ChildOffset(), mReader->depth + 1, mReader->extents.get());
+    FbxAsciiStatement& statement =
+        Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                 mReader->extents.get());
     // The read that follows parses the block anyway; counting a plain array's values
-    // by its separators keeps this pass from parsing it a second time.
+    // by its separators keeps this pass from parsing it a second time, and leaves the
+    // text gathered for that read.
     int64_t count = 0;
     if (!FbxCountBareArrayValues(statement, count)) {
         ArraySink sink(0, 1, nullptr, nullptr);
@@ -121,10 +170,12 @@ int64_t FbxFieldFile::AsciiBlockValueCount(const FbxFieldValues* values) const {
 
 bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
                                      TextConverter convert, void* out) {
-    ArraySink sink(expected, elementSize, convert, out);
-    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
-                                         mReader->extents.get(), sink, mReader->statement.get());
-    if (whole && sink.Complete()) return true;
+    FbxAsciiStatement own;
+    FbxAsciiStatement& statement =
+        Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                 mReader->extents.get());
+    FbxOwnedBlock<void> none;
+    if (ConvertElements(statement, expected, elementSize, convert, out, none)) return true;
     NoteDamagedValue();
     return false;
 }
@@ -140,13 +191,14 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     const int64_t bytes = int64_t(expected) * elementSize;
     if (!mReader->account.SpendForBuffer(bytes)) return nullptr;
     FbxBufferSpend buffer(mReader->account, bytes);
-    ArraySink sink(expected, elementSize, convert, nullptr);
-    const bool whole = FbxLoadAsciiBlock(mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
-                                         mReader->extents.get(), sink, mReader->statement.get());
-    FbxOwnedBlock<void> out = sink.Take();
+    FbxAsciiStatement own;
+    FbxAsciiStatement& statement =
+        Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                 mReader->extents.get());
+    FbxOwnedBlock<void> out;
     // The block after the count is no array of it (a second array or a block of fields
-    // took its place), or the file ends inside it.
-    if (!out || !whole) {
+    // took its place, or a value is no number), or the file ends inside it.
+    if (!ConvertElements(statement, expected, elementSize, convert, nullptr, out) || !out) {
         NoteDamagedValue();
         return nullptr;
     }

@@ -19,6 +19,7 @@
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -51,8 +52,48 @@ long long TextToLongLong(const char* text, int64_t length) {
                                        [](const char* t) { return std::strtoll(t, nullptr, 10); });
 }
 
+// The Windows runtime's spellings of infinity and NaN ("1.#INF", "-1.#IND", "1.#QNAN",
+// "1.#SNAN"), which strtod reads as 1 or -1; the length of the spelling, 0 for none.
+int64_t WindowsSpecialLength(const char* text, const char* end, double& value) {
+    const char* at = text;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    if (end - at < 3 || std::memcmp(at, "1.#", 3) != 0) return 0;
+    at += 3;
+    static const struct {
+        const char* word;
+        size_t length;
+        bool infinite;
+    } kWords[] = {{"INF", 3, true}, {"IND", 3, false}, {"QNAN", 4, false}, {"SNAN", 4, false}};
+    for (const auto& w : kWords) {
+        if (size_t(end - at) < w.length || std::memcmp(at, w.word, w.length) != 0) continue;
+        at += w.length;
+        while (at < end && *at == '0') ++at;
+        value = w.infinite ? HUGE_VAL : std::nan("");
+        value = negative ? -value : value;
+        return at - text;
+    }
+    return 0;
+}
+
 double TextToDouble(const char* text, int64_t length) {
-    return ParsePlainNumber<double>(text, length, [](const char* t) { return std::strtod(t, nullptr); });
+    return ParsePlainNumber<double>(text, length, [](const char* t) {
+        double special = 0.0;
+        if (WindowsSpecialLength(t, t + std::strlen(t), special) > 0) return special;
+        return std::strtod(t, nullptr);
+    });
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsWordAt(const char* at, const char* end, const char* word) {
+    const size_t length = std::strlen(word);
+    if (size_t(end - at) < length) return false;
+    for (size_t k = 0; k < length; ++k)
+        if ((at[k] | 0x20) != word[k]) return false;
+    return true;
 }
 
 using binary_layout::ArrayHeader;
@@ -71,6 +112,37 @@ bool IsDenormalDouble(double value) {
 }
 
 }  // namespace
+
+const char* FbxNumberTextEnd(const char* text, const char* end) {
+    double special = 0.0;
+    if (const int64_t length = WindowsSpecialLength(text, end, special)) return text + length;
+    const char* at = text;
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    const char* digits = at;
+    while (at < end && IsDigit(*at)) ++at;
+    int64_t count = at - digits;
+    if (at < end && *at == '.') {
+        const char* fraction = ++at;
+        while (at < end && IsDigit(*at)) ++at;
+        count += at - fraction;
+    }
+    if (count > 0) {
+        // An exponent counts only with its digits, as strtod takes it.
+        if (at < end && (*at == 'e' || *at == 'E')) {
+            const char* exponent = at + 1;
+            if (exponent < end && (*exponent == '-' || *exponent == '+')) ++exponent;
+            if (exponent < end && IsDigit(*exponent)) {
+                while (exponent < end && IsDigit(*exponent)) ++exponent;
+                at = exponent;
+            }
+        }
+        return at;
+    }
+    at = digits;
+    if (IsWordAt(at, end, "infinity")) return at + 8;
+    if (IsWordAt(at, end, "inf") || IsWordAt(at, end, "nan")) return at + 3;
+    return nullptr;
+}
 
 FbxFieldValues::~FbxFieldValues() {
     ReleaseScratch();
@@ -407,6 +479,38 @@ int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, double* out, int32_t c
 
 int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const {
     return CopyUniform(first, out, count);
+}
+
+template <typename T>
+int32_t FbxFieldValues::CopyTexts(int32_t first, T* out, int32_t count, int32_t& notNumbers) const {
+    notNumbers = 0;
+    if (mData || first < 0 || first > mTexts.Count() || count < 0) return -1;
+    const int32_t n = std::min(count, mTexts.Count() - first);
+    for (int32_t k = 0; k < n; ++k) {
+        const char* text = mTexts[first + k];
+        const int64_t length = int64_t(std::strlen(text));
+        if constexpr (std::is_same_v<T, double>) {
+            if (!FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k])) {
+                out[k] = 0.0;
+                ++notNumbers;
+            }
+        } else {
+            int64_t value = 0;
+            if (!FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value)) ++notNumbers;
+            out[k] = KeptWhole<T>(value);
+        }
+    }
+    return n;
+}
+
+int32_t FbxFieldValues::CopyTextNumbers(int32_t first, double* out, int32_t count,
+                                        int32_t& notNumbers) const {
+    return CopyTexts(first, out, count, notNumbers);
+}
+
+int32_t FbxFieldValues::CopyTextNumbers(int32_t first, int32_t* out, int32_t count,
+                                        int32_t& notNumbers) const {
+    return CopyTexts(first, out, count, notNumbers);
 }
 
 void FbxFieldValues::ReleaseValueBytes() {

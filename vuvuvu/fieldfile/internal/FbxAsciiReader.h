@@ -97,8 +97,22 @@ public:
     // closing brace or line end.
     bool Whole() const { return mWhole; }
     const FbxDynArray<Marker>& Markers() const { return mMarkers; }
+    // The text is what Read last gathered for the block at `start` of `channel` at
+    // `depth`, unchanged since: a text array's block gathered to count its values is
+    // not gathered again to read them.
+    bool Holds(const FbxFileChannel* channel, int64_t start, int32_t depth) const {
+        return mReadChannel && mReadChannel == channel && mReadStart == start && mReadDepth == depth;
+    }
+    // The text is being changed in place (a parse unescapes values there).
+    void NoteChanged() {
+        mReadChannel = nullptr;
+        mBareCount = kCountUnknown;
+    }
 
 private:
+    friend bool FbxCountBareArrayValues(FbxAsciiStatement& statement, int64_t& count);
+    static constexpr int64_t kCountUnknown = -2;
+
     void Append(const char* bytes, int64_t n);
     void Reserve(int64_t n);
     bool LastStatementEnded() const;
@@ -109,6 +123,11 @@ private:
     bool mEnded = false;
     bool mWhole = true;
     FbxDynArray<Marker> mMarkers;
+    const FbxFileChannel* mReadChannel = nullptr;  // null: the text holds no block as read
+    int64_t mReadStart = 0;
+    int32_t mReadDepth = 0;
+    // FbxCountBareArrayValues' answer for the text as read, -1 for text that is not bare.
+    int64_t mBareCount = kCountUnknown;
 };
 
 // Receives the content of one block. Texts are terminated and valid only during the
@@ -165,8 +184,10 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
 // Counts the values of gathered text that is one field named "a" over bare numbers,
 // the form writers give an array's block, without a parse: there every run of number
 // characters is one value to the parser too. False for any other text, which only a
-// parse counts.
-bool FbxCountBareArrayValues(const FbxAsciiStatement& statement, int64_t& count);
+// parse counts. The answer is kept with the text until it changes.
+bool FbxCountBareArrayValues(FbxAsciiStatement& statement, int64_t& count);
+// Where the values of text that FbxCountBareArrayValues counted start: past "a:".
+int64_t FbxBareArrayValuesStart(const FbxAsciiStatement& statement);
 
 // Looks at the first top-level record of the block at `start`: when its name is `name`
 // exactly and it has children, `childOffset` is where they start and the result is true.

@@ -67,6 +67,11 @@ public:
     // are mixed or not numbers.
     int32_t CopyUniformNumbers(int32_t first, double* out, int32_t count) const;
     int32_t CopyUniformNumbers(int32_t first, int32_t* out, int32_t count) const;
+    // The same for the values of a text record, each read as DoubleAt or as Int64At
+    // (then saturated) reads it; a value that is no number reads as 0 and is counted in
+    // `notNumbers`. -1 for a binary record.
+    int32_t CopyTextNumbers(int32_t first, double* out, int32_t count, int32_t& notNumbers) const;
+    int32_t CopyTextNumbers(int32_t first, int32_t* out, int32_t count, int32_t& notNumbers) const;
     // After a reader has copied a record of plain numbers of one type whole: the whole
     // pages of its value bytes go back to the system (a record as large as a mesh's
     // points would otherwise be held twice while the reader builds from it). The bytes
@@ -144,6 +149,8 @@ private:
     bool IndexUniformValues();
     template <typename T>
     int32_t CopyUniform(int32_t first, T* out, int32_t count) const;
+    template <typename T>
+    int32_t CopyTexts(int32_t first, T* out, int32_t count, int32_t& notNumbers) const;
     // Offset of value i's data (just past its type code) and the end of its bytes.
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;

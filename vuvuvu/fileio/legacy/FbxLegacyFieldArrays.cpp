@@ -1,5 +1,6 @@
 #include "vuvuvu/fileio/legacy/internal/FbxLegacyFieldArrays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -114,6 +115,15 @@ int32_t ReadPlainNumbers(FbxFieldFile& file, T* out, int32_t count) {
     if constexpr (!std::is_same_v<T, bool>) {
         const int32_t copied = file.ReadUniformNumbers(out, count);
         if (copied >= 0) return copied;
+    } else if (!file.IsBinary()) {
+        // Text values are checked to be numbers as they are read.
+        const int32_t read = std::min(file.RemainingValueCount(), count);
+        for (int32_t i = 0; i < read; ++i) {
+            int32_t value = 0;
+            file.ReadUniformNumbers(&value, 1);
+            out[i] = value != 0;
+        }
+        return read;
     }
     const int32_t remaining = file.RemainingValueCount();
     const int32_t read = remaining < count ? remaining : count;

@@ -1,0 +1,84 @@
+#pragma once
+// Numbers of text files: which value texts are numbers at all, and a reading of them
+// that agrees with the value getters'. A numeric list whose value is no number is
+// damage, so its readers take each value through here; the common case, a plain
+// number std::from_chars reads whole, costs no call.
+// Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <type_traits>
+
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+
+namespace vuvuvu {
+
+// The end of the number that starts at `text`, or null when none starts there: a
+// decimal number (sign, digits with or without a point, exponent), inf, infinity or
+// nan in any letter case, or the Windows runtime's 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN
+// with the zeros its printf pads them with; each with an optional sign.
+const char* FbxNumberTextEnd(const char* text, const char* end);
+
+// What ends a value of a bare array: a comma, a blank or a line break.
+inline bool FbxIsListSeparator(char c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+template <auto A, auto B>
+struct FbxSameConversion : std::false_type {};
+template <auto A>
+struct FbxSameConversion<A, A> : std::true_type {};
+
+// Reads the number at the start of [text, end) as FromText reads it; the character
+// after the number, or null when no number starts there. FromText is one of the
+// getters' conversions of FbxFieldValues (or one built on them) for T.
+template <typename T, T (*FromText)(const char*, int64_t)>
+inline const char* FbxReadTextNumber(const char* text, const char* end, T& value) {
+    // The plain numbers of the hot element types: from_chars reads them as their
+    // getters do, and the character after them ends the number.
+    if constexpr (FbxSameConversion<FromText, &FbxFieldValues::DoubleFromText>::value ||
+                  FbxSameConversion<FromText, &FbxFieldValues::FloatFromText>::value) {
+        double read;
+        const auto [stop, error] = std::from_chars(text, end, read);
+        if (error == std::errc() && (stop == end || FbxIsListSeparator(*stop))) {
+            if constexpr (std::is_same_v<T, float>) {
+                const float single = float(read);
+                value = single != 0.0f && (single < 0x1p-125f && single > -0x1p-125f) ? 0.0f : single;
+            } else {
+                // Below the normal range's first binade reads as 0, as DoubleFromText.
+                value = read != 0.0 && (read < 0x1p-1021 && read > -0x1p-1021) ? 0.0 : read;
+            }
+            return stop;
+        }
+    } else if constexpr (FbxSameConversion<FromText, &FbxFieldValues::IntFromText>::value ||
+                         FbxSameConversion<FromText, &FbxFieldValues::Int64FromText>::value) {
+        long long read;
+        const auto [stop, error] = std::from_chars(text, end, read);
+        // The smallest value goes the long way, as Int64FromText takes it.
+        if (error == std::errc() && read != LLONG_MIN && (stop == end || FbxIsListSeparator(*stop))) {
+            if constexpr (std::is_same_v<T, int32_t>) {
+                value = read < INT32_MIN || read > INT32_MAX ? INT32_MAX : int32_t(read);
+            } else {
+                value = T(read);
+            }
+            return stop;
+        }
+    }
+    const char* numberEnd = FbxNumberTextEnd(text, end);
+    if (!numberEnd) return nullptr;
+    value = FromText(text, numberEnd - text);
+    return numberEnd;
+}
+
+// A value text of a numeric list, blanks around it aside, read as FromText reads it;
+// false, and `value` unset, when it is no number or more follows the number.
+template <typename T, T (*FromText)(const char*, int64_t)>
+inline bool FbxReadWholeTextNumber(const char* text, int64_t length, T& value) {
+    const char* end = text + length;
+    while (text < end && (*text == ' ' || *text == '\t')) ++text;
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    return FbxReadTextNumber<T, FromText>(text, end, value) == end && end > text;
+}
+
+}  // namespace vuvuvu
