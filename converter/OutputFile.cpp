@@ -26,8 +26,9 @@ bool RecoverKilledCommit(const std::string& inputPath) {
         // Most runs find none, and then take nothing from the library's allocator.
         const std::string journalPath = JournalPathOf(inputPath);
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;
-        recovered = vuvuvu::FbxCommitJournal::Recover(
-            journalPath.c_str(), MediaFolderNameOf(inputPath).c_str(), inputPath.c_str());
+        // The caller holds the input's lock.
+        recovered = vuvuvu::FbxCommitJournal::Recover(journalPath.c_str(),
+                                                      MediaFolderNameOf(inputPath).c_str(), nullptr);
     } catch (const std::bad_alloc&) {
     }
     if (recovered != Recovered::eNoMemory) return true;
@@ -35,7 +36,7 @@ bool RecoverKilledCommit(const std::string& inputPath) {
     return false;
 }
 
-OutputSet::OutputSet(const std::string& inputPath) : mFiles(inputPath.empty() ? nullptr : inputPath.c_str()) {
+OutputSet::OutputSet(const std::string& inputPath) {
     if (!inputPath.empty())
         mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
@@ -44,11 +45,7 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;
     const Committed committed = mFiles.Commit(keptWith);
     if (committed == Committed::eInPlace) return true;
-    if (committed == Committed::eLockHeld) {
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": another process holds the input's lock"});
-    } else {
-        PrintLine({"Failed Convert ", mFiles.FailedPath()});
-    }
+    PrintLine({"Failed Convert ", mFiles.FailedPath()});
     return false;
 }
 

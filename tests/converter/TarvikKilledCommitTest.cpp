@@ -7,7 +7,8 @@
 // anything it puts the folder back whole, all as it was before the killed run (the
 // user's texture at its own name) or all as the killed run would have left it, with
 // no temporary and no journal left; and a whole run then ends as an uninterrupted one
-// does.
+// does. A second run started while a first is held at one of its steps waits for the
+// input's lock, fails and touches nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -47,6 +48,25 @@ std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
 
+// Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
+// before the naming of a media file, before the naming of the animation output's new
+// file (its model written), or before the commit's notes go to the journal.
+enum class HoldAt { eNone, eMediaNaming, eOutputMaking, eCommit };
+std::atomic<HoldAt> gHoldAt{HoldAt::eNone};
+
+void HoldIf(HoldAt at) {
+    if (at == HoldAt::eNone || gHoldAt != at) return;
+    gHoldAt = HoldAt::eNone;
+    raise(SIGSTOP);
+}
+
+// An unnamed file named `to`: a media file (named in its folder) or an output's new file.
+HoldAt NamingHold(const char* from, const char* to) {
+    if (!from || !to || std::strncmp(from, "/proc/self/fd/", 14) != 0) return HoldAt::eNone;
+    if (std::strncmp(to, "in.fbx.anm.", 11) == 0) return HoldAt::eOutputMaking;
+    return std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+}
+
 bool IsTheJournal(int descriptor) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
@@ -68,6 +88,8 @@ bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if (gHoldAt == HoldAt::eCommit && IsTheJournal(descriptor) && IsTheCommitsNotes(data, size, offset))
+        HoldIf(HoldAt::eCommit);
     if (gCommitStarted) {
         CommitStep();
     } else if (IsTheJournal(descriptor) &&
@@ -116,6 +138,7 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    HoldIf(NamingHold(from, to));
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
@@ -211,9 +234,10 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 }
 
 // tarvik's main in a child in the folder, killed at that step of its commit (0: at
-// none), with TARVIK_MEMORY_LIMIT set when given; the status waitpid reports. A child
-// that ran whole exits with the count of its commit's steps.
-int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
+// none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
+// runs whole exits with the count of its commit's steps.
+pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
+               HoldAt hold = HoldAt::eNone) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -225,10 +249,17 @@ int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* me
         gCommitStarted = false;
         gCommitSteps = 0;
         gKillAtCommitStep = step;
+        gHoldAt = hold;
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
     }
+    return child;
+}
+
+// The same, to its end: the status waitpid reports.
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
+    const pid_t child = StartRun(folder, step, from, memoryLimit);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -335,6 +366,77 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
+    }
+}
+
+// A run stopped where the test asked, ended with the scope if the test did not let it
+// go on.
+struct HeldRun {
+    pid_t child = -1;
+    ~HeldRun() {
+        if (child <= 0) return;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    // Lets it go on; the status waitpid reports at its end.
+    int Finish() {
+        kill(child, SIGCONT);
+        int status = -1;
+        waitpid(child, &status, 0);
+        child = -1;
+        return status;
+    }
+};
+
+// A second run on the input in a child, which waits a tenth of a second for the
+// input's lock: its exit status and console lines.
+ProgramRun RunBesideTheHeldOne(const fs::path& folder) {
+    return RunInChild([&] {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        _exit(ConvertMain(2, arguments, 100) & 0xff);
+    });
+}
+
+// A second run started while the first is held inside its media extraction (the
+// user's texture set aside), its outputs or its commit: it waits a bounded time for
+// the input's lock, says so, fails and touches nothing; the first then ends whole,
+// and the folder holds its set.
+TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
+    const Case layout{"earlier outputs and a user's texture",
+                      {{"in.fbx.bin", "earlier bin"},
+                       {"in.fbx.anm", "earlier anm"},
+                       {"in.fbm", ""},
+                       {"in.fbm/skin.png", "mine"}}};
+    Entries after;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, kWithMedia, layout);
+        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        after = EntriesBelow(whole.Path());
+    }
+    const std::pair<const char*, HoldAt> holds[] = {{"at a media naming", HoldAt::eMediaNaming},
+                                                    {"at an output's making", HoldAt::eOutputMaking},
+                                                    {"at its commit", HoldAt::eCommit}};
+    for (const auto& [label, hold] : holds) {
+        SCOPED_TRACE(std::string("the first held ") + label);
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, layout);
+        HeldRun first;
+        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
+        int status = -1;
+        ASSERT_EQ(waitpid(first.child, &status, WUNTRACED), first.child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        const Entries held = EntriesBelow(folder.Path());
+        const ProgramRun second = RunBesideTheHeldOne(folder.Path());
+        EXPECT_EQ(second.status, 255);
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{"Failed Convert in.fbx: another process holds the input's lock"});
+        EXPECT_EQ(EntriesBelow(folder.Path()), held);
+        status = first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        EXPECT_EQ(EntriesBelow(folder.Path()), after);
     }
 }
 

@@ -251,11 +251,10 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
     platform::FileStatus made;
     const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
     if (descriptor < 0) return -1;
-    bool filled = false;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!platform::FillUniqueName(newPath)) break;
-        filled = true;
-        if (!IsNameBeside(LeafOf(newPath), leaf)) break;
+    // A name taken meanwhile holds an entry other than the one noted: its note moves
+    // nothing, and the next name is tried.
+    const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
+        if (!IsNameBeside(LeafOf(newPath), leaf)) return platform::Naming::eRefused;
         line = 'O';
         AppendName(line, leaf);
         AppendName(line, LeafOf(newPath));
@@ -263,27 +262,16 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
         AppendNumber(line, made.inode);
         line += '\n';
         line += kEnd;
-        if (!Append(line)) break;
-        platform::Naming naming;
-        {
-            // The name and the caller's undo of it are one step to a signal.
-            const platform::UndoHold hold;
-            naming = platform::NameUnnamedFile(descriptor, newPath);
-            if (naming == platform::Naming::eNamed) armOnNamed();
-        }
-        switch (naming) {
-            case platform::Naming::eNamed:
-                return descriptor;
-            case platform::Naming::eTaken:
-                continue;  // the entry there is not the one noted: the note moves nothing
-            case platform::Naming::eRefused:
-                break;
-        }
-        break;
-    }
+        if (!Append(line)) return platform::Naming::eRefused;
+        // The name and the caller's undo of it are one step to a signal.
+        const platform::UndoHold hold;
+        const platform::Naming named = platform::NameUnnamedFile(descriptor, newPath);
+        if (named == platform::Naming::eNamed) armOnNamed();
+        return named;
+    });
+    if (naming == platform::Naming::eNamed) return descriptor;
+    // The template is given back, for the caller's own making of the file.
     platform::CloseDescriptor(descriptor);
-    // The template again, for the caller's own making of the file.
-    if (filled) std::memset(newPath + std::strlen(newPath) - (kEndingLength - 1), 'X', kEndingLength - 1);
     return -1;
 }
 

@@ -63,9 +63,9 @@ public:
     // called with the same names and the set's lock file). Called before the first
     // Create. A set whose paths lie elsewhere, or whose journal name is taken (another
     // live set's on the same names), goes without one, as do new files made where the
-    // file system has no unnamed files. A record (FbxMadeFiles) given the set notes
-    // in the same journal what it makes in the media folder, before it is made.
-    // Throws std::bad_alloc.
+    // file system has no unnamed files or the system cannot name one (no /proc).
+    // A record (FbxMadeFiles) given the set notes in the same journal what it makes
+    // in the media folder, before it is made. Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
 
     // Puts every file in place of its path and removes the skipped paths (an earlier

@@ -281,20 +281,30 @@ bool FillRandomName(char* pathTemplate) {
     return true;
 }
 
-constexpr int kUniqueNameAttempts = 100;
-
 // Whether renameat2's error says the file system lacks the flag, not that the
 // rename itself was refused.
 bool FlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// A file with no name in the folder at `path` (from `at`), and what it is on the disk.
+const char* gOpenFilesFolder = "/proc/self/fd";
+
+// The path under which the system shows the open descriptor; false when it does not fit.
+bool OpenFilePath(int descriptor, char (&path)[PATH_MAX]) {
+    const int length = std::snprintf(path, sizeof path, "%s/%d", gOpenFilesFolder, descriptor);
+    return length > 0 && size_t(length) < sizeof path;
+}
+
+// A file with no name in the folder at `path` (from `at`), and what it is on the disk;
+// only one that can be named later, so that no caller writes it for nothing.
 int CreateUnnamedIn(int at, const char* path, FileStatus& status) {
     const int descriptor = openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) return -1;
     struct stat info;
-    if (fstat(descriptor, &info) != 0) {
+    struct stat shown;
+    char self[PATH_MAX];
+    if (fstat(descriptor, &info) != 0 || !OpenFilePath(descriptor, self) || stat(self, &shown) != 0 ||
+        shown.st_dev != info.st_dev || shown.st_ino != info.st_ino) {
         close(descriptor);
         return -1;
     }
@@ -302,17 +312,39 @@ int CreateUnnamedIn(int at, const char* path, FileStatus& status) {
     return descriptor;
 }
 
+int CreateUniqueIn(int folder, char* nameTemplate, struct stat* info) {
+    if (!IsUniqueTemplate(nameTemplate)) return -1;
+    int descriptor = -1;
+    // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
+    TryUniqueNames(nameTemplate, [&] {
+        descriptor = openat(folder, nameTemplate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return Naming::eNamed;
+        return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+    });
+    if (descriptor >= 0 && info && fstat(descriptor, info) != 0) {
+        unlinkat(folder, nameTemplate, 0);
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 }  // namespace
 
+void RestoreUniqueName(char* pathTemplate) {
+    const size_t length = pathTemplate ? std::strlen(pathTemplate) : 0;
+    if (length >= kRandomLetters) std::memset(pathTemplate + length - kRandomLetters, 'X', kRandomLetters);
+}
+
 int CreateUniqueFile(char* pathTemplate) {
-    if (!IsUniqueTemplate(pathTemplate)) return -1;
-    // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(pathTemplate)) return -1;
-        const int descriptor = open(pathTemplate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    return -1;
+    return CreateUniqueIn(AT_FDCWD, pathTemplate, nullptr);
+}
+
+int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status) {
+    struct stat info;
+    const int descriptor = CreateUniqueIn(folder, nameTemplate, &info);
+    if (descriptor >= 0) FillStatus(info, status);
+    return descriptor;
 }
 
 int CreateUnnamedFile(const char* folder, FileStatus& status) {
@@ -335,10 +367,14 @@ int CreateUnnamedFileAt(int folder, FileStatus& status) {
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     if (descriptor < 0 || !name || !*name) return Naming::eRefused;
     // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
-    char self[48];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    char self[PATH_MAX];
+    if (!OpenFilePath(descriptor, self)) return Naming::eRefused;
     if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+}
+
+void SetOpenFilesFolderForTests(const char* folder) {
+    gOpenFilesFolder = folder ? folder : "/proc/self/fd";
 }
 
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode) {
@@ -362,19 +398,9 @@ Exchange ExchangePaths(const char* first, const char* second) {
 static_assert(kWorkingFolder == AT_FDCWD);
 
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
-    if (!name || !IsUniqueTemplate(nameTemplate)) return false;
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(nameTemplate)) return false;
-        switch (MoveToNameAt(folder, name, nameTemplate)) {
-            case Naming::eNamed:
-                return true;
-            case Naming::eTaken:
-                continue;
-            case Naming::eRefused:
-                return false;
-        }
-    }
-    return false;
+    if (!name) return false;
+    return TryUniqueNames(nameTemplate, [&] { return MoveToNameAt(folder, name, nameTemplate); }) ==
+           Naming::eNamed;
 }
 
 Naming MoveToNameAt(int folder, const char* name, const char* newName) {

@@ -273,7 +273,7 @@ bool CarryOutUndo(const UndoStep& step) {
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:
-                    done = unlinkat(folder, leaf, 0) == 0;
+                    done = unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
                     break;
                 case UndoStep::eRemoveFolder:
                     done = unlinkat(folder, leaf, AT_REMOVEDIR) == 0;

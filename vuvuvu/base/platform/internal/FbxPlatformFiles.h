@@ -74,27 +74,56 @@ bool RemoveFileBelow(const char* trusted, const char* relative);
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
 // ---- files that appear whole or not at all
+enum class Naming { eNamed, eTaken, eRefused };
+// How many names a unique name is tried under before the folder is taken for full.
+inline constexpr int kUniqueNameAttempts = 100;
+// Rewrites the template's last six "X" with random letters and digits; false when it
+// ends otherwise or no random bytes are had.
+bool FillUniqueName(char* pathTemplate);
+// The six characters FillUniqueName rewrote back to "X", for the next try to choose
+// again.
+void RestoreUniqueName(char* pathTemplate);
+// Fills the template and calls `tryName` until it gives a name that is not taken, at
+// most kUniqueNameAttempts times: its answer, eTaken when every name was. Unless
+// eNamed, the template is given back. Calls nothing but `tryName` and the system.
+template <typename TryName>
+Naming TryUniqueNames(char* pathTemplate, TryName&& tryName) {
+    Naming naming = Naming::eTaken;
+    bool filled = false;
+    for (int attempt = 0; attempt < kUniqueNameAttempts && naming == Naming::eTaken; ++attempt) {
+        const bool fill = FillUniqueName(pathTemplate);
+        filled = filled || fill;
+        naming = fill ? tryName() : Naming::eRefused;
+    }
+    if (filled && naming != Naming::eNamed) RestoreUniqueName(pathTemplate);
+    return naming;
+}
 // Creates a new file from pathTemplate, a path ending in "XXXXXX" that is rewritten to
 // the name chosen; never an existing entry, nor through a symbolic link. Unlike
 // CreateUniqueTempFile the file gets the permissions of any new file (0666 less the
 // umask), as it is meant to become an output under another name. The descriptor, open
 // for writing, or -1; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFile(char* pathTemplate);
+// The same in an open folder, for a name in it; the file's identity in `status`.
+int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status);
 // A file with no name yet in the folder (O_TMPFILE), open for writing, with the
 // permissions CreateUniqueFile gives; its identity in `status`. A process that ends
-// before the file is named leaves nothing. -1 where the file system offers none.
+// before the file is named leaves nothing. -1 where the file system offers none, or
+// where the system could not name it (no /proc, as in a chroot or a build sandbox):
+// the caller makes a named file instead, before writing anything.
 int CreateUnnamedFile(const char* folder, FileStatus& status);
-// Rewrites the template's last six "X" with random letters and digits, as
-// CreateUniqueFile does; false when it ends otherwise or no random bytes are had.
-bool FillUniqueName(char* pathTemplate);
 // Gives the unnamed file the path, never over an existing entry nor through a link;
 // system calls only, so it may run inside an UndoHold.
-enum class Naming { eNamed, eTaken, eRefused };
 Naming NameUnnamedFile(int descriptor, const char* path);
 // The same in an open folder: a file with no name yet there, its identity in
 // `status`, and its naming as `name` in that folder.
 int CreateUnnamedFileAt(int folder, FileStatus& status);
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
+// For tests: the folder where the system shows the process's open files by number
+// ("/proc/self/fd"), through which unnamed files are named. A test points it at a
+// missing folder to stand for a system without /proc, and back with null. Set from
+// one thread while no file is being made; read by every making and naming above.
+void SetOpenFilesFolderForTests(const char* folder);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's.
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode);
@@ -112,7 +141,7 @@ inline constexpr int kWorkingFolder = -100;
 // nameTemplate, a name in the same folder ending in "XXXXXX" that is rewritten to the
 // one chosen; never over an existing entry. Both names are looked up from `folder`, an
 // open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
-// rename is refused.
+// rename is refused, and then the template is given back.
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 // The same to the one name `newName`: eTaken when an entry has it.
 Naming MoveToNameAt(int folder, const char* name, const char* newName);

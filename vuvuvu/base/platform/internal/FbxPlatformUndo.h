@@ -36,7 +36,9 @@ struct UndoStep {
     // following a link; null: the step is on `trusted` itself.
     const char* trusted = nullptr;
     const char* relative = nullptr;
-    // ePutBack: the name, in the folder of `relative`'s last part, the file waits under.
+    // ePutBack: the name, in the folder of `relative`'s last part, the file waits under;
+    // eRemoveFile: when set, the file of that name there goes in place of `relative`'s
+    // (a new file written under a name beside its own).
     const char* aside = nullptr;
     // The list's own.
     UndoStep* newer = nullptr;
