@@ -14,8 +14,8 @@
 // Given a set with a journal (FbxReplacingFileSet::JournalTo), each thing made in the
 // set's media folder is noted in that journal before it is made or named (a user's
 // file noted under the name it is set aside as), so a process killed meanwhile, which
-// no undo reaches, is put right by the next run's recovery (FbxCommitJournal); a file
-// killed while it waits under a name beside its own stays there. What lies outside
+// no undo reaches, is put right by the next run's recovery (FbxCommitJournal), but
+// for a file that waited under a name beside its own, which stays. What lies outside
 // that folder, or has no record to be noted in (its name taken), is made the same way
 // unnoted, its bytes written once; what the record there cannot take is not made.
 //
