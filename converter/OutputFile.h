@@ -61,9 +61,13 @@ std::string MediaFolderNameOf(const std::string& inputPath);
 // What a run on the input killed while writing its outputs or inside its commit left,
 // put right (the outputs all
 // earlier or all its own, the user's media files back at their names, no temporary
-// left), before anything else is read or made. Silent: a record that cannot be
-// used moves nothing. False after "Failed Import <input>: out of memory ..." when
-// memory ran out, the record then kept for the next run.
+// left), before anything else is read or made. A damaged record moves nothing, said
+// nothing of; one that is not the user's own (another user's in a shared folder, one
+// others may write) stays as it is, said once on standard error, and the run goes
+// without a journal. False after "Failed Import <input>: out of memory ..." when
+// memory ran out, or after "Failed Import <input>: <journal> kept: could not ..."
+// when a step failed or nothing the record names was found: the record then kept for
+// the next run.
 bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {

@@ -143,7 +143,7 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     // Only a folder missing is noted: one that was there is never the run's to remove.
     if (journal && platform::ProbePath(path) == platform::PathPresence::eMissing) {
-        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, 0, 0, lockPath);
+        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, nullptr, lockPath);
         if (noted == Noted::eFailed) return false;
         prepared.entry->noted = noted == Noted::eNoted;
     }
@@ -167,8 +167,9 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) return false;
         if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
-            const Noted noted = journal->NoteMediaBefore(
-                'F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
+            const Noted noted =
+                journal->NoteMediaBefore('F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(),
+                                         nullptr, nullptr, lockPath);
             if (noted == Noted::eFailed) return false;
             prepared.entry->noted = noted == Noted::eNoted;
         }
@@ -210,8 +211,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     if (unnamed.descriptor >= 0) {
         const std::string path = FbxJoinedPath(trusted, relative);
         if (!platform::WriteAllAt(unnamed.descriptor, 0, data, size)) return Written::eFailed;
-        const Noted noted = journal->NoteMediaBefore('M', path.c_str(), nullptr, madeStatus.device,
-                                                     madeStatus.inode, lockPath);
+        const Noted noted = journal->NoteMediaBefore('M', path.c_str(), nullptr, &madeStatus, lockPath);
         if (noted == Noted::eFailed) return Written::eNotCreated;
         if (noted == Noted::eNoted) {
             Entry* setAside = nullptr;
@@ -223,8 +223,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
                 for (int attempt = 0; attempt < 8 && !putBack.entry->step.armed; ++attempt) {
                     std::memcpy(aside + ending, "XXXXXX", 6);
                     if (!platform::FillUniqueName(aside) ||
-                        journal->NoteMediaBefore('A', path.c_str(), aside, user.device, user.inode,
-                                                 lockPath) != Noted::eNoted)
+                        journal->NoteMediaBefore('A', path.c_str(), aside, &user, lockPath) != Noted::eNoted)
                         return Written::eNotCreated;
                     platform::Naming naming;
                     {
