@@ -17,7 +17,8 @@
 // - after it: forward. Every new file is in place; only the earlier entries set
 //   aside are left to go, which needs nothing that can be missing.
 // Either way the record goes last, so a run killed while recovering is recovered
-// again.
+// again; a step the system refuses keeps it, as does a record nothing of which is
+// found (the folder moved to another file system), and the caller is told which.
 //
 // The live process holds an advisory lock (flock) on its record, so a recovery never
 // takes it for a killed one's; a file system without such locks gets no record.
