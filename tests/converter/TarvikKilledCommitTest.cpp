@@ -13,18 +13,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +52,7 @@ std::atomic<CountFrom> gCountFrom{CountFrom::eCommit};
 std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
+std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
 // before the naming of a media file, before the naming of the animation output's new
@@ -101,15 +107,24 @@ ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offs
 }
 }  // namespace
 
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+namespace {
+int Renamed(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     CommitStep();
-    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0u));
+    if (const int error = gRefuseRenames.load()) {
+        errno = error;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+}  // namespace
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return Renamed(fromFolder, from, toFolder, to, 0u);
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
-    CommitStep();
-    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    return Renamed(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fsync(int descriptor) {
@@ -438,6 +453,96 @@ TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         EXPECT_EQ(EntriesBelow(folder.Path()), after);
     }
+}
+
+// "<device> <inode> <birth>" of the entry, as a record names it.
+std::string IdentityOf(const fs::path& path) {
+    struct statx info {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        return "0 0 -";
+    const std::string birth =
+        (info.stx_mask & STATX_BTIME) != 0
+            ? std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec)
+            : std::string("-");
+    return std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
+           std::to_string(info.stx_ino) + " " + birth;
+}
+
+// A record that is not the user's own (another user's, planted in a shared folder, or
+// one anyone may write) is left as it is: the run says so once on standard error,
+// converts without a journal and touches nothing the record names.
+TEST(TarvikKilledCommit, ARecordNotTheUsersOwnIsLeftAlone) {
+    struct Case {
+        const char* label;
+        fs::perms mode;
+        bool otherOwner;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"writable by anyone", fs::perms(0666), false, "other users may write to it"},
+        {"another user's", fs::perms(0600), true, "it is owned by another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.otherOwner && geteuid() != 0) continue;  // only the superuser gives a file away
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/mine.png", "mine"}}});
+        const fs::path journal = folder.Path() / "in.fbx.journal";
+        const std::string record = "vuvuvu commit journal 2\nstate 0\nM in.fbm/mine.png " +
+                                   IdentityOf(folder.Path() / "in.fbm/mine.png") + "\nend\n";
+        folder.Write("in.fbx.journal", record);
+        fs::permissions(journal, c.mode);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+        }
+        const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string said =
+            "tarvik: ignored in.fbx.journal: " + std::string(c.why) + "; converting without a journal\n";
+        EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(said), run.errors.rfind("tarvik: ignored")) << run.errors;
+        const Entries after = EntriesBelow(folder.Path());
+        EXPECT_EQ(after.at("in.fbm/mine.png"), "mine");
+        EXPECT_EQ(after.at("in.fbx.journal"), record);
+        EXPECT_EQ(after.count("in.fbx.bin"), 1u);
+    }
+}
+
+// A step of the recovery the system refuses (the media folder read-only, say) is not
+// reported as done: the record stays, the run names the entry and the reason, exits
+// -1 and converts nothing over it; a run that may take the step puts the user's
+// texture back.
+TEST(TarvikKilledCommit, ARefusedRecoveryStepFailsTheRun) {
+    const vuvuvu::testing_support::TempFolder folder;
+    Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/skin.png.Ab12Cd", "mine"}}});
+    folder.Write("in.fbx.journal", "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                                       IdentityOf(folder.Path() / "in.fbm/skin.png.Ab12Cd") + "\nend\n");
+    fs::permissions(folder.Path() / "in.fbx.journal", fs::perms(0600));
+    const Entries before = EntriesBelow(folder.Path());
+    const vuvuvu::testing_support::TempFolder console;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(console.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        if (chdir(folder.Path().c_str()) != 0) _exit(127);
+        gRefuseRenames = EROFS;
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        _exit(ConvertMain(2, arguments) & 0xff);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kTarvikFailed) << status;
+    std::ifstream printed(console.File("out"));
+    const std::string lines((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("Failed Import in.fbx: in.fbx.journal kept: could not put back in.fbm/skin.png: "
+                         "Read-only file system\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(EntriesBelow(folder.Path()), before);
+
+    RecoverOnly(folder.Path());
+    EXPECT_EQ(EntriesBelow(folder.Path()),
+              (Entries{{"in.fbx", before.at("in.fbx")}, {"in.fbm", "folder"}, {"in.fbm/skin.png", "mine"}}));
 }
 
 }  // namespace killed_commit

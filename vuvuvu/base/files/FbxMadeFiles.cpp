@@ -136,7 +136,7 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     // Only a folder missing is noted: one that was there is never the run's to remove.
     if (journal && platform::ProbePath(path) == platform::PathPresence::eMissing) {
-        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, 0, 0, lockPath);
+        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, nullptr, lockPath);
         if (noted == Noted::eFailed) return false;
         prepared.entry->noted = noted == Noted::eNoted;
     }
@@ -160,8 +160,9 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) return false;
         if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
-            const Noted noted = journal->NoteMediaBefore(
-                'F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
+            const Noted noted =
+                journal->NoteMediaBefore('F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(),
+                                         nullptr, nullptr, lockPath);
             if (noted == Noted::eFailed) return false;
             prepared.entry->noted = noted == Noted::eNoted;
         }
@@ -250,8 +251,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     if (!made.Make(temporary.entry)) return Written::eNotCreated;
     bool noted = false;
     if (journal) {
-        const Noted note = journal->NoteMediaBefore('M', path.c_str(), nullptr, made.identity.device,
-                                                    made.identity.inode, lockPath);
+        const Noted note = journal->NoteMediaBefore('M', path.c_str(), nullptr, &made.identity, lockPath);
         if (note == Noted::eFailed) return Written::eNotCreated;
         noted = note == Noted::eNoted;
     }
@@ -265,8 +265,8 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
         // A name taken meanwhile holds an entry other than the one noted: its note
         // moves nothing.
         const platform::Naming naming = platform::TryUniqueNames(const_cast<char*>(step.aside), [&] {
-            if (noted && journal->NoteMediaBefore('A', path.c_str(), step.aside, user.device, user.inode,
-                                                  lockPath) != Noted::eNoted)
+            if (noted &&
+                journal->NoteMediaBefore('A', path.c_str(), step.aside, &user, lockPath) != Noted::eNoted)
                 return platform::Naming::eRefused;
             const platform::UndoHold hold;
             const platform::Naming moved = platform::MoveToNameAt(at.folder, at.leaf, step.aside);

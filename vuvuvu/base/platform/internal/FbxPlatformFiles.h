@@ -17,6 +17,13 @@ struct FileStatus {
     int64_t modifiedSeconds = 0;
     uint64_t device = 0;  // with inode, tells whether two paths name one file
     uint64_t inode = 0;
+    // The birth time, where the file system keeps one and the query asks for it
+    // (StatAt, StatPathNoFollow, the unnamed files, CreateUniqueFileAt's): an inode
+    // number freed is handed out again at once, to a file born later, so device, inode
+    // and birth tell a file from the one that had its number before.
+    bool hasBirth = false;
+    int64_t birthSeconds = 0;
+    uint32_t birthNanoseconds = 0;
 };
 
 // stat(2); false when the path cannot be examined.
@@ -104,7 +111,8 @@ Naming TryUniqueNames(char* pathTemplate, TryName&& tryName) {
 // umask), as it is meant to become an output under another name. The descriptor, open
 // for writing, or -1; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFile(char* pathTemplate);
-// The same in an open folder, for a name in it; the file's identity in `status`.
+// The same in an open folder, for a name in it; the file's identity, birth time
+// included, in `status`.
 int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status);
 // A file with no name yet in the folder (O_TMPFILE), open for writing, with the
 // permissions CreateUniqueFile gives; its identity in `status`. A process that ends
@@ -148,6 +156,32 @@ Naming MoveToNameAt(int folder, const char* name, const char* newName);
 // The identity of the entry `name` in the folder itself (a link as itself).
 bool StatAt(int folder, const char* name, FileStatus& status);
 // ---- what must survive a power cut (a commit's journal)
+// A name as one part of a path: not empty, at most 255 bytes, not "." or "..", no '/'
+// and no NUL among its bytes. The one rule for names looked up below a folder.
+bool IsPlainName(const char* name, size_t length);
+// A record read back from the disk: opened once, for reading, without following a
+// link in its last part and without waiting (a FIFO there opens at once), then judged
+// on that open file. eOwn: a regular file of one name, owned by the user running and
+// writable by no one else; its descriptor and status are given, else -1.
+enum class OwnFile {
+    eOwn,
+    eMissing,
+    eLink,
+    eNotPlainFile,
+    eMoreNames,
+    eOtherOwner,
+    eWritableByOthers,
+    eUnreadable
+};
+int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status);
+// Reads up to `size` bytes from the offset (pread) until the end of the file; the
+// count read, or -1 on failure.
+int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size);
+// ftruncate(2); false on failure.
+bool TruncateDescriptor(int descriptor, uint64_t size);
+// The error of the last call here that failed (errno), and its text.
+int LastError();
+const char* ErrorText(int error);
 // A new file at the path, never an existing entry nor through a link, private to the
 // user (0600), open for writing; the descriptor or -1.
 int CreateNewFile(const char* path);
@@ -164,6 +198,9 @@ bool SyncFolder(const char* path);
 // opened without blocking, so a FIFO there does not wait for a writer.
 enum class LockTake { eTaken, eHeldElsewhere, eNoLock };
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock);
+// The same lock on a file already open, tried once: the descriptor stays the caller's,
+// and closing it lets the lock go.
+LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).

@@ -98,8 +98,9 @@ private:
 // meanwhile.
 void ArmUndo(UndoStep& step);
 void DisarmUndo(UndoStep& step);
-// Carries out the step; whether it did (a missing file or a folder not empty: false).
-bool CarryOutUndo(const UndoStep& step);
+// Carries out the step; whether it did (a missing file or a folder not empty: false),
+// with the system's error in `error` when given (0 when it did).
+bool CarryOutUndo(const UndoStep& step, int* error = nullptr);
 
 // ---- the making that the steps take back, each at a folder opened below a trusted one
 // Opens the folder that holds `relative`'s last part below `trusted` (its parts looked
