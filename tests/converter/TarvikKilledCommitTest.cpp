@@ -36,6 +36,7 @@
 
 #include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
@@ -403,13 +404,15 @@ struct HeldRun {
     }
 };
 
-// A second run on the input in a child, which waits a tenth of a second for the
-// input's lock: its exit status and console lines.
-ProgramRun RunBesideTheHeldOne(const fs::path& folder) {
+// tarvik's main on the input in a child in the folder, waiting `lockWaitMilliseconds`
+// for the input's lock, every rename failing with `refuseRenames` when not 0: its exit
+// status and console lines.
+ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0) {
     return RunInChild([&] {
         if (chdir(folder.c_str()) != 0) _exit(127);
+        gRefuseRenames = refuseRenames;
         const char* arguments[] = {"tarvik", "in.fbx"};
-        _exit(ConvertMain(2, arguments, 100) & 0xff);
+        _exit(ConvertMain(2, arguments, lockWaitMilliseconds) & 0xff);
     });
 }
 
@@ -444,7 +447,7 @@ TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
         ASSERT_EQ(waitpid(first.child, &status, WUNTRACED), first.child);
         ASSERT_TRUE(WIFSTOPPED(status)) << status;
         const Entries held = EntriesBelow(folder.Path());
-        const ProgramRun second = RunBesideTheHeldOne(folder.Path());
+        const ProgramRun second = RunMainInChild(folder.Path(), 100);
         EXPECT_EQ(second.status, 255);
         EXPECT_EQ(second.lines,
                   std::vector<std::string>{"Failed Convert in.fbx: another process holds the input's lock"});
@@ -453,19 +456,6 @@ TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         EXPECT_EQ(EntriesBelow(folder.Path()), after);
     }
-}
-
-// "<device> <inode> <birth>" of the entry, as a record names it.
-std::string IdentityOf(const fs::path& path) {
-    struct statx info {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
-        return "0 0 -";
-    const std::string birth =
-        (info.stx_mask & STATX_BTIME) != 0
-            ? std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec)
-            : std::string("-");
-    return std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
-           std::to_string(info.stx_ino) + " " + birth;
 }
 
 // A record that is not the user's own (another user's, planted in a shared folder, or
@@ -488,8 +478,9 @@ TEST(TarvikKilledCommit, ARecordNotTheUsersOwnIsLeftAlone) {
         const vuvuvu::testing_support::TempFolder folder;
         Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/mine.png", "mine"}}});
         const fs::path journal = folder.Path() / "in.fbx.journal";
-        const std::string record = "vuvuvu commit journal 2\nstate 0\nM in.fbm/mine.png " +
-                                   IdentityOf(folder.Path() / "in.fbm/mine.png") + "\nend\n";
+        const std::string record =
+            "vuvuvu commit journal 2\nstate 0\nM in.fbm/mine.png " +
+            vuvuvu::testing_support::RecordIdentityOf(folder.Path() / "in.fbm/mine.png") + "\nend\n";
         folder.Write("in.fbx.journal", record);
         fs::permissions(journal, c.mode);
         if (c.otherOwner) {
@@ -515,29 +506,19 @@ TEST(TarvikKilledCommit, ARecordNotTheUsersOwnIsLeftAlone) {
 TEST(TarvikKilledCommit, ARefusedRecoveryStepFailsTheRun) {
     const vuvuvu::testing_support::TempFolder folder;
     Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/skin.png.Ab12Cd", "mine"}}});
-    folder.Write("in.fbx.journal", "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
-                                       IdentityOf(folder.Path() / "in.fbm/skin.png.Ab12Cd") + "\nend\n");
+    folder.Write("in.fbx.journal",
+                 "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                     vuvuvu::testing_support::RecordIdentityOf(folder.Path() / "in.fbm/skin.png.Ab12Cd") +
+                     "\nend\n");
     fs::permissions(folder.Path() / "in.fbx.journal", fs::perms(0600));
     const Entries before = EntriesBelow(folder.Path());
-    const vuvuvu::testing_support::TempFolder console;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(console.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, STDOUT_FILENO);
-        if (chdir(folder.Path().c_str()) != 0) _exit(127);
-        gRefuseRenames = EROFS;
-        const char* arguments[] = {"tarvik", "in.fbx"};
-        _exit(ConvertMain(2, arguments) & 0xff);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kTarvikFailed) << status;
-    std::ifstream printed(console.File("out"));
-    const std::string lines((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
-    EXPECT_NE(lines.find("Failed Import in.fbx: in.fbx.journal kept: could not put back in.fbm/skin.png: "
-                         "Read-only file system\n"),
-              std::string::npos)
-        << lines;
+    const ProgramRun run = RunMainInChild(folder.Path(), kInputLockWaitMilliseconds, EROFS);
+    EXPECT_EQ(run.status, kTarvikFailed);
+    const std::string said =
+        "Failed Import in.fbx: in.fbx.journal kept: could not put back in.fbm/skin.png: Read-only file "
+        "system";
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), said), run.lines.end())
+        << (run.lines.empty() ? std::string("no line") : run.lines.back());
     EXPECT_EQ(EntriesBelow(folder.Path()), before);
 
     RecoverOnly(folder.Path());

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
@@ -122,19 +123,6 @@ Tree JournalTreeOf(const fs::path& root) {
     return tree;
 }
 
-// "<device> <inode> <birth>" of the file, as a record names it.
-std::string IdentityOf(const fs::path& path) {
-    struct statx info {};
-    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
-        return "0 0 -";
-    const std::string birth =
-        (info.stx_mask & STATX_BTIME) != 0
-            ? std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec)
-            : std::string("-");
-    return std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
-           std::to_string(info.stx_ino) + " " + birth;
-}
-
 // The names a record of the scene's set may give its outputs.
 constexpr const char* kOutputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
 
@@ -161,7 +149,9 @@ struct JournalScene {
         root.Write("out/in.fbm/skin.png", "made skin");
         root.Write("out/in.fbm/skin.png.Ab12Cd", "mine");
     }
-    std::string Id(const std::string& name) const { return IdentityOf(root.Path() / name); }
+    std::string Id(const std::string& name) const {
+        return testing_support::RecordIdentityOf(root.Path() / name);
+    }
     Recovered Recover(FbxCharString* said = nullptr) const {
         return FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr, kOutputs, said);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
@@ -215,9 +216,9 @@ struct MediaFolderScene {
 };
 
 // Where an unnamed file cannot be named (no /proc), the file is written under a name
-// beside its own and then given its name: made whole, with or without a journal, the
-// user's file set aside as always, and nothing of the name beside left; taken back or
-// kept as any other.
+// beside its own and then given its name: made whole, with or without a journal (which
+// notes it by its whole identity), the user's file set aside as always, and nothing of
+// the name beside left; taken back or kept as any other.
 TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
     const WithoutProc withoutProc;
     for (const bool journal : {false, true}) {
@@ -234,6 +235,17 @@ TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
                                                 scene.notedIn),
                           Written::eWritten);
                 EXPECT_EQ(scene.Now(), made);
+                if (journal) {
+                    // Noted by the identity a recovery matches, the birth time included:
+                    // the rename to its name keeps it.
+                    std::ifstream in(scene.folder.Path() / "in.fbx.journal");
+                    const std::string record((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+                    const std::string note =
+                        "M in.fbm/skin.png " +
+                        testing_support::RecordIdentityOf(scene.folder.Path() / "in.fbm/skin.png") + "\n";
+                    EXPECT_NE(record.find(note), std::string::npos) << record;
+                }
                 if (keep) {
                     record.Keep();
                     made.erase("set aside");

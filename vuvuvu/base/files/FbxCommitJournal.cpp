@@ -987,8 +987,9 @@ FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, c
         if (said) said->AssignText(WhyIgnored(verdict));
         return Recovered::eIgnored;
     }
-    // A live process holds its record's lock from its making, which the set's lock
-    // keeps from being seen before (FbxJournalWriter): that record is no killed one's.
+    // A live process holds its record's lock from its making, which the set's lock,
+    // or the one its caller holds for the whole run (a program's on its input), keeps
+    // from being seen before (FbxJournalWriter): that record is no killed one's.
     if (platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere)
         return Recovered::eLockHeld;
     try {
