@@ -14,6 +14,8 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
@@ -122,13 +124,23 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     return arguments;
 }
 
-int ConvertMain(int argc, const char* const* argv) {
+int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds) {
     const CommandLine arguments = ReadCommandLine(argc, argv);
     if (!arguments.inputPath) {
         PrintLine({kUsage});
         return -1;
     }
     const std::string inputPath = arguments.inputPath;
+    // One run at a time on an input, from the recovery to the end (the lock goes
+    // last): a second run would put its media and outputs over this one's, and its
+    // recovery would take this run's journal for a killed one's. Only a regular file
+    // is opened for it: the import refuses anything else, a FIFO before opening it.
+    const vuvuvu::FbxFileLock inputLock(
+        vuvuvu::FbxIsRegularFile(inputPath.c_str()) ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
+    if (inputLock.HeldElsewhere()) {
+        PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
+        return -1;
+    }
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
     if (!RecoverKilledCommit(inputPath)) return -1;

@@ -32,11 +32,17 @@ MemoryLimitSetting ReadMemoryLimit(const char* text);
 // each, in a fixed order.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
+// How long a run waits for another holder of its input's lock before it fails.
+inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
+
 // The four outputs take their names together once all are written, and the media
 // the read extracted stand with them from that step on; a run that fails, or that a
-// signal stops, leaves the earlier ones as they were. For that main starts the process
-// as a program (vuvuvu::FbxStartProgram): a signal that ends it takes back what the
-// run made, and a file past the size limit is a failed write.
-int ConvertMain(int argc, const char* const* argv);
+// signal stops before its commit, leaves the earlier ones as they were. For that main
+// starts the process as a program (vuvuvu::FbxStartProgram): a signal that ends it
+// takes back what the run made, and a file past the size limit is a failed write.
+// The run holds its input's lock from before its recovery to its end: another run
+// on the input waits for it `lockWaitMilliseconds`, then fails with "Failed Convert
+// <input>: another process holds the input's lock", having touched nothing.
+int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds = kInputLockWaitMilliseconds);
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #include "converter/OutputFile.h"
 
+#include <cstdio>
 #include <new>
 
 #include "converter/ConsoleLines.h"
@@ -22,20 +23,43 @@ std::string MediaFolderNameOf(const std::string& inputPath) {
 bool RecoverKilledCommit(const std::string& inputPath) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
     Recovered recovered = Recovered::eNoMemory;
+    std::string journalPath;
+    vuvuvu::FbxCharString said;
     try {
         // Most runs find none, and then take nothing from the library's allocator.
-        const std::string journalPath = JournalPathOf(inputPath);
+        journalPath = JournalPathOf(inputPath);
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;
+        // The four a run writes: a record naming any other file beside the input is
+        // none of a run's. The caller holds the input's lock.
+        const std::string leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
+        const std::string outputs[] = {leaf + ".bin", leaf + ".bin.txt", leaf + ".anm", leaf + ".anm.txt"};
+        const char* const outputNames[] = {outputs[0].c_str(), outputs[1].c_str(), outputs[2].c_str(),
+                                           outputs[3].c_str(), nullptr};
         recovered = vuvuvu::FbxCommitJournal::Recover(
-            journalPath.c_str(), MediaFolderNameOf(inputPath).c_str(), inputPath.c_str());
+            journalPath.c_str(), MediaFolderNameOf(inputPath).c_str(), nullptr, outputNames, &said);
     } catch (const std::bad_alloc&) {
+        recovered = Recovered::eNoMemory;
     }
-    if (recovered != Recovered::eNoMemory) return true;
-    PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
-    return false;
+    switch (recovered) {
+        case Recovered::eNoMemory:
+            PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+            return false;
+        case Recovered::eNotPutBack:
+            // The record stays: a run over it would make the folder's state its own.
+            PrintLine({"Failed Import ", inputPath, ": ", journalPath,
+                       " kept: ", said.IsEmpty() ? "" : said.Text()});
+            return false;
+        case Recovered::eIgnored:
+            // Said once: the journal's name stays taken, so the run goes without one.
+            std::fprintf(stderr, "tarvik: ignored %s: %s; converting without a journal\n",
+                         journalPath.c_str(), said.IsEmpty() ? "" : said.Text());
+            return true;
+        default:
+            return true;
+    }
 }
 
-OutputSet::OutputSet(const std::string& inputPath) : mFiles(inputPath.empty() ? nullptr : inputPath.c_str()) {
+OutputSet::OutputSet(const std::string& inputPath) {
     if (!inputPath.empty())
         mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
@@ -44,8 +68,8 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;
     const Committed committed = mFiles.Commit(keptWith);
     if (committed == Committed::eInPlace) return true;
-    if (committed == Committed::eLockHeld) {
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": another process holds the input's lock"});
+    if (committed == Committed::eNotMarked) {
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's mark could not be written"});
     } else {
         PrintLine({"Failed Convert ", mFiles.FailedPath()});
     }

@@ -24,9 +24,10 @@ namespace tarvik {
 // (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
-    // Runs given the same input path put their names in place one at a time, each
-    // with its journal beside the input (JournalPathOf) from its first new file to its
-    // commit's end, which the next run recovers first (RecoverKilledCommit).
+    // With an input path, the set keeps its journal beside the input (JournalPathOf)
+    // from its first new file to its commit's end, which the next run recovers first
+    // (RecoverKilledCommit). It takes no lock: the run holds the input's for its whole
+    // length (ConvertMain), so runs on one input never overlap.
     explicit OutputSet(const std::string& inputPath = "");
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
@@ -36,12 +37,11 @@ public:
     // Puts every file in place of its name and removes the skipped names. False
     // after "Failed Convert <path>", printed once the signals are open again, with
     // every name as it was before the run: when a file of the set was not written
-    // whole; when another process holds the input's lock past
-    // vuvuvu::FbxReplacingFileSet::kLockWaitMilliseconds ("Failed Convert <input>:
-    // another process holds the input's lock"); when a name could not be taken (the
-    // earlier files are put back). With `keptWith`, what the record holds stands with
-    // the outputs once they are in place, kept in the same step
-    // (vuvuvu::FbxReplacingFileSet::Commit).
+    // whole; when a name could not be taken (the earlier files are put back); when
+    // the commit's mark could not be written ("Failed Convert <journal>: the commit's
+    // mark could not be written", the new set taken back). With `keptWith`, what the
+    // record holds stands with the outputs once they are in place, kept in the same
+    // step (vuvuvu::FbxReplacingFileSet::Commit).
     bool Commit(vuvuvu::FbxMadeFiles* keptWith = nullptr);
 
     // The set whose journal the read's media are noted in as they are made, so that
@@ -59,11 +59,15 @@ std::string JournalPathOf(const std::string& inputPath);
 // for its extension.
 std::string MediaFolderNameOf(const std::string& inputPath);
 // What a run on the input killed while writing its outputs or inside its commit left,
-// put right (the outputs all
-// earlier or all its own, the user's media files back at their names, no temporary
-// left), before anything else is read or made. Silent: a record that cannot be
-// used moves nothing. False after "Failed Import <input>: out of memory ..." when
-// memory ran out, the record then kept for the next run.
+// put right (the outputs all earlier or all its own, the user's media files back at
+// their names, no temporary left), before anything else is read or made, with the
+// input's lock held by the caller. A damaged record moves nothing, said nothing of;
+// one that is not the user's own (another user's in a shared folder, one others may
+// write) stays as it is, said once on standard error, and the run goes without a
+// journal. False after "Failed Import <input>: out of memory ..." when memory ran
+// out, or after "Failed Import <input>: <journal> kept: could not ..." when a step
+// failed or nothing the record names was found: the record then kept for the next
+// run.
 bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {

@@ -48,6 +48,7 @@
 #include "vuvuvu/base/files/FbxDirectoryScan.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFileModes.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"

@@ -7,29 +7,36 @@
 // anything it puts the folder back whole, all as it was before the killed run (the
 // user's texture at its own name) or all as the killed run would have left it, with
 // no temporary and no journal left; and a whole run then ends as an uninterrupted one
-// does.
+// does. A second run started while a first is held at one of its steps waits for the
+// input's lock, fails and touches nothing.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
@@ -46,6 +53,26 @@ std::atomic<CountFrom> gCountFrom{CountFrom::eCommit};
 std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
+std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
+
+// Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
+// before the naming of a media file, before the naming of the animation output's new
+// file (its model written), or before the commit's notes go to the journal.
+enum class HoldAt { eNone, eMediaNaming, eOutputMaking, eCommit };
+std::atomic<HoldAt> gHoldAt{HoldAt::eNone};
+
+void HoldIf(HoldAt at) {
+    if (at == HoldAt::eNone || gHoldAt != at) return;
+    gHoldAt = HoldAt::eNone;
+    raise(SIGSTOP);
+}
+
+// An unnamed file named `to`: a media file (named in its folder) or an output's new file.
+HoldAt NamingHold(const char* from, const char* to) {
+    if (!from || !to || std::strncmp(from, "/proc/self/fd/", 14) != 0) return HoldAt::eNone;
+    if (std::strncmp(to, "in.fbx.anm.", 11) == 0) return HoldAt::eOutputMaking;
+    return std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+}
 
 bool IsTheJournal(int descriptor) {
     char link[64];
@@ -68,6 +95,8 @@ bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if (gHoldAt == HoldAt::eCommit && IsTheJournal(descriptor) && IsTheCommitsNotes(data, size, offset))
+        HoldIf(HoldAt::eCommit);
     if (gCommitStarted) {
         CommitStep();
     } else if (IsTheJournal(descriptor) &&
@@ -79,15 +108,24 @@ ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offs
 }
 }  // namespace
 
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+namespace {
+int Renamed(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     CommitStep();
-    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, 0u));
+    if (const int error = gRefuseRenames.load()) {
+        errno = error;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+}  // namespace
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return Renamed(fromFolder, from, toFolder, to, 0u);
 }
 
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
-    CommitStep();
-    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    return Renamed(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fsync(int descriptor) {
@@ -116,6 +154,7 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    HoldIf(NamingHold(from, to));
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
@@ -211,9 +250,10 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 }
 
 // tarvik's main in a child in the folder, killed at that step of its commit (0: at
-// none), with TARVIK_MEMORY_LIMIT set when given; the status waitpid reports. A child
-// that ran whole exits with the count of its commit's steps.
-int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
+// none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
+// runs whole exits with the count of its commit's steps.
+pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
+               HoldAt hold = HoldAt::eNone) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -225,10 +265,17 @@ int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* me
         gCommitStarted = false;
         gCommitSteps = 0;
         gKillAtCommitStep = step;
+        gHoldAt = hold;
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
     }
+    return child;
+}
+
+// The same, to its end: the status waitpid reports.
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
+    const pid_t child = StartRun(folder, step, from, memoryLimit);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -336,6 +383,147 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
     }
+}
+
+// A run stopped where the test asked, ended with the scope if the test did not let it
+// go on.
+struct HeldRun {
+    pid_t child = -1;
+    ~HeldRun() {
+        if (child <= 0) return;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    // Lets it go on; the status waitpid reports at its end.
+    int Finish() {
+        kill(child, SIGCONT);
+        int status = -1;
+        waitpid(child, &status, 0);
+        child = -1;
+        return status;
+    }
+};
+
+// tarvik's main on the input in a child in the folder, waiting `lockWaitMilliseconds`
+// for the input's lock, every rename failing with `refuseRenames` when not 0: its exit
+// status and console lines.
+ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0) {
+    return RunInChild([&] {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        gRefuseRenames = refuseRenames;
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        _exit(ConvertMain(2, arguments, lockWaitMilliseconds) & 0xff);
+    });
+}
+
+// A second run started while the first is held inside its media extraction (the
+// user's texture set aside), its outputs or its commit: it waits a bounded time for
+// the input's lock, says so, fails and touches nothing; the first then ends whole,
+// and the folder holds its set.
+TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
+    const Case layout{"earlier outputs and a user's texture",
+                      {{"in.fbx.bin", "earlier bin"},
+                       {"in.fbx.anm", "earlier anm"},
+                       {"in.fbm", ""},
+                       {"in.fbm/skin.png", "mine"}}};
+    Entries after;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, kWithMedia, layout);
+        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        after = EntriesBelow(whole.Path());
+    }
+    const std::pair<const char*, HoldAt> holds[] = {{"at a media naming", HoldAt::eMediaNaming},
+                                                    {"at an output's making", HoldAt::eOutputMaking},
+                                                    {"at its commit", HoldAt::eCommit}};
+    for (const auto& [label, hold] : holds) {
+        SCOPED_TRACE(std::string("the first held ") + label);
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, layout);
+        HeldRun first;
+        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
+        int status = -1;
+        ASSERT_EQ(waitpid(first.child, &status, WUNTRACED), first.child);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        const Entries held = EntriesBelow(folder.Path());
+        const ProgramRun second = RunMainInChild(folder.Path(), 100);
+        EXPECT_EQ(second.status, 255);
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{"Failed Convert in.fbx: another process holds the input's lock"});
+        EXPECT_EQ(EntriesBelow(folder.Path()), held);
+        status = first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        EXPECT_EQ(EntriesBelow(folder.Path()), after);
+    }
+}
+
+// A record that is not the user's own (another user's, planted in a shared folder, or
+// one anyone may write) is left as it is: the run says so once on standard error,
+// converts without a journal and touches nothing the record names.
+TEST(TarvikKilledCommit, ARecordNotTheUsersOwnIsLeftAlone) {
+    struct Case {
+        const char* label;
+        fs::perms mode;
+        bool otherOwner;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"writable by anyone", fs::perms(0666), false, "other users may write to it"},
+        {"another user's", fs::perms(0600), true, "it is owned by another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.otherOwner && geteuid() != 0) continue;  // only the superuser gives a file away
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/mine.png", "mine"}}});
+        const fs::path journal = folder.Path() / "in.fbx.journal";
+        const std::string record =
+            "vuvuvu commit journal 2\nstate 0\nM in.fbm/mine.png " +
+            vuvuvu::testing_support::RecordIdentityOf(folder.Path() / "in.fbm/mine.png") + "\nend\n";
+        folder.Write("in.fbx.journal", record);
+        fs::permissions(journal, c.mode);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+        }
+        const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"});
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string said =
+            "tarvik: ignored in.fbx.journal: " + std::string(c.why) + "; converting without a journal\n";
+        EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(said), run.errors.rfind("tarvik: ignored")) << run.errors;
+        const Entries after = EntriesBelow(folder.Path());
+        EXPECT_EQ(after.at("in.fbm/mine.png"), "mine");
+        EXPECT_EQ(after.at("in.fbx.journal"), record);
+        EXPECT_EQ(after.count("in.fbx.bin"), 1u);
+    }
+}
+
+// A step of the recovery the system refuses (the media folder read-only, say) is not
+// reported as done: the record stays, the run names the entry and the reason, exits
+// -1 and converts nothing over it; a run that may take the step puts the user's
+// texture back.
+TEST(TarvikKilledCommit, ARefusedRecoveryStepFailsTheRun) {
+    const vuvuvu::testing_support::TempFolder folder;
+    Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/skin.png.Ab12Cd", "mine"}}});
+    folder.Write("in.fbx.journal",
+                 "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                     vuvuvu::testing_support::RecordIdentityOf(folder.Path() / "in.fbm/skin.png.Ab12Cd") +
+                     "\nend\n");
+    fs::permissions(folder.Path() / "in.fbx.journal", fs::perms(0600));
+    const Entries before = EntriesBelow(folder.Path());
+    const ProgramRun run = RunMainInChild(folder.Path(), kInputLockWaitMilliseconds, EROFS);
+    EXPECT_EQ(run.status, kTarvikFailed);
+    const std::string said =
+        "Failed Import in.fbx: in.fbx.journal kept: could not put back in.fbm/skin.png: Read-only file "
+        "system";
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), said), run.lines.end())
+        << (run.lines.empty() ? std::string("no line") : run.lines.back());
+    EXPECT_EQ(EntriesBelow(folder.Path()), before);
+
+    RecoverOnly(folder.Path());
+    EXPECT_EQ(EntriesBelow(folder.Path()),
+              (Entries{{"in.fbx", before.at("in.fbx")}, {"in.fbm", "folder"}, {"in.fbm/skin.png", "mine"}}));
 }
 
 }  // namespace killed_commit

@@ -34,6 +34,7 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxSignalHandlerWait.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 // The commit's renames, seen by the test: this program's rename counts those onto a
@@ -167,6 +168,46 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"),
               (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+}
+
+// Where the system shows no /proc (a chroot, a build sandbox), no unnamed file can be
+// named: the run makes its media and outputs under names beside their own, and ends
+// as it does with /proc, both textures whole, the user's file replaced, nothing else
+// left. The run without /proc is tarvik's main in a child of the test.
+TEST(TarvikMedia, WithoutProcTheRunMakesEveryMediaFile) {
+    for (const bool usersFile : {false, true}) {
+        SCOPED_TRACE(usersFile ? "over a user's texture" : "no media folder");
+        Entries expected;
+        for (const bool withProc : {true, false}) {
+            MediaRun run;
+            if (usersFile) {
+                fs::create_directory(run.folder.Path() / "in.fbm");
+                run.folder.Write("in.fbm/skin.png", "mine");
+            }
+            if (withProc) {
+                ASSERT_EQ(RunTarvik(run.folder.Path(), {"in.fbx"}, run.Prelude()).status, 0);
+                expected = EntriesBelow(run.folder.Path());
+                ASSERT_EQ(expected["in.fbm/skin.png"], "skin");
+                continue;
+            }
+            const pid_t child = fork();
+            if (child == 0) {
+                const int devNull = open("/dev/null", O_WRONLY);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+                setenv("TMPDIR", run.temporary.Path().c_str(), 1);
+                if (chdir(run.folder.Path().c_str()) != 0) _exit(127);
+                vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+                const char* arguments[] = {"tarvik", "in.fbx"};
+                _exit(ConvertMain(2, arguments) & 0xff);
+            }
+            int status = -1;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), expected);
+            EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+        }
+    }
 }
 
 // A FIFO is refused before anything opens it, whether a writer is there or not (the

@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -342,33 +341,13 @@ TEST_F(TarvikOverEarlierOutputs, AFailedCommitBlockedOnItsConsoleStillEndsOnASig
 // Runs tarvik in the folder as that user (and group), from root; its console lines
 // and exit status as RunTarvik gives them.
 ProgramRun RunTarvikAs(const fs::path& folder, uid_t user) {
-    ProgramRun run;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return run;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+    return RunInChild([&] {
         if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(126);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
         StartLikeAShellJob();
         const char* argv[] = {TARVIK_PROGRAM, "scene.fbx", nullptr};
         if (chdir(folder.c_str()) == 0) execv(TARVIK_PROGRAM, const_cast<char* const*>(argv));
         _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    std::istringstream stream(output);
-    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
-    return run;
+    });
 }
 
 // In a sticky shared folder the earlier animation file belongs to another user, whom
@@ -395,8 +374,8 @@ TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutp
 }
 
 // Another process holds the input's lock and never lets it go: the run waits
-// vuvuvu::FbxReplacingFileSet::kLockWaitMilliseconds, then fails with a line that says
-// why, the earlier outputs as they were.
+// tarvik::kInputLockWaitMilliseconds, then fails with a line that says why, having
+// made nothing, the earlier outputs as they were.
 TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime) {
     FillFolder();
     const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
@@ -405,13 +384,14 @@ TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime)
     const ProgramRun run = RunTarvik(mFolder.Path(), {"scene.fbx"}, "timeout 60 ");
     close(lock);
     EXPECT_EQ(run.status, kTarvikFailed);
-    EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(),
-              "Failed Convert scene.fbx: another process holds the input's lock");
+    EXPECT_EQ(run.lines,
+              std::vector<std::string>{"Failed Convert scene.fbx: another process holds the input's lock"});
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 
-// A run stopped while it waits for another holder of the input's lock has touched no
-// name: its new files go, the earlier outputs stay, and it ends as killed by the signal.
+// A run stopped while it waits for another holder of the input's lock, which it does
+// before anything else, has made nothing: the earlier outputs stay, and it ends as
+// killed by the signal.
 TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs) {
     FillFolder();
     const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
@@ -419,10 +399,9 @@ TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     const pid_t run = StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1);
     ASSERT_GT(run, 0);
-    // Its four new files wait beside the names once it waits for the lock.
-    for (int wait = 0; wait < 15000 && OutputsIn(mFolder.Path()).size() < 2 * EarlierOutputs().size(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(OutputsIn(mFolder.Path()).size(), 2 * EarlierOutputs().size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(waitpid(run, nullptr, WNOHANG), 0) << "ended without waiting";
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
     kill(run, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(run, &status, 0), run);
@@ -431,9 +410,11 @@ TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 
-// Two runs on one input at once, one with --uemodel: neither puts a name in place
-// while another holds the input's lock, and the folder ends with one run's four
-// files, whichever came last, never one's model beside the other's animation.
+// Two runs on one input at once, one with --uemodel, started while a third holder
+// has the input's lock: neither makes anything while it waits, and once the lock is
+// let go they run one after the other (the second fails when the first outlasts its
+// wait), so the folder ends with one run's four files, never one's model beside the
+// other's animation.
 TEST_F(TarvikOverEarlierOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
     ASSERT_NE(sNewOutputs, nullptr);
     Outputs engineOutputs;
@@ -452,30 +433,20 @@ TEST_F(TarvikOverEarlierOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
     pid_t runs[] = {StartTarvikIn(mFolder.Path(), {"scene.fbx", "--uemodel"}, -1),
                     StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1)};
-    int statuses[] = {-1, -1};
-    auto ended = [&] {
-        bool any = false;
-        for (int i = 0; i < 2; ++i) {
-            if (runs[i] > 0 && waitpid(runs[i], &statuses[i], WNOHANG) == runs[i]) runs[i] = -1;
-            any = any || runs[i] < 0;
-        }
-        return any;
-    };
-    // Both have their four new files written once eight wait beside the names.
-    auto newFiles = [&] { return OutputsIn(mFolder.Path()).size() - EarlierOutputs().size(); };
-    for (int wait = 0; wait < 15000 && !ended() && newFiles() < 8; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(ended());
-    Outputs waiting = OutputsIn(mFolder.Path());
-    std::erase_if(waiting, [](const auto& entry) { return !EarlierOutputs().contains(entry.first); });
-    EXPECT_EQ(waiting, EarlierOutputs());
+    for (pid_t run : runs) EXPECT_EQ(waitpid(run, nullptr, WNOHANG), 0) << "ended without waiting";
+    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 
     close(lock);
-    for (int i = 0; i < 2; ++i) {
-        if (runs[i] > 0) waitpid(runs[i], &statuses[i], 0);
-        EXPECT_TRUE(WIFEXITED(statuses[i]) && WEXITSTATUS(statuses[i]) == 0) << statuses[i];
+    int converted = 0;
+    for (pid_t run : runs) {
+        int status = -1;
+        waitpid(run, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == kTarvikFailed))
+            << status;
+        converted += WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    EXPECT_GE(converted, 1);
     const Outputs left = OutputsIn(mFolder.Path());
     EXPECT_TRUE(left == *sNewOutputs || left == engineOutputs) << ::testing::PrintToString(left);
 }

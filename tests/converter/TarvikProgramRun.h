@@ -2,7 +2,9 @@
 // Runs the built tarvik as a user runs it, from a shell in a folder, and collects
 // its console lines, exit status and standard error.
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +53,37 @@ inline ProgramRun RunTarvik(const std::filesystem::path& folder, const std::vect
     std::ifstream errors(errorFile);
     run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     std::filesystem::remove(errorFile);
+    return run;
+}
+
+// Runs `body` in a child process, its standard output a pipe and its standard error
+// /dev/null (`body` ends the child itself, with _exit or exec): its console lines and
+// exit status, as RunTarvik gives them.
+template <typename Body>
+ProgramRun RunInChild(Body&& body) {
+    ProgramRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        body();
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) run.lines.push_back(line);
     return run;
 }
 

@@ -160,6 +160,11 @@ TEST(FbxFieldFileMediaTest, SafeFileNames) {
     for (const Case& c : cases) {
         EXPECT_EQ(FbxEmbeddedMedia::IsSafeFileName(c.name.data(), c.name.size()), c.safe) << c.name;
     }
+    // No system takes a name past 255 bytes as one part.
+    const std::string longest(255, 'a');
+    const std::string tooLong(256, 'a');
+    EXPECT_TRUE(FbxEmbeddedMedia::IsSafeFileName(longest.data(), longest.size()));
+    EXPECT_FALSE(FbxEmbeddedMedia::IsSafeFileName(tooLong.data(), tooLong.size()));
 }
 
 // Names as files give them: only the file-name part is used, inside the media folder,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 
@@ -53,11 +54,10 @@ void FbxEmbeddedMedia::Reset() {
 }
 
 bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {
-    if (!name || length == 0) return false;
-    if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) return false;
+    // A plain name, and none that names no file or another folder on some system.
+    if (!FbxIsPlainName(name, length)) return false;
     for (size_t i = 0; i < length; ++i) {
-        char c = name[i];
-        if (c == '\0' || c == ':' || c == '/' || c == '\\') return false;
+        if (name[i] == ':' || name[i] == '\\') return false;
     }
     return !IsDeviceName(name, length);
 }

@@ -6,24 +6,101 @@
 // What a record given a set makes in the media folder is in the set's record before
 // it is made, and a process killed after it is rolled back whole.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+
+// Failures the system may answer with, put in by the test: each is off (0) but while
+// a test sets it.
+namespace {
+std::atomic<int> gRefuseRenames{0};       // every rename fails with this error
+std::atomic<int> gJournalWrites{0};       // writes to a record, counted while one below is set
+std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fails (ENOSPC)
+std::atomic<bool> gFailMarkWrite{false};  // a record's one-byte write (its mark) fails (EIO)
+std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
+
+bool IsARecord(int descriptor) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    constexpr size_t kEnding = sizeof ".journal" - 1;
+    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
+}
+
+ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if ((gLandThenFailWrite != 0 || gFailMarkWrite) && IsARecord(descriptor)) {
+        if (gFailMarkWrite && size == 1) {
+            errno = EIO;
+            return -1;
+        }
+        if (gLandThenFailWrite != 0 && ++gJournalWrites == gLandThenFailWrite) {
+            syscall(SYS_pwrite64, descriptor, data, size, offset);
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
+}
+
+int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (const int error = gRefuseRenames.load()) {
+        errno = error;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+}  // namespace
+
+extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
+    return ShimWriteAt(descriptor, data, size, offset);
+}
+
+extern "C" ssize_t pwrite64(int descriptor, const void* data, size_t size, off_t offset) {
+    return ShimWriteAt(descriptor, data, size, offset);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    return ShimRename(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return ShimRename(fromFolder, from, toFolder, to, 0);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned int flags) noexcept {
+    return ShimRename(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    if (gKillAtNaming) raise(SIGKILL);
+    return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+}
 
 namespace vuvuvu {
 namespace {
@@ -46,11 +123,13 @@ Tree JournalTreeOf(const fs::path& root) {
     return tree;
 }
 
-// "<device> <inode>" of the file, as a record names it.
-std::string IdentityOf(const fs::path& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) return "0 0";
-    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
+// The names a record of the scene's set may give its outputs.
+constexpr const char* kOutputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
+
+// A record as a run leaves one: the user's own, writable by no one else.
+void WriteRecord(const testing_support::TempFolder& root, const std::string& name, const std::string& text) {
+    root.Write(name, text);
+    fs::permissions(root.Path() / name, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // A folder "out" holding a journal's outputs and media, and a file outside it: a
@@ -61,6 +140,8 @@ struct JournalScene {
     std::string journal;
     JournalScene() : out(root.Path() / "out"), journal((out / "in.fbx.journal").string()) {
         root.Write("victim", "victim");
+        root.Write("out/in.fbx", "input");
+        root.Write("out/photo.jpg", "photo");
         fs::create_directories(out / "in.fbm");
         fs::create_directories(out / "other.fbm");
         root.Write("out/in.fbx.bin", "new bin");
@@ -68,11 +149,16 @@ struct JournalScene {
         root.Write("out/in.fbm/skin.png", "made skin");
         root.Write("out/in.fbm/skin.png.Ab12Cd", "mine");
     }
-    std::string Id(const std::string& name) const { return IdentityOf(root.Path() / name); }
-    Recovered Recover() const { return FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr); }
+    std::string Id(const std::string& name) const {
+        return testing_support::RecordIdentityOf(root.Path() / name);
+    }
+    Recovered Recover(FbxCharString* said = nullptr) const {
+        return FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr, kOutputs, said);
+    }
+    void WriteJournal(const std::string& text) const { WriteRecord(root, "out/in.fbx.journal", text); }
 };
 
-constexpr const char* kHeader = "vuvuvu commit journal 1\n";
+constexpr const char* kHeader = "vuvuvu commit journal 2\n";
 
 TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
     struct Case {
@@ -102,10 +188,9 @@ TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
                 expected[name] = bytes;
             }
         }
-        scene.root.Write("out/in.fbx.journal", std::string(kHeader) + c.state + "M in.fbm/skin.png " +
-                                                   scene.Id("out/in.fbm/skin.png") +
-                                                   "\nA in.fbm/skin.png skin.png.Ab12Cd " +
-                                                   scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n");
+        scene.WriteJournal(std::string(kHeader) + c.state + "M in.fbm/skin.png " +
+                           scene.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n");
         EXPECT_EQ(scene.Recover(), c.recovered);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }
@@ -162,15 +247,30 @@ TEST(FbxCommitJournal, ADamagedRecordMovesNothing) {
             },
         },
         {
-            "cut short before its end",
+            "the input",
             [](const JournalScene& s) {
-                return "state 0\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\n";
+                return "state 0\nO in.fbx in.fbx.Ab12Cd " + s.Id("out/in.fbx") + "\nend\n";
             },
         },
         {
-            "a line cut short",
+            "the input as an earlier entry",
+            [](const JournalScene& s) { return "state 1\nE in.fbx " + s.Id("out/in.fbx") + "\nend\n"; },
+        },
+        {
+            "a file beside it",
             [](const JournalScene& s) {
-                return "state 1\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd");
+                return "state 0\nO photo.jpg photo.jpg.Ab12Cd " + s.Id("out/photo.jpg") + "\nend\n";
+            },
+        },
+        {
+            "the media folder as a media file",
+            [](const JournalScene& s) { return "state 0\nM in.fbm " + s.Id("out/in.fbm") + "\nend\n"; },
+        },
+        {
+            "an identity without its birth",
+            [](const JournalScene& s) {
+                const std::string id = s.Id("out/in.fbm/skin.png");
+                return "state 0\nM in.fbm/skin.png " + id.substr(0, id.rfind(' ')) + "\nend\n";
             },
         },
         {
@@ -195,9 +295,78 @@ TEST(FbxCommitJournal, ADamagedRecordMovesNothing) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
         const Tree before = JournalTreeOf(scene.root.Path());
-        scene.root.Write("out/in.fbx.journal", kHeader + c.body(scene));
+        scene.WriteJournal(kHeader + c.body(scene));
         EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
+    {
+        // An earlier build's record names files by device and inode alone, which a
+        // number used again since cannot be told from.
+        SCOPED_TRACE("a record of the first form");
+        const JournalScene scene;
+        const Tree before = JournalTreeOf(scene.root.Path());
+        const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+        scene.WriteJournal("vuvuvu commit journal 1\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                           id.substr(0, id.rfind(' ')) + "\nend\n");
+        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
+}
+
+// Each note is on the disk before its step: a record whose last append was torn (a
+// power cut, a kill inside a write) is used up to its last whole line. (These were
+// damaged records once, which left the user's file under its set-aside name.)
+TEST(FbxCommitJournal, ATornTailIsIgnored) {
+    struct Case {
+        const char* label;
+        std::function<std::string(const JournalScene&)> body;  // after the header
+        Recovered recovered;
+        Tree changed;  // over the scene as laid
+    };
+    const auto aside = [](const JournalScene& s) {
+        return "M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+               s.Id("out/in.fbm/skin.png.Ab12Cd") + "\n";
+    };
+    const Case cases[] = {
+        {"the last line torn: the user's file back",
+         [&](const JournalScene& s) { return "state 0\n" + aside(s) + "O in.fbx.bin in.fbx."; },
+         Recovered::eRolledBack,
+         {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
+        {"zeros a power cut left for the last append",
+         [&](const JournalScene& s) { return "state 0\n" + aside(s) + std::string(40, '\0'); },
+         Recovered::eRolledBack,
+         {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
+        {"cut short before its end: the media file made goes",
+         [](const JournalScene& s) {
+             return "state 0\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\n";
+         },
+         Recovered::eRolledBack,
+         {{"out/in.fbm/skin.png", ""}}},
+        {"a line cut short: nothing whole to take forward",
+         [](const JournalScene& s) {
+             return "state 1\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd");
+         },
+         Recovered::eRolledForward,
+         {}},
+        {"the state line torn",
+         [](const JournalScene&) { return std::string("sta"); },
+         Recovered::eRolledBack,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        Tree expected = JournalTreeOf(scene.root.Path());
+        for (const auto& [name, bytes] : c.changed) {
+            if (bytes.empty()) {
+                expected.erase(name);
+            } else {
+                expected[name] = bytes;
+            }
+        }
+        scene.WriteJournal(kHeader + c.body(scene));
+        EXPECT_EQ(scene.Recover(), c.recovered);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }
 }
 
@@ -218,7 +387,7 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
         Tree expected = JournalTreeOf(scene.root.Path());
-        scene.root.Write("out/in.fbx.journal", c.text);
+        scene.WriteJournal(c.text);
         if (c.stays) expected["out/in.fbx.journal"] = c.text;
         EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
@@ -237,8 +406,8 @@ TEST(FbxCommitJournal, APlantedLinkOrPipeMovesNothing) {
         fs::remove_all(scene.out / "in.fbm");
         fs::create_directory_symlink(scene.root.Path(), scene.out / "in.fbm");
         const Tree before = JournalTreeOf(scene.root.Path());
-        scene.root.Write("out/in.fbx.journal", std::string(kHeader) + "state 0\nM in.fbm/victim " +
-                                                   scene.Id("victim") + "\nF in.fbm\nend\n");
+        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/victim " + scene.Id("victim") +
+                           "\nF in.fbm\nend\n");
         scene.Recover();
         Tree after = JournalTreeOf(scene.root.Path());
         after.erase("out/in.fbx.journal");
@@ -248,7 +417,7 @@ TEST(FbxCommitJournal, APlantedLinkOrPipeMovesNothing) {
         SCOPED_TRACE("a pipe at the journal's name");
         const JournalScene scene;
         ASSERT_EQ(mkfifo(scene.journal.c_str(), 0600), 0);
-        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
+        EXPECT_EQ(scene.Recover(), Recovered::eIgnored);
         EXPECT_TRUE(fs::is_fifo(scene.journal));
     }
 }
@@ -268,7 +437,7 @@ TEST(FbxCommitJournal, AnEntryNoLongerTheOneNamedStays) {
         fs::rename(scene.root.Path() / (std::string(name) + ".since"), scene.root.Path() / name);
     }
     const Tree before = JournalTreeOf(scene.root.Path());
-    scene.root.Write("out/in.fbx.journal", record);
+    scene.WriteJournal(record);
     EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
     EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
 }
@@ -311,7 +480,7 @@ TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
     const Tree live = JournalTreeOf(folder.Path());
     // The first's new file is named in the record: a recovery that took it for a
     // killed run's would remove it.
-    EXPECT_EQ(FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr), Recovered::eLockHeld);
+    EXPECT_EQ(FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr, kOutputs), Recovered::eLockHeld);
     EXPECT_EQ(JournalTreeOf(folder.Path()), live);
 
     FbxReplacingFileSet second;
@@ -408,7 +577,7 @@ TEST(FbxCommitJournal, MediaMadeForASetKilledBeforeItsCommitAreTakenBack) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         ASSERT_TRUE(fs::exists(folder.Path() / "in.fbx.journal"));
         EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
-                                            folder.File("in.fbx").c_str()),
+                                            folder.File("in.fbx").c_str(), kOutputs),
                   Recovered::eRolledBack);
         EXPECT_EQ(JournalTreeOf(folder.Path()), before);
     }
@@ -456,7 +625,7 @@ TEST(FbxCommitJournal, AFailedCommitKeepsTheRecordOfTheMediaStillOut) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         fs::remove(folder.Path() / "in.fbx.anm");
         EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
-                                            folder.File("in.fbx").c_str()),
+                                            folder.File("in.fbx").c_str(), kOutputs),
                   Recovered::eRolledBack);
         EXPECT_EQ(JournalTreeOf(folder.Path()), before);
     }
@@ -476,13 +645,262 @@ TEST(FbxCommitJournal, MediaOfALiveReadAreNoKilledOnes) {
             MakeMedia(folder.Path(), set, made);
             const Tree live = JournalTreeOf(folder.Path());
             EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
-                                                folder.File("in.fbx").c_str()),
+                                                folder.File("in.fbx").c_str(), kOutputs),
                       Recovered::eLockHeld);
             EXPECT_EQ(JournalTreeOf(folder.Path()), live);
             made.Remove();
         }
         EXPECT_EQ(JournalTreeOf(folder.Path()), before);
     }
+}
+
+// A record another user could have planted (the folder shared, as the system's
+// temporary folder is) names the victim's files by identity, which anyone may read:
+// one that is not the user's own regular file of one name, writable by no one else,
+// is left as it is and moves nothing, and the recovery says why.
+TEST(FbxCommitJournal, ARecordNotTheUsersOwnIsIgnored) {
+    struct Case {
+        const char* label;
+        std::function<bool(const JournalScene&)> spoil;  // false: not to be had here
+        const char* why;
+    };
+    const Case cases[] = {
+        {"writable by others",
+         [](const JournalScene& s) {
+             fs::permissions(s.journal, fs::perms::others_write, fs::perm_options::add);
+             return true;
+         },
+         "other users may write to it"},
+        {"writable by the group",
+         [](const JournalScene& s) {
+             fs::permissions(s.journal, fs::perms::group_write, fs::perm_options::add);
+             return true;
+         },
+         "other users may write to it"},
+        {"owned by another user",
+         [](const JournalScene& s) {
+             // Only the superuser gives a file away; elsewhere this case has no owner to try.
+             return geteuid() == 0 && chown(s.journal.c_str(), 65534, 65534) == 0;
+         },
+         "it is owned by another user"},
+        {"a link to a record",
+         [](const JournalScene& s) {
+             fs::rename(s.journal, s.root.Path() / "record");
+             fs::create_symlink(s.root.Path() / "record", s.journal);
+             return true;
+         },
+         "it is a symbolic link"},
+        {"a second name of a record",
+         [](const JournalScene& s) {
+             fs::create_hard_link(s.journal, s.root.Path() / "record");
+             return true;
+         },
+         "it has more than one name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        // Obeyed, it would delete the victim's texture and a file beside the input.
+        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/skin.png.Ab12Cd " +
+                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nO in.fbx.bin in.fbx.bin.Ab12Cd " +
+                           scene.Id("out/in.fbx.bin") + "\nend\n");
+        if (!c.spoil(scene)) continue;
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eIgnored);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.why);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
+    {
+        // The same record, the user's own: obeyed, for the case above to mean anything.
+        const JournalScene scene;
+        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/skin.png.Ab12Cd " +
+                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nO in.fbx.bin in.fbx.bin.Ab12Cd " +
+                           scene.Id("out/in.fbx.bin") + "\nend\n");
+        EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
+        EXPECT_FALSE(fs::exists(scene.out / "in.fbx.bin"));
+    }
+}
+
+// A file the record names by identity that is found nowhere, neither at its name nor
+// set aside (the folder moved to another file system since, every device and inode
+// another), keeps the record, and the recovery names what it could not put back.
+TEST(FbxCommitJournal, ARecordNothingOfWhichIsFoundStays) {
+    const JournalScene scene;
+    const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+    const std::string otherDevice =
+        std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+    scene.WriteJournal(std::string(kHeader) + "state 0\nA in.fbm/skin.png skin.png.Ab12Cd " + otherDevice +
+                       "\nend\n");
+    const Tree before = JournalTreeOf(scene.root.Path());
+    FbxCharString said;
+    EXPECT_EQ(scene.Recover(&said), Recovered::eNotPutBack);
+    EXPECT_NE(
+        std::string(said.IsEmpty() ? "" : said.Text()).find("in.fbm/skin.png.Ab12Cd as in.fbm/skin.png"),
+        std::string::npos)
+        << said.Text();
+    EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+}
+
+// A step the system refuses (the folder read-only at recovery, say) is no step done:
+// the record stays, the recovery names the entry and the reason, and a later one that
+// may take the step finishes the work.
+TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
+    struct Case {
+        const char* label;
+        std::function<std::string(const JournalScene&)> body;  // after the header
+        const char* entry;
+        Tree changed;  // once the step is had
+    };
+    const Case cases[] = {
+        {"the user's texture set aside",
+         [](const JournalScene& s) {
+             return "state 0\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") +
+                    "\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         },
+         "could not put back in.fbm/skin.png: Read-only file system",
+         {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
+        {"an earlier output set aside",
+         [](const JournalScene& s) {
+             s.root.Write("out/in.fbx.anm.Zz99Yy", "earlier anm");
+             return "state 0\nE in.fbx.anm " + s.Id("out/in.fbx.anm.Zz99Yy") + "\nend\n";
+         },
+         "could not put back in.fbx.anm: Read-only file system",
+         {{"out/in.fbx.anm", "earlier anm"}, {"out/in.fbx.anm.Zz99Yy", ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        scene.WriteJournal(kHeader + c.body(scene));
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        gRefuseRenames = EROFS;
+        const Recovered refused = scene.Recover(&said);
+        gRefuseRenames = 0;
+        EXPECT_EQ(refused, Recovered::eNotPutBack);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.entry);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+
+        Tree expected = before;
+        expected.erase("out/in.fbx.journal");
+        for (const auto& [name, bytes] : c.changed) {
+            if (bytes.empty()) {
+                expected.erase(name);
+            } else {
+                expected[name] = bytes;
+            }
+        }
+        EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+}
+
+// The commit stands only once its mark is on the disk: a mark that cannot be written
+// takes the new set back, the earlier file at its name, and the set leaves nothing.
+TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    folder.Write("in.fbx.bin", "earlier");
+    const Tree before = JournalTreeOf(folder.Path());
+    {
+        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxDiskFile file;
+        const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(file.Write("new", 3), 3u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        gFailMarkWrite = true;
+        const FbxReplacingFileSet::Committed committed = set.Commit();
+        gFailMarkWrite = false;
+        EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eNotMarked);
+        EXPECT_EQ(std::string(set.FailedPath()), folder.File("in.fbx.journal"));
+        EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "earlier");
+    }
+    EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+}
+
+// An append whose bytes landed though its call failed (a full disk) is cut back: the
+// next, shorter note leaves no stale bytes after its "end", and a run killed then is
+// recovered by its record, not thrown away as damaged.
+TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    const std::string longName = std::string(60, 'b') + ".bin";
+    const pid_t child = fork();
+    if (child == 0) {
+        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxDiskFile first;
+        FbxDiskFile second;
+        FbxDiskFile third;
+        // The record's making and the first note are writes 1 and 2; the long one's 3.
+        gJournalWrites = 0;
+        gLandThenFailWrite = 3;
+        const bool made = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
+                          set.Create(folder.File(longName).c_str(), second) >= 0 &&
+                          set.Create(folder.File("c.bin").c_str(), third) >= 0;
+        if (!made || gJournalWrites != 4) _exit(1);
+        raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const char* const outputs[] = {"a.bin", longName.c_str(), "c.bin", nullptr};
+    EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                        folder.File("in.fbx").c_str(), outputs),
+              Recovered::eRolledBack);
+    // The new files the record names are gone; the one whose note failed was made
+    // without one, as a set without a journal makes it, and stays.
+    Tree left = JournalTreeOf(folder.Path());
+    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left.begin()->first.substr(0, longName.size() + 1), longName + ".");
+    EXPECT_EQ(left.count("in.fbx"), 1u);
+}
+
+// An output's new file is noted while it has no name; killed right then, its inode
+// number is freed, and the file system hands it to the next file made. A file the
+// user makes at the output's name with that number is not the one the record names:
+// it stays.
+TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    const pid_t child = fork();
+    if (child == 0) {
+        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxDiskFile file;
+        gKillAtNaming = true;
+        set.Create(folder.File("in.fbx.bin").c_str(), file);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The inode the record names, from its one note.
+    const Tree record = JournalTreeOf(folder.Path());
+    const std::string& text = record.at("in.fbx.journal");
+    const size_t note = text.find("\nO in.fbx.bin ");
+    ASSERT_NE(note, std::string::npos) << text;
+    std::istringstream fields(text.substr(note + 1));
+    std::string kind, name, newName;
+    uint64_t device = 0, inode = 0;
+    fields >> kind >> name >> newName >> device >> inode;
+    // The user's files, until one gets that number.
+    bool reused = false;
+    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
+        folder.Write("in.fbx.bin", "mine");
+        struct stat made {};
+        ASSERT_EQ(lstat(folder.File("in.fbx.bin").c_str(), &made), 0);
+        reused = made.st_dev == device && made.st_ino == inode;
+        if (!reused)
+            fs::rename(folder.Path() / "in.fbx.bin", folder.Path() / ("mine" + std::to_string(attempt)));
+    }
+    if (!reused) GTEST_SKIP() << "the file system gave the number to no new file (another process took it?)";
+    FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm", folder.File("in.fbx").c_str(),
+                              kOutputs);
+    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "mine");
 }
 
 }  // namespace

@@ -12,10 +12,14 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -139,29 +143,166 @@ TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
 }
 
 // A signal that ends a program which installed undo takes back what every
-// record holds: the user's file is back, nothing new is left.
+// record holds: the user's file is back, nothing new is left, whether the files were
+// made unnamed or under names beside their own.
 TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
-    testing_support::TempFolder folder;
-    folder.Write("user.png", "mine");
-    const Tree before = TreeOf(folder.Path());
-    const pid_t child = fork();
-    if (child == 0) {
-        signal(SIGTERM, SIG_DFL);
-        platform::InstallUndoOnSignal();
-        const std::string trusted = folder.Path().string();
-        FbxMadeFiles first;
-        FbxMadeFiles second;
-        const bool made =
-            first.MakeFoldersBelow(trusted.c_str(), "a") &&
-            first.WriteFileBelow(trusted.c_str(), "a/new.png", "new", 3, true) == Written::eWritten &&
-            second.WriteFileBelow(trusted.c_str(), "user.png", "x", 1, true) == Written::eWritten;
-        if (made) raise(SIGTERM);
-        _exit(made ? 0 : 1);
+    for (const bool withoutProc : {false, true}) {
+        SCOPED_TRACE(withoutProc ? "without /proc" : "with /proc");
+        testing_support::TempFolder folder;
+        folder.Write("user.png", "mine");
+        const Tree before = TreeOf(folder.Path());
+        const pid_t child = fork();
+        if (child == 0) {
+            if (withoutProc) platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+            signal(SIGTERM, SIG_DFL);
+            platform::InstallUndoOnSignal();
+            const std::string trusted = folder.Path().string();
+            FbxMadeFiles first;
+            FbxMadeFiles second;
+            const bool made =
+                first.MakeFoldersBelow(trusted.c_str(), "a") &&
+                first.WriteFileBelow(trusted.c_str(), "a/new.png", "new", 3, true) == Written::eWritten &&
+                second.WriteFileBelow(trusted.c_str(), "user.png", "x", 1, true) == Written::eWritten;
+            if (made) raise(SIGTERM);
+            _exit(made ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(TreeOf(folder.Path()), before);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(TreeOf(folder.Path()), before);
+}
+
+// For the scope, the process's open files are nowhere to be seen, as on a system
+// without /proc: no unnamed file can be named.
+struct WithoutProc {
+    WithoutProc() { platform::SetOpenFilesFolderForTests("/nonexistent/fd"); }
+    ~WithoutProc() { platform::SetOpenFilesFolderForTests(nullptr); }
+};
+
+// A folder holding "in.fbx" and its media folder "in.fbm", with the user's skin.png
+// in it when asked; a set that keeps its journal beside the input, when asked.
+struct MediaFolderScene {
+    testing_support::TempFolder folder;
+    std::string media;
+    Tree before;
+    FbxReplacingFileSet set;
+    FbxReplacingFileSet* notedIn = nullptr;
+    MediaFolderScene(bool usersFile, bool journal) : media(folder.Path().string() + "/in.fbm/") {
+        folder.Write("in.fbx", "input");
+        fs::create_directory(folder.Path() / "in.fbm");
+        if (usersFile) folder.Write("in.fbm/skin.png", "mine");
+        before = TreeOf(folder.Path());
+        if (journal) {
+            set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+            notedIn = &set;
+        }
+    }
+    // The folder as it stands, the user's file set aside named as "set aside" and
+    // the set's journal left out.
+    Tree Now() const {
+        Tree now = TreeOf(folder.Path());
+        now.erase("in.fbx.journal");
+        for (auto it = now.begin(); it != now.end();) {
+            if (it->first.starts_with("in.fbm/skin.png.") && it->second == "mine") {
+                now["set aside"] = it->second;
+                it = now.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return now;
+    }
+};
+
+// Where an unnamed file cannot be named (no /proc), the file is written under a name
+// beside its own and then given its name: made whole, with or without a journal (which
+// notes it by its whole identity), the user's file set aside as always, and nothing of
+// the name beside left; taken back or kept as any other.
+TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
+    const WithoutProc withoutProc;
+    for (const bool journal : {false, true}) {
+        for (const bool usersFile : {false, true}) {
+            SCOPED_TRACE(std::string(journal ? "a journal" : "no journal") +
+                         (usersFile ? ", the user's file" : ", no user's file"));
+            MediaFolderScene scene(usersFile, journal);
+            Tree made = scene.before;
+            made["in.fbm/skin.png"] = "embedded";
+            if (usersFile) made["set aside"] = "mine";
+            for (const bool keep : {false, true}) {
+                FbxMadeFiles record;
+                ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "skin.png", "embedded", 8, true,
+                                                scene.notedIn),
+                          Written::eWritten);
+                EXPECT_EQ(scene.Now(), made);
+                if (journal) {
+                    // Noted by the identity a recovery matches, the birth time included:
+                    // the rename to its name keeps it.
+                    std::ifstream in(scene.folder.Path() / "in.fbx.journal");
+                    const std::string record((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+                    const std::string note =
+                        "M in.fbm/skin.png " +
+                        testing_support::RecordIdentityOf(scene.folder.Path() / "in.fbm/skin.png") + "\n";
+                    EXPECT_NE(record.find(note), std::string::npos) << record;
+                }
+                if (keep) {
+                    record.Keep();
+                    made.erase("set aside");
+                    EXPECT_EQ(scene.Now(), made);
+                } else {
+                    record.Remove();
+                    EXPECT_EQ(scene.Now(), scene.before);
+                }
+            }
+        }
+    }
+}
+
+// Bytes this process has handed the system to write so far.
+uint64_t BytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return 0;
+}
+
+// A journal that cannot note the file (its name taken by a file of the user's, a
+// file outside its media folder) leaves it to be made as without one: its bytes
+// are written once all the same, as they are where it is noted.
+TEST(FbxMadeFiles, AFileIsWrittenOnceWhateverTheJournalTakes) {
+    if (BytesWritten() == 0) GTEST_SKIP() << "the system does not count the bytes written";
+    const std::vector<char> bytes(size_t(1) << 20, 'b');
+    struct Case {
+        const char* label;
+        bool journalTaken;
+        const char* folder;  // below the scene's, where the file goes
+    };
+    const Case cases[] = {
+        {"noted in the journal", false, "in.fbm"},
+        {"the journal's name taken", true, "in.fbm"},
+        {"outside the media folder", false, "other"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MediaFolderScene scene(false, true);
+        if (c.journalTaken) scene.folder.Write("in.fbx.journal", "notes of mine");
+        fs::create_directories(scene.folder.Path() / c.folder);
+        const std::string trusted = scene.folder.File(c.folder) + "/";
+        FbxMadeFiles record;
+        const uint64_t start = BytesWritten();
+        ASSERT_EQ(record.WriteFileBelow(trusted.c_str(), "big.png", bytes.data(), bytes.size(), true,
+                                        scene.notedIn),
+                  Written::eWritten);
+        const uint64_t written = BytesWritten() - start;
+        EXPECT_GE(written, bytes.size());
+        EXPECT_LT(written, bytes.size() + bytes.size() / 2);
+        EXPECT_EQ(fs::file_size(scene.folder.Path() / c.folder / "big.png"), bytes.size());
+        record.Remove();
+    }
 }
 
 }  // namespace

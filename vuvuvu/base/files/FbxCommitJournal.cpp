@@ -1,7 +1,7 @@
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -26,44 +26,49 @@ namespace {
 
 // The record's text, line by line:
 //   the header, then "state 0" (before the commit point) or "state 1" (after it);
-//   O <name> <new name> <device> <inode>   a path of the set and its new file
-//   E <name> <device> <inode>              what a path held before the commit
-//   A <media name> <aside> <device> <inode>  a user's file set aside beside its name
-//   M <media name> <device> <inode>        a media file made
-//   F <media name>                         a media folder made (the newest first)
+//   O <name> <new name> <identity>   a path of the set and its new file
+//   E <name> <identity>              what a path held before the commit
+//   A <media name> <aside> <identity>  a user's file set aside beside its name
+//   M <media name> <identity>        a media file made
+//   F <media name>                   a media folder made (the newest first)
 //   end
 // Names are relative to the record's folder, their bytes below '!', '%' and DEL as %XX.
-constexpr std::string_view kHeader = "vuvuvu commit journal 1\n";
+// An identity is "<device> <inode> <birth>", the birth "<seconds>.<nanoseconds>", or
+// "-" where the file system keeps none. The lines up to the last whole one count: an
+// append cut short by a power cut or a failed write leaves a torn tail, which names
+// no step taken. A record of the first form (device and inode alone) is damaged: a
+// number used again since cannot be told from the file it named.
+constexpr std::string_view kHeader = "vuvuvu commit journal 2\n";
+constexpr std::string_view kFirstFormHeader = "vuvuvu commit journal 1\n";
 constexpr std::string_view kStateBefore = "state 0\n";
 constexpr char kCommitted = '1';
 constexpr uint64_t kStateOffset = kHeader.size() + kStateBefore.size() - 2;
 constexpr std::string_view kEnd = "end\n";
 // A fresh record, whole: written as it is, with nothing made for it (it may be written
 // inside a hold, where nothing is allocated).
-constexpr std::string_view kFreshRecord = "vuvuvu commit journal 1\nstate 0\nend\n";
+constexpr std::string_view kFreshRecord = "vuvuvu commit journal 2\nstate 0\nend\n";
 static_assert(kFreshRecord.substr(0, kHeader.size()) == kHeader &&
               kFreshRecord.substr(kHeader.size(), kStateBefore.size()) == kStateBefore &&
               kFreshRecord.substr(kHeader.size() + kStateBefore.size()) == kEnd);
 // A record past this size (a scene of very many media) is not written: its commit
 // goes without one.
 constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
-constexpr size_t kLongestPart = 255;
 constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
 
 bool IsPlainPart(std::string_view part) {
-    return !part.empty() && part.size() <= kLongestPart && part != "." && part != ".." &&
-           part.find('/') == std::string_view::npos && part.find('\0') == std::string_view::npos;
+    return platform::IsPlainName(part.data(), part.size());
 }
 
-// "a/b/c" with every part plain and the first `first` (when given).
-bool IsPlainRelative(std::string_view relative, std::string_view first) {
+// "a/b/c" with every part plain and the first `first` (when given), of at least
+// `fewest` parts.
+bool IsPlainRelative(std::string_view relative, std::string_view first, int fewest = 1) {
     size_t start = 0;
-    for (bool firstPart = true;; firstPart = false) {
+    for (int parts = 1;; ++parts) {
         const size_t slash = relative.find('/', start);
         const std::string_view part =
             relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (!IsPlainPart(part) || (firstPart && !first.empty() && part != first)) return false;
-        if (slash == std::string_view::npos) return true;
+        if (!IsPlainPart(part) || (parts == 1 && !first.empty() && part != first)) return false;
+        if (slash == std::string_view::npos) return parts >= fewest;
         start = slash + 1;
     }
 }
@@ -116,26 +121,51 @@ void AppendNumber(std::string& text, uint64_t number) {
     text += std::to_string(number);
 }
 
-// The identity of the entry at the path itself (a link as itself).
+// The identity of an entry itself (a link as itself): device, inode and birth time.
 struct Identity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    bool hasBirth = false;
+    int64_t birthSeconds = 0;
+    uint32_t birthNanoseconds = 0;
     bool present = false;
     bool folder = false;
     bool operator==(const Identity& other) const {
-        return present && other.present && device == other.device && inode == other.inode;
+        return present && other.present && device == other.device && inode == other.inode &&
+               hasBirth == other.hasBirth && birthSeconds == other.birthSeconds &&
+               birthNanoseconds == other.birthNanoseconds;
     }
 };
 
-Identity IdentityOf(const std::string& path) {
+Identity IdentityFrom(const platform::FileStatus& status) {
     Identity identity;
-    platform::FileStatus status;
-    if (!platform::StatPathNoFollow(path.c_str(), status)) return identity;
     identity.present = true;
     identity.folder = status.isFolder;
     identity.device = status.device;
     identity.inode = status.inode;
+    identity.hasBirth = status.hasBirth;
+    identity.birthSeconds = status.hasBirth ? status.birthSeconds : 0;
+    identity.birthNanoseconds = status.hasBirth ? status.birthNanoseconds : 0;
     return identity;
+}
+
+Identity IdentityOf(const std::string& path) {
+    platform::FileStatus status;
+    if (!platform::StatPathNoFollow(path.c_str(), status)) return Identity();
+    return IdentityFrom(status);
+}
+
+void AppendIdentity(std::string& text, const Identity& identity) {
+    AppendNumber(text, identity.device);
+    AppendNumber(text, identity.inode);
+    if (!identity.hasBirth) {
+        text += " -";
+        return;
+    }
+    text += ' ';
+    text += std::to_string(identity.birthSeconds);
+    text += '.';
+    text += std::to_string(identity.birthNanoseconds);
 }
 
 // The identity of `relative` below the record's folder, each part looked up without
@@ -145,25 +175,23 @@ Identity IdentityBelow(const std::string& folder, const std::string& relative) {
     const char* leaf = nullptr;
     const int at = platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), relative.c_str(), &leaf);
     platform::FileStatus status;
-    if (at >= 0 && platform::StatAt(at, leaf, status)) {
-        identity.present = true;
-        identity.folder = status.isFolder;
-        identity.device = status.device;
-        identity.inode = status.inode;
-    }
+    if (at >= 0 && platform::StatAt(at, leaf, status)) identity = IdentityFrom(status);
     platform::CloseFolder(at);
     return identity;
 }
 
-// One undo step on `relative` below the record's folder, no link followed.
-void CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, const std::string& relative,
-                   const char* aside = nullptr) {
+// One undo step on `relative` below the record's folder, no link followed; the
+// system's error when it was refused, 0 when it was done.
+int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, const std::string& relative,
+                  const char* aside = nullptr) {
     platform::UndoStep step;
     step.kind = kind;
     step.trusted = folder.empty() ? "." : folder.c_str();
     step.relative = relative.c_str();
     step.aside = aside;
-    platform::CarryOutUndo(step);
+    int error = 0;
+    if (platform::CarryOutUndo(step, &error)) return 0;
+    return error == 0 ? EINVAL : error;
 }
 
 std::string WithoutClosingSlash(std::string path) {
@@ -182,7 +210,6 @@ FbxJournalWriter::~FbxJournalWriter() {
         platform::DisarmUndo(mRemoval);
     }
     platform::CloseDescriptor(mDescriptor);
-    platform::ReleaseExclusiveLock(mLock);
 }
 
 void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderName) {
@@ -212,7 +239,7 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     bool opened = mDescriptor >= 0;
     // Its own lock tells a live record from a killed process's; a file system without
     // locks gets none, as a recovery could not tell them apart.
-    if (opened) opened = platform::TakeExclusiveLock(mPath.c_str(), 0, mLock) == platform::LockTake::eTaken;
+    if (opened) opened = platform::TryExclusiveLockOn(mDescriptor) == platform::LockTake::eTaken;
     if (opened) {
         opened = platform::WriteAllAt(mDescriptor, 0, kFreshRecord.data(), kFreshRecord.size()) &&
                  platform::SyncDescriptor(mDescriptor) &&
@@ -230,13 +257,19 @@ bool FbxJournalWriter::Open(const char* lockPath) {
 
 bool FbxJournalWriter::Append(const std::string& lines) {
     // Over the last "end" line in one write: the record reads whole after it as
-    // before it, and a power cut that tears it leaves one that moves nothing.
-    if (mDescriptor < 0 || mEnd + lines.size() > kLargestRecord) return false;
-    if (!platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) ||
-        !platform::SyncDescriptor(mDescriptor))
-        return false;
-    mEnd += lines.size() - kEnd.size();
-    return true;
+    // before it, and a power cut that tears it leaves a tail that names no step taken.
+    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > kLargestRecord) return false;
+    if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
+        platform::SyncDescriptor(mDescriptor)) {
+        mEnd += lines.size() - kEnd.size();
+        return true;
+    }
+    // Bytes of a failed write may have landed: the record is cut back to its last
+    // whole line, or a later, shorter note would leave them after its "end". One that
+    // cannot be cut takes no more notes.
+    if (!platform::TruncateDescriptor(mDescriptor, mEnd) || !platform::SyncDescriptor(mDescriptor))
+        mCutShort = true;
+    return false;
 }
 
 int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
@@ -251,39 +284,27 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
     platform::FileStatus made;
     const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
     if (descriptor < 0) return -1;
-    bool filled = false;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (!platform::FillUniqueName(newPath)) break;
-        filled = true;
-        if (!IsNameBeside(LeafOf(newPath), leaf)) break;
+    const Identity identity = IdentityFrom(made);
+    // A name taken meanwhile holds an entry other than the one noted: its note moves
+    // nothing, and the next name is tried.
+    const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
+        if (!IsNameBeside(LeafOf(newPath), leaf)) return platform::Naming::eRefused;
         line = 'O';
         AppendName(line, leaf);
         AppendName(line, LeafOf(newPath));
-        AppendNumber(line, made.device);
-        AppendNumber(line, made.inode);
+        AppendIdentity(line, identity);
         line += '\n';
         line += kEnd;
-        if (!Append(line)) break;
-        platform::Naming naming;
-        {
-            // The name and the caller's undo of it are one step to a signal.
-            const platform::UndoHold hold;
-            naming = platform::NameUnnamedFile(descriptor, newPath);
-            if (naming == platform::Naming::eNamed) armOnNamed();
-        }
-        switch (naming) {
-            case platform::Naming::eNamed:
-                return descriptor;
-            case platform::Naming::eTaken:
-                continue;  // the entry there is not the one noted: the note moves nothing
-            case platform::Naming::eRefused:
-                break;
-        }
-        break;
-    }
+        if (!Append(line)) return platform::Naming::eRefused;
+        // The name and the caller's undo of it are one step to a signal.
+        const platform::UndoHold hold;
+        const platform::Naming named = platform::NameUnnamedFile(descriptor, newPath);
+        if (named == platform::Naming::eNamed) armOnNamed();
+        return named;
+    });
+    if (naming == platform::Naming::eNamed) return descriptor;
+    // The template is given back, for the caller's own making of the file.
     platform::CloseDescriptor(descriptor);
-    // The template again, for the caller's own making of the file.
-    if (filled) std::memset(newPath + std::strlen(newPath) - (kEndingLength - 1), 'X', kEndingLength - 1);
     return -1;
 }
 
@@ -292,8 +313,7 @@ void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
     if (!earlier.present || earlier.folder) return;
     mText += 'E';
     AppendName(mText, leaf);
-    AppendNumber(mText, earlier.device);
-    AppendNumber(mText, earlier.inode);
+    AppendIdentity(mText, earlier);
     mText += '\n';
 }
 
@@ -310,8 +330,7 @@ void FbxJournalWriter::NoteOutput(const char* path, const char* newPath) {
     mText += 'O';
     AppendName(mText, leaf);
     AppendName(mText, newLeaf);
-    AppendNumber(mText, made.device);
-    AppendNumber(mText, made.inode);
+    AppendIdentity(mText, made);
     mText += '\n';
     NoteEarlier(leaf, path);
 }
@@ -336,7 +355,7 @@ bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) c
 }
 
 FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
-                                                          uint64_t device, uint64_t inode,
+                                                          const platform::FileStatus* entry,
                                                           const char* lockPath) {
     std::string name;
     if (!path || !MediaNameOf(path, name)) return Noted::eNone;
@@ -345,8 +364,8 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     AppendName(line, name);
     if (kind == 'A') AppendName(line, asideLeaf);
     if (kind != 'F') {
-        AppendNumber(line, device);
-        AppendNumber(line, inode);
+        if (!entry) return Noted::eFailed;
+        AppendIdentity(line, IdentityFrom(*entry));
     }
     line += '\n';
     line += kEnd;
@@ -389,8 +408,7 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
             AppendName(mText, step.aside);
             KeepMediaFolder(folder);
         }
-        AppendNumber(mText, identity.device);
-        AppendNumber(mText, identity.inode);
+        AppendIdentity(mText, identity);
         mText += '\n';
     }
 }
@@ -420,14 +438,21 @@ void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
         mMediaFolders.emplace_back(folder);
 }
 
-void FbxJournalWriter::MarkCommitted() {
-    if (mDescriptor < 0) return;
+bool FbxJournalWriter::MarkCommitted() {
+    if (mDescriptor < 0) return true;
     // The renames on the disk before the mark, or a power cut could keep the mark
     // and lose a rename.
-    platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
-    for (const std::string& folder : mMediaFolders) platform::SyncFolder(folder.c_str());
-    platform::WriteAllAt(mDescriptor, kStateOffset, &kCommitted, 1);
+    bool synced = platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) synced = platform::SyncFolder(folder.c_str()) && synced;
+    if (synced && platform::WriteAllAt(mDescriptor, kStateOffset, &kCommitted, 1) &&
+        platform::SyncDescriptor(mDescriptor))
+        return true;
+    // The commit is taken back: a mark that may have reached the page cache is taken
+    // back first, so a power cut meanwhile does not find it.
+    static constexpr char kBefore = '0';
+    platform::WriteAllAt(mDescriptor, kStateOffset, &kBefore, 1);
     platform::SyncDescriptor(mDescriptor);
+    return false;
 }
 
 void FbxJournalWriter::Remove() {
@@ -439,9 +464,7 @@ void FbxJournalWriter::Remove() {
         platform::DisarmUndo(mRemoval);
     }
     platform::CloseDescriptor(mDescriptor);
-    platform::ReleaseExclusiveLock(mLock);
     mDescriptor = -1;
-    mLock = -1;
 }
 
 // ---- recovering
@@ -495,6 +518,25 @@ bool Number(std::string_view token, uint64_t& number) {
     return true;
 }
 
+// "<seconds>.<nanoseconds>", the seconds perhaps below zero, or "-" for none.
+bool Birth(std::string_view token, Identity& identity) {
+    identity.hasBirth = token != "-";
+    if (!identity.hasBirth) return true;
+    const size_t dot = token.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view seconds = token.substr(0, dot);
+    const bool negative = !seconds.empty() && seconds[0] == '-';
+    if (negative) seconds.remove_prefix(1);
+    uint64_t magnitude = 0;
+    uint64_t nanoseconds = 0;
+    if (!Number(seconds, magnitude) || magnitude > uint64_t(INT64_MAX) ||
+        !Number(token.substr(dot + 1), nanoseconds) || nanoseconds >= 1000000000)
+        return false;
+    identity.birthSeconds = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    identity.birthNanoseconds = uint32_t(nanoseconds);
+    return true;
+}
+
 std::vector<std::string_view> Tokens(std::string_view line) {
     std::vector<std::string_view> tokens;
     size_t start = 0;
@@ -507,8 +549,19 @@ std::vector<std::string_view> Tokens(std::string_view line) {
     return tokens;
 }
 
+// What a record may name: its set's outputs beside it, and below the media folder.
+struct Allowed {
+    std::string_view mediaName;
+    const char* const* outputNames = nullptr;
+    bool IsOutput(std::string_view name) const {
+        for (const char* const* output = outputNames; output && *output; ++output)
+            if (name == *output) return IsPlainPart(name);
+        return false;
+    }
+};
+
 // One line of the record's body, checked whole.
-bool ReadLine(std::string_view text, std::string_view mediaName, Line& line) {
+bool ReadLine(std::string_view text, const Allowed& allowed, Line& line) {
     const std::vector<std::string_view> tokens = Tokens(text);
     if (tokens[0].size() != 1) return false;
     line.kind = tokens[0][0];
@@ -528,65 +581,73 @@ bool ReadLine(std::string_view text, std::string_view mediaName, Line& line) {
         default:
             return false;
     }
-    if (tokens.size() != 1 + names + (identity ? 2 : 0)) return false;
+    if (tokens.size() != 1 + names + (identity ? 3 : 0)) return false;
     if (!Unescaped(tokens[1], line.name) || (names == 2 && !Unescaped(tokens[2], line.other))) return false;
     if (identity) {
         line.identity.present = true;
         if (!Number(tokens[1 + names], line.identity.device) ||
-            !Number(tokens[2 + names], line.identity.inode))
+            !Number(tokens[2 + names], line.identity.inode) || !Birth(tokens[3 + names], line.identity))
             return false;
     }
-    const bool output = line.kind == 'O' || line.kind == 'E';
-    if (output ? !IsPlainPart(line.name) : mediaName.empty() || !IsPlainRelative(line.name, mediaName))
-        return false;
-    return names == 1 || IsNameBeside(line.other, LeafOf(line.name));
+    // Only what a run of the set makes: an output and its new file, or below the media
+    // folder a file (the folder's own name is a folder's only).
+    bool named = false;
+    if (line.kind == 'O' || line.kind == 'E') {
+        named = allowed.IsOutput(line.name);
+    } else if (!allowed.mediaName.empty()) {
+        named = IsPlainRelative(line.name, allowed.mediaName, line.kind == 'F' ? 1 : 2);
+    }
+    return named && (names == 1 || IsNameBeside(line.other, LeafOf(line.name)));
 }
 
 enum class Parsed { eWhole, eForeign, eDamaged };
 
-// A record cut short as it was written: the start of the header, or bytes a power
-// cut left unwritten (zeros).
-bool IsTorn(std::string_view text) {
-    return (text.size() < kHeader.size() && kHeader.substr(0, text.size()) == text) ||
-           text.find_first_not_of('\0') == std::string_view::npos;
+bool IsZeros(std::string_view text) {
+    return text.find_first_not_of('\0') == std::string_view::npos;
 }
 
-Parsed ReadRecord(std::string_view text, std::string_view mediaName, Record& record) {
-    if (IsTorn(text)) return Parsed::eDamaged;
+// A record cut short as it was made: the start of the header, or bytes a power cut
+// left unwritten (zeros).
+bool IsTorn(std::string_view text) {
+    return (text.size() < kHeader.size() && kHeader.substr(0, text.size()) == text) || IsZeros(text);
+}
+
+Parsed ReadRecord(std::string_view text, const Allowed& allowed, Record& record) {
+    if (IsTorn(text) || text.substr(0, kFirstFormHeader.size()) == kFirstFormHeader) return Parsed::eDamaged;
     if (text.substr(0, kHeader.size()) != kHeader) return Parsed::eForeign;
     text.remove_prefix(kHeader.size());
-    if (text.size() < kStateBefore.size() || text.substr(0, kStateBefore.size() - 2) != "state " ||
-        text[kStateBefore.size() - 1] != '\n')
-        return Parsed::eDamaged;
-    const char state = text[kStateBefore.size() - 2];
-    if (state != '0' && state != kCommitted) return Parsed::eDamaged;
-    record.committed = state == kCommitted;
-    text.remove_prefix(kStateBefore.size());
+    bool stateRead = false;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        if (end == std::string_view::npos) return Parsed::eDamaged;
         const std::string_view body = text.substr(0, end);
+        // A torn tail (a line without its end, or bytes a power cut left as zeros):
+        // the append it began was not on the disk, so its step was never taken.
+        if (end == std::string_view::npos || body.find('\0') != std::string_view::npos) break;
         text.remove_prefix(end + 1);
-        if (body == kEnd.substr(0, kEnd.size() - 1)) return text.empty() ? Parsed::eWhole : Parsed::eDamaged;
+        if (!stateRead) {
+            if (body.substr(0, kStateBefore.size() - 2) != kStateBefore.substr(0, kStateBefore.size() - 2) ||
+                body.size() != kStateBefore.size() - 1 || (body.back() != '0' && body.back() != kCommitted))
+                return Parsed::eDamaged;
+            record.committed = body.back() == kCommitted;
+            stateRead = true;
+            continue;
+        }
+        if (body == kEnd.substr(0, kEnd.size() - 1)) return IsZeros(text) ? Parsed::eWhole : Parsed::eDamaged;
         Line line;
-        if (!ReadLine(body, mediaName, line)) return Parsed::eDamaged;
+        if (!ReadLine(body, allowed, line)) return Parsed::eDamaged;
         record.lines.push_back(std::move(line));
     }
-    return Parsed::eDamaged;
+    return Parsed::eWhole;
 }
 
-bool ReadWhole(const char* path, std::string& text) {
-    platform::FileStatus status;
-    if (platform::ExamineAt(platform::kWorkingFolder, path) != platform::EntryKind::ePlainFile ||
-        !platform::StatPathNoFollow(path, status) || status.size > kLargestRecord)
-        return false;
-    text.resize(size_t(status.size) + 1);
-    std::FILE* file = platform::OpenFile(path, "rb");
-    if (!file) return false;
-    const size_t got = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(got);
-    return got <= status.size;
+// The whole record from its open file; false past the largest a record is written.
+bool ReadWhole(int descriptor, uint64_t size, std::string& text) {
+    if (size > kLargestRecord) return false;
+    text.resize(size_t(size) + 1);
+    const int64_t got = platform::ReadAt(descriptor, 0, text.data(), text.size());
+    if (got < 0 || uint64_t(got) > size) return false;
+    text.resize(size_t(got));
+    return true;
 }
 
 // The entries of the record's folder whose names end as a set-aside name does, by
@@ -672,14 +733,21 @@ public:
     bool FreeFor(const Line& earlier, const std::string& folder) const {
         const Identity there = IdentityBelow(folder, earlier.name);
         if (!there.present) return true;
-        const Key key{earlier.kind == 'E' ? 'O' : 'M', earlier.name, there.device, there.inode};
+        const Key key = KeyOf(earlier.kind == 'E' ? 'O' : 'M', earlier.name, there);
         return std::binary_search(mLines.begin(), mLines.end(), key, Less{});
     }
 
 private:
-    using Key = std::tuple<char, std::string_view, uint64_t, uint64_t>;
-    static Key KeyOf(const Line& line) {
-        return {line.kind, line.name, line.identity.device, line.identity.inode};
+    using Key = std::tuple<char, std::string_view, uint64_t, uint64_t, bool, int64_t, uint32_t>;
+    static Key KeyOf(const Line& line) { return KeyOf(line.kind, line.name, line.identity); }
+    static Key KeyOf(char kind, std::string_view name, const Identity& identity) {
+        return {kind,
+                name,
+                identity.device,
+                identity.inode,
+                identity.hasBirth,
+                identity.birthSeconds,
+                identity.birthNanoseconds};
     }
     struct Less {
         bool operator()(const Line* line, const Key& key) const { return KeyOf(*line) < key; }
@@ -689,9 +757,87 @@ private:
     std::vector<const Line*> mLines;
 };
 
-void RollBack(const Record& record, const std::string& folder) {
-    const OwnEntries own(record);
+// What a recovery could not do: the first step the system refused, by its entry and
+// the reason, or the entries it found nowhere.
+class Refusals {
+public:
+    // A step's error: none, or the entry gone meanwhile, is no refusal.
+    void Check(int error, std::string_view entry, const char* step = "put back") {
+        if (error == 0 || error == ENOENT || !mText.empty()) return;
+        mText = "could not ";
+        mText += step;
+        mText += ' ';
+        mText += entry;
+        mText += ": ";
+        mText += platform::ErrorText(error);
+    }
+    void Say(std::string text) {
+        if (mText.empty()) mText = std::move(text);
+    }
+    bool Any() const { return !mText.empty(); }
+    std::string& Text() { return mText; }
+
+private:
+    std::string mText;
+};
+
+int Renamed(const std::string& from, const std::string& to) {
+    return platform::ReplacePath(from.c_str(), to.c_str()) ? 0 : platform::LastError();
+}
+
+int Removed(const std::string& path) {
+    return platform::RemoveFile(path.c_str()) ? 0 : platform::LastError();
+}
+
+// Whether an entry the record names by identity is found under a name it gives it.
+// None is when the folder was moved to another file system since (every device and
+// inode differs): the user's files the record names are then not to be had by it.
+bool AnyFound(const Record& record, const std::string& folder, std::optional<SetAsideEntries>& asides) {
+    for (const Line& line : record.lines) {
+        const Named named = PathsOf(line, folder);
+        switch (line.kind) {
+            case 'O':
+                if (IdentityOf(named.path) == line.identity || IdentityOf(named.other) == line.identity)
+                    return true;
+                break;
+            case 'E':
+                if (IdentityOf(named.path) == line.identity) return true;
+                if (!asides) asides.emplace(folder);
+                if (!asides->Find(line.name, line.identity).empty()) return true;
+                break;
+            case 'A':
+                if (IdentityBelow(folder, line.name) == line.identity ||
+                    IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
+                    return true;
+                break;
+            case 'M':
+                if (IdentityBelow(folder, line.name) == line.identity) return true;
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+void RollBack(const Record& record, const std::string& folder, Refusals& refusals) {
     std::optional<SetAsideEntries> asides;
+    // The user's entries it names, before anything moves: found nowhere, the record
+    // stays, with what it could not put back.
+    std::string userEntries;
+    for (const Line& line : record.lines) {
+        if (line.kind != 'E' && line.kind != 'A') continue;
+        userEntries += userEntries.empty() ? "" : ", ";
+        userEntries += line.kind == 'A' ? FolderPrefixed(line) + " as " + line.name : line.name;
+    }
+    if (!userEntries.empty() && !AnyFound(record, folder, asides)) {
+        refusals.Say(
+            "nothing the record names is where it names it (the folder moved to another file "
+            "system?): could not put back " +
+            userEntries);
+        return;
+    }
+    const OwnEntries own(record);
     // The newest first, as an undo goes: a file set aside twice returns to the first.
     for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
         const Line& line = *at;
@@ -701,37 +847,47 @@ void RollBack(const Record& record, const std::string& folder) {
             if (!own.FreeFor(line, folder)) continue;
             if (!asides) asides.emplace(folder);
             const std::string aside = asides->Find(line.name, line.identity);
-            if (!aside.empty()) platform::ReplacePath(aside.c_str(), named.path.c_str());
+            if (!aside.empty()) refusals.Check(Renamed(aside, named.path), line.name);
         } else if (line.kind == 'A') {
             if (IdentityBelow(folder, line.name) == line.identity) continue;
             if (!own.FreeFor(line, folder)) continue;
             if (IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
-                CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str());
+                refusals.Check(
+                    CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
+                    line.name);
         }
     }
+    // An entry that could not go back keeps what took its place too, for the next try.
+    if (refusals.Any()) return;
     // The earlier entries are back; what is left of the commit's own goes, the files
     // first, then each folder made once empty, the deepest first.
-    std::vector<std::string> folders;
+    std::vector<const std::string*> folders;
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
         if (line.kind == 'O') {
-            if (IdentityOf(named.other) == line.identity) platform::RemoveFile(named.other.c_str());
-            if (IdentityOf(named.path) == line.identity) platform::RemoveFile(named.path.c_str());
+            if (IdentityOf(named.other) == line.identity)
+                refusals.Check(Removed(named.other), line.other, "remove");
+            if (IdentityOf(named.path) == line.identity)
+                refusals.Check(Removed(named.path), line.name, "remove");
         } else if (line.kind == 'M') {
             if (IdentityBelow(folder, line.name) == line.identity)
-                CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name);
+                refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
+                               "remove");
         } else if (line.kind == 'F') {
-            folders.push_back(line.name);
+            folders.push_back(&line.name);
         }
     }
     // A folder's name is longer than its parent's.
     std::stable_sort(folders.begin(), folders.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& made : folders)
-        CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, made);  // only while empty
+                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    for (const std::string* made : folders) {
+        // Only while empty: a folder holding a file put there since stays.
+        const int error = CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, *made);
+        if (error != ENOTEMPTY && error != EEXIST) refusals.Check(error, *made, "remove");
+    }
 }
 
-void RollForward(const Record& record, const std::string& folder) {
+void RollForward(const Record& record, const std::string& folder, Refusals& refusals) {
     std::optional<SetAsideEntries> asides;
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
@@ -740,60 +896,112 @@ void RollForward(const Record& record, const std::string& folder) {
             if (IdentityOf(named.path) == line.identity) continue;
             if (!asides) asides.emplace(folder);
             const std::string aside = asides->Find(line.name, line.identity);
-            if (!aside.empty()) platform::RemoveFile(aside.c_str());
+            if (!aside.empty()) refusals.Check(Removed(aside), LeafOf(aside), "remove");
         } else if (line.kind == 'A' || line.kind == 'O') {
             const std::string other = FolderPrefixed(line);
             if (IdentityBelow(folder, other) == line.identity)
-                CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other);
+                refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other), other,
+                               "remove");
         }
     }
 }
 
-FbxCommitJournal::Recovered RecoverLocked(const char* journalPath, const char* mediaFolderName) {
+// The record's own name, removed while it still is the file read.
+int RemoveRecord(const char* journalPath, const platform::FileStatus& read) {
+    platform::FileStatus there;
+    if (!platform::StatPathNoFollow(journalPath, there) || there.device != read.device ||
+        there.inode != read.inode)
+        return 0;
+    return Removed(journalPath);
+}
+
+FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileStatus& status,
+                                          const char* journalPath, const Allowed& allowed,
+                                          std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
     std::string text;
-    if (!ReadWhole(journalPath, text)) {
-        return platform::ProbePath(journalPath) == platform::PathPresence::eMissing ? Recovered::eNothing
-                                                                                    : Recovered::eDamaged;
-    }
+    if (!ReadWhole(descriptor, status.size, text)) return Recovered::eDamaged;
     Record record;
-    const std::string_view mediaName = mediaFolderName && IsPlainPart(mediaFolderName)
-                                           ? std::string_view(mediaFolderName)
-                                           : std::string_view();
-    switch (ReadRecord(text, mediaName, record)) {
+    switch (ReadRecord(text, allowed, record)) {
         case Parsed::eForeign:
             return Recovered::eDamaged;
         case Parsed::eDamaged:
-            platform::RemoveFile(journalPath);
+            RemoveRecord(journalPath, status);
             return Recovered::eDamaged;
         case Parsed::eWhole:
             break;
     }
     const std::string folder(FolderOf(journalPath));
+    Refusals refusals;
     if (record.committed) {
-        RollForward(record, folder);
+        RollForward(record, folder, refusals);
     } else {
-        RollBack(record, folder);
+        RollBack(record, folder, refusals);
     }
-    platform::RemoveFile(journalPath);
+    // A step refused keeps the record, for a run that can take it to take it again.
+    if (!refusals.Any()) refusals.Check(RemoveRecord(journalPath, status), LeafOf(journalPath), "remove");
+    if (refusals.Any()) {
+        said = std::move(refusals.Text());
+        return Recovered::eNotPutBack;
+    }
     platform::SyncFolder(folder.empty() ? "." : folder.c_str());
     return record.committed ? Recovered::eRolledForward : Recovered::eRolledBack;
+}
+
+const char* WhyIgnored(platform::OwnFile verdict) {
+    switch (verdict) {
+        case platform::OwnFile::eLink:
+            return "it is a symbolic link";
+        case platform::OwnFile::eNotPlainFile:
+            return "it is not a regular file";
+        case platform::OwnFile::eMoreNames:
+            return "it has more than one name";
+        case platform::OwnFile::eOtherOwner:
+            return "it is owned by another user";
+        case platform::OwnFile::eWritableByOthers:
+            return "other users may write to it";
+        default:
+            return "it cannot be read";
+    }
 }
 
 }  // namespace
 
 FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, const char* mediaFolderName,
-                                                      const char* lockPath) noexcept {
+                                                      const char* lockPath, const char* const* outputNames,
+                                                      FbxCharString* said) noexcept {
+    if (said) said->Clear();
     if (!journalPath || !*journalPath) return Recovered::eNothing;
     if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
     const FbxScopedFileLock lock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds);
     if (lock.HeldElsewhere()) return Recovered::eLockHeld;
-    // A live process holds its record's lock from its making, which the set's lock
-    // keeps from being seen before (FbxJournalWriter): that record is no killed one's.
-    const FbxScopedFileLock live(journalPath, 0);
-    if (live.HeldElsewhere()) return Recovered::eLockHeld;
+    // Opened once and judged on the open file, which is the one read: a name looked
+    // at twice may be another file the second time (a pipe, which would never end).
+    platform::OwnFile verdict = platform::OwnFile::eUnreadable;
+    platform::FileStatus status;
+    const int descriptor = platform::OpenOwnFile(journalPath, verdict, status);
+    const std::unique_ptr<const int, void (*)(const int*)> closed(
+        &descriptor, [](const int* opened) { platform::CloseDescriptor(*opened); });
+    if (verdict == platform::OwnFile::eMissing) return Recovered::eNothing;
+    if (verdict != platform::OwnFile::eOwn) {
+        if (said) said->AssignText(WhyIgnored(verdict));
+        return Recovered::eIgnored;
+    }
+    // A live process holds its record's lock from its making, which the set's lock,
+    // or the one its caller holds for the whole run (a program's on its input), keeps
+    // from being seen before (FbxJournalWriter): that record is no killed one's.
+    if (platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere)
+        return Recovered::eLockHeld;
     try {
-        return RecoverLocked(journalPath, mediaFolderName);
+        Allowed allowed;
+        allowed.mediaName = mediaFolderName && IsPlainPart(mediaFolderName)
+                                ? std::string_view(mediaFolderName)
+                                : std::string_view();
+        allowed.outputNames = outputNames;
+        std::string text;
+        const Recovered recovered = RecoverLocked(descriptor, status, journalPath, allowed, text);
+        if (said && !text.empty()) said->AssignText(text.c_str());
+        return recovered;
     } catch (const std::bad_alloc&) {
         return Recovered::eNoMemory;
     }

@@ -17,7 +17,8 @@
 // - after it: forward. Every new file is in place; only the earlier entries set
 //   aside are left to go, which needs nothing that can be missing.
 // Either way the record goes last, so a run killed while recovering is recovered
-// again.
+// again; a step the system refuses keeps it, as does a record nothing of which is
+// found (the folder moved to another file system), and the caller is told which.
 //
 // The live process holds an advisory lock (flock) on its record, so a recovery never
 // takes it for a killed one's; a file system without such locks gets no record.
@@ -26,13 +27,23 @@
 // user's file they replace set aside) is noted as it is made (FbxMadeFiles, given
 // the set); a process killed during the read is rolled back as any before the mark.
 //
-// A record is input like any file's: a name with a part "." or "..", a separator
-// that leaves the folder, or a media name outside the media folder makes the whole
-// record damaged, and a damaged record moves nothing. An entry is touched only when
-// it still is the one the record names (device and inode), so a file the user put
-// in place since stays.
+// A record is input like any file's. It is opened once, without following a link and
+// without waiting, and judged on that open file: one that is no regular file of one
+// name, owned by the user running and writable by no one else, is ignored and left as
+// it is (another user may plant one in a shared folder). It names only what a run of
+// its set makes: the set's outputs and their new files, and entries below the media
+// folder (media, the user's files they set aside, folders made). Any other name, a
+// part "." or "..", or a separator that leaves the folder makes the whole record
+// damaged, and a damaged record moves nothing. It is used up to its last whole line:
+// each note is on the disk before its step, so a torn last line names no step taken.
+// An entry is touched only when it still is the one the record names: device, inode
+// and birth time (statx), so neither a file the user put in place since nor one that
+// got the number of a file the killed run made is taken for it. Where the file system
+// keeps no birth time, device and inode alone match.
 
 #include <cstdint>
+
+#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 
@@ -46,17 +57,23 @@ public:
         eLockHeld,       // another holds the commit lock, or the record's own: a run of its
                          // own is live
         eNoMemory,       // memory ran out: the record stays, for a later run to finish
+        eIgnored,        // not the user's own record, or no regular file: left as it is
+        eNotPutBack,     // a step failed, or nothing the record names is found (the folder
+                         // moved to another file system): the record stays
     };
     // With the commit lock `lockPath` (the set's, null for none) held, as commits take
     // it, so that a running commit's record is never taken for a killed one's.
-    // `mediaFolderName` is the one folder beside the record whose entries it may name.
-    // A damaged record whose first line is a journal's own, or one cut short before
-    // its first line was whole, is removed (a run killed while writing it had moved
-    // nothing); another entry at the path stays.
+    // `mediaFolderName` is the one folder beside the record whose entries it may name;
+    // `outputNames` (null-ended, may be null for none) the names beside the record its
+    // set writes. A damaged record whose first line is a journal's own, or one cut
+    // short before its first line was whole, is removed (a run killed while writing it
+    // had moved nothing); another entry at the path stays. `said`, when given, is set
+    // for eIgnored to why, and for eNotPutBack to the entry and the reason.
     // Each step is one a second recovery may take again, so one cut short (memory
-    // refused, the process killed) leaves the record for the next.
-    static Recovered Recover(const char* journalPath, const char* mediaFolderName,
-                             const char* lockPath) noexcept;
+    // refused, the process killed, a step the system refused) leaves the record for
+    // the next.
+    static Recovered Recover(const char* journalPath, const char* mediaFolderName, const char* lockPath,
+                             const char* const* outputNames, FbxCharString* said = nullptr) noexcept;
 };
 
 }  // namespace vuvuvu

@@ -1,4 +1,5 @@
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 
 #include <cstdio>
 #include <cstring>
@@ -357,3 +358,11 @@ FbxCharString UniqueTempName(const char* folder, const char* prefix) {
 }
 
 }  // namespace vuvuvu::FbxFilePath
+
+namespace vuvuvu {
+
+bool FbxIsPlainName(const char* name, size_t length) {
+    return platform::IsPlainName(name, length);
+}
+
+}  // namespace vuvuvu

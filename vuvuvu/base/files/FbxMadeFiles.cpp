@@ -62,13 +62,6 @@ struct PreparedEntry {
     FbxMadeFiles::Entry* Release() { return std::exchange(entry, nullptr); }
 };
 
-// A descriptor closed with the scope unless released.
-struct Descriptor {
-    int descriptor = -1;
-    ~Descriptor() { platform::CloseDescriptor(descriptor); }
-    int Release() { return std::exchange(descriptor, -1); }
-};
-
 // The folder open below a trusted one for the life of the scope.
 struct OpenFolder {
     const char* leaf = nullptr;  // before `folder`, which sets it
@@ -143,7 +136,7 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     // Only a folder missing is noted: one that was there is never the run's to remove.
     if (journal && platform::ProbePath(path) == platform::PathPresence::eMissing) {
-        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, 0, 0, lockPath);
+        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, nullptr, lockPath);
         if (noted == Noted::eFailed) return false;
         prepared.entry->noted = noted == Noted::eNoted;
     }
@@ -167,8 +160,9 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) return false;
         if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
-            const Noted noted = journal->NoteMediaBefore(
-                'F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(), nullptr, 0, 0, lockPath);
+            const Noted noted =
+                journal->NoteMediaBefore('F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(),
+                                         nullptr, nullptr, lockPath);
             if (noted == Noted::eFailed) return false;
             prepared.entry->noted = noted == Noted::eNoted;
         }
@@ -185,6 +179,50 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
     return true;
 }
 
+namespace {
+
+// The new file of WriteFileBelow while it is written: with no name, or, where the
+// system cannot name such a file afterwards, under a name of its own beside its name
+// (`temporary`, armed meanwhile). Gone with the scope unless named.
+struct NewFile {
+    int folder = -1;
+    int descriptor = -1;
+    FbxMadeFiles::Entry* temporary = nullptr;  // armed while a named one waits
+    platform::FileStatus identity;
+
+    bool Make(FbxMadeFiles::Entry* beside) {
+        descriptor = platform::CreateUnnamedFileAt(folder, identity);
+        if (descriptor >= 0) return true;
+        const platform::UndoHold hold;
+        descriptor = platform::CreateUniqueFileAt(folder, const_cast<char*>(beside->step.aside), identity);
+        if (descriptor < 0) return false;
+        temporary = beside;
+        platform::ArmUndo(temporary->step);
+        return true;
+    }
+    // Its name in the folder, in one step with `arm`, the undo of the name.
+    platform::Naming Name(const char* leaf, platform::UndoStep& arm) {
+        const platform::UndoHold hold;
+        const platform::Naming naming = temporary
+                                            ? platform::MoveToNameAt(folder, temporary->step.aside, leaf)
+                                            : platform::NameUnnamedFileAt(descriptor, folder, leaf);
+        if (naming != platform::Naming::eNamed) return naming;
+        platform::ArmUndo(arm);
+        if (temporary) platform::DisarmUndo(temporary->step);
+        temporary = nullptr;
+        return naming;
+    }
+    ~NewFile() {
+        platform::CloseDescriptor(descriptor);
+        if (!temporary) return;
+        const platform::UndoHold hold;
+        platform::CarryOutUndo(temporary->step);
+        platform::DisarmUndo(temporary->step);
+    }
+};
+
+}  // namespace
+
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
                                                    const void* data, uint64_t size, bool replace,
                                                    FbxReplacingFileSet* notedIn) {
@@ -193,100 +231,64 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
     PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
                                   : nullptr};
+    PreparedEntry temporary{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, true)};
+    const char* lockPath = nullptr;
+    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
+    const std::string path = journal ? FbxJoinedPath(trusted, relative) : std::string();
     const OpenFolder at(trusted, relative);
     if (at.folder < 0) return Written::eNotCreated;
     const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
     if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile))
         return Written::eNotCreated;
 
-    // With a journal: the file made unnamed and written whole, noted, then the user's
-    // file noted and set aside, and last the file named, so a process killed at any
-    // point leaves only what the journal names.
-    const char* lockPath = nullptr;
-    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
-    platform::FileStatus madeStatus;
-    Descriptor unnamed;
-    if (journal) unnamed.descriptor = platform::CreateUnnamedFileAt(at.folder, madeStatus);
-    if (unnamed.descriptor >= 0) {
-        const std::string path = FbxJoinedPath(trusted, relative);
-        if (!platform::WriteAllAt(unnamed.descriptor, 0, data, size)) return Written::eFailed;
-        const Noted noted = journal->NoteMediaBefore('M', path.c_str(), nullptr, madeStatus.device,
-                                                     madeStatus.inode, lockPath);
-        if (noted == Noted::eFailed) return Written::eNotCreated;
-        if (noted == Noted::eNoted) {
-            Entry* setAside = nullptr;
-            if (there == platform::EntryKind::ePlainFile) {
-                platform::FileStatus user;
-                if (!platform::StatAt(at.folder, at.leaf, user)) return Written::eNotCreated;
-                char* aside = const_cast<char*>(putBack.entry->step.aside);
-                const size_t ending = std::strlen(aside) - (sizeof kFbxNameBesideEnding - 2);
-                for (int attempt = 0; attempt < 8 && !putBack.entry->step.armed; ++attempt) {
-                    std::memcpy(aside + ending, "XXXXXX", 6);
-                    if (!platform::FillUniqueName(aside) ||
-                        journal->NoteMediaBefore('A', path.c_str(), aside, user.device, user.inode,
-                                                 lockPath) != Noted::eNoted)
-                        return Written::eNotCreated;
-                    platform::Naming naming;
-                    {
-                        const platform::UndoHold hold;
-                        naming = platform::MoveToNameAt(at.folder, at.leaf, aside);
-                        if (naming == platform::Naming::eNamed) platform::ArmUndo(putBack.entry->step);
-                    }
-                    // Taken: the entry there is not the one noted, and the note moves nothing.
-                    if (naming == platform::Naming::eRefused) return Written::eNotCreated;
-                }
-                if (!putBack.entry->step.armed) return Written::eNotCreated;
-                setAside = putBack.Release();
-                setAside->noted = true;
-                Add(setAside);
-            }
-            platform::Naming naming;
-            {
-                const platform::UndoHold hold;
-                naming = platform::NameUnnamedFileAt(unnamed.descriptor, at.folder, at.leaf);
-                if (naming == platform::Naming::eNamed) platform::ArmUndo(file.entry->step);
-            }
-            if (naming != platform::Naming::eNamed) {
-                if (setAside) Drop(setAside, true);
-                return Written::eNotCreated;
-            }
-            Entry* made = file.Release();
-            made->noted = true;
-            Add(made);
-            if (platform::WriteAllAndClose(unnamed.Release(), nullptr, 0)) return Written::eWritten;
-            Drop(made, true);
-            if (setAside) Drop(setAside, true);
-            return Written::eFailed;
-        }
-        // Nothing to note it in: made as without a journal.
+    // The file is made and written whole before it has its name, the user's file set
+    // aside, and the file named last; with a journal each is noted before it is done,
+    // so a process killed at any point leaves only what the journal names. What the
+    // journal cannot take (a name outside its media folder, no record to be had) is
+    // made the same way unnoted, once.
+    NewFile made;
+    made.folder = at.folder;
+    if (!made.Make(temporary.entry)) return Written::eNotCreated;
+    bool noted = false;
+    if (journal) {
+        const Noted note = journal->NoteMediaBefore('M', path.c_str(), nullptr, &made.identity, lockPath);
+        if (note == Noted::eFailed) return Written::eNotCreated;
+        noted = note == Noted::eNoted;
     }
+    if (!platform::WriteAllAt(made.descriptor, 0, data, size)) return Written::eFailed;
 
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
-        {
+        platform::FileStatus user;
+        if (noted && !platform::StatAt(at.folder, at.leaf, user)) return Written::eNotCreated;
+        Step& step = putBack.entry->step;
+        // A name taken meanwhile holds an entry other than the one noted: its note
+        // moves nothing.
+        const platform::Naming naming = platform::TryUniqueNames(const_cast<char*>(step.aside), [&] {
+            if (noted &&
+                journal->NoteMediaBefore('A', path.c_str(), step.aside, &user, lockPath) != Noted::eNoted)
+                return platform::Naming::eRefused;
             const platform::UndoHold hold;
-            if (platform::MoveToUniqueNameAt(at.folder, at.leaf,
-                                             const_cast<char*>(putBack.entry->step.aside)))
-                platform::ArmUndo(putBack.entry->step);
-        }
-        if (!putBack.entry->step.armed) return Written::eNotCreated;
+            const platform::Naming moved = platform::MoveToNameAt(at.folder, at.leaf, step.aside);
+            if (moved == platform::Naming::eNamed) platform::ArmUndo(step);
+            return moved;
+        });
+        if (naming != platform::Naming::eNamed) return Written::eNotCreated;
         setAside = putBack.Release();
+        setAside->noted = noted;
         Add(setAside);
     }
-    int descriptor = -1;
-    {
-        const platform::UndoHold hold;
-        descriptor = platform::CreateNewFileAt(at.folder, at.leaf);
-        if (descriptor >= 0) platform::ArmUndo(file.entry->step);
-    }
-    if (descriptor < 0) {
+    const platform::Naming naming = made.Name(at.leaf, file.entry->step);
+    if (naming != platform::Naming::eNamed) {
         if (setAside) Drop(setAside, true);
-        return Written::eNotCreated;
+        // Refused, the file written is lost: no read goes on as if it were there.
+        return naming == platform::Naming::eTaken ? Written::eNotCreated : Written::eFailed;
     }
-    Entry* made = file.Release();
-    Add(made);
-    if (platform::WriteAllAndClose(descriptor, data, size)) return Written::eWritten;
-    Drop(made, true);
+    Entry* madeEntry = file.Release();
+    madeEntry->noted = noted;
+    Add(madeEntry);
+    if (platform::WriteAllAndClose(std::exchange(made.descriptor, -1), nullptr, 0)) return Written::eWritten;
+    Drop(madeEntry, true);
     if (setAside) Drop(setAside, true);
     return Written::eFailed;
 }

@@ -8,14 +8,16 @@
 // started as one (FbxStartProgram), a signal that ends the process takes back what
 // every record of the process holds, the newest first.
 //
+// A file is made and written whole before it has its name: unnamed, or where the
+// system cannot name such a file (no O_TMPFILE, no /proc), under a name of its own
+// beside its name; then a user's file of the name is set aside and the file named.
 // Given a set with a journal (FbxReplacingFileSet::JournalTo), each thing made in the
-// set's media folder is noted in that journal before it is made (a file made unnamed,
-// written, then named; a user's file noted under the name it is set aside as), so a
-// process killed meanwhile, which no undo reaches, is put right by the next run's
-// recovery (FbxCommitJournal). What lies outside that folder, or has no record to be
-// noted in (another live run's holds the name), or no unnamed file where the file
-// system offers none, is made unnoted, as without a journal; what the record there
-// cannot take is not made.
+// set's media folder is noted in that journal before it is made or named (a user's
+// file noted under the name it is set aside as), so a process killed meanwhile, which
+// no undo reaches, is put right by the next run's recovery (FbxCommitJournal), but
+// for a file that waited under a name beside its own, which stays. What lies outside
+// that folder, or has no record to be noted in (its name taken), is made the same way
+// unnoted, its bytes written once; what the record there cannot take is not made.
 //
 // A record is used by one thread; records on several threads may live at once.
 
@@ -55,7 +57,8 @@ public:
         eWritten,     // the file holds the bytes, whole
         eNotCreated,  // nothing was made: the name is not free (nor, with `replace`, a
                       // plain file), or its folder cannot be reached
-        eFailed,      // a write or the close failed; nothing of it is left
+        eFailed,      // a write, the close or the naming of the file written failed;
+                      // nothing of it is left
     };
     // The bytes as the new file `relative` below the trusted folder, whose folders are
     // there. With `replace` a plain file of the name (one with no other name) is set

@@ -151,6 +151,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         journal->EndNotes();
     }
     int32_t done = 0;
+    bool marked = false;
     {
         // Renames and removals only in here: a handler on another thread waits for it.
         const platform::UndoHold hold;
@@ -167,8 +168,10 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             platform::DisarmUndo(entry.removal);
             if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
         }
-        if (done == mEntries.Count()) {
-            if (journal) journal->MarkCommitted();
+        // The commit stands only once its mark is on the disk: a power cut after a mark
+        // that never got there would find neither set whole.
+        marked = done < mEntries.Count() || !journal || journal->MarkCommitted();
+        if (done == mEntries.Count() && marked) {
             for (Entry* entry : mEntries) entry->earlier.LetGo();
             // In the same hold: a signal now finds the set in place and what was made
             // with it kept, never the one without the other.
@@ -177,17 +180,24 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             // Part of this set beside part of an earlier one would pass for one set:
             // the earlier files go back, and this set's files go.
             for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
-            platform::RemoveFile(mEntries[done]->newPath.Text());
+            if (done < mEntries.Count()) platform::RemoveFile(mEntries[done]->newPath.Text());
             for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
         }
         // After the last removal: a process killed before it is recovered once more.
         // A failed commit's stays with the set: what `keptWith` holds is still out.
-        if (journal && done == mEntries.Count()) journal->Remove();
+        if (journal && done == mEntries.Count() && marked) journal->Remove();
     }
     const bool taken = done == mEntries.Count();
-    if (!taken) mFailedPath.AssignText(mEntries[done]->earlier.Path());
+    Committed committed = Committed::eInPlace;
+    if (!taken) {
+        mFailedPath.AssignText(mEntries[done]->earlier.Path());
+        committed = Committed::eNotTaken;
+    } else if (!marked) {
+        mFailedPath.AssignText(journal->Path());
+        committed = Committed::eNotMarked;
+    }
     mEntries.Clear();
-    return taken ? Committed::eInPlace : Committed::eNotTaken;
+    return committed;
 }
 
 }  // namespace vuvuvu

@@ -64,9 +64,9 @@ public:
     // called with the same names and the set's lock file). Called before the first
     // Create. A set whose paths lie elsewhere, or whose journal name is taken (another
     // live set's on the same names), goes without one, as do new files made where the
-    // file system has no unnamed files. A record (FbxMadeFiles) given the set notes
-    // in the same journal what it makes in the media folder, before it is made.
-    // Throws std::bad_alloc.
+    // file system has no unnamed files or the system cannot name one (no /proc).
+    // A record (FbxMadeFiles) given the set notes in the same journal what it makes
+    // in the media folder, before it is made. Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
 
     // Puts every file in place of its path and removes the skipped paths (an earlier
@@ -86,11 +86,14 @@ public:
     //   files are put back and the set's new files removed. An earlier file that
     //   cannot go back (the folder changed meanwhile) stays beside its path, under its
     //   name with a six-character ending, never removed.
+    // - eNotMarked: every path was taken, but the journal's commit mark could not be
+    //   put on the disk (FailedPath is the journal): the earlier files are put back as
+    //   for eNotTaken, since a power cut could otherwise leave neither set whole.
     // The new files of the first two go when the set does, as the journal of a
     // failed commit does: what `keptWith` holds is still named in it, for the caller
     // to take back first. With a journal, a refused allocation throws std::bad_alloc
     // before any path is touched.
-    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken };
+    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }

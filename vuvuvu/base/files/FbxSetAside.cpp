@@ -117,9 +117,7 @@ void FbxSetAside::LetGo() {
 void FbxSetAside::Untouch() {
     mState = State::eUntouched;
     // The ending taken is given back, for the next move to choose again.
-    constexpr uint64_t kEnding = 6;
-    const uint64_t length = mAside.Length();
-    if (length >= kEnding) std::memcpy(mAside.Data() + (length - kEnding), "XXXXXX", kEnding);
+    if (!mAside.IsEmpty()) platform::RestoreUniqueName(mAside.Data());
 }
 
 }  // namespace vuvuvu

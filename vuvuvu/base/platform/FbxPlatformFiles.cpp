@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -34,6 +35,31 @@ void FillStatus(const struct stat& info, FileStatus& status) {
     status.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
     status.device = static_cast<uint64_t>(info.st_dev);
     status.inode = static_cast<uint64_t>(info.st_ino);
+    status.hasBirth = false;
+}
+
+// stat with the birth time, where the file system keeps one (statx).
+bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) {
+    struct statx info;
+    if (statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+        if (errno != ENOSYS) return false;
+        struct stat plain;
+        if (fstatat(folder, name, &plain, flags | AT_SYMLINK_NOFOLLOW) != 0) return false;
+        FillStatus(plain, status);
+        return true;
+    }
+    status.isFolder = S_ISDIR(info.stx_mode);
+    status.isLink = S_ISLNK(info.stx_mode);
+    status.size = info.stx_size;
+    status.accessSeconds = info.stx_atime.tv_sec;
+    status.modifiedSeconds = info.stx_mtime.tv_sec;
+    status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status.inode = info.stx_ino;
+    status.hasBirth = (info.stx_mask & STATX_BTIME) != 0;
+    status.birthSeconds = status.hasBirth ? info.stx_btime.tv_sec : 0;
+    status.birthNanoseconds = status.hasBirth ? info.stx_btime.tv_nsec : 0;
+    return true;
 }
 
 // Empties the folder open as folderFd (owned: closed here) and reports nothing;
@@ -63,7 +89,7 @@ void EmptyFolderAt(int folderFd) {
 
 // One part of a relative name below a trusted folder: a plain name.
 bool IsPlainPart(const char* part) {
-    return part[0] != '\0' && std::strcmp(part, ".") != 0 && std::strcmp(part, "..") != 0;
+    return IsPlainName(part, std::strlen(part));
 }
 
 // The parts of relative names are walked in place, one at a time, so that making or
@@ -172,10 +198,7 @@ bool StatPath(const char* path, FileStatus& status) {
 }
 
 bool StatPathNoFollow(const char* path, FileStatus& status) {
-    struct stat info;
-    if (!path || lstat(path, &info) != 0) return false;
-    FillStatus(info, status);
-    return true;
+    return path && StatWithBirth(AT_FDCWD, path, 0, status);
 }
 
 bool PathExists(const char* path) {
@@ -281,38 +304,66 @@ bool FillRandomName(char* pathTemplate) {
     return true;
 }
 
-constexpr int kUniqueNameAttempts = 100;
-
 // Whether renameat2's error says the file system lacks the flag, not that the
 // rename itself was refused.
 bool FlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// A file with no name in the folder at `path` (from `at`), and what it is on the disk.
+const char* gOpenFilesFolder = "/proc/self/fd";
+
+// The path under which the system shows the open descriptor; false when it does not fit.
+bool OpenFilePath(int descriptor, char (&path)[PATH_MAX]) {
+    const int length = std::snprintf(path, sizeof path, "%s/%d", gOpenFilesFolder, descriptor);
+    return length > 0 && size_t(length) < sizeof path;
+}
+
+// A file with no name in the folder at `path` (from `at`), and what it is on the disk;
+// only one that can be named later, so that no caller writes it for nothing.
 int CreateUnnamedIn(int at, const char* path, FileStatus& status) {
     const int descriptor = openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) return -1;
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
+    struct stat shown;
+    char self[PATH_MAX];
+    if (!StatWithBirth(descriptor, "", AT_EMPTY_PATH, status) || !OpenFilePath(descriptor, self) ||
+        stat(self, &shown) != 0 || uint64_t(shown.st_dev) != status.device ||
+        uint64_t(shown.st_ino) != status.inode) {
         close(descriptor);
         return -1;
     }
-    FillStatus(info, status);
+    return descriptor;
+}
+
+int CreateUniqueIn(int folder, char* nameTemplate, FileStatus* status) {
+    if (!IsUniqueTemplate(nameTemplate)) return -1;
+    int descriptor = -1;
+    // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
+    TryUniqueNames(nameTemplate, [&] {
+        descriptor = openat(folder, nameTemplate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return Naming::eNamed;
+        return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+    });
+    if (descriptor >= 0 && status && !StatWithBirth(descriptor, "", AT_EMPTY_PATH, *status)) {
+        unlinkat(folder, nameTemplate, 0);
+        close(descriptor);
+        return -1;
+    }
     return descriptor;
 }
 
 }  // namespace
 
+void RestoreUniqueName(char* pathTemplate) {
+    const size_t length = pathTemplate ? std::strlen(pathTemplate) : 0;
+    if (length >= kRandomLetters) std::memset(pathTemplate + length - kRandomLetters, 'X', kRandomLetters);
+}
+
 int CreateUniqueFile(char* pathTemplate) {
-    if (!IsUniqueTemplate(pathTemplate)) return -1;
-    // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(pathTemplate)) return -1;
-        const int descriptor = open(pathTemplate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
-    }
-    return -1;
+    return CreateUniqueIn(AT_FDCWD, pathTemplate, nullptr);
+}
+
+int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status) {
+    return CreateUniqueIn(folder, nameTemplate, &status);
 }
 
 int CreateUnnamedFile(const char* folder, FileStatus& status) {
@@ -335,10 +386,14 @@ int CreateUnnamedFileAt(int folder, FileStatus& status) {
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     if (descriptor < 0 || !name || !*name) return Naming::eRefused;
     // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
-    char self[48];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor);
+    char self[PATH_MAX];
+    if (!OpenFilePath(descriptor, self)) return Naming::eRefused;
     if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+}
+
+void SetOpenFilesFolderForTests(const char* folder) {
+    gOpenFilesFolder = folder ? folder : "/proc/self/fd";
 }
 
 std::FILE* StreamOnDescriptor(int descriptor, const char* mode, bool* outOfMemory) {
@@ -366,19 +421,9 @@ Exchange ExchangePaths(const char* first, const char* second) {
 static_assert(kWorkingFolder == AT_FDCWD);
 
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
-    if (!name || !IsUniqueTemplate(nameTemplate)) return false;
-    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
-        if (!FillRandomName(nameTemplate)) return false;
-        switch (MoveToNameAt(folder, name, nameTemplate)) {
-            case Naming::eNamed:
-                return true;
-            case Naming::eTaken:
-                continue;
-            case Naming::eRefused:
-                return false;
-        }
-    }
-    return false;
+    if (!name) return false;
+    return TryUniqueNames(nameTemplate, [&] { return MoveToNameAt(folder, name, nameTemplate); }) ==
+           Naming::eNamed;
 }
 
 Naming MoveToNameAt(int folder, const char* name, const char* newName) {
@@ -402,10 +447,71 @@ Naming MoveToNameAt(int folder, const char* name, const char* newName) {
 }
 
 bool StatAt(int folder, const char* name, FileStatus& status) {
+    return name && StatWithBirth(folder, name, 0, status);
+}
+
+bool IsPlainName(const char* name, size_t length) {
+    if (!name || length == 0 || length > NAME_MAX) return false;
+    if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) return false;
+    return std::memchr(name, '/', length) == nullptr && std::memchr(name, '\0', length) == nullptr;
+}
+
+int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!path || !*path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        // O_NOFOLLOW's answer for a link; ENXIO for a socket.
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                  : errno == ENXIO ? OwnFile::eNotPlainFile
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
     struct stat info;
-    if (!name || fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    FillStatus(info, status);
-    return true;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = OwnFile::eUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        verdict = OwnFile::eNotPlainFile;
+    } else if (info.st_nlink != 1) {
+        verdict = OwnFile::eMoreNames;
+    } else if (info.st_uid != geteuid()) {
+        verdict = OwnFile::eOtherOwner;
+    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        verdict = OwnFile::eWritableByOthers;
+    } else {
+        verdict = OwnFile::eOwn;
+        FillStatus(info, status);
+        return descriptor;
+    }
+    close(descriptor);
+    return -1;
+}
+
+int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
+    char* next = static_cast<char*>(data);
+    uint64_t got = 0;
+    while (got < size) {
+        const ssize_t done = pread(descriptor, next + got, size - got, off_t(offset + got));
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return -1;
+        if (done == 0) break;
+        got += uint64_t(done);
+    }
+    return int64_t(got);
+}
+
+bool TruncateDescriptor(int descriptor, uint64_t size) {
+    return descriptor >= 0 && ftruncate(descriptor, off_t(size)) == 0;
+}
+
+int LastError() {
+    return errno;
+}
+
+const char* ErrorText(int error) {
+    const char* text = strerrordesc_np(error);
+    return text ? text : "unknown error";
 }
 
 int CreateNewFile(const char* path) {
@@ -465,6 +571,15 @@ LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock
     }
     close(descriptor);
     return LockTake::eNoLock;
+}
+
+LockTake TryExclusiveLockOn(int descriptor) {
+    if (descriptor < 0) return LockTake::eNoLock;
+    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return LockTake::eHeldElsewhere;
+        if (errno != EINTR) return LockTake::eNoLock;
+    }
+    return LockTake::eTaken;
 }
 
 void ReleaseExclusiveLock(int lock) {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
 namespace vuvuvu::platform {
 
 namespace {
@@ -95,11 +97,6 @@ void TakeList() {
 
 void GiveList() {
     gListHolder.store(pthread_t{}, std::memory_order_release);
-}
-
-bool IsPlainName(const char* name, size_t length) {
-    return length > 0 && length < 256 && !(length == 1 && name[0] == '.') &&
-           !(length == 2 && name[0] == '.' && name[1] == '.');
 }
 
 [[noreturn]] void EndAsKilledBy(int signalNumber) {
@@ -260,8 +257,9 @@ void CloseFolder(int folder) {
     if (folder >= 0) close(folder);
 }
 
-bool CarryOutUndo(const UndoStep& step) {
+bool CarryOutUndo(const UndoStep& step, int* error) {
     const int savedErrno = errno;
+    errno = 0;
     bool done = false;
     if (!step.relative) {
         done = step.kind == UndoStep::eRemoveFolder ? rmdir(step.trusted) == 0
@@ -273,7 +271,7 @@ bool CarryOutUndo(const UndoStep& step) {
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:
-                    done = unlinkat(folder, leaf, 0) == 0;
+                    done = unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
                     break;
                 case UndoStep::eRemoveFolder:
                     done = unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
@@ -285,6 +283,7 @@ bool CarryOutUndo(const UndoStep& step) {
             close(folder);
         }
     }
+    if (error) *error = done ? 0 : errno;
     errno = savedErrno;
     return done;
 }

@@ -37,9 +37,10 @@ public:
     // stays: FbxMadeFiles::Keep); the callback and the journal stay.
     void Reset();
 
-    // A file name (no folder part) that may be created in a folder: not empty, not "."
-    // or "..", without a separator, ':' or a NUL in its length, and not a device name
-    // (CON, NUL, COM1 ... with any extension), which names no file on some systems.
+    // A file name (no folder part) that may be created in a folder: a plain name
+    // (FbxIsPlainName: not empty, at most 255 bytes, not "." or "..", no '/' or NUL),
+    // without ':' or '\\', and not a device name (CON, NUL, COM1 ... with any
+    // extension), which names no file on some systems.
     static bool IsSafeFileName(const char* name, size_t length);
 
     const FbxCharString& Folder() const { return mFolder; }

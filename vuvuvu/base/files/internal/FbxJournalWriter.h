@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -53,16 +54,17 @@ public:
     // A line noted before the entry in the media folder is made, as a new file's is,
     // under the set's lock `lockPath` for the record's making: 'F' the folder `path`
     // (absolute, a closing "/" aside), missing until then; 'A' the user's file at
-    // `path`, of the identity given, to be set aside under `asideLeaf` beside it; 'M'
-    // the file of the identity given, still unnamed, to be named `path`. Throws std::bad_alloc before
-    // anything is written.
+    // `path`, of the identity in `entry`, to be set aside under `asideLeaf` beside it;
+    // 'M' the file of the identity in `entry`, unnamed or under a name beside `path`,
+    // to be written and then named `path`. Throws std::bad_alloc before anything is
+    // written.
     enum class Noted {
         eNoted,
         eNone,    // nothing to note in: a path elsewhere, or no record to be had
         eFailed,  // the record there could not take it: the entry is not to be made
     };
-    Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf, uint64_t device, uint64_t inode,
-                          const char* lockPath);
+    Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
+                          const platform::FileStatus* entry, const char* lockPath);
 
     // ---- the commit, under the set's lock
     // A path of the set and its new file beside it.
@@ -81,10 +83,12 @@ public:
     // cannot be (the record's name taken), and then the record is gone and the commit
     // goes on without one.
     bool Write();
-    // The commit point: every new file is in place.
-    void MarkCommitted();
+    // The commit point: every new file is in place. False when the mark is not on the
+    // disk (a folder's or the record's flush failed): the commit is to be taken back.
+    bool MarkCommitted();
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
+    const char* Path() const { return mPath.c_str(); }
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
@@ -96,7 +100,8 @@ private:
     // that a recovery never takes it for a killed process's; `lockPath` (null when the
     // caller holds it) keeps a recovery from reading it before the lock is taken.
     bool Open(const char* lockPath);
-    // The bytes and a fresh "end" line after the last whole line, flushed to the disk.
+    // The bytes and a fresh "end" line after the last whole line, flushed to the disk;
+    // on failure the record is cut back to that line.
     bool Append(const std::string& lines);
 
     std::string mPath;
@@ -106,9 +111,9 @@ private:
     std::string mText;                       // the commit's notes
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;
-    bool mClosed = false;  // removed, or found unusable: never opened again
-    int mDescriptor = -1;
-    int mLock = -1;
+    bool mClosed = false;    // removed, or found unusable: never opened again
+    bool mCutShort = false;  // a failed append could not be cut back: no more notes
+    int mDescriptor = -1;    // locked (flock) while open
     // Armed while the record is on the disk: a signal that ends the process removes
     // the set's new files and then the record (the newest step first).
     platform::UndoStep mRemoval;

@@ -1,27 +1,11 @@
 #pragma once
-// An advisory exclusive lock on a file for the life of the scope; none without a
-// path. A commit and the recovery of a killed one take the same lock through it.
+// The lock a commit and the recovery of a killed one take (FbxFileLock): an advisory
+// exclusive lock on a file for the life of the scope; none without a path.
 
-#include <cstdint>
-
-#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 
 namespace vuvuvu {
 
-class FbxScopedFileLock {
-public:
-    FbxScopedFileLock(const char* path, int32_t waitMilliseconds) {
-        if (path && *path) mTake = platform::TakeExclusiveLock(path, waitMilliseconds, mLock);
-    }
-    ~FbxScopedFileLock() { platform::ReleaseExclusiveLock(mLock); }
-    FbxScopedFileLock(const FbxScopedFileLock&) = delete;
-    FbxScopedFileLock& operator=(const FbxScopedFileLock&) = delete;
-
-    bool HeldElsewhere() const { return mTake == platform::LockTake::eHeldElsewhere; }
-
-private:
-    int mLock = -1;
-    platform::LockTake mTake = platform::LockTake::eNoLock;
-};
+using FbxScopedFileLock = FbxFileLock;
 
 }  // namespace vuvuvu

@@ -17,6 +17,13 @@ struct FileStatus {
     int64_t modifiedSeconds = 0;
     uint64_t device = 0;  // with inode, tells whether two paths name one file
     uint64_t inode = 0;
+    // The birth time, where the file system keeps one and the query asks for it
+    // (StatAt, StatPathNoFollow, the unnamed files, CreateUniqueFileAt's): an inode
+    // number freed is handed out again at once, to a file born later, so device, inode
+    // and birth tell a file from the one that had its number before.
+    bool hasBirth = false;
+    int64_t birthSeconds = 0;
+    uint32_t birthNanoseconds = 0;
 };
 
 // stat(2); false when the path cannot be examined.
@@ -74,27 +81,57 @@ bool RemoveFileBelow(const char* trusted, const char* relative);
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
 // ---- files that appear whole or not at all
+enum class Naming { eNamed, eTaken, eRefused };
+// How many names a unique name is tried under before the folder is taken for full.
+inline constexpr int kUniqueNameAttempts = 100;
+// Rewrites the template's last six "X" with random letters and digits; false when it
+// ends otherwise or no random bytes are had.
+bool FillUniqueName(char* pathTemplate);
+// The six characters FillUniqueName rewrote back to "X", for the next try to choose
+// again.
+void RestoreUniqueName(char* pathTemplate);
+// Fills the template and calls `tryName` until it gives a name that is not taken, at
+// most kUniqueNameAttempts times: its answer, eTaken when every name was. Unless
+// eNamed, the template is given back. Calls nothing but `tryName` and the system.
+template <typename TryName>
+Naming TryUniqueNames(char* pathTemplate, TryName&& tryName) {
+    Naming naming = Naming::eTaken;
+    bool filled = false;
+    for (int attempt = 0; attempt < kUniqueNameAttempts && naming == Naming::eTaken; ++attempt) {
+        const bool fill = FillUniqueName(pathTemplate);
+        filled = filled || fill;
+        naming = fill ? tryName() : Naming::eRefused;
+    }
+    if (filled && naming != Naming::eNamed) RestoreUniqueName(pathTemplate);
+    return naming;
+}
 // Creates a new file from pathTemplate, a path ending in "XXXXXX" that is rewritten to
 // the name chosen; never an existing entry, nor through a symbolic link. Unlike
 // CreateUniqueTempFile the file gets the permissions of any new file (0666 less the
 // umask), as it is meant to become an output under another name. The descriptor, open
 // for writing, or -1; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFile(char* pathTemplate);
+// The same in an open folder, for a name in it; the file's identity, birth time
+// included, in `status`.
+int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status);
 // A file with no name yet in the folder (O_TMPFILE), open for writing, with the
 // permissions CreateUniqueFile gives; its identity in `status`. A process that ends
-// before the file is named leaves nothing. -1 where the file system offers none.
+// before the file is named leaves nothing. -1 where the file system offers none, or
+// where the system could not name it (no /proc, as in a chroot or a build sandbox):
+// the caller makes a named file instead, before writing anything.
 int CreateUnnamedFile(const char* folder, FileStatus& status);
-// Rewrites the template's last six "X" with random letters and digits, as
-// CreateUniqueFile does; false when it ends otherwise or no random bytes are had.
-bool FillUniqueName(char* pathTemplate);
 // Gives the unnamed file the path, never over an existing entry nor through a link;
 // system calls only, so it may run inside an UndoHold.
-enum class Naming { eNamed, eTaken, eRefused };
 Naming NameUnnamedFile(int descriptor, const char* path);
 // The same in an open folder: a file with no name yet there, its identity in
 // `status`, and its naming as `name` in that folder.
 int CreateUnnamedFileAt(int folder, FileStatus& status);
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
+// For tests: the folder where the system shows the process's open files by number
+// ("/proc/self/fd"), through which unnamed files are named. A test points it at a
+// missing folder to stand for a system without /proc, and back with null. Set from
+// one thread while no file is being made; read by every making and naming above.
+void SetOpenFilesFolderForTests(const char* folder);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's, and `outOfMemory` (where given) set when the
 // C library had not the memory for the stream.
@@ -113,13 +150,39 @@ inline constexpr int kWorkingFolder = -100;
 // nameTemplate, a name in the same folder ending in "XXXXXX" that is rewritten to the
 // one chosen; never over an existing entry. Both names are looked up from `folder`, an
 // open folder or kWorkingFolder. Allocates nothing. False when nothing is there or the
-// rename is refused.
+// rename is refused, and then the template is given back.
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 // The same to the one name `newName`: eTaken when an entry has it.
 Naming MoveToNameAt(int folder, const char* name, const char* newName);
 // The identity of the entry `name` in the folder itself (a link as itself).
 bool StatAt(int folder, const char* name, FileStatus& status);
 // ---- what must survive a power cut (a commit's journal)
+// A name as one part of a path: not empty, at most 255 bytes, not "." or "..", no '/'
+// and no NUL among its bytes. The one rule for names looked up below a folder.
+bool IsPlainName(const char* name, size_t length);
+// A record read back from the disk: opened once, for reading, without following a
+// link in its last part and without waiting (a FIFO there opens at once), then judged
+// on that open file. eOwn: a regular file of one name, owned by the user running and
+// writable by no one else; its descriptor and status are given, else -1.
+enum class OwnFile {
+    eOwn,
+    eMissing,
+    eLink,
+    eNotPlainFile,
+    eMoreNames,
+    eOtherOwner,
+    eWritableByOthers,
+    eUnreadable
+};
+int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status);
+// Reads up to `size` bytes from the offset (pread) until the end of the file; the
+// count read, or -1 on failure.
+int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size);
+// ftruncate(2); false on failure.
+bool TruncateDescriptor(int descriptor, uint64_t size);
+// The error of the last call here that failed (errno), and its text.
+int LastError();
+const char* ErrorText(int error);
 // A new file at the path, never an existing entry nor through a link, private to the
 // user (0600), open for writing; the descriptor or -1.
 int CreateNewFile(const char* path);
@@ -136,6 +199,9 @@ bool SyncFolder(const char* path);
 // opened without blocking, so a FIFO there does not wait for a writer.
 enum class LockTake { eTaken, eHeldElsewhere, eNoLock };
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock);
+// The same lock on a file already open, tried once: the descriptor stays the caller's,
+// and closing it lets the lock go.
+LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).

@@ -36,7 +36,9 @@ struct UndoStep {
     // following a link; null: the step is on `trusted` itself.
     const char* trusted = nullptr;
     const char* relative = nullptr;
-    // ePutBack: the name, in the folder of `relative`'s last part, the file waits under.
+    // ePutBack: the name, in the folder of `relative`'s last part, the file waits under;
+    // eRemoveFile: when set, the file of that name there goes in place of `relative`'s
+    // (a new file written under a name beside its own).
     const char* aside = nullptr;
     // The list's own.
     UndoStep* newer = nullptr;
@@ -96,8 +98,9 @@ private:
 // meanwhile.
 void ArmUndo(UndoStep& step);
 void DisarmUndo(UndoStep& step);
-// Carries out the step; whether it did (a missing file or a folder not empty: false).
-bool CarryOutUndo(const UndoStep& step);
+// Carries out the step; whether it did (a missing file or a folder not empty: false),
+// with the system's error in `error` when given (0 when it did).
+bool CarryOutUndo(const UndoStep& step, int* error = nullptr);
 
 // ---- the making that the steps take back, each at a folder opened below a trusted one
 // Opens the folder that holds `relative`'s last part below `trusted` (its parts looked
