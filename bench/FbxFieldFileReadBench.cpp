@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FbxArrayFloor.h"
+#include "FbxBenchTiming.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
@@ -166,24 +167,6 @@ uint64_t WalkApi(const std::string& path, bool into, uint64_t* valueSum = nullpt
     return walk.arraySum;
 }
 
-// ---------------------------------------------------------------- timing
-
-template <typename Body>
-double Seconds(uint64_t& checksum, Body body) {
-    const std::clock_t start = std::clock();
-    checksum = body();
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 bool RunScene(const char* title, const std::string& script, const char* mode, const std::string& base) {
     const std::string binary = base + ".fbx", text = base + "-ascii.fbx";
     const std::string command = "python3 \"" + script + "\" " + mode + " \"" + binary + "\" \"" + text + "\"";
@@ -199,12 +182,12 @@ bool RunScene(const char* title, const std::string& script, const char* mode, co
     std::vector<double> floorTimes, times[4], ratios[4];
     for (int r = 0; r < kRepetitions; ++r) {
         uint64_t sum = 0;
-        double floor = Seconds(sum, [&] { return Floor(binary, places); });
+        double floor = bench::ProcessSeconds(sum, [&] { return Floor(binary, places); });
         floorTimes.push_back(floor);
-        const double apiTimes[4] = {Seconds(sum, [&] { return WalkApi(binary, false); }),
-                                    Seconds(sum, [&] { return WalkApi(binary, true); }),
-                                    Seconds(sum, [&] { return WalkApi(text, false); }),
-                                    Seconds(sum, [&] { return WalkApi(text, true); })};
+        const double apiTimes[4] = {bench::ProcessSeconds(sum, [&] { return WalkApi(binary, false); }),
+                                    bench::ProcessSeconds(sum, [&] { return WalkApi(binary, true); }),
+                                    bench::ProcessSeconds(sum, [&] { return WalkApi(text, false); }),
+                                    bench::ProcessSeconds(sum, [&] { return WalkApi(text, true); })};
         for (int k = 0; k < 4; ++k) {
             times[k].push_back(apiTimes[k]);
             // Binary walks against the floor, text walks against the same binary walk.
@@ -216,14 +199,14 @@ bool RunScene(const char* title, const std::string& script, const char* mode, co
 
     std::printf("%s: %zu arrays, %.1f MB decoded, %d repetitions (median [min, max])\n", title, places.size(),
                 double(decoded) / 1e6, kRepetitions);
-    Spread f = Of(floorTimes);
+    bench::Spread f = bench::SpreadOf(floorTimes);
     std::printf("  floor, fread + inflate into one buffer  %7.3f s\n", f.median);
     const char* names[4] = {"read API, binary, pointer reads     ", "read API, binary, into caller storage",
                             "read API, text,   pointer reads     ", "read API, text,   into caller storage"};
     const char* against[4] = {"floor (target <= 1.1)", "floor (target <= 1.1)", "binary (target <= 2)",
                               "binary (target <= 2)"};
     for (int k = 0; k < 4; ++k) {
-        Spread t = Of(times[k]), q = Of(ratios[k]);
+        bench::Spread t = bench::SpreadOf(times[k]), q = bench::SpreadOf(ratios[k]);
         std::printf("  %s  %7.3f s  ratio to %s %.3f [%.3f, %.3f]\n", names[k], t.median, against[k],
                     q.median, q.low, q.high);
     }

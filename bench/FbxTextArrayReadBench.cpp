@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FbxBenchTempFile.h"
+#include "FbxBenchTiming.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
@@ -194,24 +195,6 @@ Hash ReadApi(const std::string& path) {
     return walk.hash;
 }
 
-// ---------------------------------------------------------------- timing
-
-template <typename Body>
-double Seconds(Hash& hash, Body body) {
-    const std::clock_t start = std::clock();
-    hash = body();
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 }  // namespace
 
 int main() {
@@ -227,8 +210,8 @@ int main() {
     bool same = ours == floor && ours.count > 0;
     for (int turn = 0; turn < kTurns; ++turn) {
         Hash a, b;
-        const double o = Seconds(a, [&] { return ReadApi(path); });
-        const double f = Seconds(b, [&] { return Floor(path); });
+        const double o = bench::ProcessSeconds(a, [&] { return ReadApi(path); });
+        const double f = bench::ProcessSeconds(b, [&] { return Floor(path); });
         same = same && a == ours && b == floor;
         oursTimes.push_back(o);
         floorTimes.push_back(f);
@@ -236,7 +219,8 @@ int main() {
     }
     std::remove(path.c_str());
 
-    const Spread o = Of(oursTimes), f = Of(floorTimes), r = Of(ratios);
+    const bench::Spread o = bench::SpreadOf(oursTimes), f = bench::SpreadOf(floorTimes),
+                        r = bench::SpreadOf(ratios);
     std::printf("FBX 7.5 text scene, %d x %d quads: %llu array values, %d turns (median [min, max])\n",
                 kColumns, kColumns, (unsigned long long)ours.count, kTurns);
     std::printf("  floor, fread + std::from_chars    %7.3f s [%.3f, %.3f]\n", f.median, f.low, f.high);

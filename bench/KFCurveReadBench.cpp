@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FbxBenchTiming.h"
 #include "vuvuvu/animation/kfcurve/KFCurve.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -125,22 +126,6 @@ uint64_t Ours(const std::string& path, std::vector<FbxOwned<KFCurve>>& curves) {
     return sum;
 }
 
-template <typename Body>
-double Seconds(uint64_t& checksum, Body body) {
-    const std::clock_t start = std::clock();
-    checksum = body();
-    return double(std::clock() - start) / CLOCKS_PER_SEC;
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread Of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 }  // namespace
 
 int main() {
@@ -163,8 +148,8 @@ int main() {
     uint64_t oursSum = Ours(path, curves);
     std::vector<double> floorTimes, oursTimes, ratios;
     for (int r = 0; r < kRepetitions; ++r) {
-        const double floor = Seconds(floorSum, [&] { return Floor(path, flat); });
-        const double ours = Seconds(oursSum, [&] { return Ours(path, curves); });
+        const double floor = bench::ProcessSeconds(floorSum, [&] { return Floor(path, flat); });
+        const double ours = bench::ProcessSeconds(oursSum, [&] { return Ours(path, curves); });
         floorTimes.push_back(floor);
         oursTimes.push_back(ours);
         ratios.push_back(ours / floor);
@@ -172,7 +157,8 @@ int main() {
     std::remove(path.c_str());
     int64_t keys = 0;
     for (const FbxOwned<KFCurve>& curve : curves) keys += curve->CountKeys();
-    const Spread f = Of(floorTimes), o = Of(oursTimes), q = Of(ratios);
+    const bench::Spread f = bench::SpreadOf(floorTimes), o = bench::SpreadOf(oursTimes),
+                        q = bench::SpreadOf(ratios);
     std::printf("%d curves, %lld keys, %d repetitions (median [min, max]); checksums %llu %llu\n", kCurves,
                 static_cast<long long>(keys), kRepetitions, static_cast<unsigned long long>(floorSum),
                 static_cast<unsigned long long>(oursSum));

@@ -74,15 +74,6 @@ HoldAt NamingHold(const char* from, const char* to) {
     return std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
 }
 
-bool IsTheJournal(int descriptor) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    char target[4096];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    constexpr size_t kEnding = sizeof ".journal" - 1;
-    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
-}
-
 void CommitStep() {
     if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
 }
@@ -95,11 +86,12 @@ bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
-    if (gHoldAt == HoldAt::eCommit && IsTheJournal(descriptor) && IsTheCommitsNotes(data, size, offset))
+    if (gHoldAt == HoldAt::eCommit && vuvuvu::testing_support::IsAJournal(descriptor) &&
+        IsTheCommitsNotes(data, size, offset))
         HoldIf(HoldAt::eCommit);
     if (gCommitStarted) {
         CommitStep();
-    } else if (IsTheJournal(descriptor) &&
+    } else if (vuvuvu::testing_support::IsAJournal(descriptor) &&
                (gCountFrom == CountFrom::eFirstNewFile || IsTheCommitsNotes(data, size, offset))) {
         // That write starts the count: before it the run is as it was before.
         gCommitStarted = true;

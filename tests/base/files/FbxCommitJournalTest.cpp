@@ -43,17 +43,8 @@ std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fa
 std::atomic<bool> gFailMarkWrite{false};  // a record's one-byte write (its mark) fails (EIO)
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
 
-bool IsARecord(int descriptor) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    char target[4096];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    constexpr size_t kEnding = sizeof ".journal" - 1;
-    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
-}
-
 ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
-    if ((gLandThenFailWrite != 0 || gFailMarkWrite) && IsARecord(descriptor)) {
+    if ((gLandThenFailWrite != 0 || gFailMarkWrite) && vuvuvu::testing_support::IsAJournal(descriptor)) {
         if (gFailMarkWrite && size == 1) {
             errno = EIO;
             return -1;
@@ -123,6 +114,18 @@ Tree JournalTreeOf(const fs::path& root) {
     return tree;
 }
 
+// A tree with the changes made: a name given no bytes is gone.
+Tree WithChanges(Tree tree, const Tree& changes) {
+    for (const auto& [name, bytes] : changes) {
+        if (bytes.empty()) {
+            tree.erase(name);
+        } else {
+            tree[name] = bytes;
+        }
+    }
+    return tree;
+}
+
 // The names a record of the scene's set may give its outputs.
 constexpr const char* kOutputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
 
@@ -180,14 +183,7 @@ TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
-        Tree expected = JournalTreeOf(scene.root.Path());
-        for (const auto& [name, bytes] : c.changed) {
-            if (bytes.empty()) {
-                expected.erase(name);
-            } else {
-                expected[name] = bytes;
-            }
-        }
+        const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
         scene.WriteJournal(std::string(kHeader) + c.state + "M in.fbm/skin.png " +
                            scene.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
                            scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n");
@@ -356,14 +352,7 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
-        Tree expected = JournalTreeOf(scene.root.Path());
-        for (const auto& [name, bytes] : c.changed) {
-            if (bytes.empty()) {
-                expected.erase(name);
-            } else {
-                expected[name] = bytes;
-            }
-        }
+        const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
         scene.WriteJournal(kHeader + c.body(scene));
         EXPECT_EQ(scene.Recover(), c.recovered);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
@@ -781,15 +770,8 @@ TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.entry);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
 
-        Tree expected = before;
+        Tree expected = WithChanges(before, c.changed);
         expected.erase("out/in.fbx.journal");
-        for (const auto& [name, bytes] : c.changed) {
-            if (bytes.empty()) {
-                expected.erase(name);
-            } else {
-                expected[name] = bytes;
-            }
-        }
         EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }

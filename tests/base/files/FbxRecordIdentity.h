@@ -1,16 +1,21 @@
 #pragma once
-// A file's identity as a commit journal's record writes it: "<device> <inode> <birth>",
-// the birth "<seconds>.<nanoseconds>", or "-" where the file system keeps none.
+// A commit journal's record as the tests meet it: the identity it writes for a file,
+// and whether a descriptor a shim sees is open on one.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace vuvuvu::testing_support {
 
+// "<device> <inode> <birth>", the birth "<seconds>.<nanoseconds>", or "-" where the
+// file system keeps none.
 inline std::string RecordIdentityOf(const std::filesystem::path& path) {
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
@@ -21,6 +26,16 @@ inline std::string RecordIdentityOf(const std::filesystem::path& path) {
             : std::string("-");
     return std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
            std::to_string(info.stx_ino) + " " + birth;
+}
+
+// By the name the process's own descriptor table gives it.
+inline bool IsAJournal(int descriptor) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char target[4096];
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    constexpr size_t kEnding = sizeof ".journal" - 1;
+    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
 }
 
 }  // namespace vuvuvu::testing_support
