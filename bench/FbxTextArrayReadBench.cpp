@@ -3,7 +3,7 @@
 // against the floor of the same numbers parsed from the same bytes with
 // std::from_chars: the file read whole with fread, each array's values parsed in place
 // into one reused buffer. Both sides hash every value they read, and the hashes must be
-// equal. The text read checks that every value is a number; the floor checks nothing.
+// equal. Both check that every value is a number.
 //
 // The scene is the converter bench's skinned grid of quads (tests/fixtures/
 // fbxconverter.py --bench-text quads), normals and UVs by polygon vertex, 100 bones
@@ -62,22 +62,31 @@ struct Hash {
 
 // ---------------------------------------------------------------- the floor
 
+bool IsSeparator(char c) {
+    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A value is a number only when from_chars reads it whole, up to a separator: the
+// same check the text read makes.
 template <typename T>
 const char* ParseValues(const char* at, const char* end, int64_t count, std::vector<T>& out, Hash& hash) {
     if (int64_t(out.size()) < count) out.resize(size_t(count));
     for (int64_t k = 0; k < count; ++k) {
-        while (at < end && (*at == ',' || *at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
+        while (at < end && IsSeparator(*at)) ++at;
+        std::from_chars_result read{};
         if constexpr (std::is_same_v<T, float>) {
-            double read = 0.0;
-            at = std::from_chars(at, end, read).ptr;
-            out[size_t(k)] = float(read);
+            double value = 0.0;
+            read = std::from_chars(at, end, value);
+            out[size_t(k)] = float(value);
         } else if constexpr (std::is_same_v<T, int32_t>) {
-            long long read = 0;
-            at = std::from_chars(at, end, read).ptr;
-            out[size_t(k)] = int32_t(read);
+            long long value = 0;
+            read = std::from_chars(at, end, value);
+            out[size_t(k)] = int32_t(value);
         } else {
-            at = std::from_chars(at, end, out[size_t(k)]).ptr;
+            read = std::from_chars(at, end, out[size_t(k)]);
         }
+        if (read.ec != std::errc() || (read.ptr != end && !IsSeparator(*read.ptr))) std::abort();
+        at = read.ptr;
     }
     hash.Add(out.data(), count);
     return at;

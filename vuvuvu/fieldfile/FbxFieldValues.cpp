@@ -103,14 +103,6 @@ using binary_layout::kArrayHeaderBytes;
 using binary_layout::LoadArrayHeader;
 using binary_layout::ValueStep;
 
-// Values whose binary exponent lies below -125 (float) or -1021 (double), zero apart.
-bool IsDenormalFloat(float value) {
-    return value != 0.0f && std::fabs(value) < 0x1p-125f;
-}
-bool IsDenormalDouble(double value) {
-    return value != 0.0 && std::fabs(value) < 0x1p-1021;
-}
-
 }  // namespace
 
 const char* FbxNumberTextEnd(const char* text, const char* end) {
@@ -276,8 +268,7 @@ uint16_t FbxFieldValues::UShortFromText(const char* text, int64_t length) {
 }
 
 int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
-    long long value = TextToLongLong(text, length);
-    return value < INT32_MIN || value > INT32_MAX ? INT32_MAX : int32_t(value);
+    return FbxIntOfText(TextToLongLong(text, length));
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
@@ -301,13 +292,11 @@ uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
 
 float FbxFieldValues::FloatFromText(const char* text, int64_t length) {
     // Through double, as before: parsing straight to float could round differently.
-    float value = float(TextToDouble(text, length));
-    return IsDenormalFloat(value) ? 0.0f : value;
+    return FbxFlushTiny(float(TextToDouble(text, length)));
 }
 
 double FbxFieldValues::DoubleFromText(const char* text, int64_t length) {
-    double value = TextToDouble(text, length);
-    return IsDenormalDouble(value) ? 0.0 : value;
+    return FbxFlushTiny(TextToDouble(text, length));
 }
 
 char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
@@ -385,7 +374,7 @@ float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
     } else if (TypeCodeAt(i) == 'D') {
         value = float(ReadNumber<double>(i, byteSwapped));
     }
-    return IsDenormalFloat(value) ? 0.0f : value;
+    return FbxFlushTiny(value);
 }
 
 double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
@@ -399,7 +388,7 @@ double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
     } else if (TypeCodeAt(i) == 'F') {
         value = ReadNumber<float>(i, byteSwapped);
     }
-    return IsDenormalDouble(value) ? 0.0 : value;
+    return FbxFlushTiny(value);
 }
 
 namespace {
@@ -445,8 +434,8 @@ int32_t FbxFieldValues::CopyUniform(int32_t first, T* out, int32_t count) const 
     const bool swapped = mByteSwapped;
     const auto whole = [](auto value) { return KeptWhole<T>(int64_t(value)); };
     // As DoubleAt and FloatAt read them: denormals read as 0.
-    const auto real = [](double value) { return KeptReal<T>(IsDenormalDouble(value) ? 0.0 : value); };
-    const auto single = [](float value) { return KeptReal<T>(IsDenormalFloat(value) ? 0.0 : double(value)); };
+    const auto real = [](double value) { return KeptReal<T>(FbxFlushTiny(value)); };
+    const auto single = [](float value) { return KeptReal<T>(double(FbxFlushTiny(value))); };
     switch (mData[0]) {
         case 'C':
         case 'Z':

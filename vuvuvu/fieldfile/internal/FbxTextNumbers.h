@@ -20,6 +20,19 @@ namespace vuvuvu {
 // with the zeros its printf pads them with; each with an optional sign.
 const char* FbxNumberTextEnd(const char* text, const char* end);
 
+// The getters' rules past the parse, one for every reading of a text: a whole number
+// outside int32's range reads as INT32_MAX, and a real whose binary exponent lies below
+// -125 (float) or -1021 (double), zero apart, reads as 0.
+inline int32_t FbxIntOfText(long long value) {
+    return value < INT32_MIN || value > INT32_MAX ? INT32_MAX : int32_t(value);
+}
+inline float FbxFlushTiny(float value) {
+    return value != 0.0f && (value < 0x1p-125f && value > -0x1p-125f) ? 0.0f : value;
+}
+inline double FbxFlushTiny(double value) {
+    return value != 0.0 && (value < 0x1p-1021 && value > -0x1p-1021) ? 0.0 : value;
+}
+
 // What ends a value of a bare array: a comma, a blank or a line break.
 inline bool FbxIsListSeparator(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -42,13 +55,7 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
         double read;
         const auto [stop, error] = std::from_chars(text, end, read);
         if (error == std::errc() && (stop == end || FbxIsListSeparator(*stop))) {
-            if constexpr (std::is_same_v<T, float>) {
-                const float single = float(read);
-                value = single != 0.0f && (single < 0x1p-125f && single > -0x1p-125f) ? 0.0f : single;
-            } else {
-                // Below the normal range's first binade reads as 0, as DoubleFromText.
-                value = read != 0.0 && (read < 0x1p-1021 && read > -0x1p-1021) ? 0.0 : read;
-            }
+            value = FbxFlushTiny(T(read));
             return stop;
         }
     } else if constexpr (FbxSameConversion<FromText, &FbxFieldValues::IntFromText>::value ||
@@ -58,7 +65,7 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
         // The smallest value goes the long way, as Int64FromText takes it.
         if (error == std::errc() && read != LLONG_MIN && (stop == end || FbxIsListSeparator(*stop))) {
             if constexpr (std::is_same_v<T, int32_t>) {
-                value = read < INT32_MIN || read > INT32_MAX ? INT32_MAX : int32_t(read);
+                value = FbxIntOfText(read);
             } else {
                 value = T(read);
             }
