@@ -136,8 +136,12 @@ size_t ChargeOf(void* block, size_t capacity, Counted count) {
 void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged, size_t cost, bool byRoom) {
     bool byCost = false;
     if (holdsHeap) {
-        byCost = !platform::LiesBelowBreak(block, capacity);
-        if (byCost) memory_line::Hold(cost);
+        byCost = !platform::LiesInArena(block, capacity);
+        if (byCost) {
+            memory_line::Hold(cost);
+        } else if (charged) {
+            memory_line::NoteArenaBlock(cost);
+        }
         if (charged) memory_line::Unreserve(charged);
     }
     PutMark(block, capacity, MarkOf(block) ^ (byCost ? kHeldByCost : 0) ^ (byRoom ? kByRoomInUse : 0));
@@ -226,7 +230,11 @@ void FreeBlock(void* block) {
     // Taken back after the free: a block mapped by itself stays resident until free
     // has unmapped it, and no other thread's block may take its room before.
     if (count.counted) memory_line::Refund(charge);
-    if (count.byCost) memory_line::Unhold(charge);
+    if (count.byCost) {
+        memory_line::Unhold(charge);
+    } else if (count.counted) {
+        memory_line::NoteArenaFree(charge);
+    }
 }
 
 // A block of the open line counted by its room in use, which its owner is about to
@@ -302,7 +310,11 @@ void* CountedRealloc(void* block, size_t size) {
         memory_line::SettleMoved(oldCost, cost);
     }
     MarkNewBlock(moved, movedCapacity, holdsHeap, charged, cost, false);
-    if (count.byCost) memory_line::Unhold(oldCost);
+    if (count.byCost) {
+        memory_line::Unhold(oldCost);
+    } else if (counted) {
+        memory_line::NoteArenaFree(oldCost);
+    }
     return moved;
 }
 

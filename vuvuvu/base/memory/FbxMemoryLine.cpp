@@ -41,11 +41,42 @@ constinit std::atomic<int64_t> gHeld{0};
 constinit std::atomic<uintptr_t> gBreakAtOpen{0};
 constinit std::atomic<int64_t> gFreeAtOpen{0};
 
+// An arena that grows by mappings (platform::ArenaGrowsByMapping) moves no break, and
+// glibc gives none of it back: what it can hold resident is measured instead, which
+// is slow, so between two measures it is bounded by what the blocks made and freed
+// since can have made resident (the measure gives the free room back to the system).
+constinit std::atomic<bool> gArenaMapped{false};
+constinit std::atomic<int64_t> gArenaBlocksAtOpen{0};
+constinit std::atomic<int64_t> gArenaMeasured{0};
+constinit std::atomic<int64_t> gArenaUnmeasured{0};
+// Held, where the arena grows by mappings, to check the bound or measure the arena:
+// a check never sees a measure halfway.
+constinit std::mutex gMeasuring;
+
 // What the arena may hold now past what it held in blocks when the line opened.
 int64_t ArenaGrowth() {
+    if (gArenaMapped.load(std::memory_order_relaxed)) {
+        const int64_t grown = gArenaMeasured.load(std::memory_order_relaxed) -
+                              gArenaBlocksAtOpen.load(std::memory_order_relaxed);
+        return (grown > 0 ? grown : 0) + gArenaUnmeasured.load(std::memory_order_acquire);
+    }
     const uintptr_t now = platform::HeapBreak();
     const uintptr_t then = gBreakAtOpen.load(std::memory_order_relaxed);
     return gFreeAtOpen.load(std::memory_order_relaxed) + (now > then ? int64_t(now - then) : 0);
+}
+
+// Measures an arena that grows by mappings, gMeasuring held. What was noted before
+// the measure began, it shows; what is noted while it runs stays unmeasured.
+void MeasureArena() {
+    const int64_t noted = gArenaUnmeasured.load(std::memory_order_acquire);
+    gArenaMeasured.store(int64_t(platform::MeasureMappedArena().resident), std::memory_order_relaxed);
+    gArenaUnmeasured.fetch_sub(noted, std::memory_order_release);
+}
+
+// Adds to what the arena may have made resident since it was last measured.
+void NoteUnmeasured(int64_t bytes) {
+    if (gArenaMapped.load(std::memory_order_relaxed))
+        gArenaUnmeasured.fetch_add(bytes, std::memory_order_release);
 }
 
 }  // namespace
@@ -129,8 +160,15 @@ uint64_t NewMark() {
 }  // namespace
 
 bool BeginChange() {
-    static const bool heldAcrossFork =
-        platform::HoldAcrossFork([] { gChanging.lock(); }, [] { gChanging.unlock(); });
+    static const bool heldAcrossFork = platform::HoldAcrossFork(
+        [] {
+            gChanging.lock();
+            gMeasuring.lock();
+        },
+        [] {
+            gMeasuring.unlock();
+            gChanging.unlock();
+        });
     (void)heldAcrossFork;
     gChanging.lock();
     if (gState.load(std::memory_order_relaxed) == LineState::Open) {
@@ -225,6 +263,11 @@ int64_t RoomLeft() {
     const int64_t limit = gLimit.load(std::memory_order_relaxed);
     int64_t room = limit - gLive.load(std::memory_order_relaxed);
     if (HoldsHeap()) {
+        std::unique_lock<std::mutex> measuring(gMeasuring, std::defer_lock);
+        if (gArenaMapped.load(std::memory_order_relaxed)) {
+            measuring.lock();
+            MeasureArena();
+        }
         // The heap's bound may have less left than the live count: its free room counts.
         const int64_t heapRoom = limit - ArenaGrowth() - gHeld.load(std::memory_order_acquire) -
                                  int64_t(platform::kHeapGrowthSlack);
@@ -253,18 +296,37 @@ bool Reserve(size_t bytes) {
     }
     // The break is read after the charges: a charge another thread has taken back
     // was taken back after its block grew the arena, so the break read then shows
-    // that growth; one not taken back yet still counts in full.
+    // that growth (or the growth noted for it, where the arena grows by mappings);
+    // one not taken back yet still counts in full.
+    std::unique_lock<std::mutex> measuring(gMeasuring, std::defer_lock);
+    if (gArenaMapped.load(std::memory_order_relaxed)) measuring.lock();
     int64_t held = gHeld.load(std::memory_order_acquire);
-    do {
+    for (bool measured = false;;) {
         const int64_t growth = ArenaGrowth();
-        if (held > limit - growth || charge > limit - growth - held) return false;
-    } while (!gHeld.compare_exchange_weak(held, held + charge, std::memory_order_acq_rel,
-                                          std::memory_order_acquire));
-    return true;
+        if (held > limit - growth || charge > limit - growth - held) {
+            // Only a measure of the arena may show the room its bound has not.
+            if (!measuring.owns_lock() || measured) return false;
+            MeasureArena();
+            measured = true;
+            held = gHeld.load(std::memory_order_acquire);
+            continue;
+        }
+        if (gHeld.compare_exchange_weak(held, held + charge, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+            return true;
+    }
 }
 
 void Unreserve(size_t bytes) {
     gHeld.fetch_sub(int64_t(bytes + platform::kHeapGrowthSlack), std::memory_order_release);
+}
+
+void NoteArenaBlock(size_t cost) {
+    NoteUnmeasured(int64_t(cost + platform::MappedArenaBlockSlack()));
+}
+
+void NoteArenaFree(size_t charge) {
+    NoteUnmeasured(int64_t(charge));
 }
 
 void Hold(size_t cost) {
@@ -327,10 +389,18 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gHeld.store(0, std::memory_order_relaxed);
     // The arena's free room counts from the start: a block may take it, and it may be
     // resident already. Trimmed first, so that it is no more than the heap must keep.
-    const size_t freeRoom = holdsHeap ? platform::TrimHeap() : 0;
+    const bool arenaMapped = holdsHeap && platform::ArenaGrowsByMapping();
+    const size_t freeRoom = holdsHeap && !arenaMapped ? platform::TrimHeap() : 0;
     memory_line::gFreeAtOpen.store(freeRoom > size_t(INT64_MAX) ? INT64_MAX : int64_t(freeRoom),
                                    std::memory_order_relaxed);
     memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
+    // An arena the break does not bound counts from what it held in blocks then.
+    const platform::ArenaMeasure arena =
+        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{};
+    memory_line::gArenaMapped.store(arenaMapped, std::memory_order_relaxed);
+    memory_line::gArenaBlocksAtOpen.store(int64_t(arena.blocks), std::memory_order_relaxed);
+    memory_line::gArenaMeasured.store(int64_t(arena.resident), std::memory_order_relaxed);
+    memory_line::gArenaUnmeasured.store(0, std::memory_order_relaxed);
     memory_line::EndChange(LineState::Open);
     mOpen = true;
 }

@@ -5,6 +5,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -269,6 +270,28 @@ namespace {
 // Where the arena started when the heap was held: its blocks lie between this and
 // the break. 0 until then.
 uintptr_t gArenaStart = 0;
+// Set when the heap is held, read only after.
+bool gArenaMapped = false;
+// PR_SET_THP_DISABLE's flag for "but where madvise asks for them" (Linux 6.18 on).
+constexpr unsigned long kThpDisableExceptAdvised = 1ul << 1;
+
+// Whether the system backs any page of a mapping with a large page where it can
+// ("always"), not only those advised to.
+bool BacksAnyPageLarge() {
+    const int file = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char text[128];
+    const ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    if (got <= 0) return false;
+    text[got] = 0;
+    return std::strstr(text, "[always]") != nullptr;
+}
+
+bool LiesBelowBreak(void* block, size_t capacity) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    return capacity % 16 == kSizeField && start >= gArenaStart && start + capacity <= HeapBreak();
+}
 
 }  // namespace
 
@@ -291,7 +314,34 @@ bool HoldHeap(size_t mapFrom) {
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     gArenaStart = HeapBreak() - info.arena;
+    // No setting takes back glibc's mapping of its arena: a block of it shows where
+    // the arena grows.
+    void* probe = std::malloc(1);
+    gArenaMapped = !probe || !LiesBelowBreak(probe, malloc_usable_size(probe));
+    std::free(probe);
+    // A system that backs any touched page of such an arena with a large page would
+    // have a small block cost 2 MiB: large pages only where asked for, where the
+    // system can tell, else none. Only a held heap's arena grows so.
+    if (gArenaMapped && BacksAnyPageLarge() &&
+        prctl(PR_SET_THP_DISABLE, 1, kThpDisableExceptAdvised, 0, 0) != 0)
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     return true;
+}
+
+bool ArenaGrowsByMapping() {
+    return gArenaMapped;
+}
+
+ArenaMeasure MeasureMappedArena() {
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    // ordblks counts the top too; fastbins are not trimmed, fsmblks counts them whole.
+    const size_t blocks = info.arena - info.fordblks;
+    return {blocks, blocks + info.fsmblks + info.keepcost + info.ordblks * 2 * PageSize()};
+}
+
+size_t MappedArenaBlockSlack() {
+    return 3 * PageSize();
 }
 
 uintptr_t HeapBreak() {
@@ -303,9 +353,8 @@ size_t TrimHeap() {
     return mallinfo2().fordblks;
 }
 
-bool LiesBelowBreak(void* block, size_t capacity) {
-    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    return capacity % 16 == kSizeField && start >= gArenaStart && start + capacity <= HeapBreak();
+bool LiesInArena(void* block, size_t capacity) {
+    return gArenaMapped ? capacity % 16 == kSizeField : LiesBelowBreak(block, capacity);
 }
 
 #else
@@ -313,13 +362,22 @@ bool LiesBelowBreak(void* block, size_t capacity) {
 bool HoldHeap(size_t) {
     return false;
 }
+bool ArenaGrowsByMapping() {
+    return false;
+}
+ArenaMeasure MeasureMappedArena() {
+    return {};
+}
+size_t MappedArenaBlockSlack() {
+    return 0;
+}
 size_t TrimHeap() {
     return 0;
 }
 uintptr_t HeapBreak() {
     return 0;
 }
-bool LiesBelowBreak(void*, size_t) {
+bool LiesInArena(void*, size_t) {
     return false;
 }
 

@@ -84,7 +84,13 @@ bool HoldsHeap();
 bool Reserve(size_t bytes);
 // Takes back a charge of Reserve once the block is made (or refused).
 void Unreserve(size_t bytes);
-// Adds, or takes off, a block that counts by its cost (LiesBelowBreak false).
+// Where the arena grows by mappings, which the break does not show, what may have
+// become resident since it was last measured: a block of `cost` bytes made in it
+// under a charge of Reserve (told before the charge is taken back), or one charged
+// `charge` freed there (told after it is freed), whose pages stay.
+void NoteArenaBlock(size_t cost);
+void NoteArenaFree(size_t charge);
+// Adds, or takes off, a block that counts by its cost (LiesInArena false).
 void Hold(size_t cost);
 void Unhold(size_t cost);
 

@@ -62,26 +62,48 @@ bool FillsFreshBlocks();
 bool MapsUntouched(size_t capacity);
 
 // Sets the heap for good so that its resident size can be bounded from outside: one
-// arena for every thread, grown only by the program break (HeapBreak), and every
-// block from `mapFrom` bytes on mapped by itself, its pages given back to the system
-// as soon as it is freed; the settings a user gave glibc for these (MALLOC_TOP_PAD_,
-// MALLOC_MMAP_MAX_, MALLOC_PERTURB_ and their tunables) are set back. False, changing
-// nothing, where the heap cannot be told (off glibc, under a sanitizer's heap, under
-// another malloc).
+// arena for every thread, grown by the program break (HeapBreak) where glibc can,
+// and every block from `mapFrom` bytes on mapped by itself, its pages given back to
+// the system as soon as it is freed; the settings a user gave glibc for these
+// (MALLOC_TOP_PAD_, MALLOC_MMAP_MAX_, MALLOC_PERTURB_ and their tunables) are set
+// back. False, changing nothing, where the heap cannot be told (off glibc, under a
+// sanitizer's heap, under another malloc).
 bool HoldHeap(size_t mapFrom);
+// Of a held heap: whether its arena grows by mappings of its own instead of at the
+// break (glibc told to map it, glibc.malloc.hugetlb=2, or a break that could not
+// move when the heap was held). glibc never gives such an arena back to the system,
+// so the break bounds nothing there: MeasureMappedArena does instead.
+bool ArenaGrowsByMapping();
+
+// Of an arena that grows by mappings, after its free pages were given back.
+struct ArenaMeasure {
+    // What its blocks hold.
+    size_t blocks = 0;
+    // The most of it that can be resident: its blocks, its top (glibc keeps the top
+    // of such an arena whole) and the pages at both ends of each free chunk.
+    size_t resident = 0;
+};
+// Gives the free pages of a held heap's arena back to the system and measures it.
+// Slow: glibc walks its free chunks for both.
+ArenaMeasure MeasureMappedArena();
+// What making a block in an arena that grows by mappings can make resident past the
+// block's cost: the pages its ends and the next chunk's header touch.
+size_t MappedArenaBlockSlack();
+
 // Of a held heap: gives the free pages of the arena back to the system, the top past
 // a page included, and answers the arena's free room that is left (free chunks and
-// the top), which blocks may take without the break moving.
+// the top), which blocks may take without the arena growing.
 size_t TrimHeap();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
 // What the arena may grow by, past the chunk it was asked for, when it grows to make
 // one block (its padding, a minimal chunk and the rounding to pages).
 constexpr size_t kHeapGrowthSlack = (size_t{128} << 10) + (size_t{8} << 10);
-// Whether the block, which can hold `capacity` bytes, lies in the arena below the
-// break, where the break bounds what it holds; false for a block mapped by itself and
-// for one the heap had to place elsewhere.
-bool LiesBelowBreak(void* block, size_t capacity);
+// Whether the block, which can hold `capacity` bytes, lies in the arena where its
+// measured growth holds it: below the break, or anywhere in an arena that grows by
+// mappings. False for a block mapped by itself and for one the heap had to place
+// elsewhere.
+bool LiesInArena(void* block, size_t capacity);
 
 // Has `take` run before the process forks and `give` after, in the parent and in the
 // child, as pthread_atfork does: for a lock a thread of the parent may hold, which the
