@@ -5,9 +5,9 @@ Three scenes of the fixture writer (meshes with normals by polygon vertex, FBX 6
 NURBS, a skinned and animated two-material scene) are converted at 1.15 x their peak
 resident size (measured here first, no setting given, under a line of 4 GiB; or as
 --lines sets), under each setting as a GLIBC_TUNABLES entry and, where glibc has one,
-as its MALLOC_*_ variable, then under every pair of settings as tunables. Per run the
-exit status and the peak resident size (VmHWM, the child's ru_maxrss) against the
-line. A run ends exit 0 under its line or -1 under it; anything else is a fault.
+as its MALLOC_*_ variable, then under every pair of settings as tunables (the first
+value of each, every value of hugetlb). Per run the exit status and the peak resident
+size (VmHWM, the child's ru_maxrss) against the line. A run ends exit 0 under its line or -1 under it; anything else is a fault.
 
 Then two preloaded mallocs built from tools/preload/: one that tells no block's size
 (the line cannot be held there: the run converts below its peak, and says so once),
@@ -51,6 +51,10 @@ SETTINGS = [
     ("top_pad", ["1073741824", "0"], "MALLOC_TOP_PAD_"),
     ("trim_threshold", ["1073741824", "0"], "MALLOC_TRIM_THRESHOLD_"),
 ]
+
+# Settings paired with every value, not the first alone: hugetlb=1 keeps the arena at
+# the break, hugetlb=2 has glibc map it instead.
+PAIRED_WHOLE = {"hugetlb"}
 
 # name, fixture-writer expression (fbxhostile's names in scope), what it is
 SCENES = [
@@ -139,10 +143,14 @@ def configurations(pairs):
             for value in values:
                 configs.append(("%s=%s" % (variable, value), {variable: value}))
     if pairs:
+        def paired(tunable, values):
+            return values if tunable in PAIRED_WHOLE else values[:1]
         for i, (a, avalues, _) in enumerate(SETTINGS):
             for b, bvalues, _ in SETTINGS[i + 1:]:
-                configs.append(("%s=%s + %s=%s" % (a, avalues[0], b, bvalues[0]), {
-                    "GLIBC_TUNABLES": "glibc.malloc.%s=%s:glibc.malloc.%s=%s" % (a, avalues[0], b, bvalues[0])}))
+                for avalue in paired(a, avalues):
+                    for bvalue in paired(b, bvalues):
+                        configs.append(("%s=%s + %s=%s" % (a, avalue, b, bvalue), {
+                            "GLIBC_TUNABLES": "glibc.malloc.%s=%s:glibc.malloc.%s=%s" % (a, avalue, b, bvalue)}))
     return configs
 
 

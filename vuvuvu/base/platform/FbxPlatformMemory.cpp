@@ -272,6 +272,8 @@ namespace {
 uintptr_t gArenaStart = 0;
 // Set when the heap is held, read only after.
 bool gArenaMapped = false;
+// Volatile, or the compiler drops the block no one reads.
+void* volatile gKeptTop = nullptr;
 // PR_SET_THP_DISABLE's flag for "but where madvise asks for them" (Linux 6.18 on).
 constexpr unsigned long kThpDisableExceptAdvised = 1ul << 1;
 
@@ -319,6 +321,13 @@ bool HoldHeap(size_t mapFrom) {
     void* probe = std::malloc(1);
     gArenaMapped = !probe || !LiesBelowBreak(probe, malloc_usable_size(probe));
     std::free(probe);
+    // glibc gives no top of such an arena back, and a user's pad may have made it
+    // large: a block kept for good takes it, its pages never written, so that the top
+    // (which a measure counts whole) is no more than the arena's growth leaves.
+    if (gArenaMapped) {
+        const size_t top = mallinfo2().keepcost;
+        if (top > kLargePageBytes) gKeptTop = std::malloc(top - 2 * kLeastChunk);
+    }
     // A system that backs any touched page of such an arena with a large page would
     // have a small block cost 2 MiB: large pages only where asked for, where the
     // system can tell, else none. Only a held heap's arena grows so.
