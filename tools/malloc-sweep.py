@@ -7,7 +7,8 @@ resident size (measured here first, no setting given, under a line of 4 GiB; or 
 --lines sets), under each setting as a GLIBC_TUNABLES entry and, where glibc has one,
 as its MALLOC_*_ variable, then under every pair of settings as tunables (the first
 value of each, every value of hugetlb). Per run the exit status and the peak resident
-size (VmHWM, the child's ru_maxrss) against the line. A run ends exit 0 under its line or -1 under it; anything else is a fault.
+size (VmHWM, the child's ru_maxrss) against the line. A run ends exit 0 under its
+line or -1 under it; anything else is a fault.
 
 Then two preloaded mallocs built from tools/preload/: one that tells no block's size
 (the line cannot be held there: the run converts below its peak, and says so once),
