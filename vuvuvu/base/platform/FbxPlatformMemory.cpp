@@ -344,9 +344,13 @@ bool ArenaGrowsByMapping() {
 ArenaMeasure MeasureMappedArena() {
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
-    // ordblks counts the top too; fastbins are not trimmed, fsmblks counts them whole.
+    // The trim leaves each free chunk in a bin the pages at its two ends, which it may
+    // share with its neighbours: of its bytes, those on them at most. It leaves the
+    // fastbins' chunks and the top whole. (ordblks counts the top among the chunks.)
     const size_t blocks = info.arena - info.fordblks;
-    return {blocks, blocks + info.fsmblks + info.keepcost + info.ordblks * 2 * PageSize()};
+    const size_t inBins = info.fordblks - info.fsmblks - info.keepcost;
+    const size_t binEnds = info.ordblks * 2 * PageSize();
+    return {blocks, blocks + info.fsmblks + info.keepcost + (inBins < binEnds ? inBins : binEnds)};
 }
 
 size_t MappedArenaBlockSlack() {
