@@ -66,7 +66,7 @@ private:
 // the heap's free room (chunks freed and kept for reuse, which stay resident) counts
 // too, so that the process's resident heap stays under the line whatever sizes the
 // blocks have and whatever order they are freed in. For that the heap is set for
-// good: one arena for every thread, grown by the program break only; blocks of 1 MiB
+// good: one arena for every thread, grown by the program break; blocks of 1 MiB
 // and more mapped by themselves, their pages given back as they are freed; and a
 // line, besides its live count, holds to its limit the blocks it made outside the
 // arena and the arena's growth since it opened (what the arena holds, free room
@@ -75,6 +75,13 @@ private:
 // MALLOC_PERTURB_ and their GLIBC_TUNABLES) are set back for this, and each line, as
 // it opens, gives the arena's free pages back to the system and counts the free room
 // left in it from the start.
+// Where glibc maps its arena instead of growing it at the break (glibc.malloc.hugetlb=2,
+// or a break that cannot move), it never gives it back: a line then bounds what the
+// arena can hold resident, measuring it (and giving its free pages back to the
+// system) whenever that bound would refuse a block, which costs time near the limit.
+// For that, a top a user's pad left on such an arena is taken for good by a block
+// never written, and a system that backs any page with a large page unasked does so
+// only where asked (or nowhere, before Linux 6.18).
 // Process-wide and for good: a program calls it once, before its work and before any
 // thread starts, while no line is open; the library never does. False where the heap
 // cannot be set (off glibc, under a sanitizer's heap, under another malloc put in

@@ -80,7 +80,8 @@ struct ArenaMeasure {
     // What its blocks hold.
     size_t blocks = 0;
     // The most of it that can be resident: its blocks, its top (glibc keeps the top
-    // of such an arena whole) and the pages at both ends of each free chunk.
+    // of such an arena whole) and, of each free chunk, its bytes on the pages at its
+    // two ends.
     size_t resident = 0;
 };
 // Gives the free pages of a held heap's arena back to the system and measures it.
