@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
-#include "vuvuvu/base/files/internal/FbxScopedFileLock.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -965,26 +965,24 @@ const char* WhyIgnored(platform::OwnFile verdict) {
     }
 }
 
-}  // namespace
+// Sets the caller's reason, if it asked for one; a reason memory refuses is left out.
+void Say(FbxCharString* said, const char* text) noexcept {
+    if (!said) return;
+    try {
+        said->AssignText(text);
+    } catch (const std::bad_alloc&) {
+        said->Clear();
+    }
+}
 
-FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, const char* mediaFolderName,
-                                                      const char* lockPath, const char* const* outputNames,
-                                                      FbxCharString* said) noexcept {
-    if (said) said->Clear();
-    if (!journalPath || !*journalPath) return Recovered::eNothing;
-    if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
-    const FbxScopedFileLock lock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds);
-    if (lock.HeldElsewhere()) return Recovered::eLockHeld;
-    // Opened once and judged on the open file, which is the one read: a name looked
-    // at twice may be another file the second time (a pipe, which would never end).
-    platform::OwnFile verdict = platform::OwnFile::eUnreadable;
-    platform::FileStatus status;
-    const int descriptor = platform::OpenOwnFile(journalPath, verdict, status);
-    const std::unique_ptr<const int, void (*)(const int*)> closed(
-        &descriptor, [](const int* opened) { platform::CloseDescriptor(*opened); });
+// The recovery of the record open at `descriptor`, judged `verdict` as it was opened.
+FbxCommitJournal::Recovered RecoverOpen(int descriptor, platform::OwnFile verdict,
+                                        const platform::FileStatus& status, const char* journalPath,
+                                        const Allowed& allowed, FbxCharString* said) noexcept {
+    using Recovered = FbxCommitJournal::Recovered;
     if (verdict == platform::OwnFile::eMissing) return Recovered::eNothing;
     if (verdict != platform::OwnFile::eOwn) {
-        if (said) said->AssignText(WhyIgnored(verdict));
+        Say(said, WhyIgnored(verdict));
         return Recovered::eIgnored;
     }
     // A live process holds its record's lock from its making, which the set's lock,
@@ -993,18 +991,37 @@ FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, c
     if (platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere)
         return Recovered::eLockHeld;
     try {
-        Allowed allowed;
-        allowed.mediaName = mediaFolderName && IsPlainPart(mediaFolderName)
-                                ? std::string_view(mediaFolderName)
-                                : std::string_view();
-        allowed.outputNames = outputNames;
         std::string text;
         const Recovered recovered = RecoverLocked(descriptor, status, journalPath, allowed, text);
-        if (said && !text.empty()) said->AssignText(text.c_str());
+        if (!text.empty()) Say(said, text.c_str());
         return recovered;
     } catch (const std::bad_alloc&) {
         return Recovered::eNoMemory;
     }
+}
+
+}  // namespace
+
+FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, const char* mediaFolderName,
+                                                      const char* lockPath, const char* const* outputNames,
+                                                      FbxCharString* said) noexcept {
+    if (said) said->Clear();
+    if (!journalPath || !*journalPath) return Recovered::eNothing;
+    if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
+    const FbxFileLock lock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds);
+    if (lock.HeldElsewhere()) return Recovered::eLockHeld;
+    Allowed allowed;
+    allowed.mediaName = mediaFolderName && IsPlainPart(mediaFolderName) ? std::string_view(mediaFolderName)
+                                                                        : std::string_view();
+    allowed.outputNames = outputNames;
+    // Opened once and judged on the open file, which is the one read: a name looked
+    // at twice may be another file the second time (a pipe, which would never end).
+    platform::OwnFile verdict = platform::OwnFile::eUnreadable;
+    platform::FileStatus status;
+    const int descriptor = platform::OpenOwnFile(journalPath, verdict, status);
+    const Recovered recovered = RecoverOpen(descriptor, verdict, status, journalPath, allowed, said);
+    platform::CloseDescriptor(descriptor);
+    return recovered;
 }
 
 }  // namespace vuvuvu

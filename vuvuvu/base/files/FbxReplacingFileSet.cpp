@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
-#include "vuvuvu/base/files/internal/FbxScopedFileLock.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -131,7 +131,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     }
     // The lock is waited for with the signals open: a run stopped meanwhile has
     // touched no path.
-    const FbxScopedFileLock lock(mLockPath.Text(), kLockWaitMilliseconds);
+    const FbxFileLock lock(mLockPath.Text(), kLockWaitMilliseconds);
     if (lock.HeldElsewhere()) {
         mFailedPath.Assign(mLockPath);
         return Committed::eLockHeld;
