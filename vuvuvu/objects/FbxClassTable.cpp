@@ -2,7 +2,6 @@
 
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/objects/FbxCollection.h"
-#include "vuvuvu/objects/internal/FbxProcessTable.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
 namespace vuvuvu {
@@ -34,10 +33,6 @@ FbxClassTable::FbxClassTable() {
     AddRowSet(kObjectModelSet);
 }
 
-FbxClassTable::~FbxClassTable() {
-    runtime_blocks::Free(static_cast<void*>(mSets));
-}
-
 FbxClassTable& FbxClassTable::Get() {
     static FbxClassTable table;
     return table;
@@ -49,10 +44,7 @@ FbxUpperClasses& FbxUpper() {
 }
 
 void FbxClassTable::AddRowSet(const FbxClassRowSet& set) {
-    for (int32_t i = 0; i < mCount; ++i) {
-        if (mSets[i] == &set) return;
-    }
-    FbxProcessTableAppend(mSets, mCount, mCapacity, &set);
+    mSets.AddOnce(set);
 }
 
 }  // namespace vuvuvu

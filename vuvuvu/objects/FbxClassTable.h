@@ -11,6 +11,7 @@
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
+#include "vuvuvu/objects/FbxProcessTable.h"
 
 namespace vuvuvu {
 
@@ -53,7 +54,6 @@ public:
 
     // Holds the object model's own rows and steps from the start.
     FbxClassTable();
-    ~FbxClassTable();
     FbxClassTable(const FbxClassTable&) = delete;
     FbxClassTable& operator=(const FbxClassTable&) = delete;
 
@@ -64,14 +64,11 @@ public:
     // added twice. Rows handed in after registration count from the next one.
     void AddRowSet(const FbxClassRowSet& set);
 
-    int32_t RowSetCount() const { return mCount; }
-    const FbxClassRowSet& RowSetAt(int32_t index) const { return *mSets[index]; }
+    int32_t RowSetCount() const { return mSets.Count(); }
+    const FbxClassRowSet& RowSetAt(int32_t index) const { return mSets.At(index); }
 
 private:
-    // Lives from before main to the process's end, so on no set of handlers.
-    const FbxClassRowSet** mSets = nullptr;
-    int32_t mCount = 0;
-    int32_t mCapacity = 0;
+    FbxProcessTable<FbxClassRowSet> mSets;
 };
 
 }  // namespace vuvuvu

@@ -1,7 +1,5 @@
 #include "vuvuvu/objects/FbxManagerSteps.h"
 
-#include "vuvuvu/objects/internal/FbxProcessTable.h"
-
 namespace vuvuvu {
 namespace {
 
@@ -16,20 +14,13 @@ FbxManagerSteps::FbxManagerSteps() {
     AddStepSet(kObjectModelManagerSteps);
 }
 
-FbxManagerSteps::~FbxManagerSteps() {
-    runtime_blocks::Free(static_cast<void*>(mSets));
-}
-
 FbxManagerSteps& FbxManagerSteps::Get() {
     static FbxManagerSteps steps;
     return steps;
 }
 
 void FbxManagerSteps::AddStepSet(const FbxManagerStepSet& set) {
-    for (const FbxManagerStepSet* held : Sets()) {
-        if (held == &set) return;
-    }
-    FbxProcessTableAppend(mSets, mCount, mCapacity, &set);
+    mSets.AddOnce(set);
 }
 
 void FbxManagerSteps::RunStartUp(FbxObjectManager& manager, bool first) const {
@@ -50,8 +41,9 @@ void FbxManagerSteps::Run(FbxObjectManager& manager, bool includeProcess, bool s
     int32_t done = INT32_MIN;
     for (;;) {
         const FbxManagerStep* next = nullptr;
-        for (const FbxManagerStepSet* set : Sets()) {
-            for (const FbxManagerStep& step : startUp ? set->startUp : set->shutDown) {
+        for (int32_t s = 0; s < mSets.Count(); ++s) {
+            const FbxManagerStepSet& set = mSets.At(s);
+            for (const FbxManagerStep& step : startUp ? set.startUp : set.shutDown) {
                 if (step.place > done && (!next || step.place < next->place)) next = &step;
             }
         }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/objects/FbxProcessTable.h"
 
 namespace vuvuvu {
 
@@ -71,7 +72,6 @@ public:
 
     // Holds the object model's own steps from the start.
     FbxManagerSteps();
-    ~FbxManagerSteps();
     FbxManagerSteps(const FbxManagerSteps&) = delete;
     FbxManagerSteps& operator=(const FbxManagerSteps&) = delete;
 
@@ -91,12 +91,7 @@ public:
 private:
     void Run(FbxObjectManager& manager, bool includeProcess, bool startUp) const;
 
-    std::span<const FbxManagerStepSet* const> Sets() const { return {mSets, size_t(mCount)}; }
-
-    // Lives from before main to the process's end, so on no set of handlers.
-    const FbxManagerStepSet** mSets = nullptr;
-    int32_t mCount = 0;
-    int32_t mCapacity = 0;
+    FbxProcessTable<FbxManagerStepSet> mSets;
 };
 
 }  // namespace vuvuvu

@@ -1,0 +1,44 @@
+#pragma once
+// The list of a process-wide table that subsystems hand their static data to from
+// before main (classes, manager steps). Its block lives to the process's end, across
+// any memory handlers a program sets meanwhile, so it takes the default handlers' path
+// whatever set is in force, as a program's own operator new does (FbxMemory.h). Filled
+// from one thread at a time, as registration before main is.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+// The pointers, in the order they were added; their block is the list's own.
+class FbxProcessPointers {
+public:
+    FbxProcessPointers() = default;
+    ~FbxProcessPointers();
+    FbxProcessPointers(const FbxProcessPointers&) = delete;
+    FbxProcessPointers& operator=(const FbxProcessPointers&) = delete;
+
+    // Appends `item` unless it is listed; std::bad_alloc, nothing changed, when memory
+    // runs out.
+    void AddOnce(const void* item);
+    int32_t Count() const { return mCount; }
+    const void* At(int32_t index) const { return mItems[index]; }
+
+private:
+    const void** mItems = nullptr;
+    int32_t mCount = 0;
+    int32_t mCapacity = 0;
+};
+
+// The same, of static data of one type.
+template <typename T>
+class FbxProcessTable {
+public:
+    void AddOnce(const T& item) { mPointers.AddOnce(&item); }
+    int32_t Count() const { return mPointers.Count(); }
+    const T& At(int32_t index) const { return *static_cast<const T*>(mPointers.At(index)); }
+
+private:
+    FbxProcessPointers mPointers;
+};
+
+}  // namespace vuvuvu
