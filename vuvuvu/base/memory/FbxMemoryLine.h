@@ -7,13 +7,13 @@
 // that before it is asked for, so the count never reads past the limit (a program
 // that tunes glibc's heap to map small blocks may have a moved block pass it by
 // the mapping's rounding); the spare room of a large block mapped by itself counts
-// only as an array grows into it, pages never written taking no memory (by its sizes,
-// wherever it lies; whole, under a line opened while malloc fills each block it hands
-// out, as glibc's perturb byte has it). Under a
-// malloc other than glibc's (one put in its place) a block counts at the bytes it can
-// hold, which is all that can be counted there (CountsBlockCost). An
-// FbxMemoryAccount is the early, named check a read or a stage makes before it
-// builds; the line is what holds for any input.
+// only as an array grows into it, pages never written taking no memory (by its
+// sizes, wherever it lies; whole, under a line opened while malloc fills each block
+// it hands out, as glibc's perturb byte has it). Under a malloc other than glibc's
+// (one put in its place) a block counts at the bytes it can hold, which is all that
+// can be counted there (CountsBlockCost). An FbxMemoryAccount is the early, named
+// check a read or a stage makes before it builds; the line is what holds for any
+// input.
 //
 // One line at a time, over the default handlers: opening is one step, which a
 // second line or a handler being replaced cannot enter, and the handlers are not
