@@ -15,8 +15,15 @@ Then two preloaded mallocs built from tools/preload/: one that tells no block's 
 and glibc's refused while the C library opens the Nth output stream (the run names
 the memory, as every refusal does).
 
+Then surface scenes with the program break blocked 2, 4 and 8 MiB above where it was
+as the process started (tools/preload/block-break.c maps a page there): glibc grows
+its arena at the break at first, and by mappings once the break meets the page,
+after the line opened. Each at its default line and at 1.05, 1.15 and 1.3 x its peak
+(measured with the break free), three runs each: no run ends 0 above its line.
+--blocked-break runs this part alone.
+
     tools/malloc-sweep.py [--tarvik PATH] [--folder DIR] [--jobs N] [--lines A,B,C]
-                          [--no-pairs] [--markdown FILE]
+                          [--no-pairs] [--blocked-break] [--markdown FILE]
 
 Each run's address space is capped at its line + 4 GiB, so a setting that would take
 tens of GiB ends there. Exit status 0 when no run faulted, 1 otherwise.
@@ -26,6 +33,7 @@ import argparse
 import concurrent.futures
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import uuid
@@ -64,6 +72,20 @@ SCENES = [
     ("skinned", "skinned_scene(400, 400)", "the converter's skinned two-material scene on 400 x 400 cells"),
 ]
 
+# Surface scenes run with the break blocked: name, expression, what it is.
+BLOCKED_SCENES = [
+    ("nurbs6_40", "surfaces6('NurbsSurface', 40, 24)", "FBX 6.1: 40 NURBS of order 4 at 24 steps"),
+    ("nurbs6", SCENES[1][1], SCENES[1][2]),
+    ("nurbs7_60", "surfaces7('NurbsSurface', 60, 24)", "FBX 7.4: 60 NURBS of order 4 at 24 steps"),
+]
+BLOCKED_AT_MIB = (2, 4, 8)
+BLOCKED_LINES = (1.05, 1.15, 1.3)
+
+
+def default_line(path):
+    """tarvik's line where TARVIK_MEMORY_LIMIT is unset: 64 x the file + 256 MiB."""
+    return 64 * os.path.getsize(path) + 256 * MIB
+
 
 def write_scene(folder, name, expression):
     path = os.path.join(folder, name + ".fbx")
@@ -75,11 +97,11 @@ def write_scene(folder, name, expression):
     return path
 
 
-def measured_run(tarvik, input_path, line, variables):
-    """Converts the input (linked into a folder of its own) under the line and the
-    variables; answers the exit status, the peak resident size of tarvik alone (a
-    wrapper process waits for it with wait4), its last console line and its standard
-    error."""
+def measured_run(tarvik, input_path, line, variables, set_line=True):
+    """Converts the input (copied into a folder of its own) under the line (set, or
+    the default one, which `line` then tells) and the variables; answers the exit
+    status, the peak resident size of tarvik alone (a wrapper process waits for it
+    with wait4), its last console line and its standard error."""
     wrapper = ("import os, resource, subprocess, sys\n"
                "cap = int(sys.argv[1])\n"
                "def limit(): resource.setrlimit(resource.RLIMIT_AS, (cap, cap))\n"
@@ -90,15 +112,17 @@ def measured_run(tarvik, input_path, line, variables):
                "sys.stderr.write('\\nPEAK %d EXIT %d\\n' % (usage.ru_maxrss * 1024, code))\n")
     environment = {k: v for k, v in os.environ.items()
                    if k != "TARVIK_MEMORY_LIMIT" and k != "GLIBC_TUNABLES" and not k.startswith("MALLOC_")
-                   and k != "LD_PRELOAD" and k != "FAILING_STREAM"}
+                   and k not in ("LD_PRELOAD", "FAILING_STREAM", "BLOCK_BREAK_MIB")}
     work = "%s.run-%s" % (input_path, uuid.uuid4().hex)
     os.makedirs(work, exist_ok=True)
     local = os.path.join(work, "in.fbx")
-    if not os.path.exists(local):
-        os.link(input_path, local)
+    # A copy, not a link: tarvik locks its input's file, which a run of the same scene
+    # beside this one would hold.
+    shutil.copyfile(input_path, local)
     # The wrapper runs without the settings; tarvik gets them.
     child_environment = dict(environment)
-    child_environment["TARVIK_MEMORY_LIMIT"] = str(line)
+    if set_line:
+        child_environment["TARVIK_MEMORY_LIMIT"] = str(line)
     child_environment.update(variables)
     command = ["env", "-i"] + ["%s=%s" % kv for kv in child_environment.items()] + [tarvik, "in.fbx"]
     done = subprocess.run([sys.executable, "-c", wrapper, str(line + (4 << 30))] + command, cwd=work,
@@ -162,6 +186,39 @@ def build_preload(folder, name):
     return library
 
 
+def blocked_break(args, pool, say):
+    """The surface scenes with the break blocked after the line opened; answers the
+    number of runs that faulted."""
+    blocker = build_preload(args.folder, "block-break")
+    paths = [write_scene(args.folder, name, expression) for name, expression, _ in BLOCKED_SCENES]
+    peaks = []
+    for path in paths:
+        runs = list(pool.map(lambda _: measured_run(args.tarvik, path, 4 << 30, {}), range(3)))
+        peaks.append(sorted(r["peak"] for r in runs)[1])
+    jobs = []
+    for (name, _, what), path, peak in zip(BLOCKED_SCENES, paths, peaks):
+        lines = [(default_line(path), False, "default")] + [(int(f * peak), True, "%.2f x" % f) for f in BLOCKED_LINES]
+        for line, set_line, label in lines:
+            for mib in BLOCKED_AT_MIB:
+                variables = {"LD_PRELOAD": blocker, "BLOCK_BREAK_MIB": str(mib)}
+                runs = [pool.submit(measured_run, args.tarvik, path, line, variables, set_line) for _ in range(3)]
+                jobs.append((name, peak, label, line, mib, runs))
+    say("")
+    say("| scene | peak MiB | line | line MiB | blocked at MiB | exits | peaks MiB | fault |")
+    say("|---|---:|---|---:|---:|---|---|---|")
+    faults = 0
+    for name, peak, label, line, mib, runs in jobs:
+        done = [r.result() for r in runs]
+        flags = sorted({fault(r, line) for r in done} - {""})
+        faults += sum(1 for r in done if fault(r, line))
+        say("| %s | %.1f | %s | %.1f | %d | %s | %s | %s |" % (
+            name, peak / MIB, label, line / MIB, mib, " ".join(exit_text(r["exit"]) for r in done),
+            " ".join("%.1f" % (r["peak"] / MIB) for r in done), ", ".join(flags)))
+    say("")
+    say("%d runs with the break blocked faulted" % faults)
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tarvik", default=os.path.join(ROOT, "build", "release", "converter", "tarvik"))
@@ -169,9 +226,10 @@ def main(argv):
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--lines", help="the three lines in bytes, in place of 1.15 x the measured peaks")
     parser.add_argument("--no-pairs", action="store_true")
+    parser.add_argument("--blocked-break", action="store_true", help="only the runs with the break blocked")
     parser.add_argument("--markdown", help="also write the tables to this file")
     args = parser.parse_args(argv)
-    tarvik = os.path.abspath(args.tarvik)
+    args.tarvik = tarvik = os.path.abspath(args.tarvik)
     os.makedirs(args.folder, exist_ok=True)
     out = []
 
@@ -179,8 +237,17 @@ def main(argv):
         print(text, flush=True)
         out.append(text)
 
-    paths = [write_scene(args.folder, name, expression) for name, expression, _ in SCENES]
+    def finish(faulted):
+        if args.markdown:
+            with open(args.markdown, "w") as f:
+                f.write("\n".join(out) + "\n")
+        return 1 if faulted else 0
+
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs))
+    say("tarvik: %s" % tarvik)
+    if args.blocked_break:
+        return finish(blocked_break(args, pool, say))
+    paths = [write_scene(args.folder, name, expression) for name, expression, _ in SCENES]
     if args.lines:
         lines = [int(v) for v in args.lines.split(",")]
         peaks = [0] * len(lines)
@@ -190,7 +257,6 @@ def main(argv):
             runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
             peaks.append(sorted(r["peak"] for r in runs)[1])
         lines = [int(1.15 * p) for p in peaks]
-    say("tarvik: %s" % tarvik)
     say("")
     say("| scene | what | peak MiB (no setting, 4 GiB line) | line MiB |")
     say("|---|---|---:|---:|")
@@ -245,10 +311,8 @@ def main(argv):
             run["peak"] / MIB, run["said"], run["errors"].replace("\n", " / ")))
     say("")
     say("%d preloaded runs faulted" % preload_faults)
-    if args.markdown:
-        with open(args.markdown, "w") as f:
-            f.write("\n".join(out) + "\n")
-    return 1 if faults or preload_faults else 0
+    blocked_faults = blocked_break(args, pool, say)
+    return finish(faults or preload_faults or blocked_faults)
 
 
 if __name__ == "__main__":

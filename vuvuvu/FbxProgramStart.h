@@ -28,7 +28,9 @@
 // - libxml2's blocks through the library's memory handlers (FbxRouteXmlMemory);
 // - the heap held to memory lines (FbxHoldHeapToLines), where the heap can be told:
 //   a line then counts the heap's free room too, so that the process's resident
-//   size stays within it.
+//   size stays within it. Where glibc maps its arena, this may keep the system from
+//   backing pages with large pages unasked, a setting of the process that the
+//   programs it starts inherit, across execve too (FbxMemoryLine.h).
 
 namespace vuvuvu {
 

@@ -136,7 +136,9 @@ size_t ChargeOf(void* block, size_t capacity, Counted count) {
 void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged, size_t cost, bool byRoom) {
     bool byCost = false;
     if (holdsHeap) {
-        byCost = !platform::LiesInArena(block, capacity);
+        const platform::BlockPlace place = platform::PlaceOf(block, capacity, memory_line::ArenaMapped());
+        if (place == platform::BlockPlace::ArenaMapping) memory_line::FollowMappedArena();
+        byCost = place == platform::BlockPlace::Apart;
         if (byCost) {
             memory_line::Hold(cost);
         } else if (charged) {

@@ -45,6 +45,9 @@ constinit std::atomic<int64_t> gFreeAtOpen{0};
 // glibc gives none of it back: what it can hold resident is measured instead, which
 // is slow, so between two measures it is bounded by what the blocks made and freed
 // since can have made resident (the measure gives the free room back to the system).
+// An arena that grew at the break when the line opened may take mappings later (its
+// break blocked by a mapping above it): its first block found there turns the line
+// to this bound for the rest of its life (FollowMappedArena).
 constinit std::atomic<bool> gArenaMapped{false};
 constinit std::atomic<int64_t> gArenaBlocksAtOpen{0};
 constinit std::atomic<int64_t> gArenaMeasured{0};
@@ -53,9 +56,11 @@ constinit std::atomic<int64_t> gArenaUnmeasured{0};
 // a check never sees a measure halfway.
 constinit std::mutex gMeasuring;
 
-// What the arena may hold now past what it held in blocks when the line opened.
-int64_t ArenaGrowth() {
-    if (gArenaMapped.load(std::memory_order_relaxed)) {
+// What the arena may hold now past what it held in blocks when the line opened, by
+// the bound of an arena that grows by mappings (`mapped`, read once by the caller:
+// the line may turn to it meanwhile) or by the break.
+int64_t ArenaGrowth(bool mapped) {
+    if (mapped) {
         const int64_t grown = gArenaMeasured.load(std::memory_order_relaxed) -
                               gArenaBlocksAtOpen.load(std::memory_order_relaxed);
         return (grown > 0 ? grown : 0) + gArenaUnmeasured.load(std::memory_order_acquire);
@@ -264,12 +269,13 @@ int64_t RoomLeft() {
     int64_t room = limit - gLive.load(std::memory_order_relaxed);
     if (HoldsHeap()) {
         std::unique_lock<std::mutex> measuring(gMeasuring, std::defer_lock);
-        if (gArenaMapped.load(std::memory_order_relaxed)) {
+        const bool mapped = gArenaMapped.load(std::memory_order_acquire);
+        if (mapped) {
             measuring.lock();
             MeasureArena();
         }
         // The heap's bound may have less left than the live count: its free room counts.
-        const int64_t heapRoom = limit - ArenaGrowth() - gHeld.load(std::memory_order_acquire) -
+        const int64_t heapRoom = limit - ArenaGrowth(mapped) - gHeld.load(std::memory_order_acquire) -
                                  int64_t(platform::kHeapGrowthSlack);
         if (heapRoom < room) room = heapRoom;
     }
@@ -299,10 +305,18 @@ bool Reserve(size_t bytes) {
     // that growth (or the growth noted for it, where the arena grows by mappings);
     // one not taken back yet still counts in full.
     std::unique_lock<std::mutex> measuring(gMeasuring, std::defer_lock);
-    if (gArenaMapped.load(std::memory_order_relaxed)) measuring.lock();
+    if (gArenaMapped.load(std::memory_order_acquire)) measuring.lock();
     int64_t held = gHeld.load(std::memory_order_acquire);
     for (bool measured = false;;) {
-        const int64_t growth = ArenaGrowth();
+        // A charge taken back after the line turned to the mapped arena's bound was
+        // taken back after its block was measured or noted: seen here, the bound is
+        // the measured one, under the lock (the break shows nothing of the mapping).
+        if (!measuring.owns_lock() && gArenaMapped.load(std::memory_order_acquire)) {
+            measuring.lock();
+            held = gHeld.load(std::memory_order_acquire);
+            continue;
+        }
+        const int64_t growth = ArenaGrowth(measuring.owns_lock());
         if (held > limit - growth || charge > limit - growth - held) {
             // Only a measure of the arena may show the room its bound has not.
             if (!measuring.owns_lock() || measured) return false;
@@ -319,6 +333,21 @@ bool Reserve(size_t bytes) {
 
 void Unreserve(size_t bytes) {
     gHeld.fetch_sub(int64_t(bytes + platform::kHeapGrowthSlack), std::memory_order_release);
+}
+
+bool ArenaMapped() {
+    return gArenaMapped.load(std::memory_order_acquire);
+}
+
+void FollowMappedArena() {
+    const std::lock_guard<std::mutex> measuring(gMeasuring);
+    if (gArenaMapped.load(std::memory_order_relaxed)) return;
+    platform::NoteArenaMapped();
+    // Turned before the measure: a block made after it (glibc's lock orders the two)
+    // finds the line turned and notes itself; one made before, the measure shows.
+    // Charges in flight meanwhile are still held, each past its block.
+    gArenaMapped.store(true, std::memory_order_release);
+    MeasureArena();
 }
 
 void NoteArenaBlock(size_t cost) {
@@ -390,13 +419,14 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     // The arena's free room counts from the start: a block may take it, and it may be
     // resident already. Trimmed first, so that it is no more than the heap must keep.
     const bool arenaMapped = holdsHeap && platform::ArenaGrowsByMapping();
-    const size_t freeRoom = holdsHeap && !arenaMapped ? platform::TrimHeap() : 0;
-    memory_line::gFreeAtOpen.store(freeRoom > size_t(INT64_MAX) ? INT64_MAX : int64_t(freeRoom),
+    const platform::HeapRoom room = holdsHeap && !arenaMapped ? platform::TrimHeap() : platform::HeapRoom{};
+    memory_line::gFreeAtOpen.store(room.free > size_t(INT64_MAX) ? INT64_MAX : int64_t(room.free),
                                    std::memory_order_relaxed);
     memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
-    // An arena the break does not bound counts from what it held in blocks then.
+    // An arena the break does not bound, now or once it takes mappings, counts from
+    // what it held in blocks then.
     const platform::ArenaMeasure arena =
-        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{};
+        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{room.blocks, 0};
     memory_line::gArenaMapped.store(arenaMapped, std::memory_order_relaxed);
     memory_line::gArenaBlocksAtOpen.store(int64_t(arena.blocks), std::memory_order_relaxed);
     memory_line::gArenaMeasured.store(int64_t(arena.resident), std::memory_order_relaxed);

@@ -79,9 +79,14 @@ private:
 // or a break that cannot move), it never gives it back: a line then bounds what the
 // arena can hold resident, measuring it (and giving its free pages back to the
 // system) whenever that bound would refuse a block, which costs time near the limit.
+// The break may stop moving at any time (a mapping placed just above it): a line
+// turns to that bound as it finds the first block of the arena the break does not
+// bound, and every line opened after starts with it.
 // For that, a top a user's pad left on such an arena is taken for good by a block
 // never written, and a system that backs any page with a large page unasked does so
-// only where asked (or nowhere, before Linux 6.18).
+// only where asked (or nowhere, before Linux 6.18): the process's setting
+// (PR_SET_THP_DISABLE), which the processes it starts inherit and keep across execve,
+// so that a program that starts others passes it on.
 // Process-wide and for good: a program calls it once, before its work and before any
 // thread starts, while no line is open; the library never does. False where the heap
 // cannot be set (off glibc, under a sanitizer's heap, under another malloc put in

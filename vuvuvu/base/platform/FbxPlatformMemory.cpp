@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -270,8 +271,9 @@ namespace {
 // Where the arena started when the heap was held: its blocks lie between this and
 // the break. 0 until then.
 uintptr_t gArenaStart = 0;
-// Set when the heap is held, read only after.
-bool gArenaMapped = false;
+// Set when the heap is held, and for good when the arena is found grown by mappings
+// since (NoteArenaMapped, ArenaGrowsByMapping).
+std::atomic<bool> gArenaMapped{false};
 // Volatile, or the compiler drops the block no one reads.
 void* volatile gKeptTop = nullptr;
 // PR_SET_THP_DISABLE's flag for "but where madvise asks for them" (Linux 6.18 on).
@@ -288,6 +290,14 @@ bool BacksAnyPageLarge() {
     if (got <= 0) return false;
     text[got] = 0;
     return std::strstr(text, "[always]") != nullptr;
+}
+
+// A system that backs any touched page of an arena that grows by mappings with a
+// large page would have a small block cost 2 MiB: large pages only where asked for,
+// where the system can tell, else none. Only a held heap's arena grows so.
+void KeepLargePagesToAdvised() {
+    if (BacksAnyPageLarge() && prctl(PR_SET_THP_DISABLE, 1, kThpDisableExceptAdvised, 0, 0) != 0)
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 
 bool LiesBelowBreak(void* block, size_t capacity) {
@@ -319,7 +329,8 @@ bool HoldHeap(size_t mapFrom) {
     // No setting takes back glibc's mapping of its arena: a block of it shows where
     // the arena grows.
     void* probe = std::malloc(1);
-    gArenaMapped = !probe || !LiesBelowBreak(probe, malloc_usable_size(probe));
+    gArenaMapped.store(!probe || !LiesBelowBreak(probe, malloc_usable_size(probe)),
+                       std::memory_order_relaxed);
     std::free(probe);
     // glibc gives no top of such an arena back, and a user's pad may have made it
     // large: a block kept for good takes it, its pages never written, so that the top
@@ -328,17 +339,21 @@ bool HoldHeap(size_t mapFrom) {
         const size_t top = mallinfo2().keepcost;
         if (top > kLargePageBytes) gKeptTop = std::malloc(top - 2 * kLeastChunk);
     }
-    // A system that backs any touched page of such an arena with a large page would
-    // have a small block cost 2 MiB: large pages only where asked for, where the
-    // system can tell, else none. Only a held heap's arena grows so.
-    if (gArenaMapped && BacksAnyPageLarge() &&
-        prctl(PR_SET_THP_DISABLE, 1, kThpDisableExceptAdvised, 0, 0) != 0)
-        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    if (gArenaMapped) KeepLargePagesToAdvised();
     return true;
 }
 
+void NoteArenaMapped() {
+    if (gArenaMapped.exchange(true, std::memory_order_relaxed)) return;
+    KeepLargePagesToAdvised();
+}
+
 bool ArenaGrowsByMapping() {
-    return gArenaMapped;
+    // glibc counts every byte it took for the arena; past what lies below the break,
+    // it took mappings (the break could not move), and keeps taking them.
+    if (!gArenaMapped.load(std::memory_order_relaxed) && mallinfo2().arena > HeapBreak() - gArenaStart)
+        NoteArenaMapped();
+    return gArenaMapped.load(std::memory_order_relaxed);
 }
 
 ArenaMeasure MeasureMappedArena() {
@@ -361,13 +376,19 @@ uintptr_t HeapBreak() {
     return reinterpret_cast<uintptr_t>(sbrk(0));
 }
 
-size_t TrimHeap() {
+HeapRoom TrimHeap() {
     malloc_trim(0);
-    return mallinfo2().fordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return {info.arena - info.fordblks, info.fordblks};
 }
 
-bool LiesInArena(void* block, size_t capacity) {
-    return gArenaMapped ? capacity % 16 == kSizeField : LiesBelowBreak(block, capacity);
+BlockPlace PlaceOf(void* block, size_t capacity, bool arenaMapped) {
+    // Only a block mapped by itself holds a multiple of 16 bytes.
+    if (capacity % 16 != kSizeField) return BlockPlace::Apart;
+    if (arenaMapped || LiesBelowBreak(block, capacity)) return BlockPlace::Arena;
+    // One arena for every thread: a chunk of it the break does not bound lies in a
+    // mapping glibc took for it.
+    return BlockPlace::ArenaMapping;
 }
 
 #else
@@ -384,15 +405,16 @@ ArenaMeasure MeasureMappedArena() {
 size_t MappedArenaBlockSlack() {
     return 0;
 }
-size_t TrimHeap() {
-    return 0;
+HeapRoom TrimHeap() {
+    return {};
 }
 uintptr_t HeapBreak() {
     return 0;
 }
-bool LiesInArena(void*, size_t) {
-    return false;
+BlockPlace PlaceOf(void*, size_t, bool) {
+    return BlockPlace::Apart;
 }
+void NoteArenaMapped() {}
 
 #endif
 

@@ -84,13 +84,20 @@ bool HoldsHeap();
 bool Reserve(size_t bytes);
 // Takes back a charge of Reserve once the block is made (or refused).
 void Unreserve(size_t bytes);
+// Whether the open line bounds the arena as one that grows by mappings.
+bool ArenaMapped();
+// Turns the open line to the bound of an arena that grows by mappings, for the rest
+// of its life: told by the thread that found a block of the arena in a mapping the
+// break does not bound (platform::BlockPlace::ArenaMapping), before that block's
+// charge of Reserve is taken back. Once only; slow (it measures the arena).
+void FollowMappedArena();
 // Where the arena grows by mappings, which the break does not show, what may have
 // become resident since it was last measured: a block of `cost` bytes made in it
 // under a charge of Reserve (told before the charge is taken back), or one charged
 // `charge` freed there (told after it is freed), whose pages stay.
 void NoteArenaBlock(size_t cost);
 void NoteArenaFree(size_t charge);
-// Adds, or takes off, a block that counts by its cost (LiesInArena false).
+// Adds, or takes off, a block that counts by its cost (placed apart from the arena).
 void Hold(size_t cost);
 void Unhold(size_t cost);
 

@@ -71,9 +71,16 @@ bool MapsUntouched(size_t capacity);
 bool HoldHeap(size_t mapFrom);
 // Of a held heap: whether its arena grows by mappings of its own instead of at the
 // break (glibc told to map it, glibc.malloc.hugetlb=2, or a break that could not
-// move when the heap was held). glibc never gives such an arena back to the system,
-// so the break bounds nothing there: MeasureMappedArena does instead.
+// move: glibc then takes mappings for good). glibc never gives such an arena back to
+// the system, so the break bounds nothing there: MeasureMappedArena does instead.
+// Once true it stays so; asked while no other thread allocates, it looks at the
+// arena (slow: glibc walks its free chunks), and PlaceOf finds the change between.
 bool ArenaGrowsByMapping();
+// Tells a held heap that its arena was found in a mapping the break does not bound
+// (PlaceOf): ArenaGrowsByMapping answers true from now on, and the system backs the
+// arena's pages with large pages only where asked, as where glibc mapped it from the
+// start. Any thread, any time.
+void NoteArenaMapped();
 
 // Of an arena that grows by mappings, after its free pages were given back.
 struct ArenaMeasure {
@@ -91,20 +98,34 @@ ArenaMeasure MeasureMappedArena();
 // block's cost: the pages its ends and the next chunk's header touch.
 size_t MappedArenaBlockSlack();
 
-// Of a held heap: gives the free pages of the arena back to the system, the top past
-// a page included, and answers the arena's free room that is left (free chunks and
+// Of a held heap's arena: what its blocks hold and its free room (free chunks and
 // the top), which blocks may take without the arena growing.
-size_t TrimHeap();
+struct HeapRoom {
+    size_t blocks = 0;
+    size_t free = 0;
+};
+// Of a held heap: gives the free pages of the arena back to the system, the top past
+// a page included, and measures what is left.
+HeapRoom TrimHeap();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
 // What the arena may grow by, past the chunk it was asked for, when it grows to make
 // one block (its padding, a minimal chunk and the rounding to pages).
 constexpr size_t kHeapGrowthSlack = (size_t{128} << 10) + (size_t{8} << 10);
-// Whether the block, which can hold `capacity` bytes, lies in the arena where its
-// measured growth holds it: below the break, or anywhere in an arena that grows by
-// mappings. False for a block mapped by itself and for one the heap had to place
-// elsewhere.
-bool LiesInArena(void* block, size_t capacity);
+// Where a block of a held heap lies.
+enum class BlockPlace {
+    // Mapped by itself, or placed outside the arena: only its own cost bounds it.
+    Apart,
+    // In the arena where its measured growth holds it: below the break, or anywhere
+    // in an arena that grows by mappings.
+    Arena,
+    // In the arena, but in a mapping the break does not bound: the arena no longer
+    // grows at the break (ArenaGrowsByMapping turns true).
+    ArenaMapping,
+};
+// Where the block, which can hold `capacity` bytes, lies; `arenaMapped` tells that
+// the arena is known to grow by mappings. Cheap: it reads the break at most.
+BlockPlace PlaceOf(void* block, size_t capacity, bool arenaMapped);
 
 // Has `take` run before the process forks and `give` after, in the parent and in the
 // child, as pthread_atfork does: for a lock a thread of the parent may hold, which the
