@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 namespace vuvuvu::platform {
 namespace {
@@ -305,6 +307,86 @@ bool LiesBelowBreak(void* block, size_t capacity) {
     return capacity % 16 == kSizeField && start >= gArenaStart && start + capacity <= HeapBreak();
 }
 
+// Of a free chunk the trim went through, the most of its bytes that stay on resident
+// pages: those on the page it starts on (and the next, where its header and links
+// cross into it) and on the page it ends on. Listed sizes carry the chunk's flag bits
+// too, which the 16 bytes past its links cover.
+size_t FreeChunkKeeps() {
+    constexpr size_t kHeaderAndLinks = 6 * sizeof(size_t);
+    return 2 * PageSize() + kHeaderAndLinks + 16;
+}
+
+// malloc_info's text, one measure at a time (the line measures under its lock).
+char gInfoText[size_t{64} << 10];
+
+// The number after `name="` in the text, or SIZE_MAX where there is none.
+size_t Field(std::string_view text, std::string_view name) {
+    const size_t at = text.find(name);
+    if (at == std::string_view::npos) return SIZE_MAX;
+    size_t value = 0;
+    for (size_t i = at + name.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > (SIZE_MAX - 9) / 10) return SIZE_MAX;
+        value = value * 10 + size_t(text[i] - '0');
+    }
+    return value;
+}
+
+// Measures the arenas free chunk by size class, as malloc_info lists them, each
+// arena's under its lock: a class's chunks keep no more than FreeChunkKeeps each,
+// where a single count over every chunk would price each small one at two pages.
+// False, `out` unset, where the list cannot be had whole.
+bool MeasureByClass(ArenaMeasure& out) {
+    FILE* file = fmemopen(gInfoText, sizeof gInfoText, "w");
+    if (!file) return false;
+    // Unbuffered: the list goes straight into the text, no buffer of the C library's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool listed = malloc_info(0, file) == 0 && std::fflush(file) == 0;
+    const long length = std::ftell(file);
+    std::fclose(file);
+    if (!listed || length <= 0 || size_t(length) >= sizeof gInfoText) return false;
+    std::string_view text(gInfoText, size_t(length));
+    if (text.find("</malloc>") == std::string_view::npos) return false;
+    const size_t keeps = FreeChunkKeeps();
+    ArenaMeasure measure;
+    bool inHeap = false;
+    int heaps = 0;
+    // Of the arena being read: its size, its free bytes and what the trim gave back.
+    size_t system = SIZE_MAX, fast = SIZE_MAX, rest = SIZE_MAX, givenBack = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.starts_with("<heap ")) {
+            inHeap = true;
+            system = fast = rest = SIZE_MAX;
+            givenBack = 0;
+        } else if (!inHeap) {
+            continue;
+        } else if (line.starts_with("  <size ") || line.starts_with("  <unsorted ")) {
+            const size_t total = Field(line, "total=\""), count = Field(line, "count=\"");
+            if (total == SIZE_MAX || count == SIZE_MAX || count > SIZE_MAX / keeps) return false;
+            if (total > count * keeps) givenBack += total - count * keeps;
+        } else if (line.starts_with("<total type=\"fast\"")) {
+            fast = Field(line, "size=\"");
+        } else if (line.starts_with("<total type=\"rest\"")) {
+            rest = Field(line, "size=\"");
+        } else if (line.starts_with("<system type=\"current\"")) {
+            system = Field(line, "size=\"");
+        } else if (line == "</heap>") {
+            if (system == SIZE_MAX || fast == SIZE_MAX || rest == SIZE_MAX || fast > system ||
+                rest > system - fast || givenBack > system)
+                return false;
+            measure.blocks += system - fast - rest;
+            measure.resident += system - givenBack;
+            inHeap = false;
+            ++heaps;
+        }
+    }
+    if (heaps == 0 || inHeap) return false;
+    out = measure;
+    return true;
+}
+
 }  // namespace
 
 bool HoldHeap(size_t mapFrom) {
@@ -358,13 +440,15 @@ bool ArenaGrowsByMapping() {
 
 ArenaMeasure MeasureMappedArena() {
     malloc_trim(0);
+    ArenaMeasure byClass;
+    if (MeasureByClass(byClass)) return byClass;
     const struct mallinfo2 info = mallinfo2();
     // The trim leaves each free chunk in a bin the pages at its two ends, which it may
     // share with its neighbours: of its bytes, those on them at most. It leaves the
     // fastbins' chunks and the top whole. (ordblks counts the top among the chunks.)
     const size_t blocks = info.arena - info.fordblks;
     const size_t inBins = info.fordblks - info.fsmblks - info.keepcost;
-    const size_t binEnds = info.ordblks * 2 * PageSize();
+    const size_t binEnds = info.ordblks * FreeChunkKeeps();
     return {blocks, blocks + info.fsmblks + info.keepcost + (inBins < binEnds ? inBins : binEnds)};
 }
 
