@@ -1,6 +1,7 @@
 #include "vuvuvu/objects/FbxClassTable.h"
 
 #include "vuvuvu/base/logs/FbxLogMessage.h"
+#include "vuvuvu/base/memory/internal/FbxProcessTable.h"
 #include "vuvuvu/objects/FbxCollection.h"
 #include "vuvuvu/objects/internal/FbxUpperClasses.h"
 
@@ -29,8 +30,17 @@ const FbxClassRowSet kObjectModelSet = {"objects", kObjectModelRows, kObjectMode
 
 }  // namespace
 
-FbxClassTable::FbxClassTable() {
-    AddRowSet(kObjectModelSet);
+FbxClassTable::FbxClassTable() : mSets(FbxProcessTable<FbxClassRowSet>::Make()) {
+    try {
+        AddRowSet(kObjectModelSet);
+    } catch (...) {
+        FbxProcessTable<FbxClassRowSet>::End(mSets);
+        throw;
+    }
+}
+
+FbxClassTable::~FbxClassTable() {
+    FbxProcessTable<FbxClassRowSet>::End(mSets);
 }
 
 FbxClassTable& FbxClassTable::Get() {
@@ -44,7 +54,15 @@ FbxUpperClasses& FbxUpper() {
 }
 
 void FbxClassTable::AddRowSet(const FbxClassRowSet& set) {
-    mSets.AddOnce(set);
+    mSets->AddOnce(set);
+}
+
+int32_t FbxClassTable::RowSetCount() const {
+    return mSets->Count();
+}
+
+const FbxClassRowSet& FbxClassTable::RowSetAt(int32_t index) const {
+    return mSets->At(index);
 }
 
 }  // namespace vuvuvu

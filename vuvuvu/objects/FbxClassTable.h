@@ -11,12 +11,13 @@
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/objects/FbxClassHandle.h"
-#include "vuvuvu/objects/FbxProcessTable.h"
 
 namespace vuvuvu {
 
 class FbxClassRegistry;
 class FbxClassTypeTree;
+template <typename T>
+class FbxProcessTable;
 
 struct FbxClassRow {
     int32_t place;           // 1 to FbxClassTable::kPlaceCount, unique across the table, or kProgramPlace
@@ -54,6 +55,7 @@ public:
 
     // Holds the object model's own rows and steps from the start.
     FbxClassTable();
+    ~FbxClassTable();
     FbxClassTable(const FbxClassTable&) = delete;
     FbxClassTable& operator=(const FbxClassTable&) = delete;
 
@@ -64,11 +66,13 @@ public:
     // added twice. Rows handed in after registration count from the next one.
     void AddRowSet(const FbxClassRowSet& set);
 
-    int32_t RowSetCount() const { return mSets.Count(); }
-    const FbxClassRowSet& RowSetAt(int32_t index) const { return mSets.At(index); }
+    int32_t RowSetCount() const;
+    const FbxClassRowSet& RowSetAt(int32_t index) const;
 
 private:
-    FbxProcessTable<FbxClassRowSet> mSets;
+    // Its blocks take the default handlers' path, as the process-wide table lives to
+    // the process's end.
+    FbxProcessTable<FbxClassRowSet>* mSets;
 };
 
 }  // namespace vuvuvu

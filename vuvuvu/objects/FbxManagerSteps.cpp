@@ -1,5 +1,7 @@
 #include "vuvuvu/objects/FbxManagerSteps.h"
 
+#include "vuvuvu/base/memory/internal/FbxProcessTable.h"
+
 namespace vuvuvu {
 namespace {
 
@@ -10,8 +12,17 @@ FbxManagerSteps::Trace gTrace = nullptr;
 // The object model's own steps live with the manager (FbxObjectManager.cpp).
 extern const FbxManagerStepSet kObjectModelManagerSteps;
 
-FbxManagerSteps::FbxManagerSteps() {
-    AddStepSet(kObjectModelManagerSteps);
+FbxManagerSteps::FbxManagerSteps() : mSets(FbxProcessTable<FbxManagerStepSet>::Make()) {
+    try {
+        AddStepSet(kObjectModelManagerSteps);
+    } catch (...) {
+        FbxProcessTable<FbxManagerStepSet>::End(mSets);
+        throw;
+    }
+}
+
+FbxManagerSteps::~FbxManagerSteps() {
+    FbxProcessTable<FbxManagerStepSet>::End(mSets);
 }
 
 FbxManagerSteps& FbxManagerSteps::Get() {
@@ -20,7 +31,7 @@ FbxManagerSteps& FbxManagerSteps::Get() {
 }
 
 void FbxManagerSteps::AddStepSet(const FbxManagerStepSet& set) {
-    mSets.AddOnce(set);
+    mSets->AddOnce(set);
 }
 
 void FbxManagerSteps::RunStartUp(FbxObjectManager& manager, bool first) const {
@@ -41,8 +52,8 @@ void FbxManagerSteps::Run(FbxObjectManager& manager, bool includeProcess, bool s
     int32_t done = INT32_MIN;
     for (;;) {
         const FbxManagerStep* next = nullptr;
-        for (int32_t s = 0; s < mSets.Count(); ++s) {
-            const FbxManagerStepSet& set = mSets.At(s);
+        for (int32_t s = 0; s < mSets->Count(); ++s) {
+            const FbxManagerStepSet& set = mSets->At(s);
             for (const FbxManagerStep& step : startUp ? set.startUp : set.shutDown) {
                 if (step.place > done && (!next || step.place < next->place)) next = &step;
             }

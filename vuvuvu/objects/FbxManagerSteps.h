@@ -9,11 +9,12 @@
 #include <span>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
-#include "vuvuvu/objects/FbxProcessTable.h"
 
 namespace vuvuvu {
 
 class FbxObjectManager;
+template <typename T>
+class FbxProcessTable;
 
 enum class FbxManagerStepScope : int32_t {
     eEveryManager = 0,
@@ -72,6 +73,7 @@ public:
 
     // Holds the object model's own steps from the start.
     FbxManagerSteps();
+    ~FbxManagerSteps();
     FbxManagerSteps(const FbxManagerSteps&) = delete;
     FbxManagerSteps& operator=(const FbxManagerSteps&) = delete;
 
@@ -91,7 +93,9 @@ public:
 private:
     void Run(FbxObjectManager& manager, bool includeProcess, bool startUp) const;
 
-    FbxProcessTable<FbxManagerStepSet> mSets;
+    // Its blocks take the default handlers' path, as the process-wide sequences live
+    // to the process's end.
+    FbxProcessTable<FbxManagerStepSet>* mSets;
 };
 
 }  // namespace vuvuvu

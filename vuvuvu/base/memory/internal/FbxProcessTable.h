@@ -1,11 +1,14 @@
 #pragma once
 // The list of a process-wide table that subsystems hand their static data to from
-// before main (classes, manager steps). Its block lives to the process's end, across
-// any memory handlers a program sets meanwhile, so it takes the default handlers' path
-// whatever set is in force, as a program's own operator new does (FbxMemory.h). Filled
-// from one thread at a time, as registration before main is.
+// before main (classes, manager steps). Its blocks live to the process's end, across
+// any memory handlers a program sets meanwhile, so they take the default handlers' path
+// whatever set is in force, as a program's own operator new does (FbxRuntimeBlocks.h).
+// Filled from one thread at a time, as registration before main is.
 
 #include <cstdint>
+#include <new>
+
+#include "vuvuvu/base/memory/internal/FbxRuntimeBlocks.h"
 
 namespace vuvuvu {
 
@@ -29,10 +32,22 @@ private:
     int32_t mCapacity = 0;
 };
 
-// The same, of static data of one type.
+// The same, of static data of one type. Made and ended on the same path (Make, End),
+// for an owner whose installed header can only point to it.
 template <typename T>
 class FbxProcessTable {
 public:
+    // std::bad_alloc when memory runs out.
+    static FbxProcessTable* Make() {
+        return new (runtime_blocks::Allocate(sizeof(FbxProcessTable))) FbxProcessTable();
+    }
+    // Null is allowed.
+    static void End(FbxProcessTable* table) {
+        if (!table) return;
+        table->~FbxProcessTable();
+        runtime_blocks::Free(table);
+    }
+
     void AddOnce(const T& item) { mPointers.AddOnce(&item); }
     int32_t Count() const { return mPointers.Count(); }
     const T& At(int32_t index) const { return *static_cast<const T*>(mPointers.At(index)); }

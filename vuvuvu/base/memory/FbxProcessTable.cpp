@@ -1,4 +1,4 @@
-#include "vuvuvu/objects/FbxProcessTable.h"
+#include "vuvuvu/base/memory/internal/FbxProcessTable.h"
 
 #include <cstddef>
 #include <cstring>
