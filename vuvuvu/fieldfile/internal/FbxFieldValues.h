@@ -165,7 +165,6 @@ private:
     template <typename T>
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
-    int32_t mCursor = 0;
     FbxOwningArray<char, FbxFreeDeleter> mTexts;
     FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
     const char* mData = nullptr;
@@ -174,7 +173,6 @@ private:
     // Values of one fixed-size type need no table: value i starts at i * mStride.
     int32_t mStride = 0;
     FbxOwnedBlock<int32_t> mOffsets;
-    bool mByteSwapped = false;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
     int64_t mChildEnd = 0;
@@ -185,9 +183,12 @@ private:
     int64_t mBufferBytes = 0;  // of the account, for the array in the scratch buffer
     int64_t mFileOffset = 0;
     FbxArrayDecodeAhead* mAhead = nullptr;
+    uint64_t mReleasedChecksum = 0;
+    // Together, so that a block of many records pays for no padding between them.
+    int32_t mCursor = 0;
+    bool mByteSwapped = false;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them
     bool mLost = false;      // Reload found other bytes: the record reads as empty
-    uint64_t mReleasedChecksum = 0;
 };
 
 }  // namespace vuvuvu
