@@ -130,9 +130,8 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
         group->later.Reserve(std::min(detail::NextCapacity(group->later.Capacity(), false), most));
     }
     FbxFieldValues* values = mValues.Add();
-    values->SetScratchPool(mPool);
-    values->SetAccount(mAccount);
-    values->SetDecodeAhead(mAhead);
+    mShared = FbxFieldValuesShared{mPool, mAccount, mAhead};
+    values->SetShared(&mShared);
     if (group->first)
         group->later.Append(values);
     else
