@@ -37,6 +37,11 @@ constexpr const char* kUsage = "Usage: tarvik <file.fbx> [--uemodel] [--rootnomo
 // size stood at most 6.5 MiB above the line's peak, what was resident as the line
 // opened included. The margin below is that, rounded up.
 constexpr int64_t kUnseenGrowth = int64_t{8} << 20;
+// What is resident as the line opens is read to the whole MiB above: it moves by up to
+// a fifth of a MiB from run to run as address randomisation places the program and its
+// libraries, and a line that followed it would let a file that nearly fills it convert
+// in one run and fail in the next.
+constexpr int64_t kResidentStep = int64_t{1} << 20;
 // Where the line does not hold the heap, or the system does not tell the resident
 // size: the most the resident size was seen above the count at any sample (26.7 MiB,
 // triangle_meshes.fbx, before the line held the heap's free room), rounded up.
@@ -69,7 +74,9 @@ int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
                               ? setLimit
                               : vuvuvu::FbxMemoryAccount::LimitForFileSize(
                                     inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
-    const int64_t resident = vuvuvu::FbxHeapHeldToLines() ? vuvuvu::FbxProcessResidentBytes() : 0;
+    int64_t resident = vuvuvu::FbxHeapHeldToLines() ? vuvuvu::FbxProcessResidentBytes() : 0;
+    if (resident > 0 && resident <= INT64_MAX / 2)
+        resident = (resident + kResidentStep - 1) / kResidentStep * kResidentStep;
     const int64_t reserve =
         resident > 0 ? std::min(resident + kUnseenGrowth, INT64_MAX / 2) : kProgramReserve;
     return whole > reserve ? whole - reserve : 0;

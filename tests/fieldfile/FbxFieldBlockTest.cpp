@@ -14,6 +14,7 @@
 
 #include "FbxFixtures.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/threads/internal/FbxTaskPool.h"
 #include "vuvuvu/fieldfile/internal/FbxArrayDecodeAhead.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
@@ -772,6 +773,19 @@ TEST(FbxFieldValuesArena, RecordsStayPutAndEndWithTheArena) {
     huge.Add();
     EXPECT_EQ(huge.ChunkCount(), 2);
     EXPECT_EQ(huge.Count(), many + 1);
+}
+
+// A chunk never grows, so one for a count that fills a block of hundreds of megabytes
+// is charged at what it holds, not at the room a large block is given to grow into.
+TEST(FbxFieldValuesArena, AChunkForAKnownCountIsChargedAtWhatItHolds) {
+    FbxMemoryLine line(int64_t{1} << 30);
+    ASSERT_TRUE(line.IsOpen());
+    const int64_t before = line.Live();
+    FbxFieldValuesArena arena;
+    const auto many = int32_t((int64_t{32} << 20) / int64_t(sizeof(FbxFieldValues))) + 1;
+    arena.Reserve(many);
+    EXPECT_EQ(arena.ChunkCount(), 1);
+    EXPECT_LE(line.Live() - before, int64_t(many) * int64_t(sizeof(FbxFieldValues)) + (int64_t{1} << 20));
 }
 
 // A binary block counts its records before it reads them: one chunk holds them all.

@@ -15,9 +15,12 @@
 
 #include "FbxFieldFileTestSupport.h"
 #include "FbxFixtures.h"
+#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryAccount.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
@@ -647,6 +650,51 @@ TEST(FbxFieldFileTest, DecodedArraysStayWithinTheFileAccount) {
             EXPECT_EQ(account.Spent(), 12000 + 2 * 12);
             f.Close();
             f.SetMemoryAccount(nullptr);
+        }
+    }
+}
+
+// A read into storage the caller took first charges its bytes once, wherever they are
+// counted first: held to a line, which counts the storage live already, the account
+// asks no room for them again, and refuses only once what the line counts passes its
+// limit; keeping a tally, it spends them then, and refuses them past its limit.
+TEST(FbxFieldFileTest, AReadIntoTakenStorageIsChargedOnce) {
+    constexpr int32_t kCorners = 2000;
+    constexpr int64_t kBytes = kCorners * int64_t(sizeof(int32_t));
+    const struct {
+        const char* what;
+        bool held;
+        int64_t room;  // the account's limit less what the line counts, or what is spent
+        bool reads;
+    } cases[] = {
+        {"held, half the array's room left", true, kBytes / 2, true},
+        {"held, the line already past the limit", true, -1, false},
+        {"a tally, half the array's room left", false, kBytes / 2, false},
+        {"a tally, the array's room left", false, kBytes, true},
+    };
+    FixtureFolder::Get();
+    FbxMemoryLine line(int64_t{256} << 20);
+    ASSERT_TRUE(line.IsOpen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FbxMemoryAccount account;
+        if (c.held) account.HoldTo(&line);
+        {
+            Opened opened("same_7400.fbx", true, true, 0, &account);
+            ASSERT_TRUE(opened.ok);
+            FbxFieldFile& f = opened.file;
+            ASSERT_TRUE(f.OpenReadField("Objects") && f.EnterReadBlock());
+            ASSERT_TRUE(f.OpenReadFieldAt("Geometry", 0) && f.EnterReadBlock());
+            ASSERT_TRUE(f.OpenReadField("PolygonVertexIndex"));
+            ASSERT_EQ(f.ArrayValueCount(), kCorners);
+            FbxDynArray<int32_t> taken;
+            ASSERT_TRUE(taken.Resize(kCorners));
+            const int64_t counted = c.held ? line.Live() : account.Spent();
+            account.Reset(counted + c.room, account.Spent());
+            EXPECT_EQ(f.ReadIntArrayInto(taken.Data(), kCorners), c.reads ? kCorners : 0);
+            EXPECT_EQ(opened.status.Code(), c.reads ? 0 : 7);
+            EXPECT_EQ(account.Refusals(), c.reads ? 0 : 1);
+            f.CloseReadField();
         }
     }
 }

@@ -28,7 +28,9 @@ void FbxFieldValuesArena::AddChunk(int32_t capacity) {
     static_assert(sizeof(Chunk) % alignof(FbxFieldValues) == 0, "records follow the header aligned");
     static_assert(alignof(FbxFieldValues) <= alignof(std::max_align_t), "FbxAllocMemory aligns the chunk");
     const uint64_t bytes = sizeof(Chunk) + FbxCheckedSize(uint64_t(capacity), sizeof(FbxFieldValues));
-    auto* chunk = static_cast<Chunk*>(FbxAllocMemory(bytes));
+    // A chunk never grows: no spare room, which a large block would be given and the
+    // memory line would price.
+    auto* chunk = static_cast<Chunk*>(FbxAllocMemoryInUse(bytes, bytes));
     chunk->previous = mLast;
     chunk->used = 0;
     chunk->capacity = capacity;
@@ -121,12 +123,15 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
     // Room in both lists first, so that once the record is made neither append can fail.
     if (mOrder.Count() == mOrder.Capacity())
         mOrder.Reserve(mOrder.Capacity() < 8 ? 8 : mOrder.Capacity() * 2);
-    if (group->first && group->later.Count() == group->later.Capacity())
-        group->later.Reserve(detail::NextCapacity(group->later.Capacity(), false));
+    // A group holds no more records than the order has room for: in a binary block,
+    // whose records were counted, that spares the list room it never fills.
+    if (group->first && group->later.Count() == group->later.Capacity()) {
+        const int32_t most = group->later.Count() + (mOrder.Capacity() - mOrder.Count());
+        group->later.Reserve(std::min(detail::NextCapacity(group->later.Capacity(), false), most));
+    }
     FbxFieldValues* values = mValues.Add();
-    values->SetScratchPool(mPool);
-    values->SetAccount(mAccount);
-    values->SetDecodeAhead(mAhead);
+    mShared = FbxFieldValuesShared{mPool, mAccount, mAhead};
+    values->SetShared(&mShared);
     if (group->first)
         group->later.Append(values);
     else

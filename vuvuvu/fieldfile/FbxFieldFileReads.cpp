@@ -466,10 +466,11 @@ int32_t FbxFieldFile::ReadArrayInto(char code, int32_t elementSize, TextConverte
     values->SetCursor(index + 1);
     if (count < 0 && values->IsBinary()) NoteDamagedValue();
     if (count <= 0) return 0;
-    // Spent for good, as the caller keeps the elements; a buffer of the file's in use
-    // only while decoding.
+    // Spent for good, as the caller keeps the elements, and charged once: the caller
+    // took their storage before the read. A buffer of the file's in use only while
+    // decoding.
     const int64_t bytes = int64_t(count) * elementSize;
-    if (!mReader->account.SpendForBuffer(bytes)) return Corrupted(), 0;
+    if (!mReader->account.SpendForBuffer(bytes, true)) return Corrupted(), 0;
     FbxBufferSpend buffer(mReader->account, bytes);
     if (values->IsBinary()) {
         const int32_t decoded = values->DecodeArrayInto(index, elementSize, out, count, Swapped());

@@ -531,10 +531,12 @@ bool FbxFieldValues::Reload(FbxFileChannel& channel) {
 void FbxFieldValues::ReleaseScratch() {
     // The buffer is counted freed first: the pool keeps what fits beside the buffers
     // still in use.
-    if (mAccount) mAccount->BufferFreed(mBufferBytes);
+    FbxFileAccount* account = mShared ? mShared->account : nullptr;
+    FbxScratchPool* pool = mShared ? mShared->pool : nullptr;
+    if (account) account->BufferFreed(mBufferBytes);
     mBufferBytes = 0;
-    if (mPool) {
-        mPool->Give(mScratch, mScratchCapacity);
+    if (pool) {
+        pool->Give(mScratch, mScratchCapacity);
     } else {
         FbxFreeIfSet(mScratch);
     }
@@ -548,8 +550,8 @@ char* FbxFieldValues::NewScratch(uint64_t bytes) {
 }
 
 char* FbxFieldValues::AllocScratch(uint64_t bytes) {
-    if (mPool) {
-        mScratch = static_cast<char*>(mPool->Take(bytes, mScratchCapacity));
+    if (FbxScratchPool* pool = mShared ? mShared->pool : nullptr) {
+        mScratch = static_cast<char*>(pool->Take(bytes, mScratchCapacity));
     } else {
         mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
         mScratchCapacity = bytes;
@@ -674,7 +676,8 @@ bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize
                                   bool byteSwapped) const {
     if (stored.encoding == 1) {
         const int64_t fileOffset = mFileOffset + (stored.data - mData);
-        if (!(mAhead && mAhead->Take(fileOffset, stored.length, stored.decodedBytes, out)) &&
+        FbxArrayDecodeAhead* ahead = mShared ? mShared->ahead : nullptr;
+        if (!(ahead && ahead->Take(fileOffset, stored.length, stored.decodedBytes, out)) &&
             !FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes))
             return false;
     } else {
@@ -707,8 +710,8 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
     // The occurrence's earlier decode is released before this one is spent.
     ReleaseScratch();
-    if (mAccount) {
-        if (!mAccount->SpendForBuffer(stored.decodedBytes)) return nullptr;
+    if (FbxFileAccount* account = mShared ? mShared->account : nullptr) {
+        if (!account->SpendForBuffer(stored.decodedBytes)) return nullptr;
         mBufferBytes = stored.decodedBytes;
     }
     char* out = AllocScratch(uint64_t(stored.decodedBytes));

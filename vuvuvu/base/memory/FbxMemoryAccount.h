@@ -33,6 +33,18 @@ public:
         mSpent += bytes;
         return true;
     }
+    // Spends bytes of storage the caller has already taken, as a read into it does, so
+    // that they are charged once: held to an open line, which counts them live already,
+    // they ask only that what it counts stays within the limit; otherwise as Spend.
+    bool SpendTaken(int64_t bytes) {
+        if (!Held()) return Spend(bytes);
+        if (bytes < 0 || mLine->Live() > mLimit) {
+            ++mRefusals;
+            return false;
+        }
+        mSpent += bytes;
+        return true;
+    }
     // Gives back bytes a stage has freed, never more than are spent.
     void Refund(int64_t bytes) {
         if (bytes > 0) mSpent -= bytes < mSpent ? bytes : mSpent;
@@ -61,7 +73,7 @@ public:
     int64_t Limit() const { return mLimit; }
     int64_t Spent() const { return mSpent; }
     int64_t Room() const {
-        const int64_t held = mLine && mLine->IsOpen() ? mLine->Live() : mSpent;
+        const int64_t held = Held() ? mLine->Live() : mSpent;
         return held < mLimit ? mLimit - held : 0;
     }
     // How many times Spend or Allows answered false: a caller whose work failed tells
@@ -69,6 +81,8 @@ public:
     int64_t Refusals() const { return mRefusals; }
 
 private:
+    bool Held() const { return mLine && mLine->IsOpen(); }
+
     int64_t mLimit;
     int64_t mSpent = 0;
     mutable int64_t mRefusals = 0;

@@ -13,6 +13,7 @@
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
 namespace vuvuvu {
@@ -180,6 +181,8 @@ private:
     FbxFileAccount* mAccount = nullptr;
     FbxTaskPool* mDecodePool = nullptr;
     FbxArrayDecodeAhead* mAhead = nullptr;  // this block's own or its parent's
+    // The three above, as every record of the block takes them.
+    FbxFieldValuesShared mShared;
 };
 
 }  // namespace vuvuvu

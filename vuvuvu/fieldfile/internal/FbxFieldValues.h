@@ -21,6 +21,16 @@ class FbxFileAccount;
 class FbxFileChannel;
 class FbxScratchPool;
 
+// What every record of a block shares: where its decoded arrays take their buffers
+// (null: their own), the account they spend from and the arrays decoded ahead (null
+// for none). Held by the block, which outlives its records, so that a block of many
+// records keeps one copy.
+struct FbxFieldValuesShared {
+    FbxScratchPool* pool = nullptr;
+    FbxFileAccount* account = nullptr;
+    FbxArrayDecodeAhead* ahead = nullptr;
+};
+
 class FbxFieldValues {
 public:
     // Arrays inflate to at most this many bytes per stored byte (zlib's ceiling).
@@ -130,16 +140,13 @@ public:
     // Binary: the record's EndOffset, which its children must not pass; 0 for text.
     int64_t ChildEnd() const { return mChildEnd; }
     void SetChildEnd(int64_t end) { mChildEnd = end; }
-    // Decoded arrays take and give back their buffers there; not owned.
-    void SetScratchPool(FbxScratchPool* pool) { mPool = pool; }
-    // The account decoded arrays spend from, their buffers in use while kept; an array
-    // past it fails to decode. Not owned; null leaves arrays unbounded but for their
-    // stored size.
-    void SetAccount(FbxFileAccount* account) { mAccount = account; }
-    // Binary: where the value bytes lie in the file, and the arrays decoded ahead
-    // there (not owned, null for none); a decode takes its array from them when found.
+    // Decoded arrays take and give back their buffers in the shared pool, spend from
+    // its account (their buffers in use while kept; an array past it fails to decode;
+    // none leaves arrays unbounded but for their stored size) and take arrays decoded
+    // ahead from it. Not owned; it outlives the record. Null: none of them.
+    void SetShared(const FbxFieldValuesShared* shared) { mShared = shared; }
+    // Binary: where the value bytes lie in the file, for the arrays decoded ahead there.
     void SetFileOffset(int64_t offset) { mFileOffset = offset; }
-    void SetDecodeAhead(FbxArrayDecodeAhead* ahead) { mAhead = ahead; }
     int32_t Cursor() const { return mCursor; }
     void SetCursor(int32_t cursor) { mCursor = cursor; }
 
@@ -165,7 +172,6 @@ private:
     template <typename T>
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
-    int32_t mCursor = 0;
     FbxOwningArray<char, FbxFreeDeleter> mTexts;
     FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
     const char* mData = nullptr;
@@ -174,20 +180,20 @@ private:
     // Values of one fixed-size type need no table: value i starts at i * mStride.
     int32_t mStride = 0;
     FbxOwnedBlock<int32_t> mOffsets;
-    bool mByteSwapped = false;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
     int64_t mChildEnd = 0;
     char* mScratch = nullptr;
     uint64_t mScratchCapacity = 0;
-    FbxScratchPool* mPool = nullptr;
-    FbxFileAccount* mAccount = nullptr;
+    const FbxFieldValuesShared* mShared = nullptr;
     int64_t mBufferBytes = 0;  // of the account, for the array in the scratch buffer
     int64_t mFileOffset = 0;
-    FbxArrayDecodeAhead* mAhead = nullptr;
+    uint64_t mReleasedChecksum = 0;
+    // Together, so that a block of many records pays for no padding between them.
+    int32_t mCursor = 0;
+    bool mByteSwapped = false;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them
     bool mLost = false;      // Reload found other bytes: the record reads as empty
-    uint64_t mReleasedChecksum = 0;
 };
 
 }  // namespace vuvuvu

@@ -49,13 +49,18 @@ public:
         return true;
     }
     // Spends the bytes of a buffer for good, decoded bytes; they count as in use until
-    // BufferFreed.
-    bool SpendForBuffer(int64_t bytes) {
+    // BufferFreed. `taken`: the caller has already taken the storage they decode into,
+    // which the account then charges once (FbxMemoryAccount::SpendTaken).
+    bool SpendForBuffer(int64_t bytes, bool taken = false) {
         if (bytes > 0 && bytes > mDecodeLimit - mDecoded) {
             ++mRefusals;
             return false;
         }
-        if (!Spend(bytes)) return false;
+        if (taken && bytes > 0 && !mAccount->SpendTaken(bytes)) {
+            ++mRefusals;
+            return false;
+        }
+        if (!taken && !Spend(bytes)) return false;
         if (bytes > 0) mDecoded += bytes;
         mBufferBytes += bytes;
         return true;
