@@ -10,8 +10,11 @@
 // its line. Rows of the second
 // kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
 // that must also convert: exit 0 and the model written; some under a line set just
-// above their peak (keyed curves at 1.15 x it, a big pose at 20 MiB past it). A crash, any other status, a
-// peak past the line or a valid file not converted fails the bench.
+// above their peak (keyed curves and the shapes that needed most at 1.15 x it, a big pose at 20 MiB
+// past it). A crash, any other status, a peak past the line or a valid file not converted fails the
+// bench. A row of the third kind ("pending") is a valid file that does not convert under its line yet:
+// a run that ends cleanly without converting is shown and passes, anything else holds it as a valid
+// file; once it converts in every run, the bench says so, for the row to become one of the second kind.
 //
 // Each run's address space is capped at its line + 4 GiB (RLIMIT_AS), so a file
 // that would take tens of GiB ends there (a failed allocation: a clean failure, an
@@ -25,8 +28,16 @@
 // with the smallest and largest, its ratio to the line, the median wall and CPU time
 // (user and system), the exit status and what the run said.
 //
-//   bench_ConvertPeakMemoryBench [--runs N] [NAME ...]   (names as fbxhostile.py --list
-//                                                         prints them; all when none)
+//   bench_ConvertPeakMemoryBench [--runs N] [--least-line [CONFIRM]] [NAME ...]
+//                                (names as fbxhostile.py --list prints them; all when none)
+//
+// --least-line finds, for each row that must convert, the smallest line it converts under (a
+// bisection in steps of 1 MiB between a line below its peak, which refuses it, and one it
+// converts under), then runs it CONFIRM times there (16 when not given), stepping up 1 MiB
+// until every run converts, and prints that line as a multiple of the row's peak: held against
+// the same figure of the main line before a change lands, a rise shows. The peak is the median
+// of N runs under 4 GiB, or the file's default line if more; rows are held at 1.15 x it. This
+// mode fails only where a run passes its line.
 //
 // Built with TARVIK_PROGRAM, the tarvik it runs, and VUVUVU_FIXTURES_DIR, the
 // folder of fbxhostile.py; it links nothing of the library.
@@ -59,7 +70,8 @@ constexpr uint64_t kCapAboveLine = uint64_t{4} << 30;
 
 // What a row's file must do: stay under the line or fail cleanly, or (a valid file)
 // stay under it and convert. fbxhostile.py --list names the kind.
-enum class RowKind { Hostile, Converts };
+// A pending row is a valid file that may not convert under its line yet.
+enum class RowKind { Hostile, Converts, Pending };
 
 struct Run {
     uint64_t peakBytes = 0;
@@ -157,9 +169,19 @@ struct Case {
     std::vector<std::string> variables;  // the row's own environment, NAME=VALUE
     std::vector<Run> runs;
 
-    uint64_t Line() const { return setLine != 0 ? setLine : kLineBase + kLinePerFileByte * size; }
+    uint64_t DefaultLine() const { return kLineBase + kLinePerFileByte * size; }
+    // The line a row's peak is measured under: its default line, or 4 GiB if more.
+    uint64_t PeakLine() const { return std::max(DefaultLine(), uint64_t{4} << 30); }
+    uint64_t Line() const { return setLine != 0 ? setLine : DefaultLine(); }
     uint64_t Cap() const { return Line() + kCapAboveLine; }
+    bool MustConvert() const { return kind != RowKind::Hostile; }
 };
+
+// A pending row's run that ended as a valid file not yet converting may.
+bool PendingRefusal(const Run& run, const Case& row) {
+    return row.kind == RowKind::Pending && run.exited && run.status == 255 && run.failedLine &&
+           !run.outputLeft && run.peakBytes <= row.Line();
+}
 
 // What a run did against its row; empty when it is allowed.
 std::string Fault(const Run& run, const Case& row) {
@@ -167,7 +189,8 @@ std::string Fault(const Run& run, const Case& row) {
         return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
     if (run.peakBytes > row.Line()) return "OVER the line";
     if (run.status == 0 && run.failedLine) return "exit 0 after a Failed line";
-    if (row.kind == RowKind::Converts) {
+    if (PendingRefusal(run, row)) return "";
+    if (row.MustConvert()) {
         if (run.status != 0) return "NOT CONVERTED";
         return run.modelLeft ? "" : "exit 0 without the model";
     }
@@ -181,6 +204,7 @@ std::string Fault(const Run& run, const Case& row) {
 std::string Outcome(const Run& run, const Case& row) {
     const std::string fault = Fault(run, row);
     if (!fault.empty()) return fault;
+    if (PendingRefusal(run, row)) return "not converted yet (pending), failed cleanly";
     return run.status == 0 ? "converted under the line" : "failed cleanly";
 }
 
@@ -209,15 +233,115 @@ std::string CommandOutput(const std::string& command) {
     return out;
 }
 
+constexpr uint64_t kStep = uint64_t{1} << 20;
+
+// Whether a run under `line` converted the row and stayed under it; `over` counts those
+// that passed it.
+bool ConvertsUnder(const Case& row, uint64_t line, const std::string& console, int& over) {
+    const Run run = RunTarvik(row.path, console, line + kCapAboveLine, line, row.variables);
+    if (run.exited && run.peakBytes > line) ++over;
+    return run.exited && run.status == 0 && run.modelLeft && !run.failedLine && run.peakBytes <= line;
+}
+
+struct LeastLine {
+    uint64_t found = 0;        // the bisection's answer; 0: the row converts under no line tried
+    int convertedAtFound = 0;  // of the confirming runs there
+    uint64_t line = 0;  // the smallest line, from `found` up, under which every confirming run converted
+    int runs = 0;       // tarvik runs it took
+    int over = 0;       // runs that passed their line
+};
+
+// The row's smallest converting line in whole MiB, from a line below its peak that
+// refuses it and one it converts under; then `confirm` runs a line, 1 MiB up at a time
+// (at most 8 MiB), until every one converts.
+LeastLine FindLeastLine(const Case& row, uint64_t peakBytes, int confirm, const std::string& console) {
+    LeastLine out;
+    auto converts = [&](uint64_t line) {
+        ++out.runs;
+        return ConvertsUnder(row, line, console, out.over);
+    };
+    uint64_t high = (std::max(row.Line(), peakBytes) + kStep - 1) / kStep * kStep;
+    if (!converts(high)) {
+        high = std::max(high, row.PeakLine());
+        if (!converts(high)) return out;
+    }
+    uint64_t low = peakBytes / kStep * kStep;
+    while (low > kStep && converts(low)) {
+        high = low;
+        low = low / 2 / kStep * kStep;
+    }
+    while (high - low > kStep) {
+        const uint64_t middle = low + (high - low) / kStep / 2 * kStep;
+        (converts(middle) ? high : low) = middle;
+    }
+    out.found = high;
+    for (uint64_t line = high; line <= high + 8 * kStep; line += kStep) {
+        int converted = 0;
+        for (int run = 0; run < confirm; ++run) converted += converts(line) ? 1 : 0;
+        if (line == high) out.convertedAtFound = converted;
+        if (converted == confirm) {
+            out.line = line;
+            break;
+        }
+    }
+    return out;
+}
+
+// The least-line mode: each row's peak, then its smallest converting line as a multiple
+// of it. False when a run passed its line.
+bool PrintLeastLines(const std::vector<Case>& cases, int runs, int confirm, const std::string& console) {
+    std::printf(
+        "smallest converting line (1 MiB bisection; %d runs convert there, else 1 MiB up) as a multiple of "
+        "the peak (median of %d runs under 4 GiB or the default line if more); rows are held at their set "
+        "line\n",
+        confirm, runs);
+    bool ok = true;
+    std::printf("%-31s %9s %9s %10s %10s %10s %8s %6s  %s\n", "file", "peak MiB", "set MiB", "set/peak",
+                "least MiB", "least/peak", "found at", "runs", "note");
+    for (const Case& c : cases) {
+        if (!c.MustConvert()) continue;
+        std::vector<double> peaks;
+        for (int run = 0; run < runs; ++run)
+            peaks.push_back(
+                double(RunTarvik(c.path, console, c.PeakLine() + kCapAboveLine, c.PeakLine(), c.variables)
+                           .peakBytes));
+        const double peak = vuvuvu::bench::SpreadOf(peaks).median;
+        const LeastLine least = FindLeastLine(c, uint64_t(peak), confirm, console);
+        std::string note = c.kind == RowKind::Pending ? "pending" : "";
+        ok = ok && least.over == 0;
+        if (least.over != 0)
+            note += (note.empty() ? "" : "; ") + std::to_string(least.over) + " runs OVER the line";
+        if (least.found == 0) {
+            std::printf("%-31s %9.1f %9.0f %10.3f %10s %10s %8s %6d  converts under no line tried %s\n",
+                        c.name.c_str(), peak / kMiB, double(c.Line()) / kMiB, double(c.Line()) / peak, "-",
+                        "-", "-", least.runs, note.c_str());
+            continue;
+        }
+        char found[32];
+        std::snprintf(found, sizeof found, "%d/%d", least.convertedAtFound, confirm);
+        if (least.line == 0) note += (note.empty() ? "" : "; ") + std::string("never every run within 8 MiB");
+        const uint64_t line = least.line != 0 ? least.line : least.found;
+        std::printf("%-31s %9.1f %9.0f %10.3f %10.0f %10.3f %8s %6d  %s\n", c.name.c_str(), peak / kMiB,
+                    double(c.Line()) / kMiB, double(c.Line()) / peak, double(line) / kMiB,
+                    double(line) / peak, found, least.runs, note.c_str());
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = 5;
+    int confirm = 0;  // runs at the least line; 0: not in that mode
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--least-line") {
+            confirm = 16;
+            if (i + 1 < argc && std::atoi(argv[i + 1]) > 0) confirm = std::atoi(argv[++i]);
         } else {
             wanted.emplace_back(arg);
         }
@@ -233,7 +357,9 @@ int main(int argc, char** argv) {
         if (fields.size() < 3 || fields.size() > 5) continue;
         bool take = wanted.empty();
         for (const std::string& name : wanted) take = take || name == fields[0];
-        const RowKind kind = fields[1] == "converts" ? RowKind::Converts : RowKind::Hostile;
+        const RowKind kind = fields[1] == "converts"  ? RowKind::Converts
+                             : fields[1] == "pending" ? RowKind::Pending
+                                                      : RowKind::Hostile;
         const uint64_t setLine = fields.size() >= 4 ? std::strtoull(fields[3].c_str(), nullptr, 10) : 0;
         std::vector<std::string> variables;
         if (fields.size() == 5)
@@ -259,6 +385,17 @@ int main(int argc, char** argv) {
     for (Case& c : cases) c.size = FileSize(c.path);
 
     const std::string console = folder + "/console.txt";
+    const auto removeFiles = [&] {
+        for (const Case& c : cases) std::remove(c.path.c_str());
+        std::remove(floorInput.c_str());
+        std::remove(console.c_str());
+    };
+    if (confirm != 0) {
+        const bool held = PrintLeastLines(cases, runs, confirm, console);
+        removeFiles();
+        if (!held) std::printf("SOME RUNS CROSSED THEIR LINE\n");
+        return held ? 0 : 1;
+    }
     std::vector<double> floorPeaks;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
@@ -279,9 +416,11 @@ int main(int argc, char** argv) {
                 floorPeak.high);
     std::printf("%-31s %10s %9s %26s %9s %8s %7s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
                 "peak/line", "wall s", "CPU s", "exit", "outcome");
+    std::vector<std::string> nowConverting;
     for (const Case& c : cases) {
         std::vector<double> peaks, walls, cpus;
         const Run* shown = &c.runs.front();
+        bool refusedPending = false;
         for (const Run& run : c.runs) {
             peaks.push_back(double(run.peakBytes) / kMiB);
             walls.push_back(run.wallSeconds);
@@ -289,8 +428,13 @@ int main(int argc, char** argv) {
             if (!Fault(run, c).empty()) {
                 ok = false;
                 shown = &run;
+            } else if (PendingRefusal(run, c)) {
+                refusedPending = true;
+                if (Fault(*shown, c).empty()) shown = &run;
             }
         }
+        if (c.kind == RowKind::Pending && !refusedPending && Fault(*shown, c).empty())
+            nowConverting.push_back(c.name);
         // Every run of a file ends the same way, or the worst is shown.
         std::string outcome = Outcome(*shown, c);
         for (const Run& run : c.runs)
@@ -302,12 +446,16 @@ int main(int argc, char** argv) {
                     double(c.size) / 1000.0, double(c.Line()) / kMiB, span,
                     peak.median * kMiB / double(c.Line()), vuvuvu::bench::SpreadOf(walls).median,
                     vuvuvu::bench::SpreadOf(cpus).median, ExitText(*shown).c_str(), outcome.c_str());
-        std::printf("%-31s   %s%s; said: %s\n", "", c.kind == RowKind::Converts ? "must convert: " : "",
+        std::printf("%-31s   %s%s; said: %s\n", "",
+                    c.kind == RowKind::Converts  ? "must convert: "
+                    : c.kind == RowKind::Pending ? "must convert once no longer pending: "
+                                                 : "",
                     c.what.c_str(), shown->lastLine.c_str());
     }
-    for (const Case& c : cases) std::remove(c.path.c_str());
-    std::remove(floorInput.c_str());
-    std::remove(console.c_str());
+    for (const std::string& name : nowConverting)
+        std::printf("%s converted in every run: it can be a \"converts\" row now (fbxhostile.py PENDING)\n",
+                    name.c_str());
+    removeFiles();
     std::printf(ok ? "every run stayed under its line or failed cleanly, and every valid file converted\n"
                    : "SOME RUNS CROSSED THEIR LINE, CRASHED, FAILED UNCLEANLY OR DID NOT CONVERT\n");
     return ok ? 0 : 1;

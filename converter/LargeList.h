@@ -1,8 +1,8 @@
 #pragma once
-// The lists that grow with the meshes (vertex records, indices, the sharing table,
-// per-point values). They take the scene library's allocator, which asks the system
-// for large pages on big blocks: they are filled right after they are made, and with
-// small pages every 4 KB of them took a fault of its own.
+// The lists that grow with the meshes (vertex records, indices, per-point values).
+// They take the scene library's allocator, which asks the system for large pages on
+// big blocks: they are filled right after they are made, and with small pages every
+// 4 KB of them took a fault of its own.
 //
 // A list counts on the memory line what its items fill, not the room it holds: room
 // given for the most a list may take (the records a mesh may make, at most one per

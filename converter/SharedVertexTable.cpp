@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "converter/ExtractionError.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 
 namespace tarvik {
 
@@ -41,10 +43,31 @@ uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
     return hash ^ (hash >> 29);
 }
 
+SharedVertexTable::SlotBlocks::SlotBlocks(size_t size) {
+    // Made aside, so that a refused block frees those made before it.
+    SlotBlocks made;
+    const size_t blockSlots = std::min(size, kBlockMask + 1);
+    made.mBlocks.reserve(size / blockSlots);
+    for (size_t slot = 0; slot < size; slot += blockSlots)
+        made.mBlocks.push_back(static_cast<uint64_t*>(vuvuvu::FbxAllocZeroed(blockSlots, sizeof(uint64_t))));
+    made.mSize = size;
+    swap(made);
+}
+
+SharedVertexTable::SlotBlocks::~SlotBlocks() {
+    for (uint64_t* block : mBlocks) vuvuvu::FbxFreeMemory(block);
+}
+
+void SharedVertexTable::SlotBlocks::swap(SlotBlocks& other) noexcept {
+    mBlocks.swap(other.mBlocks);
+    std::swap(mSize, other.mSize);
+}
+
 void SharedVertexTable::Grow(size_t size) {
-    LargeList<uint64_t> slots(size, 0);
+    SlotBlocks slots(size);
     const size_t mask = size - 1;
-    for (uint64_t entry : mSlots) {
+    for (size_t at = 0; at < mSlots.size(); ++at) {
+        const uint64_t entry = mSlots[at];
         if (entry == 0) continue;
         size_t slot = size_t(entry >> 32) & mask;
         while (slots[slot] != 0) slot = (slot + 1) & mask;

@@ -63,10 +63,36 @@ private:
     bool GrowsBeforeFind() const { return (mFilled + 1) * 2 > mSlots.size(); }
     void Grow(size_t size);
 
+    // Zeroed slots in blocks of 2^16 (a smaller table in one block of its size), each
+    // below the size the heap maps by itself: slots made as the table grows take the
+    // room the heap holds free (what the meshes gave back) before the system's.
+    class SlotBlocks {
+    public:
+        SlotBlocks() = default;
+        explicit SlotBlocks(size_t size);
+        ~SlotBlocks();
+        SlotBlocks(const SlotBlocks&) = delete;
+        SlotBlocks& operator=(const SlotBlocks&) = delete;
+        void swap(SlotBlocks& other) noexcept;
+
+        size_t size() const { return mSize; }
+        bool empty() const { return mSize == 0; }
+        uint64_t& operator[](size_t slot) { return mBlocks[slot >> kBlockShift][slot & kBlockMask]; }
+        const uint64_t& operator[](size_t slot) const {
+            return mBlocks[slot >> kBlockShift][slot & kBlockMask];
+        }
+
+    private:
+        static constexpr int kBlockShift = 16;
+        static constexpr size_t kBlockMask = (size_t{1} << kBlockShift) - 1;
+        LargeList<uint64_t*> mBlocks;
+        size_t mSize = 0;
+    };
+
     // Per slot the low 32 bits of the record's hash above its index + 1 (0 for a free
     // slot): a probe compares hashes before it touches a record, and the table grows
     // without hashing again. The size is a power of two, at most 2^32.
-    LargeList<uint64_t> mSlots;
+    SlotBlocks mSlots;
     size_t mFilled = 0;
 };
 

@@ -440,6 +440,22 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     EXPECT_EQ(vertices.size(), 5u + 2999u);
 }
 
+// A table of many slot blocks finds every record it took, across the blocks' edges.
+TEST(SharedVertexTable, ATableOfManyBlocksFindsEveryRecord) {
+    constexpr int kRecords = 100000;
+    LargeList<ModelVertex> vertices;
+    SharedVertexTable table;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < kRecords; ++i) {
+            ModelVertex v;
+            v.position[0] = float(i);
+            ASSERT_EQ(table.FindOrAppend(vertices, v), i) << pass;
+        }
+    }
+    EXPECT_EQ(vertices.size(), size_t(kRecords));
+    EXPECT_GE(table.Bytes(), uint64_t(4) * 65536 * sizeof(uint64_t));
+}
+
 // Probes prepared for a whole group before any of it is found, the table growing
 // in between, find what one-by-one calls find; a reserved table the same.
 TEST(SharedVertexTable, ProbesPreparedAheadSurviveGrowth) {

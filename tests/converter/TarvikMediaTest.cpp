@@ -408,11 +408,19 @@ TEST(TarvikMedia, MemoryRefusedAtAnyPointLeavesNoMediaOfItsOwn) {
         const char* arguments[] = {"tarvik", input.c_str()};
         ::testing::internal::CaptureStdout();
         int status = 0;
+        bool refused = false;
         {
             const vuvuvu::testing::FbxAllocationLimit limit(allowed);
             status = ConvertMain(2, arguments);
+            refused = limit.Refused();
         }
         const std::string output = ::testing::internal::GetCapturedStdout();
+        // What an earlier refused run left made for the whole process spares later
+        // runs some allocations: one that never met the limit converts.
+        if (!refused) {
+            EXPECT_EQ(status, 0) << output;
+            continue;
+        }
         EXPECT_EQ(status, -1);
         EXPECT_NE(output.rfind("Failed "), std::string::npos) << output;
         EXPECT_EQ(EntriesBelow(run.folder.Path()), before);

@@ -44,6 +44,8 @@ public:
         const int left = gAllocationsLeft;
         return mAllowed - (left < 0 ? 0 : left);
     }
+    // Whether an allocation was refused.
+    bool Refused() const { return gAllocationsLeft < 0; }
 
 private:
     // The handlers in force, with malloc and realloc counted.

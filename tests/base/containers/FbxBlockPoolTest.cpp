@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/support/FbxFailingAllocators.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace vuvuvu {
 namespace {
@@ -90,6 +92,30 @@ TEST(FbxBlockPoolTest, APlainPoolTakesItsBlocksBackWithoutAllocating) {
         }
         EXPECT_EQ(pool.FreeCount(), 100) << prepared;
     }
+}
+
+// The free list runs through the free blocks: a pool of many blocks held at once
+// costs the blocks alone, so that a memory line counts nothing the process does not
+// hold (a list with room for every block made would sit unwritten beside them).
+TEST(FbxBlockPoolTest, APoolOfManyBlocksCostsTheBlocksAlone) {
+    constexpr int kBlocks = 200000;
+    FbxMemoryLine line(int64_t{1} << 30);
+    ASSERT_TRUE(line.IsOpen());
+    const int64_t before = line.Live();
+    void* alone = FbxAllocMemory(24);
+    const int64_t perBlock = line.Live() - before;
+    FbxFreeMemory(alone);
+    for (bool concurrent : {false, true}) {
+        FbxBlockPool pool;
+        pool.Init(24, 0, true, concurrent);
+        std::vector<void*> blocks(kBlocks);
+        const int64_t empty = line.Live();
+        for (void*& block : blocks) block = pool.Allocate();
+        EXPECT_EQ(line.Live() - empty, kBlocks * perBlock) << concurrent;
+        for (void* block : blocks) pool.Release(block);
+        EXPECT_EQ(line.Live() - empty, kBlocks * perBlock) << concurrent;
+    }
+    EXPECT_EQ(line.Live(), before);
 }
 
 TEST(FbxBlockPoolTest, FlushAndResetFreeTheFreeList) {

@@ -1,12 +1,9 @@
 #include "vuvuvu/base/containers/FbxBlockPool.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstring>
 #include <limits>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
-#include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/threads/FbxAtomic.h"
 #include "vuvuvu/base/threads/FbxMutex.h"
 
@@ -32,31 +29,17 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
     if (count < 0) count = 0;
     mMaximum = resizable ? std::numeric_limits<int64_t>::max() : count;
     mFreeCount = 0;
-    mBlockSize = concurrent && blockSize < sizeof(void*) ? sizeof(void*) : blockSize;
+    mBlockSize = blockSize < sizeof(void*) ? sizeof(void*) : blockSize;
     mResizable = resizable;
     mConcurrent = concurrent;
     if (blockSize == 0) return;
-    if (!mConcurrent) MakePlainRoom(count);
-    for (int64_t i = 0; i < count; ++i) {
-        FbxOwnedBlock<void> block(FbxAllocMemory(mBlockSize));
-        Release(block.get());
-        (void)block.release();  // the pool's now
-        if (!mConcurrent) ++mPlainMade;
-    }
-}
-
-void FbxBlockPool::MakePlainRoom(int64_t blocks) {
-    const int64_t capacity = mPlainList.Capacity();
-    if (blocks <= capacity || blocks > INT32_MAX) return;
-    mPlainList.Reserve(int32_t(std::clamp<int64_t>(capacity * 2, blocks, INT32_MAX)));
+    for (int64_t i = 0; i < count; ++i) Release(FbxAllocMemory(mBlockSize));
 }
 
 void* FbxBlockPool::Pop() {
     if (mConcurrent) return mLockedStack.Pop();
-    const int32_t count = mPlainList.Count();
-    if (count == 0) return nullptr;
-    void* block = mPlainList[count - 1];
-    mPlainList.RemoveAt(count - 1);
+    void* block = mPlainHead;
+    if (block) std::memcpy(&mPlainHead, block, sizeof(void*));
     return block;
 }
 
@@ -70,13 +53,7 @@ void* FbxBlockPool::Allocate() {
         return block;
     }
     if (!mResizable && FreeCount() >= mMaximum) return nullptr;
-    if (mConcurrent) return FbxAllocMemory(mBlockSize);
-    // The free list keeps room for every block made, so that giving one back, as
-    // teardown does, never allocates.
-    MakePlainRoom(mPlainMade + 1);
-    void* block = FbxAllocMemory(mBlockSize);
-    ++mPlainMade;
-    return block;
+    return FbxAllocMemory(mBlockSize);
 }
 
 void FbxBlockPool::Release(void* block) {
@@ -85,7 +62,8 @@ void FbxBlockPool::Release(void* block) {
         mLockedStack.Push(block);
         FbxAtomicIncrement(mFreeCount);
     } else {
-        mPlainList.Append(block);
+        std::memcpy(block, &mPlainHead, sizeof(void*));
+        mPlainHead = block;
         ++mFreeCount;
     }
 }
@@ -96,7 +74,6 @@ void FbxBlockPool::Flush() {
             FbxAtomicDecrement(mFreeCount);
         } else {
             --mFreeCount;
-            if (mPlainMade > 0) --mPlainMade;
         }
         FbxFreeMemory(block);
     }
@@ -104,8 +81,6 @@ void FbxBlockPool::Flush() {
 
 void FbxBlockPool::Reset() {
     Flush();
-    mPlainList.Free();
-    mPlainMade = 0;
     mMaximum = 0;
     mFreeCount = 0;
     mBlockSize = 0;

@@ -1,11 +1,12 @@
 #pragma once
 // Recycles blocks of one size through a last-in first-out free list, so that the
-// most recently freed block is reused first. A concurrent pool may be shared
-// between threads; a plain one belongs to one thread.
+// most recently freed block is reused first. The list runs through the free blocks
+// themselves, so that it takes no memory of its own, and taking a block back never
+// allocates. A concurrent pool may be shared between threads; a plain one belongs to
+// one thread.
 
 #include <cstdint>
 
-#include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/base/threads/FbxSpinLock.h"
 
 namespace vuvuvu {
@@ -32,15 +33,14 @@ public:
 
     // Makes count blocks of blockSize bytes ready (none when blockSize is 0). A
     // pool that is not resizable makes new blocks only while its free count is
-    // below count. Concurrent blocks are at least 8 bytes. Re-initialising
-    // resets the pool first.
+    // below count. Blocks are at least 8 bytes, the room a free one holds its link
+    // in. Re-initialising resets the pool first.
     void Init(uint64_t blockSize, int64_t count, bool resizable, bool concurrent);
 
     // The newest free block, else a new one when allowed, else null. Blocks are
     // not cleared.
     void* Allocate();
-    // Hands a block back to the pool; null is ignored. A plain pool takes back the
-    // blocks it made without allocating.
+    // Hands a block back to the pool, without allocating; null is ignored.
     void Release(void* block);
     // Frees every block in the free list.
     void Flush();
@@ -53,13 +53,10 @@ public:
 
 private:
     void* Pop();
-    // Room in the plain free list for this many blocks.
-    void MakePlainRoom(int64_t blocks);
 
     int64_t mMaximum = 0;
     int64_t mFreeCount = 0;
-    FbxDynArray<void*> mPlainList;
-    int64_t mPlainMade = 0;  // blocks made, not freed: the list has room for them all
+    void* mPlainHead = nullptr;  // a plain pool's newest free block
     FbxLockedStack mLockedStack;
     uint64_t mBlockSize = 0;
     bool mResizable = false;
