@@ -11,14 +11,16 @@
 namespace vuvuvu {
 namespace {
 
-// Records what a block holds as "name=", "value=" and "child=" lines.
+// Records what a block holds as "name=", "value=" and "child=" lines; a value quoted
+// with more beside its quotes ends with " (quoted with more)".
 class RecordingSink : public FbxAsciiBlockSink {
 public:
     void StartOccurrence(const char* name, int64_t length) override {
         events.push_back("name=" + std::string(name, size_t(length)));
     }
-    void AppendValue(const char* text, int64_t length) override {
-        events.push_back("value=" + std::string(text, size_t(length)));
+    void AppendValue(const char* text, int64_t length, bool quotedWithMore) override {
+        events.push_back("value=" + std::string(text, size_t(length)) +
+                         (quotedWithMore ? " (quoted with more)" : ""));
     }
     void SetChildOffset(int64_t offset) override { events.push_back("child=" + std::to_string(offset)); }
 
@@ -156,8 +158,13 @@ TEST(FbxAsciiReaderTest, RecordsAndValues) {
         {"A: 12@ , 5\nB: 34@\n", {"name=A", "value=12", "value=5", "name=B", "value=34"}},
         // Values before any name belong to the unnamed field.
         {"7, 8\n", {"name=", "value=7", "value=8"}},
-        // Text after a closing quote up to the separator is dropped.
-        {"A: \"x\"yz, 2\n", {"name=A", "value=x", "value=2"}},
+        // Text before an opening quote or after a closing quote up to the separator is
+        // dropped, and the value is told so; blanks beside the quotes are no more.
+        {"A: \"x\"yz, 2\n", {"name=A", "value=x (quoted with more)", "value=2"}},
+        {"A: ab\"7.0\",\"1\"x,\"\"y\n",
+         {"name=A", "value=7.0 (quoted with more)", "value=1 (quoted with more)",
+          "value= (quoted with more)"}},
+        {"A:  \"1\" , \"2\"\t,\"3\"\n", {"name=A", "value=1", "value=2", "value=3"}},
         {"A: ,,3\n", {"name=A", "value=3"}},
         // A quoted text ends with its line.
         {"A: \"open\nB: 2\n", {"name=A", "value=open", "name=B", "value=2"}},
@@ -444,7 +451,7 @@ TEST(FbxAsciiReaderTest, HugeToken) {
     // One 100 MB value: gathered whole, handed over once.
     struct SizeSink : FbxAsciiBlockSink {
         void StartOccurrence(const char*, int64_t) override { ++names; }
-        void AppendValue(const char*, int64_t length) override { sizes.push_back(length); }
+        void AppendValue(const char*, int64_t length, bool) override { sizes.push_back(length); }
         void SetChildOffset(int64_t) override {}
         int names = 0;
         std::vector<int64_t> sizes;
@@ -462,7 +469,7 @@ TEST(FbxAsciiReaderTest, HugeToken) {
 TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
     struct CountSink : FbxAsciiBlockSink {
         void StartOccurrence(const char*, int64_t) override { ++names; }
-        void AppendValue(const char*, int64_t) override { ++values; }
+        void AppendValue(const char*, int64_t, bool) override { ++values; }
         void SetChildOffset(int64_t) override {}
         int64_t names = 0;
         int64_t values = 0;

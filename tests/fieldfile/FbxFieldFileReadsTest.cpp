@@ -505,11 +505,12 @@ TEST(FbxFieldFileTest, TextArrayCountsThatAreNoPlainNumberAreDamage) {
 }
 
 // Every value of a text array is a number: one that is not ("x", an empty quoted text,
-// a lone sign, a number with more after it) is damage as a lying count is, in the bare
-// layout writers use and in a layout only a parse reads (a quoted value beside it),
-// whether the reader asks the count first and reads into its own storage or not.
-// What exporters write for infinity and NaN reads as such, the Windows runtime's
-// spellings included; so does a quoted number and one with a '+' sign.
+// a lone sign, a number with more after it, a quoted number with more beside its quotes,
+// "nan" with more) is damage as a lying count is, in the bare layout writers use and in
+// a layout only a parse reads (a quoted value beside it), whether the reader asks the
+// count first and reads into its own storage or not. What exporters write for infinity
+// and NaN reads as such, the Windows runtime's spellings included; so does a quoted
+// number and one with a '+' sign.
 TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
     FixtureFolder::Get();
     const double inf = HUGE_VAL;
@@ -519,14 +520,19 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
         bool number;
         double read;
     } cases[] = {
-        {"x", false, 0},         {"\"\"", false, 0},     {"*", false, 0},          {"-", false, 0},
-        {"e", false, 0},         {"1.0abc", false, 0},   {"1-2", false, 0},        {"1e", false, 0},
-        {".", false, 0},         {"+", false, 0},        {"1..5", false, 0},       {"0x10", false, 0},
-        {"1.#INFx", false, 0},   {"\"2 x\"", false, 0},  {"inf", true, inf},       {"-inf", true, -inf},
-        {"Infinity", true, inf}, {"nan", true, nan},     {"1.#INF", true, inf},    {"-1.#INF", true, -inf},
-        {"1.#INF00", true, inf}, {"-1.#IND", true, nan}, {"-1.#IND00", true, nan}, {"1.#QNAN", true, nan},
-        {"1.#QNAN0", true, nan}, {"1.#SNAN", true, nan}, {"\"2.5\"", true, 2.5},   {"\" 2.5 \"", true, 2.5},
-        {"+2.5", true, 2.5},     {"25e-1", true, 2.5},   {"2.5E0", true, 2.5},     {"1e400", true, inf},
+        {"x", false, 0},          {"\"\"", false, 0},       {"*", false, 0},
+        {"-", false, 0},          {"e", false, 0},          {"1.0abc", false, 0},
+        {"1-2", false, 0},        {"1e", false, 0},         {".", false, 0},
+        {"+", false, 0},          {"1..5", false, 0},       {"0x10", false, 0},
+        {"1.#INFx", false, 0},    {"\"2 x\"", false, 0},    {"inf", true, inf},
+        {"-inf", true, -inf},     {"Infinity", true, inf},  {"nan", true, nan},
+        {"1.#INF", true, inf},    {"-1.#INF", true, -inf},  {"1.#INF00", true, inf},
+        {"-1.#IND", true, nan},   {"-1.#IND00", true, nan}, {"1.#QNAN", true, nan},
+        {"1.#QNAN0", true, nan},  {"1.#SNAN", true, nan},   {"\"2.5\"", true, 2.5},
+        {"\" 2.5 \"", true, 2.5}, {"+2.5", true, 2.5},      {"25e-1", true, 2.5},
+        {"2.5E0", true, 2.5},     {"1e400", true, inf},     {"\"2.5\"abc", false, 0},
+        {"abc\"2.5\"", false, 0}, {"\"2.5\"x", false, 0},   {"nan(1)", false, 0},
+        {"NaN()", false, 0},      {"-nan(x)", false, 0},    {"\"nan(1)\"", false, 0},
     };
     for (const auto& c : cases) {
         for (const char* other : {"3.5", "\"3.5\""}) {
@@ -566,26 +572,54 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
             }
         }
     }
-    // Whole numbers: a real reads as its integer part, as ever; no number is damage.
-    for (const auto& [value, number] : {std::pair<const char*, bool>{"7", true},
-                                        {"\"7\"", true},
-                                        {"+7", true},
-                                        {"7.9", true},
-                                        {"x", false},
-                                        {"7abc", false},
-                                        {"-", false}}) {
-        SCOPED_TRACE(value);
-        Opened opened(WriteText("whole_spelled.fbx", std::string("I: *2 {\n\ta: 1,") + value + "\n}\n"));
-        ASSERT_TRUE(opened.ok);
-        FbxFieldFile& f = opened.file;
-        ASSERT_TRUE(f.OpenReadField("I"));
-        int32_t read = 0;
-        const int32_t* values = f.ReadIntArrayValue(read);
-        f.CloseReadField();
-        EXPECT_EQ(opened.status.Code(), number ? 0 : 7);
-        ASSERT_EQ(read, number ? 2 : 0);
-        if (number) {
-            EXPECT_EQ(values[1], 7);
+}
+
+// An integer array's values are whole numbers spelled as such (a sign and digits,
+// quoted or not): a real's spelling there is damage whatever its value ("7.0", "1e3",
+// "inf"), as is anything else that is no number, in the bare layout and a parsed one
+// alike.
+TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreDamage) {
+    FixtureFolder::Get();
+    const struct {
+        const char* value;
+        bool number;
+        int32_t read;
+    } cases[] = {
+        {"7", true, 7},       {"\"7\"", true, 7},    {"+7", true, 7},        {"-7", true, -7},
+        {"\" 7 \"", true, 7}, {"007", true, 7},      {"7.9", false, 0},      {"7.0", false, 0},
+        {"7.", false, 0},     {"1e3", false, 0},     {"7e0", false, 0},      {"7.038531e-26", false, 0},
+        {"inf", false, 0},    {"-inf", false, 0},    {"Infinity", false, 0}, {"nan", false, 0},
+        {"nan(1)", false, 0}, {"1.#INF", false, 0},  {"-1.#IND", false, 0},  {"\"7\"x", false, 0},
+        {"x\"7\"", false, 0}, {"\"7.0\"", false, 0}, {"x", false, 0},        {"7abc", false, 0},
+        {"-", false, 0},      {"0x7", false, 0},     {"\"\"", false, 0},
+    };
+    for (const auto& c : cases) {
+        for (const char* other : {"1", "\"1\""}) {
+            for (bool countFirst : {false, true}) {
+                SCOPED_TRACE(std::string(c.value) + " beside " + other +
+                             (countFirst ? " (count first)" : ""));
+                Opened opened(WriteText("whole_spelled.fbx",
+                                        std::string("I: *2 {\n\ta: ") + other + "," + c.value + "\n}\n"));
+                ASSERT_TRUE(opened.ok);
+                FbxFieldFile& f = opened.file;
+                ASSERT_TRUE(f.OpenReadField("I"));
+                int32_t into[2] = {};
+                const int32_t* values = into;
+                int32_t read = 0;
+                if (countFirst) {
+                    EXPECT_EQ(f.ArrayValueCount(), 2);
+                    read = f.ReadIntArrayInto(into, 2);
+                } else {
+                    values = f.ReadIntArrayValue(read);
+                }
+                f.CloseReadField();
+                EXPECT_EQ(opened.status.Code(), c.number ? 0 : 7);
+                ASSERT_EQ(read, c.number ? 2 : 0);
+                if (c.number) {
+                    EXPECT_EQ(values[0], 1);
+                    EXPECT_EQ(values[1], c.read);
+                }
+            }
         }
     }
 }

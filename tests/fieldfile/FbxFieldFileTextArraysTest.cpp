@@ -159,12 +159,19 @@ TEST(FbxFieldFileTest, ATextArrayWithoutABlockOfItsOwnIsReported) {
     }
 }
 
-// Text arrays convert each element exactly as the matching getter converts a value text.
+// Text arrays convert each element exactly as the matching getter converts a value text,
+// a real's spelling apart: an integer array holds none (internal/FbxTextNumbers.h), and one
+// holding "1e-40" is damage where the getter reads 1.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
-    const std::string texts = "99999999999,-2147483648,300,-9223372036854775808,1e-40,4.9e-324,7,0";
+    const std::string wholes = "99999999999,-2147483648,300,-9223372036854775808";
+    const std::string texts = wholes + ",1e-40,4.9e-324,7,0";
+    const std::string wholeTexts = wholes + ",7,0";
+    constexpr int32_t kReals[] = {4, 5};  // the texts spelled as reals
     std::string body = "T: " + texts + "\n";
-    for (const char* name : {"B", "C", "I", "U", "F", "D", "L"}) {
-        body += std::string(name) + ": *8 {\n\ta: " + texts + "\n}\n";
+    for (const char* name : {"F", "D"}) body += std::string(name) + ": *8 {\n\ta: " + texts + "\n}\n";
+    for (const char* name : {"B", "C", "I", "U", "L"}) {
+        body += std::string(name) + ": *6 {\n\ta: " + wholeTexts + "\n}\n";
+        body += std::string(name) + "Real: *8 {\n\ta: " + texts + "\n}\n";
     }
     FixtureFolder::Get();
     Opened opened(WriteText("array_texts.fbx", body));
@@ -192,31 +199,35 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     };
 
     int32_t count = -1;
-    auto arrayOf = [&](const char* name, auto read) {
+    auto arrayOf = [&](const char* name, auto read, int32_t expectedCount) {
         EXPECT_TRUE(f.OpenReadField(name)) << name;
         auto* items = (f.*read)(count);
-        EXPECT_EQ(count, 8) << name;
+        EXPECT_EQ(count, expectedCount) << name;
         f.CloseReadField();
         return items;
     };
-    const uint8_t* bytes = arrayOf("C", &FbxFieldFile::ReadByteArrayValue);
-    const bool* bools = arrayOf("B", &FbxFieldFile::ReadBoolArrayValue);
-    const int32_t* ints = arrayOf("I", &FbxFieldFile::ReadIntArrayValue);
-    const uint32_t* uints = arrayOf("U", &FbxFieldFile::ReadUIntArrayValue);
-    const float* floats = arrayOf("F", &FbxFieldFile::ReadFloatArrayValue);
-    const double* doubles = arrayOf("D", &FbxFieldFile::ReadDoubleArrayValue);
-    const int64_t* int64s = arrayOf("L", &FbxFieldFile::ReadInt64ArrayValue);
-    ASSERT_EQ(count, 8);
+    const float* floats = arrayOf("F", &FbxFieldFile::ReadFloatArrayValue, 8);
+    const double* doubles = arrayOf("D", &FbxFieldFile::ReadDoubleArrayValue, 8);
+    const uint8_t* bytes = arrayOf("C", &FbxFieldFile::ReadByteArrayValue, 6);
+    const bool* bools = arrayOf("B", &FbxFieldFile::ReadBoolArrayValue, 6);
+    const int32_t* ints = arrayOf("I", &FbxFieldFile::ReadIntArrayValue, 6);
+    const uint32_t* uints = arrayOf("U", &FbxFieldFile::ReadUIntArrayValue, 6);
+    const int64_t* int64s = arrayOf("L", &FbxFieldFile::ReadInt64ArrayValue, 6);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(opened.status.Code(), 0);
 
-    for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t k = 0, whole = 0; k < 8; ++k) {
         const Expected& e = expected[k];
-        EXPECT_EQ(bytes[k], e.byteValue) << k;
-        EXPECT_EQ(bools[k], e.boolValue) << k;
-        EXPECT_EQ(ints[k], e.intValue) << k;
-        EXPECT_EQ(uints[k], e.uintValue) << k;
         EXPECT_EQ(floats[k], e.floatValue) << k;
         EXPECT_EQ(doubles[k], e.doubleValue) << k;
-        EXPECT_EQ(int64s[k], e.int64Value) << k;
+        if (k != kReals[0] && k != kReals[1]) {
+            EXPECT_EQ(bytes[whole], e.byteValue) << k;
+            EXPECT_EQ(bools[whole], e.boolValue) << k;
+            EXPECT_EQ(ints[whole], e.intValue) << k;
+            EXPECT_EQ(uints[whole], e.uintValue) << k;
+            EXPECT_EQ(int64s[whole], e.int64Value) << k;
+            ++whole;
+        }
 
         // The same text read as a single value gives the same number.
         auto single = [&](auto read) {
@@ -233,6 +244,15 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
         EXPECT_EQ(single(&FbxFieldFile::ReadDoubleValue), e.doubleValue) << k;
         EXPECT_EQ(single(&FbxFieldFile::ReadInt64Value), e.int64Value) << k;
     }
+    EXPECT_EQ(opened.status.Code(), 0);
+
+    // The same integer arrays with the reals among them are damage.
+    arrayOf("CReal", &FbxFieldFile::ReadByteArrayValue, 0);
+    arrayOf("BReal", &FbxFieldFile::ReadBoolArrayValue, 0);
+    arrayOf("IReal", &FbxFieldFile::ReadIntArrayValue, 0);
+    arrayOf("UReal", &FbxFieldFile::ReadUIntArrayValue, 0);
+    arrayOf("LReal", &FbxFieldFile::ReadInt64ArrayValue, 0);
+    EXPECT_EQ(opened.status.Code(), 7);
 }
 
 }  // namespace

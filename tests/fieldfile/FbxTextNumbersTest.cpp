@@ -186,5 +186,22 @@ TEST(FbxTextNumbers, ANumberEndsWhereStrtodStopsAndNothingElseIsOne) {
     }
 }
 
+// A whole number, the only spelling of an integer element, ends at its last digit: a
+// real's spelling is a whole number with more after it, or none.
+TEST(FbxTextNumbers, AWholeNumberIsASignAndDigits) {
+    const struct {
+        const char* text;
+        int32_t length;  // of the whole number at the start, -1 for none
+    } cases[] = {
+        {"7", 1},   {"-7", 2},  {"+7", 2},   {"007,", 3}, {"7.9", 1}, {"1e3", 1}, {"7.", 1},
+        {"0x7", 1}, {".5", -1}, {"inf", -1}, {"nan", -1}, {"-", -1},  {"", -1},   {" 7", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* end = FbxWholeTextEnd(c.text, c.text + std::strlen(c.text));
+        EXPECT_EQ(end ? int32_t(end - c.text) : -1, c.length);
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu

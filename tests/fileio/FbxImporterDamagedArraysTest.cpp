@@ -209,9 +209,10 @@ double SecondPointX(const std::string& path, std::string& answer) {
 
 // Every value of a numeric text list is a number, in FBX 7 counted arrays and in FBX
 // 6.1 and 5 text, plain or counted: one that is not (a word, an empty quoted text, a
-// lone sign or exponent, a number with more after it) fails the read as damage, as a
-// lying count does, in points and in polygon corners alike. What exporters write for
-// infinity and NaN reads as such (the Windows runtime's "1.#INF", "-1.#IND" and
+// lone sign or exponent, a number with more after it or beside its quotes) fails the
+// read as damage, as a lying count does, in points and in polygon corners alike; a
+// corner spelled as a real is no whole number, whatever its value. What exporters write
+// for infinity and NaN reads as such (the Windows runtime's "1.#INF", "-1.#IND" and
 // "1.#QNAN" among them), and so does a quoted number.
 TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
     const double inf = HUGE_VAL;
@@ -225,7 +226,8 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
         {"e", false, 0},        {"1.0abc", false, 0},   {"1e", false, 0},          {"1.#INFx", false, 0},
         {"inf", true, inf},     {"-inf", true, -inf},   {"nan", true, nan},        {"1.#INF", true, inf},
         {"-1.#IND", true, nan}, {"1.#QNAN", true, nan}, {"-1.#INF00", true, -inf}, {"\"2.5\"", true, 2.5},
-        {"+2.5", true, 2.5},    {"25e-1", true, 2.5},
+        {"+2.5", true, 2.5},    {"25e-1", true, 2.5},   {"\"2.5\"abc", false, 0},  {"abc\"2.5\"", false, 0},
+        {"nan(1)", false, 0},
     };
     for (const char* file :
          {"converter7_ascii_7400.fbx", "converter6_counted_ascii_6100.fbx", "converter6_ascii_6100.fbx",
@@ -257,14 +259,30 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
                 EXPECT_EQ(x, c.x);
             }
         }
-        for (const char* corner : {"x", "\"\"", "1abc"}) {
-            SCOPED_TRACE(corner);
+        // The second corner is 1 in every form.
+        const struct {
+            const char* value;
+            bool number;
+        } corners[] = {
+            {"1", true},       {"\"1\"", true},   {"+1", true},
+            {"x", false},      {"\"\"", false},   {"1abc", false},
+            {"1.0", false},    {"1e0", false},    {"7.038531e-26", false},
+            {"inf", false},    {"nan", false},    {"nan(1)", false},
+            {"\"1\"x", false}, {"x\"1\"", false},
+        };
+        for (const auto& corner : corners) {
+            SCOPED_TRACE(corner.value);
             const std::string name = std::string("corner_") + file;
-            const std::string spelled = Respelled(sound, "PolygonVertexIndex", 1, corner);
+            const std::string spelled = Respelled(sound, "PolygonVertexIndex", 1, corner.value);
+            ASSERT_EQ(Respelled(sound, "PolygonVertexIndex", 1, "1"), sound);
             testing::WriteWholeFile(testing::ScratchPath(name),
                                     std::vector<unsigned char>(spelled.begin(), spelled.end()));
-            EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false),
-                      "failed, code 7 File is corrupted: '" + name + "'");
+            const std::string answer = ImportDamaged(testing::ScratchPath(name), 1, false);
+            if (corner.number) {
+                EXPECT_EQ(answer.rfind("read, code 0", 0), 0u) << answer;
+            } else {
+                EXPECT_EQ(answer, "failed, code 7 File is corrupted: '" + name + "'");
+            }
         }
     }
 }

@@ -572,7 +572,7 @@ int64_t FbxAsciiParser::FindNameColon(const char* text, int64_t position, int64_
 
 int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64_t limit, bool limitIsMarker,
                                        FbxAsciiToken& token) {
-    token = FbxAsciiToken{position, position, '\0', false, false};
+    token = FbxAsciiToken{position, position, '\0', false, false, false};
     const char limitSeparator = limitIsMarker ? '@' : '\0';
     int64_t i = position;
     while (i < limit) {
@@ -590,6 +590,7 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                 token.end = close;
                 token.quotedEmpty = close == i + 1;
                 token.escaped = std::memchr(text + token.start, '&', size_t(close - token.start)) != nullptr;
+                token.quotedWithMore = i > position;
                 i = close < limit && text[close] == '"' ? close + 1 : close;
                 // Whatever stands between the closing quote and the separator is ignored.
                 while (i < limit) {
@@ -602,6 +603,7 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                         token.separator = after == '@' ? ',' : after;
                         return i + 1 - position;
                     }
+                    token.quotedWithMore = true;
                     ++i;
                 }
                 token.separator = limitSeparator;
@@ -729,7 +731,7 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
             ensureOccurrence();
             char saved = value[tokenLength];
             value[tokenLength] = '\0';
-            sink.AppendValue(value, tokenLength);
+            sink.AppendValue(value, tokenLength, token.quotedWithMore);
             value[tokenLength] = saved;
         }
         if (consumed == 0 && position >= limit && !markerAhead) break;
@@ -854,7 +856,7 @@ public:
     void StartOccurrence(const char* name, int64_t length) override {
         if (mNames++ == 0) mFirst.AssignBuffer(int32_t(std::min<int64_t>(length, INT32_MAX)), name);
     }
-    void AppendValue(const char*, int64_t) override {}
+    void AppendValue(const char*, int64_t, bool) override {}
     void SetChildOffset(int64_t offset) override {
         if (mChildOffset < 0) {
             mChildOffset = offset;

@@ -30,7 +30,9 @@ public:
     void StartOccurrence(const char* name, int64_t) override {
         mValues = mBlock.AddFieldGroup(name)->LastAdded();
     }
-    void AppendValue(const char* text, int64_t) override { mValues->AddText(text); }
+    void AppendValue(const char* text, int64_t, bool quotedWithMore) override {
+        mValues->AddText(text, quotedWithMore);
+    }
     void SetChildOffset(int64_t offset) override { mValues->SetChildOffset(offset); }
 
 private:

@@ -42,10 +42,11 @@ public:
     ArraySink& operator=(const ArraySink&) = delete;
 
     void StartOccurrence(const char*, int64_t) override { ++mOccurrences; }
-    void AppendValue(const char* text, int64_t length) override {
+    void AppendValue(const char* text, int64_t length, bool quotedWithMore) override {
         if (mCount < mExpected) {
             if (mCount == mCapacity) Grow();
-            if (!mConvert(text, length, mOut + int64_t(mCount) * mElementSize)) mNotNumbers = true;
+            if (quotedWithMore || !mConvert(text, length, mOut + int64_t(mCount) * mElementSize))
+                mNotNumbers = true;
         }
         if (mCount < INT32_MAX) ++mCount;
     }

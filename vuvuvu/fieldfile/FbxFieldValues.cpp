@@ -136,6 +136,14 @@ const char* FbxNumberTextEnd(const char* text, const char* end) {
     return nullptr;
 }
 
+const char* FbxWholeTextEnd(const char* text, const char* end) {
+    const char* at = text;
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    const char* digits = at;
+    while (at < end && IsDigit(*at)) ++at;
+    return at > digits ? at : nullptr;
+}
+
 FbxFieldValues::~FbxFieldValues() {
     ReleaseScratch();
 }
@@ -194,8 +202,12 @@ bool FbxFieldValues::IndexUniformValues() {
     return true;
 }
 
-void FbxFieldValues::AddText(const char* text) {
+void FbxFieldValues::AddText(const char* text, bool quotedWithMore) {
+    // Room for the note first, so that a refusal leaves no text unnoted.
+    if (quotedWithMore && mQuotedWithMore.Count() == mQuotedWithMore.Capacity())
+        mQuotedWithMore.Reserve(std::max(4, mQuotedWithMore.Capacity() * 2));
     mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
+    if (quotedWithMore) mQuotedWithMore.Append(mTexts.Count() - 1);
 }
 
 int32_t FbxFieldValues::Count() const {
@@ -488,6 +500,11 @@ int32_t FbxFieldValues::CopyTexts(int32_t first, T* out, int32_t count, int32_t&
             if (!FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value)) ++notNumbers;
             out[k] = KeptWhole<T>(value);
         }
+    }
+    for (const int32_t quoted : mQuotedWithMore) {
+        if (quoted < first || quoted >= first + n) continue;
+        out[quoted - first] = T(0);
+        ++notNumbers;
     }
     return n;
 }

@@ -73,7 +73,14 @@ std::vector<XmlValueCase> XmlValueCases(const std::string& root, Holder holder) 
     const std::string cafe = file("", "caf\xC3\xA9");
     const std::string ibm037 =
         file(withEntity(declaring("IBM037")), "caf\xC3\xA9&v;", "<x><![CDATA[[]]]></x>");
+    const std::string utf8Mark = "\xEF\xBB\xBF";
     return {
+        // UTF-8's mark is no character of the text, declared or not.
+        {"UTF-8 with its mark, no declaration", utf8Mark + cafe, "caf\xC3\xA9"},
+        {"UTF-8 with its mark, declaring no encoding",
+         file(utf8Mark + "<?xml version=\"1.0\"?>\n", "caf\xC3\xA9"), "caf\xC3\xA9"},
+        {"UTF-8 with its mark, declaring UTF-8", file(utf8Mark + declaring("UTF-8"), "caf\xC3\xA9"),
+         "caf\xC3\xA9"},
         {"ISO-8859-1, one byte past ASCII", file(declaring("ISO-8859-1"), "caf\xE9"), "caf\xC3\xA9"},
         {"windows-1252, one byte past ASCII", file(declaring("windows-1252"), "\x80uro"), "\xE2\x82\xACuro"},
         {"UTF-16LE with its mark", Utf16WithMark(file(declaring("UTF-16"), "caf\xC3\xA9"), true),

@@ -442,6 +442,9 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
     // The encoding's converter, and the text it makes, within room set aside for it:
     // libxml2's converters meet no refused block either.
     const FbxXmlTextEncoding encoding = FbxXmlEncodingOf(text);
+    // libxml2 steps over UTF-8's mark only when the text is in its buffer as the
+    // encoding is set, which a text handed over in pieces is not.
+    if (!encoding.converted) text.erase(0, encoding.markBytes);
     if (encoding.converted) {
         const memory_line::Reservation reservation(kConvertRoomBytes);
         if (!reservation.Held()) throw std::bad_alloc();

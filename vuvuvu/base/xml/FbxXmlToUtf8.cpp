@@ -170,7 +170,10 @@ xmlCharEncodingHandler* FoundConverter(const FbxXmlTextEncoding& encoding) {
 
 FbxXmlTextEncoding FbxXmlEncodingOf(const std::string& text) {
     FbxXmlTextEncoding encoding;
-    if (TextStartsWith(text, "\xEF\xBB\xBF")) return encoding;
+    if (TextStartsWith(text, "\xEF\xBB\xBF")) {
+        encoding.markBytes = 3;
+        return encoding;
+    }
     encoding.converted = true;
     const std::string_view first(text.data(), text.size() < 4 ? text.size() : 4);
     for (const FourByteMark& mark : kFourByteMarks) {

@@ -137,7 +137,10 @@ public:
     virtual ~FbxAsciiBlockSink();
     // A new occurrence of a field.
     virtual void StartOccurrence(const char* name, int64_t length) = 0;
-    virtual void AppendValue(const char* text, int64_t length) = 0;
+    // `quotedWithMore`: the value is the quoted part of a token with more beside its
+    // quotes (`"1"x`, `x"1"`), which the text keeps nothing of; no number, whatever the
+    // text reads as.
+    virtual void AppendValue(const char* text, int64_t length, bool quotedWithMore) = 0;
     virtual void SetChildOffset(int64_t offset) = 0;
 };
 
@@ -148,6 +151,9 @@ struct FbxAsciiToken {
     char separator = '\0';
     bool quotedEmpty = false;
     bool escaped = false;  // holds an '&', which may start an escape
+    // A quoted span with other characters before its opening quote or between its
+    // closing quote and the separator; the token is the span alone.
+    bool quotedWithMore = false;
 };
 
 // Splits gathered text into names and values.

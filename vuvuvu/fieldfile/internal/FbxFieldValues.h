@@ -46,8 +46,9 @@ public:
 
     // Indexes binary values; false when a value is unknown or runs past valueBytes.
     bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData);
-    // ASCII: appends a copy of one value text.
-    void AddText(const char* text);
+    // ASCII: appends a copy of one value text; `quotedWithMore` as the text reader
+    // found it (internal/FbxAsciiReader.h), making the value no number of a list.
+    void AddText(const char* text, bool quotedWithMore = false);
 
     int32_t Count() const;
     char TypeCodeAt(int32_t i) const;
@@ -173,6 +174,9 @@ private:
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
     FbxOwningArray<char, FbxFreeDeleter> mTexts;
+    // The texts that were quoted with more beside them, in order; none in files writers
+    // write.
+    FbxDynArray<int32_t> mQuotedWithMore;
     FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
     const char* mData = nullptr;
     int32_t mCount = 0;

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -19,6 +20,10 @@ namespace vuvuvu {
 // nan in any letter case, or the Windows runtime's 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN
 // with the zeros its printf pads them with; each with an optional sign.
 const char* FbxNumberTextEnd(const char* text, const char* end);
+// The same for a whole number, the only spelling of an integer element: an optional
+// sign and decimal digits. A real's spelling there ("1.0", "1e3", "inf") is no number
+// of the element's, whatever value it has.
+const char* FbxWholeTextEnd(const char* text, const char* end);
 
 // The getters' rules past the parse, one for every reading of a text: a whole number
 // outside int32's range reads as INT32_MAX, and a real whose binary exponent lies below
@@ -54,7 +59,8 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
                   FbxSameConversion<FromText, &FbxFieldValues::FloatFromText>::value) {
         double read;
         const auto [stop, error] = std::from_chars(text, end, read);
-        if (error == std::errc() && (stop == end || FbxIsListSeparator(*stop))) {
+        // A NaN goes the long way: from_chars also takes "nan(...)", which is no number.
+        if (error == std::errc() && (stop == end || FbxIsListSeparator(*stop)) && !std::isnan(read)) {
             value = FbxFlushTiny(T(read));
             return stop;
         }
@@ -72,7 +78,7 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
             return stop;
         }
     }
-    const char* numberEnd = FbxNumberTextEnd(text, end);
+    const char* numberEnd = std::is_integral_v<T> ? FbxWholeTextEnd(text, end) : FbxNumberTextEnd(text, end);
     if (!numberEnd) return nullptr;
     value = FromText(text, numberEnd - text);
     return numberEnd;
