@@ -174,7 +174,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     // A last chunk that is empty marks data that did not decode: no file is made of it.
     if (lastLength == 0 && !mReader->media.Callback()) {
         mReader->media.SetExtracted();
-        mStatus.AddWarning("Embedded file '%s' did not decode and was not extracted", name.Text());
+        mStatus.AddWarning("Embedded file '%s' has no bytes that decode and was not extracted", name.Text());
         return false;
     }
     return ExtractEmbeddedBytes(name, relativeName, folder, data, size, written, userData);
