@@ -184,6 +184,40 @@ TEST(TarvikMemoryLine, ARefusalNamesWhatItWasReadingOrBuilding) {
     }
 }
 
+// A text scene carrying an 8 MB video, under lines on both sides of where gathering
+// its bytes passes the line: each run fails naming the scene read, with nothing
+// written, or converts with the video whole beside it; none converts without it.
+TEST(TarvikMemoryLine, AnEmbeddedFileTheLineRefusesFailsTheRead) {
+    vuvuvu::testing_support::TempFolder folder;
+    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 8000000 " +
+                              ShellQuoted(folder.Path().string()) + " media7_text.fbx";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    std::filesystem::rename(folder.File("media7_text.fbx"), folder.File("in.fbx"));
+    int refused = 0;
+    for (int megabytes = 48; megabytes <= 80; megabytes += 4) {
+        const std::string limit = std::to_string(megabytes) + "M";
+        SCOPED_TRACE(limit);
+        const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"}, "TARVIK_MEMORY_LIMIT=" + limit + " ");
+        ASSERT_FALSE(run.lines.empty());
+        if (run.status == 0) {
+            EXPECT_EQ(run.lines.back(), "Finish Convert To BinaryFile.");
+            std::error_code error;
+            EXPECT_EQ(std::filesystem::file_size(folder.File("in.fbm/big.mov"), error), 8000000u) << error;
+        } else {
+            ++refused;
+            EXPECT_EQ(run.status, kTarvikFailed) << run.errors;
+            EXPECT_EQ(run.lines.back(),
+                      "Failed Import in.fbx: scene read past the memory the file allows "
+                      "(TARVIK_MEMORY_LIMIT raises it)");
+            EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+        }
+        std::filesystem::remove_all(folder.File("in.fbm"));
+        for (const char* output : {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt"})
+            std::filesystem::remove(folder.File(output));
+    }
+    EXPECT_GT(refused, 0);
+}
+
 // A linear patch of 1,000 x 1,000 steps: its grid of a million points holds past what
 // a file of a kilobyte allows by default, and far less than a gigabyte.
 TEST(TarvikMemoryLimit, TheSetValueMovesTheRefusal) {

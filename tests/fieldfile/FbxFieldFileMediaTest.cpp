@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -65,6 +69,14 @@ std::vector<std::string> ChangesOutside(const std::map<std::string, std::string>
         if (!after.count(path) && !inside(path)) outside.push_back(path);
     }
     return outside;
+}
+
+// Whether the status's history holds a message that starts with the text.
+bool Said(const FbxErrorState& status, const std::string& text) {
+    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+        if (std::string(status.HistoryAt(i)).starts_with(text)) return true;
+    }
+    return false;
 }
 
 // A test tree: in/scene.fbx (a copy of a fixture), outside/target.png, and tmp/ as the
@@ -230,6 +242,9 @@ TEST(FbxFieldFileMediaTest, LinksPlantedInTheMediaFolderAreNeverFollowed) {
     // A second file of one file name goes into "1/", which is a link: refused.
     EXPECT_TRUE(s.Extract("Chunks", "a/same.png"));
     EXPECT_FALSE(s.Extract("Other", "b/same.png"));
+    // Each file left out is said.
+    for (const char* name : {"x.png", "dir/dangling.png", "b/same.png"})
+        EXPECT_TRUE(Said(s.status, "Embedded file '" + std::string(name) + "' could not be made in")) << name;
     // Another name of a file elsewhere: left as it is, and only named.
     bool written = true;
     EXPECT_TRUE(s.Extract("Chunks", "hard.png", nullptr, &written));
@@ -303,17 +318,44 @@ TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
     for (size_t k = 0; k < big.size(); k += 997) ASSERT_EQ((unsigned char)big[k], (k * 7) % 251) << k;
     EXPECT_TRUE(s.file.WasMediaExtracted());
 
-    // A last chunk that is empty, or no chunks: nothing is kept.
+    // A last chunk that is empty, or no chunks: nothing is kept, and that is said.
+    const int32_t said = s.status.HistoryCount();
     EXPECT_FALSE(s.Extract("EmptyLast", "e.png"));
     EXPECT_FALSE(s.Extract("NoValues", "n.png"));
     EXPECT_FALSE(fs::exists(s.media + "e.png"));
     EXPECT_FALSE(fs::exists(s.media + "n.png"));
+    ASSERT_EQ(s.status.HistoryCount(), said + 2);
+    EXPECT_STREQ(s.status.HistoryAt(said),
+                 "Embedded file 'e.png' has no bytes that decode and was not extracted");
+    EXPECT_STREQ(s.status.HistoryAt(said + 1),
+                 "Embedded file 'n.png' has no bytes that decode and was not extracted");
     EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
 
     // Closing forgets the names and the folder.
     s.file.Close();
     EXPECT_FALSE(s.file.WasMediaExtracted());
     EXPECT_STREQ(s.file.MediaFolder(false).Text(), "");
+}
+
+// A file that cannot be written whole (past the file-size limit) is left out, and that
+// is said; in a child, whose files may not pass 64 KiB.
+TEST(FbxFieldFileMediaTest, AFileThatCannotBeWrittenWholeIsSaid) {
+    Scene s;
+    ASSERT_TRUE(s.opened) << s.status.MessageText();
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Past the limit a write fails with EFBIG instead of stopping the process.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool extracted = s.Extract("Big", "big.png");
+        const bool said = Said(s.status, "Embedded file 'big.png' could not be written whole into");
+        _exit(!extracted && said && !fs::exists(s.media + "big.png") ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(FbxFieldFileMediaTest, CallbackAnswers) {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
@@ -140,6 +142,53 @@ TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
         EXPECT_GT(refused, 0);
         fs::remove_all(folder);
     }
+}
+
+// A scene whose one large embedded file (a video's content, a container's template)
+// the read gathers whole before writing it, under lines below the peak of a whole
+// read: each read either fails, leaving no media, or has the file whole. A gathering
+// the line refuses is no file to leave out of a read that succeeds.
+TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
+    const fs::path folder = fs::path(testing::ScratchPath("reader_media_gathered"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // Three chunks, the last a short one.
+    constexpr size_t kBytes = 2100000;
+    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " + std::to_string(kBytes) +
+                              " '" + folder.string() + "'";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"media7_text", "big.mov"},
+        {"media6_text", "big.mov"},
+        {"media7_binary", "big.mov"},
+        {"template7_text", "templates/pkg/Big.template"},
+        {"template6_text", "templates/pkg/Big.template"},
+    };
+    for (const auto& [name, written] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path scene = folder / (std::string(name) + ".fbx");
+        const fs::path media = folder / (std::string(name) + ".fbm");
+        int64_t peak = 0;
+        ASSERT_TRUE(ImportUnderLine(scene, INT64_MAX, peak));
+        const std::string whole = testing::FileText(media / written);
+        ASSERT_EQ(whole.size(), kBytes);
+        fs::remove_all(media);
+        int refused = 0;
+        for (const int percent : {90, 75, 60}) {
+            const int64_t limit = peak / 100 * percent;
+            SCOPED_TRACE("limit " + std::to_string(limit) + " of a peak of " + std::to_string(peak));
+            int64_t ignored = 0;
+            if (ImportUnderLine(scene, limit, ignored)) {
+                EXPECT_TRUE(testing::FileText(media / written) == whole) << "the file is missing or cut";
+            } else {
+                ++refused;
+                EXPECT_FALSE(fs::exists(media));
+            }
+            fs::remove_all(media);
+        }
+        EXPECT_GT(refused, 0);
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -207,7 +207,9 @@ public:
     // is given), only ever inside it, and `name` and `relativeName` become the file
     // written and its path relative to the file's folder. A name is extracted once per
     // read; a second embedded file of the same file name goes into "1/", "2/" ...
-    // `written` tells whether bytes were written by this call.
+    // `written` tells whether bytes were written by this call. Memory refused while the
+    // bytes are gathered throws std::bad_alloc, as anywhere in a read; a file left out
+    // for any other reason but the callback's answer is said in the status's history.
     virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                      bool* written, void* userData);
     // The same for bytes a reader gathered itself (an "Embedding" section's chunks):

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
@@ -161,7 +162,10 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     int32_t lastLength = 0;
     while (values->Cursor() < values->Count()) {
         const void* bytes = ReadBinaryValue(lastLength);
-        if (lastLength > 0 && memory.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength)) return false;
+        // The memory file writes short only when its buffer cannot grow: a refusal,
+        // which fails the read as any other does, never a file quietly left out.
+        if (lastLength > 0 && memory.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength))
+            throw std::bad_alloc();
     }
     void* data = nullptr;
     uint64_t size = 0;
@@ -170,6 +174,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     // A last chunk that is empty marks data that did not decode: no file is made of it.
     if (lastLength == 0 && !mReader->media.Callback()) {
         mReader->media.SetExtracted();
+        mStatus.AddWarning("Embedded file '%s' has no bytes that decode and was not extracted", name.Text());
         return false;
     }
     return ExtractEmbeddedBytes(name, relativeName, folder, data, size, written, userData);
@@ -264,6 +269,8 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     // A short write or a failed close leaves nothing: it would not be the embedded file.
     if (outcome == FbxMadeFiles::Written::eFailed) {
         if (writeFailed) *writeFailed = true;
+        mStatus.AddWarning("Embedded file '%s' could not be written whole into '%s' and was not extracted",
+                           name.Text(), targetFolder.Text());
         return false;
     }
     // A target that cannot be written (a link or a folder in the way, no room) is not
@@ -277,6 +284,8 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         } else if (!relativeName.IsEmpty() && FbxIsPlainFile(beside.Text())) {
             path = beside;
         } else {
+            mStatus.AddWarning("Embedded file '%s' could not be made in '%s' and was not extracted",
+                               name.Text(), targetFolder.Text());
             return false;
         }
     }

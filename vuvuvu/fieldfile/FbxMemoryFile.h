@@ -47,6 +47,8 @@ public:
     // Takes over a block from FbxAllocMemory holding size bytes; writes grow it.
     bool OpenForWriting(void* initialBuffer, int64_t size);
     bool Close() override;
+    // All the bytes, or 0 on a closed file, for null data, and when the buffer cannot
+    // grow for want of memory.
     uint64_t Write(const void* data, uint64_t count) override;
     // Hands the buffer and the size to the caller, who frees the buffer from then on.
     // The file lets go of it: it stays open, empty, and a later write starts a new buffer.

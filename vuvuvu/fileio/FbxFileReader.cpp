@@ -1,5 +1,7 @@
 #include "vuvuvu/fileio/FbxFileReader.h"
 
+#include <new>
+
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
@@ -38,7 +40,7 @@ FbxCharString FbxFileReader::CopyToTemporaryFile(FbxDiskFile& file) {
     const FbxCharString path = FbxFilePath::UniqueTempName(nullptr, kTemporaryPrefix);
     if (path.IsEmpty()) return {};
     bool copied = false;
-    {
+    try {
         // The file exists already (made private to us by its creation), so it is
         // written as it is, never created anew under a name someone could plant.
         FbxDiskFile copy;
@@ -52,6 +54,10 @@ FbxCharString FbxFileReader::CopyToTemporaryFile(FbxDiskFile& file) {
             }
             copied = copy.Close() && copied;
         }
+    } catch (const std::bad_alloc&) {
+        // The made file goes with the refusal, which stays the caller's.
+        FbxDeleteFile(path.Text());
+        throw;
     }
     if (copied) return path;
     FbxDeleteFile(path.Text());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
@@ -54,7 +55,11 @@ bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     platform::FileStatus status;
     bool exists = platform::StatPath(path, status);
     if ((mode == FbxOpenMode::eRead && !exists) || (exists && status.isFolder)) return false;
-    mFile = platform::OpenFile(path, modeText);
+    bool outOfMemory = false;
+    mFile = platform::OpenFile(path, modeText, &outOfMemory);
+    // The C library's own allocation, refused: the caller's, as any refused one, never
+    // a file that is not there.
+    if (!mFile && outOfMemory) throw std::bad_alloc();
     if (!mFile) return false;
     mGatheredAt = -1;
     mOpen = true;

@@ -32,7 +32,8 @@ public:
     // A null stream fails. The file uses the stream from then on, even after Close.
     virtual bool OpenStream(FbxUserStream* stream, void* streamData);
     // Mode 1 needs an existing file; a folder fails in every mode; so does an object
-    // that is already open.
+    // that is already open. Throws std::bad_alloc when memory runs out, the C library's
+    // for the file's stream included.
     virtual bool Open(const char* path, FbxOpenMode mode, bool byteMode = true);
     // For names that come from file contents: creates (or, by the rule, rewrites) the
     // file `relative` below a folder the caller trusts, never through a symbolic link,

@@ -596,9 +596,12 @@ bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSecon
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-std::FILE* OpenFile(const char* path, const char* mode) {
+std::FILE* OpenFile(const char* path, const char* mode, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     if (!path || !mode) return nullptr;
-    return std::fopen(path, mode);
+    std::FILE* stream = std::fopen(path, mode);
+    if (!stream && outOfMemory) *outOfMemory = errno == ENOMEM;
+    return stream;
 }
 
 int SeekFile(std::FILE* file, int64_t offset, int origin) {

@@ -205,7 +205,9 @@ LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
-std::FILE* OpenFile(const char* path, const char* mode);
+// Null on failure, `outOfMemory` (where given) then set when the C library had not the
+// memory for the stream.
+std::FILE* OpenFile(const char* path, const char* mode, bool* outOfMemory = nullptr);
 int SeekFile(std::FILE* file, int64_t offset, int origin);
 int64_t TellFile(std::FILE* file);
 // Writes the stream's pending bytes, then both pieces in one call to the system past

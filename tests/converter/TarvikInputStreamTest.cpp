@@ -1,0 +1,64 @@
+// The C library without the memory for the input's stream (its own malloc refused
+// inside fopen): the run fails naming the memory, as any refusal, with nothing
+// written; never as a file that cannot be read.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "converter/ConvertMain.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
+#include "tests/fieldfile/FbxFixtures.h"
+
+// This program's fopen: while the switch is on, opening a file named "in.fbx" for
+// reading fails as glibc's does when its malloc is refused; everything else reaches
+// the C library.
+namespace {
+std::atomic<bool> gInputStreamOutOfMemory{false};
+}  // namespace
+
+extern "C" std::FILE* fopen(const char* path, const char* mode) {
+    using Open = std::FILE* (*)(const char*, const char*);
+    static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
+    const char* leaf = path ? std::strrchr(path, '/') : nullptr;
+    leaf = leaf ? leaf + 1 : path;
+    if (gInputStreamOutOfMemory && leaf && std::strcmp(leaf, "in.fbx") == 0 && mode && mode[0] == 'r') {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return next ? next(path, mode) : nullptr;
+}
+
+namespace tarvik::testing {
+namespace {
+
+TEST(TarvikInputStream, NoMemoryForTheInputsStreamNamesTheMemory) {
+    for (const char* fixture : {"converter7_7400.fbx", "converter6_6100.fbx"}) {
+        SCOPED_TRACE(fixture);
+        vuvuvu::testing_support::TempFolder folder;
+        std::filesystem::copy_file(vuvuvu::testing::FixturePath(fixture), folder.Path() / "in.fbx");
+        const std::string input = folder.File("in.fbx");
+        const char* arguments[] = {"tarvik", input.c_str()};
+        ::testing::internal::CaptureStdout();
+        gInputStreamOutOfMemory = true;
+        const int status = ConvertMain(2, arguments);
+        gInputStreamOutOfMemory = false;
+        const std::string output = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, -1);
+        EXPECT_EQ(output,
+                  "Failed Import " + input +
+                      ": scene read past the memory the file allows (TARVIK_MEMORY_LIMIT raises it)\n");
+        EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+    }
+}
+
+}  // namespace
+}  // namespace tarvik::testing
