@@ -135,10 +135,20 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // last): a second run would put its media and outputs over this one's, and its
     // recovery would take this run's journal for a killed one's. Only a regular file
     // is opened for it: the import refuses anything else, a FIFO before opening it.
-    const vuvuvu::FbxFileLock inputLock(
-        vuvuvu::FbxIsRegularFile(inputPath.c_str()) ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
+    const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str());
+    const vuvuvu::FbxFileLock inputLock(regular ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
     if (inputLock.HeldElsewhere()) {
         PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
+        return -1;
+    }
+    // Runs on inputs that share a media folder ("in.fbx" and "in.FBX", "hero.fbx" and
+    // "hero.bak") exclude each other as well: its lock is taken here when it is there,
+    // else as the read first makes it or writes into it (the output set's).
+    vuvuvu::FbxFileLock mediaLock;
+    const std::string mediaFolder = MediaFolderPathOf(inputPath);
+    if (regular && !mediaLock.Take(mediaFolder.c_str(), lockWaitMilliseconds)) {
+        PrintLine({"Failed Convert ", inputPath, ": another process holds the lock of the media folder ",
+                   mediaFolder});
         return -1;
     }
     // First, as a database opens: what a run killed inside its commit left is put
@@ -190,7 +200,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // back, and its journal with it.
     std::optional<OutputSet> outputs;
     try {
-        outputs.emplace(inputPath);
+        outputs.emplace(inputPath, mediaLock, lockWaitMilliseconds);
     } catch (const std::bad_alloc&) {
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
         return -1;
@@ -199,12 +209,16 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).
     vuvuvu::FbxMadeFiles media;
-    if (!ImportScene(context, inputPath, media, outputs->MediaJournal())) {
+    // A file the run could not note was not made: the run fails rather than end well
+    // without it, said even where the read went on.
+    const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal());
+    if (outputs->SaidNotingFault(inputPath) || !imported) {
         media.Remove();
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteOutputs(context, inputPath, *outputs, media)) {
+    const bool written = WriteOutputs(context, inputPath, *outputs, media);
+    if (outputs->SaidNotingFault(inputPath) || !written) {
         media.Remove();
         return -1;
     }

@@ -54,6 +54,12 @@ std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
 std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
+// The journal write of this number (from 1, counting every write to a record) fails
+// with ENOSPC, nothing of it landing; with gKillAfterRefusal the process then kills
+// itself at its next counted step.
+std::atomic<int> gRefuseJournalWrite{0};
+std::atomic<int> gJournalWrites{0};
+std::atomic<bool> gKillAfterRefusal{false};
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
 // before the naming of a media file, before the naming of the animation output's new
@@ -67,11 +73,14 @@ void HoldIf(HoldAt at) {
     raise(SIGSTOP);
 }
 
-// An unnamed file named `to`: a media file (named in its folder) or an output's new file.
-HoldAt NamingHold(const char* from, const char* to) {
-    if (!from || !to || std::strncmp(from, "/proc/self/fd/", 14) != 0) return HoldAt::eNone;
-    if (std::strncmp(to, "in.fbx.anm.", 11) == 0) return HoldAt::eOutputMaking;
-    return std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+// A file given the name `to` by a link: a media file, named in its folder.
+HoldAt NamingHold(const char* to) {
+    return !to || std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+}
+
+// A new file made at `path`: the animation output's (its model written).
+HoldAt MakingHold(const char* path) {
+    return std::strncmp(path, "in.fbx.anm.", 11) == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
 }
 
 void CommitStep() {
@@ -86,6 +95,15 @@ bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if (gRefuseJournalWrite != 0 && vuvuvu::testing_support::IsAJournal(descriptor) &&
+        ++gJournalWrites == gRefuseJournalWrite) {
+        if (gKillAfterRefusal) {
+            gCommitStarted = true;
+            gKillAtCommitStep = gCommitSteps + 1;
+        }
+        errno = ENOSPC;
+        return -1;
+    }
     if (gHoldAt == HoldAt::eCommit && vuvuvu::testing_support::IsAJournal(descriptor) &&
         IsTheCommitsNotes(data, size, offset))
         HoldIf(HoldAt::eCommit);
@@ -146,7 +164,7 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
-    HoldIf(NamingHold(from, to));
+    HoldIf(NamingHold(to));
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
@@ -157,6 +175,7 @@ int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     mode_t mode = 0;
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
+    if (makes) HoldIf(MakingHold(path));
     if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
     return int(syscall(SYS_openat, folder, path, flags, mode));
 }
@@ -245,7 +264,7 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 // none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone) {
+               HoldAt hold = HoldAt::eNone, int refuseJournalWrite = 0, bool killAfterRefusal = false) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -258,6 +277,9 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gCommitSteps = 0;
         gKillAtCommitStep = step;
         gHoldAt = hold;
+        gRefuseJournalWrite = refuseJournalWrite;
+        gJournalWrites = 0;
+        gKillAfterRefusal = killAfterRefusal;
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
@@ -399,11 +421,14 @@ struct HeldRun {
 // tarvik's main on the input in a child in the folder, waiting `lockWaitMilliseconds`
 // for the input's lock, every rename failing with `refuseRenames` when not 0: its exit
 // status and console lines.
-ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0) {
+ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0,
+                          const char* input = "in.fbx", int refuseJournalWrite = 0) {
     return RunInChild([&] {
         if (chdir(folder.c_str()) != 0) _exit(127);
         gRefuseRenames = refuseRenames;
-        const char* arguments[] = {"tarvik", "in.fbx"};
+        gRefuseJournalWrite = refuseJournalWrite;
+        gJournalWrites = 0;
+        const char* arguments[] = {"tarvik", input};
         _exit(ConvertMain(2, arguments, lockWaitMilliseconds) & 0xff);
     });
 }
@@ -516,6 +541,133 @@ TEST(TarvikKilledCommit, ARefusedRecoveryStepFailsTheRun) {
     RecoverOnly(folder.Path());
     EXPECT_EQ(EntriesBelow(folder.Path()),
               (Entries{{"in.fbx", before.at("in.fbx")}, {"in.fbm", "folder"}, {"in.fbm/skin.png", "mine"}}));
+}
+
+// The first run held at `hold` in a folder laid out as the case says; the folder as a
+// whole run leaves it, for when the first goes on.
+struct HeldFirstRun {
+    vuvuvu::testing_support::TempFolder folder;
+    HeldRun first;
+    Entries after;
+    bool Start(const char* input, const Case& layout, HoldAt hold) {
+        {
+            const vuvuvu::testing_support::TempFolder whole;
+            Lay(whole, input, layout);
+            const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return false;
+            after = EntriesBelow(whole.Path());
+        }
+        Lay(folder, input, layout);
+        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
+        int status = -1;
+        return waitpid(first.child, &status, WUNTRACED) == first.child && WIFSTOPPED(status);
+    }
+};
+
+// The input saved while a run on it is live (a new file renamed over its name, as
+// editors save): a second run, on the new file, meets the first's live record or the
+// lock of the media folder the first writes, says so, fails and touches nothing; the
+// first then ends whole.
+TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
+    struct HoldCase {
+        const char* label;
+        const char* input;
+        HoldAt hold;
+        const char* said;
+    };
+    const HoldCase cases[] = {
+        {"no media, held at an output's making", kWithoutMedia, HoldAt::eOutputMaking,
+         "Failed Convert in.fbx: another process holds the input's lock"},
+        {"no media, held at its commit", kWithoutMedia, HoldAt::eCommit,
+         "Failed Convert in.fbx: another process holds the input's lock"},
+        {"media, held at a media naming", kWithMedia, HoldAt::eMediaNaming,
+         "Failed Convert in.fbx: another process holds the lock of the media folder in.fbm"},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        HeldFirstRun run;
+        ASSERT_TRUE(run.Start(c.input, {"earlier outputs", {{"in.fbx.bin", "earlier bin"}}}, c.hold));
+        const fs::path input = run.folder.Path() / "in.fbx";
+        fs::copy_file(input, run.folder.Path() / "saved.fbx");
+        fs::rename(run.folder.Path() / "saved.fbx", input);
+        const Entries held = EntriesBelow(run.folder.Path());
+        const ProgramRun second = RunMainInChild(run.folder.Path(), 100);
+        EXPECT_EQ(second.status, kTarvikFailed);
+        EXPECT_EQ(second.lines, std::vector<std::string>{c.said});
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
+        const int status = run.first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), run.after);
+    }
+}
+
+// Inputs whose media folder is one ("in.FBX" and "in.bak" write in.fbm/ as "in.fbx"
+// does): a run on one while a run on another is held, the user's texture set aside,
+// waits for the media folder's lock, says so, fails and touches nothing, whether the
+// first found the folder there or made it.
+TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
+    const Case layouts[] = {
+        {"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}},
+        {"no media folder", {}},
+    };
+    for (const Case& layout : layouts) {
+        for (const char* other : {"in.FBX", "in.bak"}) {
+            SCOPED_TRACE(std::string(layout.label) + ", then " + other);
+            HeldFirstRun run;
+            ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaNaming));
+            fs::copy_file(run.folder.Path() / "in.fbx", run.folder.Path() / other);
+            const Entries held = EntriesBelow(run.folder.Path());
+            const ProgramRun second = RunMainInChild(run.folder.Path(), 100, 0, other);
+            EXPECT_EQ(second.status, kTarvikFailed);
+            EXPECT_EQ(second.lines, std::vector<std::string>{
+                                        std::string("Failed Convert ") + other +
+                                        ": another process holds the lock of the media folder in.fbm"});
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
+            const int status = run.first.Finish();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+            Entries after = run.after;
+            after[other] = after.at("in.fbx");
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), after);
+        }
+    }
+}
+
+// A note the journal cannot take (its write refused: a full disk) never leaves a file
+// out unsaid: whichever of the record's writes is refused, for a media folder, a
+// media file, the user's texture set aside, an output's new file or the commit, the
+// run fails and says so, the folder as it was; and a run killed right after the
+// refusal leaves nothing the next run does not put right.
+TEST(TarvikKilledCommit, ANoteTheJournalCannotTakeFailsTheRun) {
+    const Case layout{"a user's texture and earlier outputs",
+                      {{"in.fbx.bin", "earlier bin"}, {"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}};
+    // Refused in turn until one past the run's last write, which ends well.
+    int refused = 1;
+    for (; refused < 64; ++refused) {
+        SCOPED_TRACE("write " + std::to_string(refused) + " refused");
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, layout);
+        const Entries before = EntriesBelow(folder.Path());
+        const ProgramRun run =
+            RunMainInChild(folder.Path(), kInputLockWaitMilliseconds, 0, "in.fbx", refused);
+        if (run.status == 0) break;
+        EXPECT_EQ(run.status, kTarvikFailed);
+        const bool said = std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+            return line.find("in.fbx.journal") != std::string::npos;
+        });
+        EXPECT_TRUE(said) << (run.lines.empty() ? std::string("no line") : run.lines.back());
+        EXPECT_EQ(EntriesBelow(folder.Path()), before);
+
+        const vuvuvu::testing_support::TempFolder killed;
+        Lay(killed, kWithMedia, layout);
+        const pid_t child =
+            StartRun(killed.Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, refused, true);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 255)) << status;
+        RecoverOnly(killed.Path());
+        EXPECT_EQ(EntriesBelow(killed.Path()), before);
+    }
+    EXPECT_GT(refused, 5) << "a run writes its record more often";
 }
 
 }  // namespace killed_commit

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
@@ -33,6 +35,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
 // a test sets it.
@@ -453,10 +456,11 @@ TEST(FbxCommitJournal, ACommitLeavesNoJournalAndTakesNoOneElsesName) {
     }
 }
 
-// Two sets on one journal name at once, as two runs on one input: the first holds the
-// record, locked, from its first new file on; a recovery meanwhile takes it for no
-// killed run's and moves nothing, and the second set goes without one. Each ends
-// whole, and the record goes with the first.
+// Two sets on one journal name at once, as two runs on one input (the input saved
+// over between their locks): the first holds the record, locked, from its first new
+// file on; a recovery meanwhile takes it for no killed run's and moves nothing, and
+// the second set, which could only go without one, makes nothing and says why. The
+// first ends whole, and the record goes with it.
 TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
     const testing_support::TempFolder folder;
     const std::string journal = folder.File("in.fbx.journal");
@@ -475,17 +479,16 @@ TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
     FbxReplacingFileSet second;
     second.JournalTo(journal.c_str(), "in.fbm");
     FbxDiskFile secondFile;
-    const int32_t secondEntry = second.Create(folder.File("b.bin").c_str(), secondFile);
-    ASSERT_GE(secondEntry, 0);
-    EXPECT_EQ(secondFile.Write("b", 1), 1u);
-    EXPECT_TRUE(second.Finish(secondEntry, secondFile));
-    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eInPlace);
-    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.journal"], live.at("in.fbx.journal"));
+    EXPECT_LT(second.Create(folder.File("b.bin").c_str(), secondFile), 0);
+    EXPECT_NE(std::string(second.NotingFault()).find("a run that is live"), std::string::npos)
+        << second.NotingFault();
+    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eNotNoted);
+    EXPECT_EQ(JournalTreeOf(folder.Path()), live);
 
     EXPECT_EQ(firstFile.Write("a", 1), 1u);
     EXPECT_TRUE(first.Finish(firstEntry, firstFile));
     EXPECT_EQ(first.Commit(), FbxReplacingFileSet::Committed::eInPlace);
-    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}, {"b.bin", "b"}}));
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}}));
 }
 
 // A set that ends without its commit (a failed run) takes its new files and its
@@ -802,9 +805,9 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
-// An append whose bytes landed though its call failed (a full disk) is cut back: the
-// next, shorter note leaves no stale bytes after its "end", and a run killed then is
-// recovered by its record, not thrown away as damaged.
+// An append whose bytes landed though its call failed (a full disk) is cut back, and
+// a run killed then is recovered by its record, not thrown away as damaged. The file
+// whose note failed is not made, nor is any after it: the set says why.
 TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     const testing_support::TempFolder folder;
     folder.Write("in.fbx", "input");
@@ -819,10 +822,10 @@ TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
         // The record's making and the first note are writes 1 and 2; the long one's 3.
         gJournalWrites = 0;
         gLandThenFailWrite = 3;
-        const bool made = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
-                          set.Create(folder.File(longName).c_str(), second) >= 0 &&
-                          set.Create(folder.File("c.bin").c_str(), third) >= 0;
-        if (!made || gJournalWrites != 4) _exit(1);
+        const bool refused = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
+                             set.Create(folder.File(longName).c_str(), second) < 0 &&
+                             set.Create(folder.File("c.bin").c_str(), third) < 0 && *set.NotingFault();
+        if (!refused || gJournalWrites != 3) _exit(1);
         raise(SIGKILL);
         _exit(1);
     }
@@ -833,56 +836,119 @@ TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
                                         folder.File("in.fbx").c_str(), outputs),
               Recovered::eRolledBack);
-    // The new files the record names are gone; the one whose note failed was made
-    // without one, as a set without a journal makes it, and stays.
-    Tree left = JournalTreeOf(folder.Path());
-    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
-    EXPECT_EQ(left.begin()->first.substr(0, longName.size() + 1), longName + ".");
-    EXPECT_EQ(left.count("in.fbx"), 1u);
+    // The new file the record names is gone; nothing else was made.
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"in.fbx", "input"}}));
 }
 
-// An output's new file is noted while it has no name; killed right then, its inode
-// number is freed, and the file system hands it to the next file made. A file the
-// user makes at the output's name with that number is not the one the record names:
-// it stays.
+// Where the file system keeps no birth time (ext2, ext3, ext4 with small inodes:
+// stood for by dropping it), or within one tick of its clock, a number freed is given
+// to the next file made. A run killed with a new file out, whose leftover the user
+// removes before making a file of the name the run was writing, which gets that
+// number: the recovery takes only what holds a name the run noted, so the user's
+// file stays.
 TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
+    struct Case {
+        const char* label;
+        const char* made;  // the name the run writes, the user's file then
+        std::function<void(const testing_support::TempFolder&)> run;
+    };
+    const Case cases[] = {
+        {"an output's new file, made", "in.fbx.bin",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxDiskFile file;
+             set.Create(folder.File("in.fbx.bin").c_str(), file);
+             raise(SIGKILL);
+         }},
+        {"a media file, killed as it is named", "in.fbm/skin.png",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxMadeFiles made;
+             const std::string trusted = folder.File("in.fbm") + "/";
+             gKillAtNaming = true;
+             made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set);
+         }},
+        {"a media file, named", "in.fbm/skin.png",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxMadeFiles made;
+             const std::string trusted = folder.File("in.fbm") + "/";
+             made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set);
+             raise(SIGKILL);
+         }},
+    };
+    for (const bool births : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (births ? "" : ", no birth times"));
+            platform::SetBirthTimeDroppedForTests(!births);
+            const testing_support::TempFolder folder;
+            folder.Write("in.fbx", "input");
+            fs::create_directory(folder.Path() / "in.fbm");
+            const pid_t child = fork();
+            if (child == 0) {
+                c.run(folder);
+                _exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            // What the run left of its own, by number, removed by the user.
+            std::vector<ino_t> freed;
+            const fs::path made = folder.Path() / c.made;
+            for (const auto& entry : fs::directory_iterator(made.parent_path())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(made.filename().string(), 0) != 0 || entry.is_directory()) continue;
+                struct stat left {};
+                ASSERT_EQ(lstat(entry.path().c_str(), &left), 0);
+                freed.push_back(left.st_ino);
+                fs::remove(entry.path());
+            }
+            // The user's files, until one gets a freed number.
+            bool reused = false;
+            for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
+                folder.Write(c.made, "mine");
+                struct stat mine {};
+                ASSERT_EQ(lstat(made.c_str(), &mine), 0);
+                reused = std::find(freed.begin(), freed.end(), mine.st_ino) != freed.end();
+                if (!reused) fs::rename(made, folder.Path() / ("mine" + std::to_string(attempt)));
+            }
+            if (!reused) {
+                platform::SetBirthTimeDroppedForTests(false);
+                GTEST_SKIP() << "the file system gave the number to no new file (another process took it?)";
+            }
+            FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                      folder.File("in.fbx").c_str(), kOutputs);
+            platform::SetBirthTimeDroppedForTests(false);
+            EXPECT_EQ(JournalTreeOf(folder.Path())[c.made], "mine");
+        }
+    }
+}
+
+// Another user's record at mode 0600, which the user running may not even open, is
+// said to be another user's, not taken for one that cannot be read.
+TEST(FbxCommitJournal, AnotherUsersRecordNoOneElseMayReadIsSaidToBeTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser runs as another user";
+    const JournalScene scene;
+    scene.WriteJournal(std::string(kHeader) + "state 0\nend\n");
+    fs::permissions(scene.root.Path(), fs::perms(0755));
+    fs::permissions(scene.out, fs::perms(0755));
     const pid_t child = fork();
     if (child == 0) {
-        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-        FbxDiskFile file;
-        gKillAtNaming = true;
-        set.Create(folder.File("in.fbx.bin").c_str(), file);
-        _exit(1);
+        // The record stays the superuser's; this process is another user.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        FbxCharString said;
+        const Recovered recovered = scene.Recover(&said);
+        _exit(recovered == Recovered::eIgnored && !said.IsEmpty() &&
+                      std::strcmp(said.Text(), "it is owned by another user") == 0
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    // The inode the record names, from its one note.
-    const Tree record = JournalTreeOf(folder.Path());
-    const std::string& text = record.at("in.fbx.journal");
-    const size_t note = text.find("\nO in.fbx.bin ");
-    ASSERT_NE(note, std::string::npos) << text;
-    std::istringstream fields(text.substr(note + 1));
-    std::string kind, name, newName;
-    uint64_t device = 0, inode = 0;
-    fields >> kind >> name >> newName >> device >> inode;
-    // The user's files, until one gets that number.
-    bool reused = false;
-    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
-        folder.Write("in.fbx.bin", "mine");
-        struct stat made {};
-        ASSERT_EQ(lstat(folder.File("in.fbx.bin").c_str(), &made), 0);
-        reused = made.st_dev == device && made.st_ino == inode;
-        if (!reused)
-            fs::rename(folder.Path() / "in.fbx.bin", folder.Path() / ("mine" + std::to_string(attempt)));
-    }
-    if (!reused) GTEST_SKIP() << "the file system gave the number to no new file (another process took it?)";
-    FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm", folder.File("in.fbx").c_str(),
-                              kOutputs);
-    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "mine");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

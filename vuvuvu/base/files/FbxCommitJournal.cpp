@@ -194,6 +194,17 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
     return error == 0 ? EINVAL : error;
 }
 
+// Whether the record at the path is one a live process holds (its lock taken).
+bool IsLiveRecord(const char* path) {
+    platform::OwnFile verdict = platform::OwnFile::eUnreadable;
+    platform::FileStatus status;
+    const int descriptor = platform::OpenOwnFile(path, verdict, status);
+    const bool live =
+        descriptor >= 0 && platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere;
+    platform::CloseDescriptor(descriptor);
+    return live;
+}
+
 std::string WithoutClosingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -230,12 +241,18 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     if (lockPath && platform::TakeExclusiveLock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds,
                                                 setLock) == platform::LockTake::eHeldElsewhere)
         return false;
+    int error = 0;
     {
         const platform::UndoHold hold;
         mDescriptor = platform::CreateNewFile(mPath.c_str());
+        if (mDescriptor < 0) error = platform::LastError();
         mRemoval.trusted = mPath.c_str();
         if (mDescriptor >= 0) platform::ArmUndo(mRemoval);
     }
+    // The name taken by a live run's record: a run on this input, saved over since
+    // that run took its lock. Another entry there (another user's record, ignored) is
+    // gone without.
+    if (error == EEXIST && IsLiveRecord(mPath.c_str())) mLiveElsewhere = true;
     bool opened = mDescriptor >= 0;
     // Its own lock tells a live record from a killed process's; a file system without
     // locks gets none, as a recovery could not tell them apart.
@@ -244,6 +261,7 @@ bool FbxJournalWriter::Open(const char* lockPath) {
         opened = platform::WriteAllAt(mDescriptor, 0, kFreshRecord.data(), kFreshRecord.size()) &&
                  platform::SyncDescriptor(mDescriptor) &&
                  platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+        if (!opened) Refuse(platform::LastError());
         mEnd = kHeader.size() + kStateBefore.size();
     }
     platform::ReleaseExclusiveLock(setLock);
@@ -258,12 +276,18 @@ bool FbxJournalWriter::Open(const char* lockPath) {
 bool FbxJournalWriter::Append(const std::string& lines) {
     // Over the last "end" line in one write: the record reads whole after it as
     // before it, and a power cut that tears it leaves a tail that names no step taken.
-    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > kLargestRecord) return false;
+    // After a refusal no more notes: the run that made it is to fail as it stands.
+    if (mRefusedError != 0) return false;
+    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > kLargestRecord) {
+        Refuse(mDescriptor < 0 ? EBADF : EFBIG);
+        return false;
+    }
     if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
         platform::SyncDescriptor(mDescriptor)) {
         mEnd += lines.size() - kEnd.size();
         return true;
     }
+    Refuse(platform::LastError());
     // Bytes of a failed write may have landed: the record is cut back to its last
     // whole line, or a later, shorter note would leave them after its "end". One that
     // cannot be cut takes no more notes.
@@ -279,33 +303,28 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
     if (!IsPlainPart(leaf)) return -1;
     // Everything that takes memory before the file is made.
     std::string line;
-    line.reserve(3 * (leaf.size() + LeafOf(newPath).size()) + 64 + kEnd.size());
+    line.reserve(3 * (leaf.size() + LeafOf(newPath).size()) + 8 + kEnd.size());
     if (!Open(lockPath)) return -1;
-    platform::FileStatus made;
-    const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
-    if (descriptor < 0) return -1;
-    const Identity identity = IdentityFrom(made);
-    // A name taken meanwhile holds an entry other than the one noted: its note moves
-    // nothing, and the next name is tried.
+    int descriptor = -1;
+    // Noted by its unique name before it is made, so that what a recovery removes by
+    // that name can only be this file. A name taken is passed over before its note.
     const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
         if (!IsNameBeside(LeafOf(newPath), leaf)) return platform::Naming::eRefused;
-        line = 'O';
+        if (platform::ProbePath(newPath) != platform::PathPresence::eMissing) return platform::Naming::eTaken;
+        line = 'T';
         AppendName(line, leaf);
         AppendName(line, LeafOf(newPath));
-        AppendIdentity(line, identity);
         line += '\n';
         line += kEnd;
         if (!Append(line)) return platform::Naming::eRefused;
-        // The name and the caller's undo of it are one step to a signal.
+        // The file and the caller's undo of it are one step to a signal.
         const platform::UndoHold hold;
-        const platform::Naming named = platform::NameUnnamedFile(descriptor, newPath);
-        if (named == platform::Naming::eNamed) armOnNamed();
-        return named;
+        descriptor = platform::CreateNewFileAt(platform::kWorkingFolder, newPath);
+        if (descriptor < 0) return platform::Naming::eRefused;
+        armOnNamed();
+        return platform::Naming::eNamed;
     });
-    if (naming == platform::Naming::eNamed) return descriptor;
-    // The template is given back, for the caller's own making of the file.
-    platform::CloseDescriptor(descriptor);
-    return -1;
+    return naming == platform::Naming::eNamed ? descriptor : -1;
 }
 
 void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
@@ -359,19 +378,21 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
                                                           const char* lockPath) {
     std::string name;
     if (!path || !MediaNameOf(path, name)) return Noted::eNone;
-    if (kind == 'A' && (!asideLeaf || !IsNameBeside(asideLeaf, LeafOf(name)))) return Noted::eFailed;
+    const bool beside = kind == 'A' || kind == 'T';
+    const bool identity = kind == 'A' || kind == 'M';
+    if ((beside && (!asideLeaf || !IsNameBeside(asideLeaf, LeafOf(name)))) || (identity && !entry)) {
+        Refuse(EINVAL);
+        return Noted::eFailed;
+    }
     std::string line(1, kind);
     AppendName(line, name);
-    if (kind == 'A') AppendName(line, asideLeaf);
-    if (kind != 'F') {
-        if (!entry) return Noted::eFailed;
-        AppendIdentity(line, IdentityFrom(*entry));
-    }
+    if (beside) AppendName(line, asideLeaf);
+    if (identity) AppendIdentity(line, IdentityFrom(*entry));
     line += '\n';
     line += kEnd;
     // Where the commit's mark syncs the renames of set-aside files.
     if (kind == 'A') KeepMediaFolder(FolderOf(WithoutClosingSlash(path)));
-    if (!Open(lockPath)) return Noted::eNone;
+    if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;
     return Append(line) ? Noted::eNoted : Noted::eFailed;
 }
 
@@ -420,16 +441,41 @@ void FbxJournalWriter::EndNotes() {
 bool FbxJournalWriter::Write() {
     if (!CanJournal()) {
         Remove();
-        return false;
+        return true;
     }
     // The notes on the disk before any rename: a power cut after one finds them. A
-    // record that cannot take them goes, or it would undo half a commit.
-    const bool written = Open(nullptr) && Append(mText);
+    // record that cannot be had goes, and the commit with it; one that refuses them
+    // stays, and the commit is refused, for what it names still waits.
+    const bool opened = Open(nullptr);
+    const bool written = opened && Append(mText);
     // A failed commit's record stays with its set: a later commit's notes follow these.
     mText.clear();
     if (written) return true;
+    if (*Fault()) return false;
     Remove();
-    return false;
+    return true;
+}
+
+void FbxJournalWriter::Refuse(int error) {
+    if (mRefusedError == 0) mRefusedError = error != 0 ? error : EIO;
+}
+
+const char* FbxJournalWriter::Fault() const noexcept {
+    if (mRefusedError == 0 && !mLiveElsewhere) return "";
+    if (!mFault.empty()) return mFault.c_str();
+    try {
+        mFault = mPath;
+        if (mLiveElsewhere) {
+            mFault += ": the record of a run that is live (another process holds the input's lock)";
+        } else {
+            mFault += ": a note could not be written: ";
+            mFault += platform::ErrorText(mRefusedError);
+        }
+        return mFault.c_str();
+    } catch (const std::bad_alloc&) {
+        mFault.clear();
+        return "the commit's journal: a note could not be written";
+    }
 }
 
 void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
@@ -572,6 +618,10 @@ bool ReadLine(std::string_view text, const Allowed& allowed, Line& line) {
         case 'A':
             names = 2;
             break;
+        case 'T':
+            names = 2;
+            identity = false;
+            break;
         case 'E':
         case 'M':
             break;
@@ -592,7 +642,8 @@ bool ReadLine(std::string_view text, const Allowed& allowed, Line& line) {
     // Only what a run of the set makes: an output and its new file, or below the media
     // folder a file (the folder's own name is a folder's only).
     bool named = false;
-    if (line.kind == 'O' || line.kind == 'E') {
+    if (line.kind == 'O' || line.kind == 'E' ||
+        (line.kind == 'T' && line.name.find('/') == std::string::npos)) {
         named = allowed.IsOutput(line.name);
     } else if (!allowed.mediaName.empty()) {
         named = IsPlainRelative(line.name, allowed.mediaName, line.kind == 'F' ? 1 : 2);
@@ -717,15 +768,20 @@ std::string FolderPrefixed(const Line& line) {
     return FbxJoinedPath(FolderOf(line.name), line.other);
 }
 
-// What the commit put at the outputs' names (O lines) and the media the run made (M
-// lines), by kind, name and identity, looked up at once for each earlier line.
+// What the commit put at the outputs' names (O lines), the media the run made (M
+// lines), and the files that hold a unique name a T line gives (looked at now), by
+// kind, name and identity, looked up at once for each earlier line.
 class OwnEntries {
 public:
-    explicit OwnEntries(const Record& record) {
-        for (const Line& line : record.lines)
-            if (line.kind == 'O' || line.kind == 'M') mLines.push_back(&line);
-        std::sort(mLines.begin(), mLines.end(),
-                  [](const Line* a, const Line* b) { return KeyOf(*a) < KeyOf(*b); });
+    OwnEntries(const Record& record, const std::string& folder) {
+        for (const Line& line : record.lines) {
+            if (line.kind == 'O' || line.kind == 'M')
+                mKeys.push_back(KeyOf(line.kind, line.name, line.identity));
+            if (line.kind != 'T') continue;
+            const Identity made = IdentityBelow(folder, FolderPrefixed(line));
+            if (made.present) mKeys.push_back(KeyOf(KindOf(line), line.name, made));
+        }
+        std::sort(mKeys.begin(), mKeys.end());
     }
 
     // Whether the earlier line's name holds nothing, the entry the commit put there,
@@ -733,13 +789,15 @@ public:
     bool FreeFor(const Line& earlier, const std::string& folder) const {
         const Identity there = IdentityBelow(folder, earlier.name);
         if (!there.present) return true;
-        const Key key = KeyOf(earlier.kind == 'E' ? 'O' : 'M', earlier.name, there);
-        return std::binary_search(mLines.begin(), mLines.end(), key, Less{});
+        return std::binary_search(mKeys.begin(), mKeys.end(),
+                                  KeyOf(earlier.kind == 'E' ? 'O' : 'M', earlier.name, there));
     }
+
+    // The kind of entry a T line's file is once named: an output's or a media file's.
+    static char KindOf(const Line& line) { return line.name.find('/') == std::string::npos ? 'O' : 'M'; }
 
 private:
     using Key = std::tuple<char, std::string_view, uint64_t, uint64_t, bool, int64_t, uint32_t>;
-    static Key KeyOf(const Line& line) { return KeyOf(line.kind, line.name, line.identity); }
     static Key KeyOf(char kind, std::string_view name, const Identity& identity) {
         return {kind,
                 name,
@@ -749,13 +807,18 @@ private:
                 identity.birthSeconds,
                 identity.birthNanoseconds};
     }
-    struct Less {
-        bool operator()(const Line* line, const Key& key) const { return KeyOf(*line) < key; }
-        bool operator()(const Key& key, const Line* line) const { return key < KeyOf(*line); }
-    };
 
-    std::vector<const Line*> mLines;
+    std::vector<Key> mKeys;
 };
+
+// Whether the entry is an earlier output an E line names: the commit trades its name
+// with the new file's unique one, so for a moment it holds the name a T line gives,
+// and it is never the run's to remove.
+bool IsEarlierOutput(const Record& record, const Identity& identity) {
+    for (const Line& line : record.lines)
+        if (line.kind == 'E' && line.identity == identity) return true;
+    return false;
+}
 
 // What a recovery could not do: the first step the system refused, by its entry and
 // the reason, or the entries it found nowhere.
@@ -789,6 +852,19 @@ int Removed(const std::string& path) {
     return platform::RemoveFile(path.c_str()) ? 0 : platform::LastError();
 }
 
+// The run's file a T line names by its unique name, gone, and with `withName` the
+// file of the line's name while it is that file (a media file, named there too).
+void RemoveUniquelyNamed(const Record& record, const Line& line, const std::string& folder, bool withName,
+                         Refusals& refusals) {
+    const std::string unique = FolderPrefixed(line);
+    const Identity made = IdentityBelow(folder, unique);
+    if (!made.present || made.folder || IsEarlierOutput(record, made)) return;
+    if (withName && IdentityBelow(folder, line.name) == made)
+        refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
+                       "remove");
+    refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, unique), unique, "remove");
+}
+
 // Whether an entry the record names by identity is found under a name it gives it.
 // None is when the folder was moved to another file system since (every device and
 // inode differs): the user's files the record names are then not to be had by it.
@@ -812,6 +888,9 @@ bool AnyFound(const Record& record, const std::string& folder, std::optional<Set
                 break;
             case 'M':
                 if (IdentityBelow(folder, line.name) == line.identity) return true;
+                break;
+            case 'T':
+                if (IdentityBelow(folder, FolderPrefixed(line)).present) return true;
                 break;
             default:
                 break;
@@ -837,7 +916,7 @@ void RollBack(const Record& record, const std::string& folder, Refusals& refusal
             userEntries);
         return;
     }
-    const OwnEntries own(record);
+    const OwnEntries own(record, folder);
     // The newest first, as an undo goes: a file set aside twice returns to the first.
     for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
         const Line& line = *at;
@@ -873,6 +952,8 @@ void RollBack(const Record& record, const std::string& folder, Refusals& refusal
             if (IdentityBelow(folder, line.name) == line.identity)
                 refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
                                "remove");
+        } else if (line.kind == 'T') {
+            RemoveUniquelyNamed(record, line, folder, true, refusals);
         } else if (line.kind == 'F') {
             folders.push_back(&line.name);
         }
@@ -902,6 +983,9 @@ void RollForward(const Record& record, const std::string& folder, Refusals& refu
             if (IdentityBelow(folder, other) == line.identity)
                 refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other), other,
                                "remove");
+        } else if (line.kind == 'T') {
+            // The file stands under its own name; only the unique one goes.
+            RemoveUniquelyNamed(record, line, folder, false, refusals);
         }
     }
 }

@@ -40,14 +40,16 @@ public:
     void Start(const char* journalPath, const char* mediaFolderName);
 
     // ---- before the commit, while the set's new files are made
-    // A new file for `path`, named beside it at `newPath` (a template ending in
-    // "XXXXXX", rewritten to the name), noted in the record before the name is on the
-    // disk, so a process killed at any point leaves either no file or one the record
-    // names. The record is opened first, under the set's lock `lockPath`. -1 when it
-    // cannot be (no record, a file system without unnamed files): nothing is made.
-    // `armOnNamed` runs inside an undo hold as soon as the name is on the disk, so
-    // the caller's removal of it is armed before a signal can end the process.
-    // Throws std::bad_alloc before anything is made.
+    // A new file for `path`, made at `newPath` beside it (a template ending in
+    // "XXXXXX", rewritten to the unique name chosen), that name noted in the record
+    // ('T') before the file is made, so a process killed at any point leaves either no
+    // file or one the record names, and the recovery removes by that name only what
+    // the run made. The record is opened first, under the set's lock `lockPath`. -1
+    // when it cannot be: nothing is made; with no record to be had the caller makes the
+    // file unnoted, and with the record refusing (Fault) not at all. `armOnNamed` runs
+    // inside an undo hold as soon as the file is on the disk, so the caller's removal
+    // of it is armed before a signal can end the process. Throws std::bad_alloc before
+    // anything is made.
     int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
     // ---- the media a read makes for the set (FbxMadeFiles), before the commit
@@ -56,12 +58,14 @@ public:
     // (absolute, a closing "/" aside), missing until then; 'A' the user's file at
     // `path`, of the identity in `entry`, to be set aside under `asideLeaf` beside it;
     // 'M' the file of the identity in `entry`, unnamed or under a name beside `path`,
-    // to be written and then named `path`. Throws std::bad_alloc before anything is
-    // written.
+    // to be written and then named `path`; 'T' the file to be made under the unique
+    // name `asideLeaf` beside `path`, and named `path` too. Throws std::bad_alloc
+    // before anything is written.
     enum class Noted {
         eNoted,
         eNone,    // nothing to note in: a path elsewhere, or no record to be had
-        eFailed,  // the record there could not take it: the entry is not to be made
+        eFailed,  // the record there could not take it (Fault says why): the entry is
+                  // not to be made
     };
     Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
                           const platform::FileStatus* entry, const char* lockPath);
@@ -79,9 +83,10 @@ public:
     // The commit's notes whole, their "end" line last; the last of them.
     void EndNotes();
 
-    // The commit's notes on the disk, ahead of the first rename; false when they
-    // cannot be (the record's name taken), and then the record is gone and the commit
-    // goes on without one.
+    // The commit's notes on the disk, ahead of the first rename. With no record to be
+    // had (its name taken, paths elsewhere) the record is gone and the commit goes on
+    // without one; false when the record refused them (Fault): the record stays, for
+    // the set's new files, and the commit is not to begin.
     bool Write();
     // The commit point: every new file is in place. False when the mark is not on the
     // disk (a folder's or the record's flush failed): the commit is to be taken back.
@@ -89,10 +94,17 @@ public:
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
     const char* Path() const { return mPath.c_str(); }
+    // Why a note was refused ("<record>: a note could not be written: <reason>"), or
+    // why the record could not be had (the live record of another run there), else
+    // empty: what it was for was not made.
+    const char* Fault() const noexcept;
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
     void KeepMediaFolder(std::string_view folder);
+    // The first refusal kept, by the system's error (EIO when it gave none); system
+    // calls only, so a hold may refuse.
+    void Refuse(int error);
     // The name of the absolute path in the record's folder, when it lies in the media
     // folder (the folder itself included).
     bool MediaNameOf(const std::string& path, std::string& name) const;
@@ -109,6 +121,9 @@ private:
     std::string mAbsoluteFolder;
     std::string mMediaName;
     std::string mText;                       // the commit's notes
+    mutable std::string mFault;              // Fault's text, made when asked for
+    int mRefusedError = 0;                   // the system's error of the first refusal
+    bool mLiveElsewhere = false;             // the name held by a live record
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;
     bool mClosed = false;    // removed, or found unusable: never opened again
