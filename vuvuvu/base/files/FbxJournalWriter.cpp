@@ -1,0 +1,294 @@
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/internal/FbxSetAside.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+namespace {
+
+std::string WithoutClosingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+FbxJournalWriter::~FbxJournalWriter() {
+    // Armed only in a set, which removes the record first; never left in the list.
+    if (mRemoval.armed) {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+}
+
+void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderName) {
+    if (!journalPath || !*journalPath || !journal::IsPlainPart(FbxLeafOf(journalPath))) return;
+    mPath = journalPath;
+    mFolder = FbxFolderOf(mPath);
+    mAbsoluteFolder =
+        WithoutClosingSlash(FbxFilePath::AbsoluteOf(mFolder.empty() ? "." : mFolder.c_str()).Text());
+    mMediaName = mediaFolderName && journal::IsPlainPart(mediaFolderName) ? mediaFolderName : "";
+}
+
+bool FbxJournalWriter::Open(const char* lockPath) {
+    if (mDescriptor >= 0) return true;
+    if (mPath.empty() || mClosed) return false;
+    // One try: a record that cannot be had now is gone without for the whole set.
+    mClosed = true;
+    int setLock = -1;
+    if (lockPath && platform::TakeExclusiveLock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds,
+                                                setLock) == platform::LockTake::eHeldElsewhere)
+        return false;
+    {
+        const platform::UndoHold hold;
+        mDescriptor = platform::CreateNewFile(mPath.c_str());
+        mRemoval.trusted = mPath.c_str();
+        if (mDescriptor >= 0) platform::ArmUndo(mRemoval);
+    }
+    bool opened = mDescriptor >= 0;
+    // Its own lock tells a live record from a killed process's; a file system without
+    // locks gets none, as a recovery could not tell them apart.
+    if (opened) opened = platform::TryExclusiveLockOn(mDescriptor) == platform::LockTake::eTaken;
+    if (opened) {
+        opened = platform::WriteAllAt(mDescriptor, 0, journal::kFreshRecord.data(),
+                                      journal::kFreshRecord.size()) &&
+                 platform::SyncDescriptor(mDescriptor) &&
+                 platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+        mEnd = journal::kHeader.size() + journal::kStateBefore.size();
+    }
+    platform::ReleaseExclusiveLock(setLock);
+    if (!opened) {
+        Remove();
+        return false;
+    }
+    mClosed = false;
+    return true;
+}
+
+bool FbxJournalWriter::Append(const std::string& lines) {
+    // Over the last "end" line in one write: the record reads whole after it as
+    // before it, and a power cut that tears it leaves a tail that names no step taken.
+    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > journal::kLargestRecord) return false;
+    if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
+        platform::SyncDescriptor(mDescriptor)) {
+        mEnd += lines.size() - journal::kEnd.size();
+        return true;
+    }
+    // Bytes of a failed write may have landed: the record is cut back to its last
+    // whole line, or a later, shorter note would leave them after its "end". One that
+    // cannot be cut takes no more notes.
+    if (!platform::TruncateDescriptor(mDescriptor, mEnd) || !platform::SyncDescriptor(mDescriptor))
+        mCutShort = true;
+    return false;
+}
+
+int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
+                                  FbxFunctionRef<void()> armOnNamed) {
+    if (!path || !newPath || FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder) return -1;
+    const std::string leaf(FbxLeafOf(path));
+    if (!journal::IsPlainPart(leaf)) return -1;
+    // Everything that takes memory before the file is made.
+    std::string line;
+    line.reserve(3 * (leaf.size() + FbxLeafOf(newPath).size()) + 64 + journal::kEnd.size());
+    if (!Open(lockPath)) return -1;
+    platform::FileStatus made;
+    const int descriptor = platform::CreateUnnamedFile(mFolder.empty() ? "." : mFolder.c_str(), made);
+    if (descriptor < 0) return -1;
+    const journal::Identity identity = journal::IdentityFrom(made);
+    // A name taken meanwhile holds an entry other than the one noted: its note moves
+    // nothing, and the next name is tried.
+    const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
+        if (!journal::IsNameBeside(FbxLeafOf(newPath), leaf)) return platform::Naming::eRefused;
+        line = 'O';
+        journal::AppendName(line, leaf);
+        journal::AppendName(line, FbxLeafOf(newPath));
+        journal::AppendIdentity(line, identity);
+        line += '\n';
+        line += journal::kEnd;
+        if (!Append(line)) return platform::Naming::eRefused;
+        // The name and the caller's undo of it are one step to a signal.
+        const platform::UndoHold hold;
+        const platform::Naming named = platform::NameUnnamedFile(descriptor, newPath);
+        if (named == platform::Naming::eNamed) armOnNamed();
+        return named;
+    });
+    if (naming == platform::Naming::eNamed) return descriptor;
+    // The template is given back, for the caller's own making of the file.
+    platform::CloseDescriptor(descriptor);
+    return -1;
+}
+
+void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
+    const journal::Identity earlier = journal::IdentityOf(path);
+    if (!earlier.present || earlier.folder) return;
+    mText += 'E';
+    journal::AppendName(mText, leaf);
+    journal::AppendIdentity(mText, earlier);
+    mText += '\n';
+}
+
+void FbxJournalWriter::NoteOutput(const char* path, const char* newPath) {
+    if (mPath.empty()) return;
+    const std::string leaf(FbxLeafOf(path));
+    const std::string newLeaf(FbxLeafOf(newPath));
+    const journal::Identity made = journal::IdentityOf(newPath);
+    if (FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder || !journal::IsPlainPart(leaf) ||
+        !journal::IsNameBeside(newLeaf, leaf) || !made.present) {
+        mNamesFit = false;
+        return;
+    }
+    mText += 'O';
+    journal::AppendName(mText, leaf);
+    journal::AppendName(mText, newLeaf);
+    journal::AppendIdentity(mText, made);
+    mText += '\n';
+    NoteEarlier(leaf, path);
+}
+
+void FbxJournalWriter::NoteSkipped(const char* path) {
+    if (mPath.empty()) return;
+    const std::string leaf(FbxLeafOf(path));
+    if (FbxFolderOf(path) != mFolder || !journal::IsPlainPart(leaf)) {
+        mNamesFit = false;
+        return;
+    }
+    NoteEarlier(leaf, path);
+}
+
+bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) const {
+    if (mPath.empty() || mMediaName.empty()) return false;
+    const std::string prefix = mAbsoluteFolder == "/" ? "/" : mAbsoluteFolder + "/";
+    const std::string whole = WithoutClosingSlash(path);
+    if (whole.compare(0, prefix.size(), prefix) != 0) return false;
+    name = whole.substr(prefix.size());
+    return journal::IsPlainRelative(name, mMediaName);
+}
+
+FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
+                                                          const platform::FileStatus* entry,
+                                                          const char* lockPath) {
+    std::string name;
+    if (!path || !MediaNameOf(path, name)) return Noted::eNone;
+    if (kind == 'A' && (!asideLeaf || !journal::IsNameBeside(asideLeaf, FbxLeafOf(name))))
+        return Noted::eFailed;
+    std::string line(1, kind);
+    journal::AppendName(line, name);
+    if (kind == 'A') journal::AppendName(line, asideLeaf);
+    if (kind != 'F') {
+        if (!entry) return Noted::eFailed;
+        journal::AppendIdentity(line, journal::IdentityFrom(*entry));
+    }
+    line += '\n';
+    line += journal::kEnd;
+    // Where the commit's mark syncs the renames of set-aside files.
+    if (kind == 'A') KeepMediaFolder(FbxFolderOf(WithoutClosingSlash(path)));
+    if (!Open(lockPath)) return Noted::eNone;
+    return Append(line) ? Noted::eNoted : Noted::eFailed;
+}
+
+void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
+    if (mPath.empty() || mMediaName.empty()) return;
+    using Step = platform::UndoStep;
+    // Oldest first, as the read notes them: a recovery undoes them from the last.
+    std::vector<const FbxMadeFiles::Entry*> entries;
+    for (const FbxMadeFiles::Entry* entry = media.mNewest; entry; entry = entry->older)
+        entries.push_back(entry);
+    for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+        const FbxMadeFiles::Entry* entry = *at;
+        const Step& step = entry->step;
+        if (entry->noted || !step.armed || !step.trusted) continue;
+        const std::string path =
+            step.relative ? FbxJoinedPath(step.trusted, step.relative) : std::string(step.trusted);
+        std::string name;
+        if (!MediaNameOf(path, name)) continue;
+        if (step.kind == Step::eRemoveFolder) {
+            mText += 'F';
+            journal::AppendName(mText, name);
+            mText += '\n';
+            continue;
+        }
+        const bool aside = step.kind == Step::ePutBack;
+        if (aside && (!step.aside || !journal::IsNameBeside(step.aside, FbxLeafOf(name)))) continue;
+        const std::string folder(FbxFolderOf(WithoutClosingSlash(path)));
+        const journal::Identity identity =
+            journal::IdentityOf(aside ? FbxJoinedPath(folder, step.aside) : WithoutClosingSlash(path));
+        if (!identity.present || identity.folder) continue;
+        mText += aside ? 'A' : 'M';
+        journal::AppendName(mText, name);
+        if (aside) {
+            journal::AppendName(mText, step.aside);
+            KeepMediaFolder(folder);
+        }
+        journal::AppendIdentity(mText, identity);
+        mText += '\n';
+    }
+}
+
+void FbxJournalWriter::EndNotes() {
+    mText += journal::kEnd;
+}
+
+bool FbxJournalWriter::Write() {
+    if (!CanJournal()) {
+        Remove();
+        return false;
+    }
+    // The notes on the disk before any rename: a power cut after one finds them. A
+    // record that cannot take them goes, or it would undo half a commit.
+    const bool written = Open(nullptr) && Append(mText);
+    // A failed commit's record stays with its set: a later commit's notes follow these.
+    mText.clear();
+    if (written) return true;
+    Remove();
+    return false;
+}
+
+void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
+    // Synced once each, however many files wait in it.
+    if (std::find(mMediaFolders.begin(), mMediaFolders.end(), folder) == mMediaFolders.end())
+        mMediaFolders.emplace_back(folder);
+}
+
+bool FbxJournalWriter::MarkCommitted() {
+    if (mDescriptor < 0) return true;
+    // The renames on the disk before the mark, or a power cut could keep the mark
+    // and lose a rename.
+    bool synced = platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) synced = platform::SyncFolder(folder.c_str()) && synced;
+    if (synced && platform::WriteAllAt(mDescriptor, journal::kStateOffset, &journal::kCommitted, 1) &&
+        platform::SyncDescriptor(mDescriptor))
+        return true;
+    // The commit is taken back: a mark that may have reached the page cache is taken
+    // back first, so a power cut meanwhile does not find it.
+    static constexpr char kBefore = '0';
+    platform::WriteAllAt(mDescriptor, journal::kStateOffset, &kBefore, 1);
+    platform::SyncDescriptor(mDescriptor);
+    return false;
+}
+
+void FbxJournalWriter::Remove() {
+    mClosed = true;
+    if (mDescriptor < 0) return;
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(mPath.c_str());
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+    mDescriptor = -1;
+}
+
+}  // namespace vuvuvu
