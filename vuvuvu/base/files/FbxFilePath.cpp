@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
@@ -151,14 +153,17 @@ int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts) {
 }
 
 FbxCharString Combine(const char* folder, const char* name, bool normalise) {
+    const std::string_view folderText = OrEmpty(folder);
+    const char* nameText = OrEmpty(name);
     FbxCharString joined;
-    const char* folderText = OrEmpty(folder);
-    if (!HasNoRoot(OrEmpty(name)) || !*folderText) {
-        joined = OrEmpty(name);
+    if (!HasNoRoot(nameText)) {
+        joined = nameText;
+    } else if (!folderText.empty() && folderText.back() == '\\') {
+        // Closed as written on Windows: the name follows as it is.
+        joined = folder;
+        joined.AppendText(nameText);
     } else {
-        joined = folderText;
-        if (!IsSeparator(folderText[std::strlen(folderText) - 1])) joined.AppendChar('/');
-        joined.AppendText(name);
+        joined = FbxJoinedPath(folderText, nameText).c_str();
     }
     return normalise ? Normalise(joined.Text()) : joined;
 }
@@ -363,6 +368,23 @@ namespace vuvuvu {
 
 bool FbxIsPlainName(const char* name, size_t length) {
     return platform::IsPlainName(name, length);
+}
+
+std::string_view FbxLeafOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FbxFolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string FbxJoinedPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 }  // namespace vuvuvu

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -20,12 +21,6 @@ namespace {
 using Step = platform::UndoStep;
 using Noted = FbxJournalWriter::Noted;
 
-// The last part of `relative`: the set-aside name is the name beside it, in its folder.
-const char* LeafOf(const char* relative) {
-    const char* slash = std::strrchr(relative, '/');
-    return slash ? slash + 1 : relative;
-}
-
 // An entry whose texts are copied into its own block: `relative` cut to its first
 // `relativeLength` bytes; with `aside`, room for the set-aside name of its last part.
 // Not armed, in no record. Throws std::bad_alloc.
@@ -33,7 +28,7 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
                              size_t relativeLength, bool aside) {
     const size_t trustedBytes = std::strlen(trusted) + 1;
     const size_t relativeBytes = relative ? relativeLength + 1 : 0;
-    const size_t asideKept = aside ? FbxNameBesideKept(LeafOf(relative)) : 0;
+    const size_t asideKept = aside ? FbxNameBesideKept(FbxLeafOf(relative).data()) : 0;
     const size_t asideBytes = aside ? asideKept + sizeof kFbxNameBesideEnding : 0;
     auto* entry = FbxNewWithRoom<FbxMadeFiles::Entry>(trustedBytes + relativeBytes + asideBytes);
     char* texts = reinterpret_cast<char*>(entry + 1);
@@ -48,7 +43,8 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
         texts += relativeBytes;
     }
     if (aside) {
-        std::memcpy(texts, LeafOf(entry->step.relative), asideKept);
+        // The set-aside name is the one beside the last part, in its folder.
+        std::memcpy(texts, FbxLeafOf(entry->step.relative).data(), asideKept);
         std::memcpy(texts + asideKept, kFbxNameBesideEnding, sizeof kFbxNameBesideEnding);
         entry->step.aside = texts;
     }

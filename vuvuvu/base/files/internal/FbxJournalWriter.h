@@ -17,15 +17,6 @@
 
 namespace vuvuvu {
 
-// `name` below `folder` ("a" and "b/c" make "a/b/c"); an empty folder gives the name.
-inline std::string FbxJoinedPath(std::string_view folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    std::string path(folder);
-    if (path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
-
 class FbxMadeFiles;
 
 class FbxJournalWriter {
