@@ -62,6 +62,20 @@ bool WriteOutputs(const ConversionContext& context, const std::string& inputPath
     }
 }
 
+// The lock of the input's media folder, when it is there; false after the run's
+// failure line when another holds it or memory ran out.
+bool LockMediaFolder(const std::string& inputPath, vuvuvu::FbxFileLock& lock, int32_t waitMilliseconds) {
+    try {
+        const std::string folder = MediaFolderPathOf(inputPath);
+        if (lock.Take(folder.c_str(), waitMilliseconds)) return true;
+        PrintLine(
+            {"Failed Convert ", inputPath, ": another process holds the lock of the media folder ", folder});
+    } catch (const std::bad_alloc&) {
+        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+    }
+    return false;
+}
+
 }  // namespace
 
 int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
@@ -145,12 +159,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // "hero.bak") exclude each other as well: its lock is taken here when it is there,
     // else as the read first makes it or writes into it (the output set's).
     vuvuvu::FbxFileLock mediaLock;
-    const std::string mediaFolder = MediaFolderPathOf(inputPath);
-    if (regular && !mediaLock.Take(mediaFolder.c_str(), lockWaitMilliseconds)) {
-        PrintLine({"Failed Convert ", inputPath, ": another process holds the lock of the media folder ",
-                   mediaFolder});
-        return -1;
-    }
+    if (regular && !LockMediaFolder(inputPath, mediaLock, lockWaitMilliseconds)) return -1;
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
     if (!RecoverKilledCommit(inputPath)) return -1;

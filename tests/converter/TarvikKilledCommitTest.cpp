@@ -40,6 +40,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // The steps, seen by the test: once the journal is written to (from its first write,
 // the record's making, or from the commit's notes) or, counting from the first new
@@ -264,7 +265,8 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 // none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone, int refuseJournalWrite = 0, bool killAfterRefusal = false) {
+               HoldAt hold = HoldAt::eNone, int refuseJournalWrite = 0, bool killAfterRefusal = false,
+               bool withoutProc = false) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -280,6 +282,8 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gRefuseJournalWrite = refuseJournalWrite;
         gJournalWrites = 0;
         gKillAfterRefusal = killAfterRefusal;
+        // As on a system without /proc: no unnamed file can be named.
+        if (withoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
@@ -288,8 +292,9 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
 }
 
 // The same, to its end: the status waitpid reports.
-int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
-    const pid_t child = StartRun(folder, step, from, memoryLimit);
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
+                bool withoutProc = false) {
+    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, 0, false, withoutProc);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -304,7 +309,7 @@ void RecoverOnly(const fs::path& folder) {
 
 // The run killed at each of its steps counted from `from`, in a folder laid out as
 // the case says, then recovered.
-void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
+void CheckEveryKill(const char* input, CountFrom from, const Case& c, bool withoutProc = false) {
     Entries before;
     Entries after;
     int steps = 0;
@@ -312,7 +317,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
         const vuvuvu::testing_support::TempFolder whole;
         Lay(whole, input, c);
         before = EntriesBelow(whole.Path());
-        const int status = RunKilledAt(whole.Path(), 0, from);
+        const int status = RunKilledAt(whole.Path(), 0, from, nullptr, withoutProc);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         steps = WEXITSTATUS(status);
         after = EntriesBelow(whole.Path());
@@ -324,7 +329,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         const vuvuvu::testing_support::TempFolder folder;
         Lay(folder, input, c);
-        const int status = RunKilledAt(folder.Path(), step, from);
+        const int status = RunKilledAt(folder.Path(), step, from, nullptr, withoutProc);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         RecoverOnly(folder.Path());
         const Entries recovered = EntriesBelow(folder.Path());
@@ -377,9 +382,9 @@ TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit
     }
 }
 
-// Killed at any step from the read's first media folder or file on (the media made
-// unnamed, written and noted, the user's texture noted and set aside, each then
-// named) to the end of the commit: the next run gives the user's texture its name
+// Killed at any step from the read's first media folder or file on (each media file
+// noted by a unique name, made under it and written, the user's texture noted and set
+// aside, each then named) to the end of the commit: the next run gives the user's texture its name
 // again, or finds the run's set whole, and leaves no media, folder or temporary of a
 // run that did not stand. A media folder of the user's stays, even empty.
 TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
@@ -397,6 +402,19 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
     }
+}
+
+// The same without /proc, where no unnamed file can be named: every new file, output
+// or media, waits under a unique name noted before it is made, which the recovery
+// removes, so a kill while one waits there leaves nothing either.
+TEST(TarvikKilledCommit, WithoutProcTheNextRunPutsRightARunKilledAnywhere) {
+    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile,
+                   {"a user's texture and earlier outputs",
+                    {{"in.fbx.bin", "earlier bin"},
+                     {"in.fbx.anm", "earlier anm"},
+                     {"in.fbm", ""},
+                     {"in.fbm/skin.png", "mine"}}},
+                   true);
 }
 
 // A run stopped where the test asked, ended with the scope if the test did not let it

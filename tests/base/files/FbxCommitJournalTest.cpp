@@ -880,6 +880,7 @@ TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
              raise(SIGKILL);
          }},
     };
+    int tried = 0;
     for (const bool births : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (births ? "" : ", no birth times"));
@@ -915,16 +916,17 @@ TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
                 reused = std::find(freed.begin(), freed.end(), mine.st_ino) != freed.end();
                 if (!reused) fs::rename(made, folder.Path() / ("mine" + std::to_string(attempt)));
             }
-            if (!reused) {
-                platform::SetBirthTimeDroppedForTests(false);
-                GTEST_SKIP() << "the file system gave the number to no new file (another process took it?)";
-            }
+            // None reused: a file of the name all the same.
+            if (!reused) folder.Write(c.made, "mine");
+            tried += reused ? 1 : 0;
             FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
                                       folder.File("in.fbx").c_str(), kOutputs);
             platform::SetBirthTimeDroppedForTests(false);
             EXPECT_EQ(JournalTreeOf(folder.Path())[c.made], "mine");
         }
     }
+    if (tried == 0)
+        GTEST_SKIP() << "the file system gave a freed number to no new file (another process took it?)";
 }
 
 // Another user's record at mode 0600, which the user running may not even open, is

@@ -36,10 +36,15 @@
 // part "." or "..", or a separator that leaves the folder makes the whole record
 // damaged, and a damaged record moves nothing. It is used up to its last whole line:
 // each note is on the disk before its step, so a torn last line names no step taken.
-// An entry is touched only when it still is the one the record names: device, inode
-// and birth time (statx), so neither a file the user put in place since nor one that
-// got the number of a file the killed run made is taken for it. Where the file system
-// keeps no birth time, device and inode alone match.
+// A new file is noted by a unique name beside its own before it is made ('T'), and
+// the recovery removes by that name only; a media file holds that name too until the
+// commit, and the file at its own name is the run's only while it is the file of that
+// unique name. So no file a user makes after a kill is taken for the run's, even one
+// given the number of a file the run made, on any file system and whatever the grain
+// of its clock. Any other entry is touched only when it still is the one the record
+// names: device, inode and birth time (statx), device and inode alone where the file
+// system keeps no birth time; each is a file that held its number from before its
+// note to the kill.
 
 #include <cstdint>
 

@@ -63,9 +63,10 @@ public:
     // what a `keptWith` record holds in the folder `mediaFolderName` beside it, so that
     // a process killed meanwhile is recovered by the next (FbxCommitJournal::Recover,
     // called with the same names and the set's lock file). Called before the first
-    // Create. A set whose paths lie elsewhere, or whose journal name is taken (another
-    // live set's on the same names), goes without one, as do new files made where the
-    // file system has no unnamed files or the system cannot name one (no /proc).
+    // Create. A set whose paths lie elsewhere, or whose journal name is taken by an
+    // entry that is no live record, goes without one; one whose journal name a live
+    // set's record holds (a run on the same input) makes nothing (NotingFault). Each
+    // new file is made under its unique name beside its path, noted before it is made.
     // A record (FbxMadeFiles) given the set notes in the same journal what it makes
     // in the media folder, before it is made. Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
@@ -77,8 +78,9 @@ public:
     // holds it from then to its end. Held elsewhere, nothing is made (NotingFault).
     void LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds);
     // Why the set could not note what it was to make, which then was not made: the
-    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), or
-    // another process held the media folder's lock. Empty when nothing was refused.
+    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), its name
+    // is held by a live set's record, or another process held the media folder's
+    // lock. Empty when nothing was refused.
     // A caller whose files must all be there fails the run with it.
     const char* NotingFault() const;
 
