@@ -236,14 +236,14 @@ TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
                           Written::eWritten);
                 EXPECT_EQ(scene.Now(), made);
                 if (journal) {
-                    // Noted by the identity a recovery matches, the birth time included:
-                    // the rename to its name keeps it.
+                    // Noted by the identity a recovery matches, the birth time included
+                    // (its line's check follows): the rename to its name keeps it.
                     std::ifstream in(scene.folder.Path() / "in.fbx.journal");
                     const std::string record((std::istreambuf_iterator<char>(in)),
                                              std::istreambuf_iterator<char>());
                     const std::string note =
                         "M in.fbm/skin.png " +
-                        testing_support::RecordIdentityOf(scene.folder.Path() / "in.fbm/skin.png") + "\n";
+                        testing_support::RecordIdentityOf(scene.folder.Path() / "in.fbm/skin.png") + " ";
                     EXPECT_NE(record.find(note), std::string::npos) << record;
                 }
                 if (keep) {
