@@ -63,7 +63,16 @@ bool RecoverKilledCommit(const std::string& inputPath) {
             std::fprintf(stderr, "tarvik: ignored %s: %s; converting without a journal\n",
                          journalPath.c_str(), said.IsEmpty() ? "" : said.Text());
             return true;
+        case Recovered::eDamaged:
+            // Kept under a name no run recovers, so said once; the user's files it lists
+            // are theirs to take back.
+            std::fprintf(stderr, "tarvik: %s is a damaged commit journal: %s\n", journalPath.c_str(),
+                         said.IsEmpty() ? "" : said.Text());
+            return true;
         default:
+            // What the recovery left for the user to see: a file made since kept, one of
+            // theirs found nowhere.
+            if (!said.IsEmpty()) std::fprintf(stderr, "tarvik: %s: %s\n", journalPath.c_str(), said.Text());
             return true;
     }
 }

@@ -88,11 +88,11 @@ void CommitStep() {
     if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
 }
 
-// The commit's notes: past the record's header, more than one line and the end (a
-// new file's note is one line and the end).
+// The commit's notes: past the record's header, more than one line (a new file's
+// note, a media file's and the mark are one each).
 bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
     const char* text = static_cast<const char*>(data);
-    return offset > 0 && std::count(text, text + size, '\n') > 2;
+    return offset > 0 && std::count(text, text + size, '\n') > 1;
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {

@@ -248,7 +248,7 @@ TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
                         if (entry.path().filename().string().starts_with("skin.png.") &&
                             fs::hard_link_count(entry.path()) == 2)
                             beside = entry.path().filename().string();
-                    EXPECT_NE(record.find("T in.fbm/skin.png " + beside), std::string::npos) << record;
+                    EXPECT_NE(record.find("T in.fbm/skin.png " + beside + " "), std::string::npos) << record;
                 }
                 if (keep) {
                     record.Keep();

@@ -127,6 +127,13 @@ std::string FolderPrefixed(const Line& line) {
     return FbxJoinedPath(FbxFolderOf(line.name), line.other);
 }
 
+Identity WithoutBirth(Identity identity) {
+    identity.hasBirth = false;
+    identity.birthSeconds = 0;
+    identity.birthNanoseconds = 0;
+    return identity;
+}
+
 // What the commit put at the outputs' names (O lines), the media the run made (M
 // lines), and the files that hold a unique name a T line gives (looked at now), by
 // kind, name and identity, looked up at once for each earlier line.
@@ -146,8 +153,10 @@ public:
     // Whether the earlier line's name holds nothing, the entry the commit put there,
     // or a media file the run made of that name: an earlier one may go back over it.
     bool FreeFor(const Line& earlier, const std::string& folder) const {
-        const Identity there = IdentityBelow(folder, earlier.name);
+        Identity there = IdentityBelow(folder, earlier.name);
         if (!there.present) return true;
+        // A record of the first form noted no birth.
+        if (earlier.identity.anyBirth) there = WithoutBirth(there);
         return std::binary_search(mKeys.begin(), mKeys.end(),
                                   KeyOf(earlier.kind == 'E' ? 'O' : 'M', earlier.name, there));
     }
@@ -179,28 +188,35 @@ bool IsEarlierOutput(const RecordRead& record, const Identity& identity) {
     return false;
 }
 
-// What a recovery could not do: the first step the system refused, by its entry and
-// the reason, or the entries it found nowhere.
-class Refusals {
+// What a recovery could not do, the first step the system refused by its entry and
+// the reason, and what the user is to know of what it did: a file of theirs it left
+// under a name of its own, one it found nowhere.
+class Outcome {
 public:
     // A step's error: none, or the entry gone meanwhile, is no refusal.
     void Check(int error, std::string_view entry, const char* step = "put back") {
-        if (error == 0 || error == ENOENT || !mText.empty()) return;
-        mText = "could not ";
-        mText += step;
-        mText += ' ';
-        mText += entry;
-        mText += ": ";
-        mText += platform::ErrorText(error);
+        if (error == 0 || error == ENOENT || !mRefusal.empty()) return;
+        mRefusal = "could not ";
+        mRefusal += step;
+        mRefusal += ' ';
+        mRefusal += entry;
+        mRefusal += ": ";
+        mRefusal += platform::ErrorText(error);
     }
-    void Say(std::string text) {
-        if (mText.empty()) mText = std::move(text);
+    void Refuse(std::string text) {
+        if (mRefusal.empty()) mRefusal = std::move(text);
     }
-    bool Any() const { return !mText.empty(); }
-    std::string& Text() { return mText; }
+    bool Refused() const { return !mRefusal.empty(); }
+    std::string& Refusal() { return mRefusal; }
+    void Tell(std::string_view text) {
+        mNotices += mNotices.empty() ? "" : "; ";
+        mNotices += text;
+    }
+    std::string& Notices() { return mNotices; }
 
 private:
-    std::string mText;
+    std::string mRefusal;
+    std::string mNotices;
 };
 
 int Renamed(const std::string& from, const std::string& to) {
@@ -214,19 +230,18 @@ int Removed(const std::string& path) {
 // The run's file a T line names by its unique name, gone, and with `withName` the
 // file of the line's name while it is that file (a media file, named there too).
 void RemoveUniquelyNamed(const RecordRead& record, const Line& line, const std::string& folder, bool withName,
-                         Refusals& refusals) {
+                         Outcome& outcome) {
     const std::string unique = FolderPrefixed(line);
     const Identity made = IdentityBelow(folder, unique);
     if (!made.present || made.folder || IsEarlierOutput(record, made)) return;
     if (withName && IdentityBelow(folder, line.name) == made)
-        refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
-                       "remove");
-    refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, unique), unique, "remove");
+        outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name, "remove");
+    outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, unique), unique, "remove");
 }
 
 // Whether an entry the record names by identity is found under a name it gives it.
 // None is when the folder was moved to another file system since (every device and
-// inode differs): the user's files the record names are then not to be had by it.
+// inode differs), or when all it names is gone.
 bool AnyFound(const RecordRead& record, const std::string& folder, std::optional<SetAsideEntries>& asides) {
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
@@ -258,45 +273,77 @@ bool AnyFound(const RecordRead& record, const std::string& folder, std::optional
     return false;
 }
 
-void RollBack(const RecordRead& record, const std::string& folder, Refusals& refusals) {
+// Whether the record names the device the folder is on now: a record of which nothing
+// is found names another when the folder moved to another file system.
+bool NamesTheFoldersDevice(const RecordRead& record, const std::string& folder) {
+    platform::FileStatus status;
+    if (!platform::StatPath(folder.empty() ? "." : folder.c_str(), status)) return false;
+    for (const Line& line : record.lines)
+        if (line.identity.present && line.identity.device == status.device) return true;
+    return false;
+}
+
+// Where the user's entry of an E or A line waits under a name of the run's, below the
+// record's folder; empty when it is nowhere.
+std::string AsideOf(const Line& line, const std::string& folder, std::optional<SetAsideEntries>& asides) {
+    if (line.kind == 'A')
+        return IdentityBelow(folder, FolderPrefixed(line)) == line.identity ? FolderPrefixed(line)
+                                                                            : std::string();
+    if (!asides) asides.emplace(folder);
+    const std::string aside = asides->Find(line.name, line.identity);
+    return aside.empty() ? aside : FbxJoinedPath(FbxFolderOf(line.name), FbxLeafOf(aside));
+}
+
+void RollBack(const RecordRead& record, const std::string& folder, const char* journalPath,
+              Outcome& outcome) {
     std::optional<SetAsideEntries> asides;
-    // The user's entries it names, before anything moves: found nowhere, the record
-    // stays, with what it could not put back.
-    std::string userEntries;
-    for (const Line& line : record.lines) {
-        if (line.kind != 'E' && line.kind != 'A') continue;
-        userEntries += userEntries.empty() ? "" : ", ";
-        userEntries += line.kind == 'A' ? FolderPrefixed(line) + " as " + line.name : line.name;
-    }
-    if (!userEntries.empty() && !AnyFound(record, folder, asides)) {
-        refusals.Say(
-            "nothing the record names is where it names it (the folder moved to another file "
-            "system?): could not put back " +
-            userEntries);
-        return;
+    // The user's entries it names, before anything moves: found nowhere, on another
+    // device than the folder's now, the record stays for the folder's way back; on the
+    // same one what is gone is gone, and the rest of the way back is taken.
+    if (!AnyFound(record, folder, asides) && !NamesTheFoldersDevice(record, folder)) {
+        std::string userEntries;
+        for (const Line& line : record.lines) {
+            if (line.kind != 'E' && line.kind != 'A') continue;
+            userEntries += userEntries.empty() ? "" : ", ";
+            userEntries += line.kind == 'A' ? FolderPrefixed(line) + " as " + line.name : line.name;
+        }
+        if (!userEntries.empty()) {
+            outcome.Refuse(
+                "nothing the record names is where it names it, on another file system than the "
+                "folder's (was the folder moved?): could not put back " +
+                userEntries + "; once they are back, or to go on without them, remove " +
+                std::string(journalPath) + " and run again");
+            return;
+        }
     }
     const OwnEntries own(record, folder);
     // The newest first, as an undo goes: a file set aside twice returns to the first.
     for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
         const Line& line = *at;
-        const Named named = PathsOf(line, folder);
+        if (line.kind != 'E' && line.kind != 'A') continue;
+        if (IdentityBelow(folder, line.name) == line.identity) continue;
+        const std::string aside = AsideOf(line, folder, asides);
+        if (aside.empty()) {
+            // Unless a later line put it back first (a file set aside twice).
+            bool later = false;
+            for (auto newer = record.lines.rbegin(); newer != at; ++newer)
+                later = later || (newer->kind == line.kind && newer->name == line.name);
+            if (!later) outcome.Tell("could not put back " + line.name + ": it is found nowhere");
+            continue;
+        }
+        if (!own.FreeFor(line, folder)) {
+            outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
+            continue;
+        }
         if (line.kind == 'E') {
-            if (IdentityOf(named.path) == line.identity) continue;
-            if (!own.FreeFor(line, folder)) continue;
-            if (!asides) asides.emplace(folder);
-            const std::string aside = asides->Find(line.name, line.identity);
-            if (!aside.empty()) refusals.Check(Renamed(aside, named.path), line.name);
-        } else if (line.kind == 'A') {
-            if (IdentityBelow(folder, line.name) == line.identity) continue;
-            if (!own.FreeFor(line, folder)) continue;
-            if (IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
-                refusals.Check(
-                    CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
-                    line.name);
+            outcome.Check(Renamed(FbxJoinedPath(folder, aside), FbxJoinedPath(folder, line.name)), line.name);
+        } else {
+            outcome.Check(CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
+                          line.name);
         }
     }
     // An entry that could not go back keeps what took its place too, for the next try.
-    if (refusals.Any()) return;
+    if (outcome.Refused()) return;
     // The earlier entries are back; what is left of the commit's own goes, the files
     // first, then each folder made once empty, the deepest first.
     std::vector<const std::string*> folders;
@@ -304,15 +351,15 @@ void RollBack(const RecordRead& record, const std::string& folder, Refusals& ref
         const Named named = PathsOf(line, folder);
         if (line.kind == 'O') {
             if (IdentityOf(named.other) == line.identity)
-                refusals.Check(Removed(named.other), line.other, "remove");
+                outcome.Check(Removed(named.other), line.other, "remove");
             if (IdentityOf(named.path) == line.identity)
-                refusals.Check(Removed(named.path), line.name, "remove");
+                outcome.Check(Removed(named.path), line.name, "remove");
         } else if (line.kind == 'M') {
             if (IdentityBelow(folder, line.name) == line.identity)
-                refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
-                               "remove");
+                outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
+                              "remove");
         } else if (line.kind == 'T') {
-            RemoveUniquelyNamed(record, line, folder, true, refusals);
+            RemoveUniquelyNamed(record, line, folder, true, outcome);
         } else if (line.kind == 'F') {
             folders.push_back(&line.name);
         }
@@ -323,11 +370,11 @@ void RollBack(const RecordRead& record, const std::string& folder, Refusals& ref
     for (const std::string* made : folders) {
         // Only while empty: a folder holding a file put there since stays.
         const int error = CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, *made);
-        if (error != ENOTEMPTY && error != EEXIST) refusals.Check(error, *made, "remove");
+        if (error != ENOTEMPTY && error != EEXIST) outcome.Check(error, *made, "remove");
     }
 }
 
-void RollForward(const RecordRead& record, const std::string& folder, Refusals& refusals) {
+void RollForward(const RecordRead& record, const std::string& folder, Outcome& outcome) {
     std::optional<SetAsideEntries> asides;
     for (const Line& line : record.lines) {
         const Named named = PathsOf(line, folder);
@@ -336,26 +383,58 @@ void RollForward(const RecordRead& record, const std::string& folder, Refusals& 
             if (IdentityOf(named.path) == line.identity) continue;
             if (!asides) asides.emplace(folder);
             const std::string aside = asides->Find(line.name, line.identity);
-            if (!aside.empty()) refusals.Check(Removed(aside), FbxLeafOf(aside), "remove");
+            if (!aside.empty()) outcome.Check(Removed(aside), FbxLeafOf(aside), "remove");
         } else if (line.kind == 'A' || line.kind == 'O') {
             const std::string other = FolderPrefixed(line);
             if (IdentityBelow(folder, other) == line.identity)
-                refusals.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other), other,
-                               "remove");
+                outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other), other, "remove");
         } else if (line.kind == 'T') {
             // The file stands under its own name; only the unique one goes.
-            RemoveUniquelyNamed(record, line, folder, false, refusals);
+            RemoveUniquelyNamed(record, line, folder, false, outcome);
         }
     }
 }
 
+// Whether the record's name still is the file read.
+bool StillTheRecord(const char* journalPath, const platform::FileStatus& read) {
+    platform::FileStatus there;
+    return platform::StatPathNoFollow(journalPath, there) && there.device == read.device &&
+           there.inode == read.inode;
+}
+
 // The record's own name, removed while it still is the file read.
 int RemoveRecord(const char* journalPath, const platform::FileStatus& read) {
-    platform::FileStatus there;
-    if (!platform::StatPathNoFollow(journalPath, there) || there.device != read.device ||
-        there.inode != read.inode)
-        return 0;
-    return Removed(journalPath);
+    return StillTheRecord(journalPath, read) ? Removed(journalPath) : 0;
+}
+
+// A record that cannot be used, kept under a name that says so, where no later run
+// takes it for one to recover: what it lists that waits under a name of the run's is
+// said, so that the user's files are found by it.
+std::string SetDamagedAside(const RecordRead& record, const char* journalPath,
+                            const platform::FileStatus& read) {
+    const std::string folder(FbxFolderOf(journalPath));
+    std::optional<SetAsideEntries> asides;
+    std::string listed;
+    for (const Line& line : record.lines) {
+        if ((line.kind != 'E' && line.kind != 'A') || IdentityBelow(folder, line.name) == line.identity)
+            continue;
+        const std::string aside = AsideOf(line, folder, asides);
+        if (aside.empty() || listed.find(aside) != std::string::npos) continue;
+        listed += listed.empty() ? "" : ", ";
+        listed += line.name + " as " + aside;
+    }
+    std::string kept = std::string(journalPath) + ".damaged.XXXXXX";
+    std::string said;
+    if (!StillTheRecord(journalPath, read)) {
+        said = "it was moved meanwhile";
+    } else if (platform::MoveToUniqueNameAt(platform::kWorkingFolder, journalPath, kept.data())) {
+        said = "kept as " + kept;
+    } else {
+        said = "kept at its name: could not rename it: ";
+        said += platform::ErrorText(platform::LastError());
+    }
+    if (!listed.empty()) said += "; it lists files set aside that are still there: " + listed;
+    return said;
 }
 
 FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileStatus& status,
@@ -363,31 +442,41 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
                                           std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
     std::string text;
-    if (!ReadWhole(descriptor, status.size, text)) return Recovered::eDamaged;
+    if (!ReadWhole(descriptor, status.size, text)) {
+        said = "it could not be read: " + std::string(platform::ErrorText(platform::LastError()));
+        return Recovered::eNotPutBack;
+    }
+    const std::string folder(FbxFolderOf(journalPath));
     RecordRead record;
     switch (ReadRecord(text, allowed, record)) {
         case Parsed::eForeign:
-            return Recovered::eDamaged;
-        case Parsed::eDamaged:
+            said = "it is no commit journal";
+            return Recovered::eIgnored;
+        case Parsed::eTorn:
+            // Cut short before it named anything: its run had moved nothing.
             RemoveRecord(journalPath, status);
+            return Recovered::eRolledBack;
+        case Parsed::eDamaged:
+            said = SetDamagedAside(record, journalPath, status);
             return Recovered::eDamaged;
         case Parsed::eWhole:
             break;
     }
-    const std::string folder(FbxFolderOf(journalPath));
-    Refusals refusals;
+    Outcome outcome;
     if (record.committed) {
-        RollForward(record, folder, refusals);
+        RollForward(record, folder, outcome);
     } else {
-        RollBack(record, folder, refusals);
+        RollBack(record, folder, journalPath, outcome);
     }
     // A step refused keeps the record, for a run that can take it to take it again.
-    if (!refusals.Any()) refusals.Check(RemoveRecord(journalPath, status), FbxLeafOf(journalPath), "remove");
-    if (refusals.Any()) {
-        said = std::move(refusals.Text());
+    if (!outcome.Refused())
+        outcome.Check(RemoveRecord(journalPath, status), FbxLeafOf(journalPath), "remove");
+    if (outcome.Refused()) {
+        said = std::move(outcome.Refusal());
         return Recovered::eNotPutBack;
     }
     platform::SyncFolder(folder.empty() ? "." : folder.c_str());
+    said = std::move(outcome.Notices());
     return record.committed ? Recovered::eRolledForward : Recovered::eRolledBack;
 }
 

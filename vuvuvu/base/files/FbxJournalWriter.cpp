@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxRandomBytes.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
@@ -54,6 +55,13 @@ void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderNam
     mAbsoluteFolder =
         WithoutClosingSlash(FbxFilePath::AbsoluteOf(mFolder.empty() ? "." : mFolder.c_str()).Text());
     mMediaName = mediaFolderName && journal::IsPlainPart(mediaFolderName) ? mediaFolderName : "";
+    // A key of its own: no line of another record, an earlier one at the same place on
+    // the disk included, holds under it. Without one the set goes without a record.
+    if (!FbxFillRandomBytes(mKey.bytes, sizeof mKey.bytes)) {
+        mPath.clear();
+        return;
+    }
+    journal::FormatHeader(mKey, mHeader);
 }
 
 bool FbxJournalWriter::Open(const char* lockPath) {
@@ -82,12 +90,11 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     // locks gets none, as a recovery could not tell them apart.
     if (opened) opened = platform::TryExclusiveLockOn(mDescriptor) == platform::LockTake::eTaken;
     if (opened) {
-        opened = platform::WriteAllAt(mDescriptor, 0, journal::kFreshRecord.data(),
-                                      journal::kFreshRecord.size()) &&
+        opened = platform::WriteAllAt(mDescriptor, 0, mHeader, sizeof mHeader) &&
                  platform::SyncDescriptor(mDescriptor) &&
                  platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
         if (!opened) Refuse(platform::LastError());
-        mEnd = journal::kHeader.size() + journal::kStateBefore.size();
+        mEnd = sizeof mHeader;
     }
     platform::ReleaseExclusiveLock(setLock);
     if (!opened) {
@@ -98,10 +105,10 @@ bool FbxJournalWriter::Open(const char* lockPath) {
     return true;
 }
 
-bool FbxJournalWriter::Append(const std::string& lines) {
-    // Over the last "end" line in one write: the record reads whole after it as
-    // before it, and a power cut that tears it leaves a tail that names no step taken.
-    // After a refusal no more notes: the run that made it is to fail as it stands.
+bool FbxJournalWriter::Append(std::string_view lines) {
+    // After the last line in one write: a power cut that tears it leaves a tail whose
+    // lines do not hold, which names no step taken. After a refusal no more notes: the
+    // run that made it is to fail as it stands.
     if (mRefusedError != 0) return false;
     if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > journal::kLargestRecord) {
         Refuse(mDescriptor < 0 ? EBADF : EFBIG);
@@ -109,16 +116,21 @@ bool FbxJournalWriter::Append(const std::string& lines) {
     }
     if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
         platform::SyncDescriptor(mDescriptor)) {
-        mEnd += lines.size() - journal::kEnd.size();
+        mEnd += lines.size();
         return true;
     }
     Refuse(platform::LastError());
-    // Bytes of a failed write may have landed: the record is cut back to its last
-    // whole line, or a later, shorter note would leave them after its "end". One that
-    // cannot be cut takes no more notes.
+    CutBack();
+    return false;
+}
+
+void FbxJournalWriter::CutBack() {
+    // Bytes of a failed write may have landed, whole lines among them sealed for the
+    // places they took: the record is cut back to its last line, or a later note of
+    // another length could bring one of them to hold. One that cannot be cut takes no
+    // more notes.
     if (!platform::TruncateDescriptor(mDescriptor, mEnd) || !platform::SyncDescriptor(mDescriptor))
         mCutShort = true;
-    return false;
 }
 
 int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
@@ -127,8 +139,11 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
     const std::string leaf(FbxLeafOf(path));
     if (!journal::IsPlainPart(leaf)) return -1;
     // Everything that takes memory before the file is made.
+    const size_t longest = 3 * (leaf.size() + FbxLeafOf(newPath).size()) + 128;
     std::string line;
-    line.reserve(3 * (leaf.size() + FbxLeafOf(newPath).size()) + 64 + journal::kEnd.size());
+    std::string sealed;
+    line.reserve(longest);
+    sealed.reserve(longest + journal::kCheckLength + 1);
     if (!Open(lockPath)) return -1;
     int descriptor = -1;
     // Noted by its unique name before it is made, so that what a recovery removes by
@@ -140,8 +155,9 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
         journal::AppendName(line, leaf);
         journal::AppendName(line, FbxLeafOf(newPath));
         line += '\n';
-        line += journal::kEnd;
-        if (!Append(line)) return platform::Naming::eRefused;
+        sealed.clear();
+        journal::AppendSealed(sealed, mKey, mEnd, line);
+        if (!Append(sealed)) return platform::Naming::eRefused;
         // The file and the caller's undo of it are one step to a signal.
         const platform::UndoHold hold;
         descriptor = platform::CreateNewFileAt(platform::kWorkingFolder, newPath);
@@ -215,11 +231,13 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     if (beside) journal::AppendName(line, asideLeaf);
     if (identity) journal::AppendIdentity(line, journal::IdentityFrom(*entry));
     line += '\n';
-    line += journal::kEnd;
+    std::string sealed;
+    sealed.reserve(line.size() + journal::kCheckLength + 1);
     // Where the commit's mark syncs the renames of set-aside files.
     if (kind == 'A') KeepMediaFolder(FbxFolderOf(WithoutClosingSlash(path)));
     if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;
-    return Append(line) ? Noted::eNoted : Noted::eFailed;
+    journal::AppendSealed(sealed, mKey, mEnd, line);
+    return Append(sealed) ? Noted::eNoted : Noted::eFailed;
 }
 
 void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
@@ -261,7 +279,12 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
 }
 
 void FbxJournalWriter::EndNotes() {
-    mText += journal::kEnd;
+    // Sealed here, where memory may be taken, for the places they will take: nothing
+    // is added to the record between this and Write.
+    mSealedAt = mDescriptor >= 0 ? mEnd : sizeof mHeader;
+    mSealed.clear();
+    journal::AppendSealed(mSealed, mKey, mSealedAt, mText);
+    mText.clear();
 }
 
 bool FbxJournalWriter::Write() {
@@ -272,9 +295,9 @@ bool FbxJournalWriter::Write() {
     // The notes on the disk before any rename: a power cut after one finds them. A
     // record that cannot be had goes, and the commit with it; one that refuses them
     // stays, and the commit is refused, for what it names still waits.
-    const bool written = Open(nullptr) && Append(mText);
+    const bool written = Open(nullptr) && mSealedAt == mEnd && Append(mSealed);
     // A failed commit's record stays with its set: a later commit's notes follow these.
-    mText.clear();
+    mSealed.clear();
     if (written) return true;
     if (*Fault()) return false;
     Remove();
@@ -315,14 +338,24 @@ bool FbxJournalWriter::MarkCommitted() {
     // and lose a rename.
     bool synced = platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
     for (const std::string& folder : mMediaFolders) synced = platform::SyncFolder(folder.c_str()) && synced;
-    if (synced && platform::WriteAllAt(mDescriptor, journal::kStateOffset, &journal::kCommitted, 1) &&
-        platform::SyncDescriptor(mDescriptor))
+    char mark[journal::kLongestStateLine];
+    const size_t markLength = journal::FormatState(mKey, mEnd, true, mark);
+    if (synced && !mCutShort && platform::WriteAllAt(mDescriptor, mEnd, mark, markLength) &&
+        platform::SyncDescriptor(mDescriptor)) {
+        mEnd += markLength;
         return true;
-    // The commit is taken back: a mark that may have reached the page cache is taken
-    // back first, so a power cut meanwhile does not find it.
-    static constexpr char kBefore = '0';
-    platform::WriteAllAt(mDescriptor, journal::kStateOffset, &kBefore, 1);
-    platform::SyncDescriptor(mDescriptor);
+    }
+    // The commit is taken back: a mark that may have reached the page cache goes
+    // first, so a power cut meanwhile does not find it; one that cannot be cut off is
+    // followed by the line that takes it back.
+    if (mCutShort) return false;
+    CutBack();
+    if (mCutShort) {
+        char back[journal::kLongestStateLine];
+        const size_t backLength = journal::FormatState(mKey, mEnd + markLength, false, back);
+        platform::WriteAllAt(mDescriptor, mEnd + markLength, back, backLength);
+        platform::SyncDescriptor(mDescriptor);
+    }
     return false;
 }
 

@@ -3,8 +3,8 @@
 // It is opened when the set's first new file is made, and each new file is noted
 // before it has a name; the commit's notes follow, made under the commit lock and
 // outside the hold, since they take memory; writing, marking and removing them are
-// system calls only, for inside the hold. Every write leaves the record whole, its
-// "end" line last.
+// system calls only, for inside the hold. Every write adds to the record, each line
+// sealed under the record's key for the place it takes (internal/FbxJournalRecord.h).
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -71,7 +72,8 @@ public:
     void NoteMedia(const FbxMadeFiles& media);
     // False when a path is not in the journal's folder: the commit then goes without.
     bool CanJournal() const { return !mPath.empty() && mNamesFit; }
-    // The commit's notes whole, their "end" line last; the last of them.
+    // The commit's notes whole, sealed for their places; the last of them. Throws
+    // std::bad_alloc.
     void EndNotes();
 
     // The commit's notes on the disk, ahead of the first rename. With no record to be
@@ -103,15 +105,20 @@ private:
     // that a recovery never takes it for a killed process's; `lockPath` (null when the
     // caller holds it) keeps a recovery from reading it before the lock is taken.
     bool Open(const char* lockPath);
-    // The bytes and a fresh "end" line after the last whole line, flushed to the disk;
-    // on failure the record is cut back to that line.
-    bool Append(const std::string& lines);
+    // The sealed lines after the last line, flushed to the disk; on failure the record
+    // is cut back to that line.
+    bool Append(std::string_view lines);
+    void CutBack();
 
     std::string mPath;
     std::string mFolder;
     std::string mAbsoluteFolder;
     std::string mMediaName;
-    std::string mText;                       // the commit's notes
+    journal::Key mKey;
+    char mHeader[journal::kHeaderLength] = {};
+    std::string mText;                       // the commit's notes, not yet sealed
+    std::string mSealed;                     // the same, sealed for their places from
+    uint64_t mSealedAt = 0;                  // this offset
     mutable std::string mFault;              // Fault's text, made when asked for
     int mRefusedError = 0;                   // the system's error of the first refusal
     bool mLiveElsewhere = false;             // the name held by a live record
@@ -123,7 +130,7 @@ private:
     // Armed while the record is on the disk: a signal that ends the process removes
     // the set's new files and then the record (the newest step first).
     platform::UndoStep mRemoval;
-    uint64_t mEnd = 0;  // where the record's "end" line starts
+    uint64_t mEnd = 0;  // the record's length: where the next line goes
 };
 
 }  // namespace vuvuvu
