@@ -75,9 +75,11 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // one that is not the user's own (another user's in a shared folder, one others may
 // write) stays as it is, said once on standard error, and the run goes without a
 // journal. False after "Failed Import <input>: out of memory ..." when memory ran
-// out, or after "Failed Import <input>: <journal> kept: could not ..." when a step
-// failed or nothing the record names was found: the record then kept for the next
-// run.
+// out, after "Failed Import <input>: <journal> kept: could not ..." when a step
+// failed or nothing the record names was found (the record then kept for the next
+// run), or after "Failed Convert <input>: another process holds the input's lock"
+// when the record is a live run's (one that locked the input before it was saved
+// over).
 bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {
