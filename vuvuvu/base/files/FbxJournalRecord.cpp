@@ -340,10 +340,10 @@ Parsed ReadThirdForm(std::string_view text, const Allowed& allowed, RecordRead& 
     Key key;
     if (header.size() != kHeaderLength || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
         header.back() != '\n' || !Verified(key, 0, header.substr(0, kHeaderLength - 1), body)) {
-        // The header is written whole and on the disk before anything is made: one that
-        // does not hold, with nothing after it, is a run's that had moved nothing.
-        return text.size() <= kHeaderLength || IsZeros(text.substr(kHeaderLength)) ? Parsed::eTorn
-                                                                                   : Parsed::eDamaged;
+        // The header is on the disk whole before anything is made, and a whole one holds:
+        // one that does not is torn, whatever follows it (zeros, an earlier record's
+        // bytes), and its run had moved nothing.
+        return Parsed::eTorn;
     }
     uint64_t offset = kHeaderLength;
     while (offset < text.size()) {
@@ -403,11 +403,14 @@ Parsed ReadEarlierForm(std::string_view text, int form, const Allowed& allowed, 
 }  // namespace
 
 Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& record) {
-    // Cut short as it was made (the start of a header, or zeros a power cut left): its
-    // run had moved nothing.
-    for (const std::string_view start : {kHeaderStart, kFirstFormHeader, kSecondFormHeader})
-        if (text.size() < start.size() && start.substr(0, text.size()) == text) return Parsed::eTorn;
-    if (IsZeros(text)) return Parsed::eTorn;
+    // Cut short as it was made (the start of a header, then nothing or the zeros a power
+    // cut left): its run had moved nothing.
+    const std::string_view landed = text.substr(0, text.find('\0'));
+    if (IsZeros(text.substr(landed.size()))) {
+        for (const std::string_view start : {kHeaderStart, kFirstFormHeader, kSecondFormHeader})
+            if (landed.size() < start.size() && start.substr(0, landed.size()) == landed)
+                return Parsed::eTorn;
+    }
     if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadThirdForm(text, allowed, record);
     if (text.substr(0, kSecondFormHeader.size()) == kSecondFormHeader)
         return ReadEarlierForm(text, 2, allowed, record);
