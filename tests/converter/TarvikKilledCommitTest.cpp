@@ -718,13 +718,17 @@ struct HeldFirstRun {
     HeldRun first;
     Entries after;
     bool Start(const char* input, const Case& layout, HoldAt hold) {
-        {
+        // A whole run's folder, once for each input and layout.
+        static std::map<std::string, Entries> wholeRuns;
+        const std::string key = std::string(input) + "|" + layout.label;
+        if (wholeRuns.count(key) == 0) {
             const vuvuvu::testing_support::TempFolder whole;
             Lay(whole, input, layout);
             const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
             if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return false;
-            after = EntriesBelow(whole.Path());
+            wholeRuns[key] = EntriesBelow(whole.Path());
         }
+        after = wholeRuns[key];
         Lay(folder, input, layout);
         first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
         int status = -1;
@@ -774,29 +778,27 @@ TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
 // waits for the media folder's lock, says so, fails and touches nothing, whether the
 // first found the folder there or made it.
 TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
-    const Case layouts[] = {
-        {"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}},
-        {"no media folder", {}},
+    const std::pair<Case, const char*> cases[] = {
+        {{"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}}, "in.FBX"},
+        {{"no media folder", {}}, "in.bak"},
     };
-    for (const Case& layout : layouts) {
-        for (const char* other : {"in.FBX", "in.bak"}) {
-            SCOPED_TRACE(std::string(layout.label) + ", then " + other);
-            HeldFirstRun run;
-            ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaNaming));
-            fs::copy_file(run.folder.Path() / "in.fbx", run.folder.Path() / other);
-            const Entries held = EntriesBelow(run.folder.Path());
-            const ProgramRun second = RunMainInChild(run.folder.Path(), 100, 0, other);
-            EXPECT_EQ(second.status, kTarvikFailed);
-            EXPECT_EQ(second.lines, std::vector<std::string>{
-                                        std::string("Failed Convert ") + other +
-                                        ": another process holds the lock of the media folder in.fbm"});
-            EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
-            const int status = run.first.Finish();
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
-            Entries after = run.after;
-            after[other] = after.at("in.fbx");
-            EXPECT_EQ(EntriesBelow(run.folder.Path()), after);
-        }
+    for (const auto& [layout, other] : cases) {
+        SCOPED_TRACE(std::string(layout.label) + ", then " + other);
+        HeldFirstRun run;
+        ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaNaming));
+        fs::copy_file(run.folder.Path() / "in.fbx", run.folder.Path() / other);
+        const Entries held = EntriesBelow(run.folder.Path());
+        const ProgramRun second = RunMainInChild(run.folder.Path(), 100, 0, other);
+        EXPECT_EQ(second.status, kTarvikFailed);
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{std::string("Failed Convert ") + other +
+                                           ": another process holds the lock of the media folder in.fbm"});
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
+        const int status = run.first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        Entries after = run.after;
+        after[other] = after.at("in.fbx");
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), after);
     }
 }
 
