@@ -31,6 +31,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/files/FbxCommitJournal.h"
 
 // The steps, seen by the test: once the journal is written to (from its first write,
 // the record's making, or from the commit's notes) or, counting from the first new
@@ -54,6 +56,11 @@ std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
 std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
+// The write to the journal of this number (from 1) is not made: its place and bytes go
+// to the file gAppendPath names, and the process kills itself.
+std::atomic<int> gKillAtJournalWrite{0};
+std::atomic<int> gJournalWrites{0};
+char gAppendPath[4096];
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
 // before the naming of a media file, before the naming of the animation output's new
@@ -85,7 +92,19 @@ bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
     return offset > 0 && std::count(text, text + size, '\n') > 1;
 }
 
+// The append about to be made, for the test to tear it at each of its bytes.
+void KeepTheAppendAndDie(const void* data, size_t size, off_t offset) {
+    const int kept = int(syscall(SYS_openat, AT_FDCWD, gAppendPath, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    const uint64_t at = uint64_t(offset);
+    syscall(SYS_pwrite64, kept, &at, sizeof at, 0);
+    syscall(SYS_pwrite64, kept, data, size, sizeof at);
+    raise(SIGKILL);
+}
+
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if (gKillAtJournalWrite != 0 && vuvuvu::testing_support::IsAJournal(descriptor) &&
+        ++gJournalWrites == gKillAtJournalWrite)
+        KeepTheAppendAndDie(data, size, offset);
     if (gHoldAt == HoldAt::eCommit && vuvuvu::testing_support::IsAJournal(descriptor) &&
         IsTheCommitsNotes(data, size, offset))
         HoldIf(HoldAt::eCommit);
@@ -245,7 +264,7 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 // none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone) {
+               HoldAt hold = HoldAt::eNone, int journalWrite = 0) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -258,6 +277,8 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gCommitSteps = 0;
         gKillAtCommitStep = step;
         gHoldAt = hold;
+        gKillAtJournalWrite = journalWrite;
+        gJournalWrites = 0;
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
@@ -374,6 +395,136 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
+    }
+}
+
+// The names alone, for a message.
+std::string NamesOf(const Entries& entries) {
+    std::string names;
+    for (const auto& [name, bytes] : entries) names += name + (bytes == "folder" ? "/ " : " ");
+    return names;
+}
+
+// A run killed inside an append to its journal, `landed` of its bytes on the disk:
+// the folder as the kill left it, by the same files (second names of them, which the
+// record's identities name), the input aside, in `to`, and the record torn there,
+// followed by `tail`.
+void LayTorn(const fs::path& killed, const fs::path& to, const std::string& record, const std::string& append,
+             size_t landed, const std::string& tail) {
+    for (const auto& entry : fs::recursive_directory_iterator(killed)) {
+        const fs::path name = fs::relative(entry.path(), killed);
+        if (entry.is_directory()) {
+            fs::create_directories(to / name);
+        } else if (name != "in.fbx.journal" && name != "in.fbx") {
+            fs::create_hard_link(entry.path(), to / name);
+        }
+    }
+    std::ofstream out(to / "in.fbx.journal", std::ios::binary);
+    const std::string torn = record + append.substr(0, landed) + tail;
+    out.write(torn.data(), std::streamsize(torn.size()));
+    out.close();
+    fs::permissions(to / "in.fbx.journal", fs::perms(0600));
+}
+
+// A run killed at each write to its journal, the write torn at each of its bytes (a
+// power cut inside it: the rest of the append missing, zeros in its place, or the bytes
+// of an earlier, longer record at the same place): the recovery takes the folder to
+// one whole set, the earlier or the run's, never leaving a file of the user's under a
+// name of the run's, a temporary or the record. A few such folders then get a whole
+// run, which ends as an uninterrupted one does. (The tears are recovered in this
+// process, against the real run's record; a whole program run each would cost too much.)
+TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
+    const Case layout{"earlier outputs and a user's texture",
+                      {{"in.fbx.bin", "earlier bin"},
+                       {"in.fbx.anm", "earlier anm"},
+                       {"in.fbm", ""},
+                       {"in.fbm/skin.png", "mine"}}};
+    Entries before;
+    Entries after;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, kWithMedia, layout);
+        before = EntriesBelow(whole.Path());
+        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        after = EntriesBelow(whole.Path());
+    }
+    const vuvuvu::testing_support::TempFolder kept;
+    std::snprintf(gAppendPath, sizeof gAppendPath, "%s", kept.File("append").c_str());
+    // Each run killed at its write `write`: the folder, the record and the append.
+    struct Killed {
+        std::unique_ptr<vuvuvu::testing_support::TempFolder> folder;
+        std::string record;
+        std::string append;
+    };
+    std::vector<Killed> kills;
+    for (int write = 1;; ++write) {
+        Killed killed{std::make_unique<vuvuvu::testing_support::TempFolder>(), "", ""};
+        Lay(*killed.folder, kWithMedia, layout);
+        int status = -1;
+        waitpid(StartRun(killed.folder->Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, write),
+                &status, 0);
+        if (WIFEXITED(status)) break;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::vector<unsigned char> append = vuvuvu::testing::ReadWholeFile(kept.File("append"));
+        ASSERT_GT(append.size(), sizeof(uint64_t));
+        uint64_t offset = 0;
+        std::memcpy(&offset, append.data(), sizeof offset);
+        killed.append.assign(append.begin() + sizeof offset, append.end());
+        const fs::path journal = killed.folder->Path() / "in.fbx.journal";
+        const std::vector<unsigned char> record = vuvuvu::testing::ReadWholeFile(journal.string());
+        killed.record.assign(record.begin(), record.end());
+        // Only ever added to: each write goes after the last.
+        EXPECT_EQ(offset, killed.record.size()) << "write " << write;
+        kills.push_back(std::move(killed));
+    }
+    ASSERT_GT(kills.size(), 4u);
+    // An earlier, longer record at the same place: another run's, under its own key.
+    const std::string earlier = kills.back().record + kills.back().append;
+    Entries beforeNoInput = before;
+    Entries afterNoInput = after;
+    beforeNoInput.erase("in.fbx");
+    afterNoInput.erase("in.fbx");
+    const char* const outputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
+    for (size_t write = 0; write < kills.size(); ++write) {
+        const Killed& killed = kills[write];
+        const size_t at = killed.record.size();
+        for (size_t landed = 0; landed <= killed.append.size(); ++landed) {
+            const std::string zeros(killed.append.size() - landed, '\0');
+            // Not the last run's own bytes: it is the one run under that key.
+            const std::string stale =
+                write + 1 < kills.size() && earlier.size() > at + landed ? earlier.substr(at + landed) : "";
+            for (const std::string* tail : {&zeros, &stale}) {
+                if (tail == &stale && stale.empty()) continue;
+                SCOPED_TRACE("write " + std::to_string(write + 1) + " torn after " + std::to_string(landed) +
+                             " of its " + std::to_string(killed.append.size()) + " bytes, then " +
+                             (tail == &zeros ? "zeros" : "an earlier record's bytes"));
+                const vuvuvu::testing_support::TempFolder torn;
+                LayTorn(killed.folder->Path(), torn.Path(), killed.record, killed.append, landed, *tail);
+                vuvuvu::FbxCharString said;
+                const auto recovered = vuvuvu::FbxCommitJournal::Recover(torn.File("in.fbx.journal").c_str(),
+                                                                         "in.fbm", nullptr, outputs, &said);
+                EXPECT_TRUE(recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledBack ||
+                            recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledForward)
+                    << int(recovered) << " " << (said.IsEmpty() ? "" : said.Text());
+                const Entries recoveredEntries = EntriesBelow(torn.Path());
+                EXPECT_TRUE(recoveredEntries == afterNoInput || recoveredEntries == beforeNoInput)
+                    << NamesOf(recoveredEntries) << (said.IsEmpty() ? "" : said.Text());
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+        // A whole run over a tear inside this write, in the killed run's folder itself
+        // (its files of one name again, as the run's own writes want them).
+        const fs::path folder = killed.folder->Path();
+        {
+            std::ofstream out(folder / "in.fbx.journal", std::ios::binary | std::ios::trunc);
+            const std::string torn = killed.record + killed.append.substr(0, killed.append.size() / 2);
+            out.write(torn.data(), std::streamsize(torn.size()));
+        }
+        const ProgramRun next = RunTarvik(folder, {"in.fbx"});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        const Entries whole = EntriesBelow(folder);
+        EXPECT_TRUE(whole == after) << NamesOf(whole);
     }
 }
 

@@ -165,7 +165,7 @@ struct JournalScene {
 // A record as runs write it: the header under a key of the test's, then each of
 // `lines` ("M in.fbm/skin.png <identity>\n", "state 1\n") sealed for its place.
 std::string Sealed(const std::string& lines) {
-    journal::Key key;
+    journal::RecordKey key;
     for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(37 * i + 1);
     char header[journal::kHeaderLength];
     journal::FormatHeader(key, header);
@@ -389,7 +389,7 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
             if (std::string(after) == "stale bytes") {
                 // Another record's lines from the same place, as a longer one left them:
                 // under another key none holds.
-                journal::Key other;
+                journal::RecordKey other;
                 other.bytes[0] = 1;
                 std::string stale;
                 journal::AppendSealed(stale, other, markAt,
