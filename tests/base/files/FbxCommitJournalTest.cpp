@@ -33,7 +33,6 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
 // a test sets it.
@@ -162,16 +161,8 @@ struct JournalScene {
     void WriteJournal(const std::string& text) const { WriteRecord(root, "out/in.fbx.journal", text); }
 };
 
-// A record as runs write it: the header under a key of the test's, then each of
-// `lines` ("M in.fbm/skin.png <identity>\n", "state 1\n") sealed for its place.
 std::string Sealed(const std::string& lines) {
-    journal::RecordKey key;
-    for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(37 * i + 1);
-    char header[journal::kHeaderLength];
-    journal::FormatHeader(key, header);
-    std::string record(header, sizeof header);
-    journal::AppendSealed(record, key, record.size(), lines);
-    return record;
+    return testing_support::SealedRecord(lines);
 }
 
 // The form the build before wrote: "state 0|1" written over in place, an "end" line
