@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -838,6 +839,112 @@ TEST(TarvikKilledCommit, ANoteTheJournalCannotTakeFailsTheRun) {
         EXPECT_EQ(EntriesBelow(killed.Path()), before);
     }
     EXPECT_GT(refused, 5) << "a run writes its record more often";
+}
+
+// A record the run cannot take as it is, each said once on standard error, never
+// dropped unread:
+// - one of an earlier build's forms (killed before an upgrade) is recovered by its own
+//   rules: the user's texture back at its name;
+// - a damaged one is kept under a name that says so, with the set-aside file it lists,
+//   and the run converts;
+// - one of which nothing is found on the folder's own device is finished, what it
+//   could not put back said, and the run converts;
+// - a file the user made since at a name the recovery would put theirs back to stays,
+//   and both names are said.
+TEST(TarvikKilledCommit, ARecordTheRunCannotTakeAsItIsIsSaid) {
+    struct Case {
+        const char* label;
+        std::function<std::string(const vuvuvu::testing_support::TempFolder&)> record;
+        std::vector<std::string> said;  // each once on standard error
+        Entries changed;                // after the recovery alone; "" for gone
+    };
+    const auto id = [](const vuvuvu::testing_support::TempFolder& f, const char* name) {
+        return vuvuvu::testing_support::RecordIdentityOf(f.Path() / name);
+    };
+    const auto withoutBirth = [&](const vuvuvu::testing_support::TempFolder& f, const char* name) {
+        const std::string identity = id(f, name);
+        return identity.substr(0, identity.rfind(' '));
+    };
+    const Case cases[] = {
+        {"the second form",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    id(f, "in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         },
+         {},
+         {{"in.fbm/skin.png", "mine"}, {"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"the first form",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return "vuvuvu commit journal 1\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    withoutBirth(f, "in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         },
+         {},
+         {{"in.fbm/skin.png", "mine"}, {"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"a damaged record",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
+                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\nM ../in.fbx " +
+                                                          id(f, "in.fbx") + "\n");
+         },
+         {"tarvik: in.fbx.journal is a damaged commit journal: kept as in.fbx.journal.damaged.",
+          "; it lists files set aside that are still there: in.fbm/skin.png as in.fbm/skin.png.Ab12Cd\n"},
+         {{"in.fbx.journal", ""}}},
+        {"nothing found on the folder's device",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             // The set-aside texture's number, the file gone since.
+             const std::string record = vuvuvu::testing_support::SealedRecord(
+                 "A in.fbm/skin.png skin.png.Ab12Cd " + id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+             fs::remove(f.Path() / "in.fbm/skin.png.Ab12Cd");
+             return record;
+         },
+         {"tarvik: in.fbx.journal: could not put back in.fbm/skin.png: it is found nowhere\n"},
+         {{"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"a file made since at the name",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             f.Write("in.fbm/skin.png", "made since");
+             return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
+                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+         },
+         {"tarvik: in.fbx.journal: in.fbm/skin.png was made since and stays; the earlier one is kept as "
+          "in.fbm/skin.png.Ab12Cd\n"},
+         {{"in.fbm/skin.png", "made since"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/skin.png.Ab12Cd", "mine"}}});
+        folder.Write("in.fbx.journal", c.record(folder));
+        fs::permissions(folder.Path() / "in.fbx.journal", fs::perms(0600));
+        Entries expected = EntriesBelow(folder.Path());
+        for (const auto& [name, bytes] : c.changed) {
+            if (bytes.empty()) {
+                expected.erase(name);
+            } else {
+                expected[name] = bytes;
+            }
+        }
+        expected.erase("in.fbx.journal");
+        // The recovery alone (a memory limit the read refuses stops the run after it).
+        const ProgramRun recovered = RunTarvik(folder.Path(), {"in.fbx"}, "export TARVIK_MEMORY_LIMIT=1 && ");
+        EXPECT_EQ(recovered.status, 255);
+        for (const std::string& said : c.said) {
+            const size_t at = recovered.errors.find(said);
+            EXPECT_NE(at, std::string::npos) << recovered.errors;
+            EXPECT_EQ(recovered.errors.rfind(said), at) << recovered.errors;
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(recovered.errors.find("tarvik: "), std::string::npos) << recovered.errors;
+        }
+        Entries now = EntriesBelow(folder.Path());
+        for (auto at = now.begin(); at != now.end();) {
+            at = at->first.rfind("in.fbx.journal.damaged.", 0) == 0 ? now.erase(at) : std::next(at);
+        }
+        EXPECT_TRUE(now == expected) << NamesOf(now);
+        // And a whole run then converts.
+        const ProgramRun next = RunTarvik(folder.Path(), {"in.fbx"});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(EntriesBelow(folder.Path()).count("in.fbx.bin"), 1u);
+    }
 }
 
 }  // namespace killed_commit

@@ -35,7 +35,6 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
@@ -165,16 +164,8 @@ struct JournalScene {
     void WriteJournal(const std::string& text) const { WriteRecord(root, "out/in.fbx.journal", text); }
 };
 
-// A record as runs write it: the header under a key of the test's, then each of
-// `lines` ("M in.fbm/skin.png <identity>\n", "state 1\n") sealed for its place.
 std::string Sealed(const std::string& lines) {
-    journal::Key key;
-    for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(37 * i + 1);
-    char header[journal::kHeaderLength];
-    journal::FormatHeader(key, header);
-    std::string record(header, sizeof header);
-    journal::AppendSealed(record, key, record.size(), lines);
-    return record;
+    return testing_support::SealedRecord(lines);
 }
 
 // The form the build before wrote: "state 0|1" written over in place, an "end" line
@@ -392,7 +383,7 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
             if (std::string(after) == "stale bytes") {
                 // Another record's lines from the same place, as a longer one left them:
                 // under another key none holds.
-                journal::Key other;
+                journal::RecordKey other;
                 other.bytes[0] = 1;
                 std::string stale;
                 journal::AppendSealed(stale, other, markAt,

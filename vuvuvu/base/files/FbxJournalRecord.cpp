@@ -26,7 +26,7 @@ uint64_t LittleEndian64(const unsigned char* bytes) {
 }
 
 // SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
-uint64_t CheckOf(const Key& key, uint64_t offset, std::string_view text) {
+uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
     const uint64_t k0 = LittleEndian64(key.bytes);
     const uint64_t k1 = LittleEndian64(key.bytes + 8);
     uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
@@ -73,7 +73,7 @@ void PutCheck(uint64_t check, char* out) {
 }
 
 // The line (without its '\n') at `offset`, its check cut off when it holds.
-bool Verified(const Key& key, uint64_t offset, std::string_view line, std::string_view& text) {
+bool Verified(const RecordKey& key, uint64_t offset, std::string_view line, std::string_view& text) {
     if (line.size() < kCheckLength || line[line.size() - kCheckLength] != ' ') return false;
     text = line.substr(0, line.size() - kCheckLength);
     char expected[kCheckLength + 1];
@@ -88,7 +88,7 @@ void AppendNumber(std::string& text, uint64_t number) {
 
 }  // namespace
 
-void FormatHeader(const Key& key, char (&header)[kHeaderLength]) {
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]) {
     char* at = std::copy(kHeaderStart.begin(), kHeaderStart.end(), header);
     for (unsigned char byte : key.bytes) {
         *at++ = kHexDigits[byte >> 4];
@@ -97,14 +97,14 @@ void FormatHeader(const Key& key, char (&header)[kHeaderLength]) {
     PutCheck(CheckOf(key, 0, std::string_view(header, size_t(at - header))), at);
 }
 
-size_t FormatState(const Key& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]) {
+size_t FormatState(const RecordKey& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]) {
     const std::string_view text = committed ? "state 1" : "state 0";
     std::copy(text.begin(), text.end(), line);
     PutCheck(CheckOf(key, offset, text), line + text.size());
     return text.size() + kCheckLength + 1;
 }
 
-void AppendSealed(std::string& sealed, const Key& key, uint64_t offset, std::string_view bodies) {
+void AppendSealed(std::string& sealed, const RecordKey& key, uint64_t offset, std::string_view bodies) {
     while (!bodies.empty()) {
         const size_t end = bodies.find('\n');
         const std::string_view text = bodies.substr(0, end);
@@ -322,7 +322,7 @@ bool IsZeros(std::string_view text) {
     return text.find_first_not_of('\0') == std::string_view::npos;
 }
 
-bool ParseKey(std::string_view hex, Key& key) {
+bool ParseKey(std::string_view hex, RecordKey& key) {
     if (hex.size() != 2 * kKeyBytes) return false;
     for (size_t i = 0; i < hex.size(); ++i) {
         const char c = hex[i];
@@ -337,7 +337,7 @@ Parsed ReadThirdForm(std::string_view text, const Allowed& allowed, RecordRead& 
     record.form = 3;
     const std::string_view header = text.substr(0, kHeaderLength);
     std::string_view body;
-    Key key;
+    RecordKey key;
     if (header.size() != kHeaderLength || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
         header.back() != '\n' || !Verified(key, 0, header.substr(0, kHeaderLength - 1), body)) {
         // The header is on the disk whole before anything is made, and a whole one holds:

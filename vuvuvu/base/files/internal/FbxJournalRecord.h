@@ -51,19 +51,19 @@ inline constexpr size_t kLongestStateLine = sizeof "state 1" - 1 + kCheckLength 
 // goes without one.
 inline constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
 
-struct Key {
+struct RecordKey {
     unsigned char bytes[kKeyBytes] = {};
 };
 
 // The header of a record under `key`: kHeaderLength bytes, made without memory.
-void FormatHeader(const Key& key, char (&header)[kHeaderLength]);
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]);
 // The line "state 1" (`committed`) or "state 0" at `offset`, sealed, into `line`;
 // its length. Made without memory, for inside a hold.
-size_t FormatState(const Key& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]);
+size_t FormatState(const RecordKey& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]);
 // The lines of `bodies` (each ending in '\n'), each given its check for the place it
 // takes from `offset` on, appended to `sealed`. Throws std::bad_alloc, unless `sealed`
 // has room for the checks.
-void AppendSealed(std::string& sealed, const Key& key, uint64_t offset, std::string_view bodies);
+void AppendSealed(std::string& sealed, const RecordKey& key, uint64_t offset, std::string_view bodies);
 
 bool IsPlainPart(std::string_view part);
 // "a/b/c" with every part plain and the first `first` (when given), of at least

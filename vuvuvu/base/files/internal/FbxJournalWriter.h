@@ -114,7 +114,7 @@ private:
     std::string mFolder;
     std::string mAbsoluteFolder;
     std::string mMediaName;
-    journal::Key mKey;
+    journal::RecordKey mKey;
     char mHeader[journal::kHeaderLength] = {};
     std::string mText;                       // the commit's notes, not yet sealed
     std::string mSealed;                     // the same, sealed for their places from
