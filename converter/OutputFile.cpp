@@ -76,7 +76,13 @@ OutputSet::OutputSet(const std::string& inputPath) {
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;
     const Committed committed = mFiles.Commit(keptWith);
-    if (committed == Committed::eInPlace) return true;
+    if (committed == Committed::eInPlace) {
+        // The run's files stand; what they replaced and the system would not remove is
+        // the user's to see.
+        if (*mFiles.LeftBehind())
+            std::fprintf(stderr, "tarvik: could not remove what the run replaced: %s\n", mFiles.LeftBehind());
+        return true;
+    }
     if (committed == Committed::eNotMarked) {
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's mark could not be written"});
     } else {

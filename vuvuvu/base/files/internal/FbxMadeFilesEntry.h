@@ -12,6 +12,7 @@ struct FbxMadeFiles::Entry {
     platform::UndoStep step;
     Entry* older = nullptr;  // the record's own order
     bool noted = false;      // in a commit's journal before it was made
+    bool leftAside = false;  // kept, its set-aside file could not be removed
 };
 
 }  // namespace vuvuvu
