@@ -98,7 +98,13 @@ bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;
     const Committed committed = mFiles.Commit(keptWith);
-    if (committed == Committed::eInPlace) return true;
+    if (committed == Committed::eInPlace) {
+        // The run's files stand; what they replaced and the system would not remove is
+        // the user's to see.
+        if (*mFiles.LeftBehind())
+            std::fprintf(stderr, "tarvik: could not remove what the run replaced: %s\n", mFiles.LeftBehind());
+        return true;
+    }
     if (committed == Committed::eNotNoted) {
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's notes could not be written"});
     } else if (committed == Committed::eNotMarked) {

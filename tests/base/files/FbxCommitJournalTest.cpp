@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,23 @@ std::atomic<int> gJournalWrites{0};       // writes to a record, counted while o
 std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fails (ENOSPC)
 std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
+std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
+
+bool IsSetAsideName(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 7 || path[length - 7] != '.') return false;
+    for (size_t i = length - 6; i < length; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(path[i]))) return false;
+    return true;
+}
+
+int Unlinked(int folder, const char* path, int flags) {
+    if (gKeepSetAside && IsSetAsideName(path)) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_unlinkat, folder, path, flags));
+}
 
 ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
     if ((gLandThenFailWrite != 0 || gFailMarkWrite) && vuvuvu::testing_support::IsAJournal(descriptor)) {
@@ -89,6 +107,14 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
     return ShimRename(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    return Unlinked(AT_FDCWD, path, 0);
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
+    return Unlinked(folder, path, flags);
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
@@ -951,6 +977,48 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
         EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "earlier");
     }
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
+}
+
+// A commit whose earlier file, or the user's texture its media replaced, the system
+// will not remove (an immutable file) stands, and says where each stays, by both
+// names, for its caller to tell; so too the name beside its own a media file kept to
+// the commit.
+TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    folder.Write("in.fbx.bin", "earlier");
+    fs::create_directories(folder.Path() / "in.fbm");
+    folder.Write("in.fbm/skin.png", "mine");
+    FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+    FbxMadeFiles made;
+    const std::string trusted = folder.File("in.fbm") + "/";
+    ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
+              FbxMadeFiles::Written::eWritten);
+    FbxDiskFile file;
+    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(file.Write("new", 3), 3u);
+    EXPECT_TRUE(set.Finish(entry, file));
+    gKeepSetAside = true;
+    const FbxReplacingFileSet::Committed committed = set.Commit(&made);
+    gKeepSetAside = false;
+    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
+    const Tree now = JournalTreeOf(folder.Path());
+    EXPECT_EQ(now.at("in.fbx.bin"), "new");
+    EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
+    std::string said = set.LeftBehind();
+    for (const auto& [name, bytes] : now) {
+        if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
+        EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
+        const std::string path = folder.File(name);
+        // The media file's name beside its own, which it kept to the commit, is its
+        // second name.
+        const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
+                                  (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
+        EXPECT_NE(said.find(stays), std::string::npos) << said;
+    }
+    EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
 }
 
 // An append whose bytes landed though its call failed (a full disk) is cut back, and

@@ -1,5 +1,6 @@
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -359,11 +360,14 @@ void FbxMadeFiles::Keep() noexcept {
         const platform::UndoHold hold;
         for (Entry* entry = kept; entry; entry = entry->older) {
             // A file's temporary name goes as the file is kept under its own.
-            if (entry->temporaryName) platform::CarryOutUndo(entry->step);
+            int error = 0;
+            if (entry->temporaryName && !platform::CarryOutUndo(entry->step, &error))
+                entry->leftAside = error != 0 && error != ENOENT;
             platform::DisarmUndo(entry->step);
             if (entry->step.kind == Step::ePutBack) {
                 const OpenFolder at(entry->step.trusted, entry->step.relative);
-                if (at.folder >= 0) platform::RemoveFileAt(at.folder, entry->step.aside);
+                entry->leftAside = at.folder >= 0 && !platform::RemoveFileAt(at.folder, entry->step.aside) &&
+                                   platform::LastError() != ENOENT;
             }
         }
     }
@@ -379,6 +383,18 @@ void FbxMadeFiles::Keep() noexcept {
     }
     FreeEntries(kept);
     FreeEntries(std::exchange(mLetGo, nullptr));
+}
+
+void FbxMadeFiles::SayLeftAside(FbxCharString& said) {
+    for (Entry* entry = mLetGo; entry; entry = entry->older) {
+        if (!entry->leftAside) continue;
+        const std::string path = FbxJoinedPath(entry->step.trusted, entry->step.relative);
+        if (!said.IsEmpty()) said.AppendText("; ");
+        said.AppendText(path.c_str());
+        said.AppendText(entry->temporaryName ? " keeps a second name, " : " stays as ");
+        said.AppendText(FbxJoinedPath(FbxFolderOf(path), entry->step.aside).c_str());
+        entry->leftAside = false;  // said once
+    }
 }
 
 void FbxMadeFiles::Remove() noexcept {

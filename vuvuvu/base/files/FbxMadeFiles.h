@@ -75,6 +75,10 @@ public:
     // (FbxReplacingFileSet::Commit), it frees its entries only at its next call or
     // its end, as such a step frees nothing.
     void Keep() noexcept;
+    // Appends to `said` each user's file a Keep could not remove from its set-aside
+    // name, once: "<path> stays as <set-aside name>", "; " between them. Throws
+    // std::bad_alloc.
+    void SayLeftAside(FbxCharString& said);
     // Takes back what the record holds, the newest first: its files go, its folders
     // go once empty (one something else was put into stays), set-aside files return
     // to their names. The record is empty afterwards.

@@ -154,6 +154,7 @@ const char* FbxReplacingFileSet::NotingFault() const {
 
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
+    mLeftBehind.Clear();
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
             mFailedPath.AssignText(entry->earlier.Path());
@@ -207,7 +208,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         // that never got there would find neither set whole.
         marked = noted && (done < mEntries.Count() || !journal || journal->MarkCommitted());
         if (noted && done == mEntries.Count() && marked) {
-            for (Entry* entry : mEntries) entry->earlier.LetGo();
+            for (Entry* entry : mEntries) entry->earlier.LetGo();  // said below
             // In the same hold: a signal now finds the set in place and what was made
             // with it kept, never the one without the other.
             if (keptWith) keptWith->Keep();
@@ -223,6 +224,17 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         if (journal && done == mEntries.Count() && marked) journal->Remove();
     }
     const bool taken = done == mEntries.Count();
+    if (taken && marked) {
+        // What the system would not remove stays under its set-aside name, to be said.
+        for (const Entry* entry : mEntries) {
+            if (!entry->earlier.LeftAt()) continue;
+            if (!mLeftBehind.IsEmpty()) mLeftBehind.AppendText("; ");
+            mLeftBehind.AppendText(entry->earlier.Path());
+            mLeftBehind.AppendText(" stays as ");
+            mLeftBehind.AppendText(entry->earlier.LeftAt());
+        }
+        if (keptWith) keptWith->SayLeftAside(mLeftBehind);
+    }
     Committed committed = Committed::eInPlace;
     if (!noted) {
         mFailedPath.AssignText(journal->Path());

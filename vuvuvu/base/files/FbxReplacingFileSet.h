@@ -115,6 +115,10 @@ public:
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
+    // After a Commit that stands, what it could not remove of what the set replaced
+    // (an earlier file, a user's file the media kept with it set aside), each path and
+    // the name it stays under, for the caller to say; else the empty text.
+    const char* LeftBehind() const { return mLeftBehind.Text(); }
 
 private:
     // Notes what a read makes for the set in its journal.
@@ -137,6 +141,7 @@ private:
     FbxCharString mMediaFolder;  // the media folder's path, for its lock
     FbxCharString mMediaLockFault;
     FbxCharString mFailedPath;
+    FbxCharString mLeftBehind;
 };
 
 }  // namespace vuvuvu

@@ -13,6 +13,7 @@ struct FbxMadeFiles::Entry {
     Entry* older = nullptr;      // the record's own order
     bool noted = false;          // in a commit's journal before it was made
     bool temporaryName = false;  // a noted file's name beside its own, gone at Keep
+    bool leftAside = false;      // kept, its set-aside file could not be removed
 };
 
 }  // namespace vuvuvu
