@@ -71,7 +71,8 @@ bool LockMediaFolder(const std::string& inputPath, vuvuvu::FbxFileLock& lock, in
         PrintLine(
             {"Failed Convert ", inputPath, ": another process holds the lock of the media folder ", folder});
     } catch (const std::bad_alloc&) {
-        PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+        // The run's first allocations from the library, as the output set's are.
+        PrintPastTheMemory("Failed Import ", inputPath, "scene read");
     }
     return false;
 }
