@@ -517,6 +517,17 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.stays ? "it is no commit journal" : "");
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }
+    {
+        SCOPED_TRACE("larger than any record is written");
+        const JournalScene scene;
+        scene.WriteJournal(Sealed(""));
+        fs::resize_file(scene.journal, (uint64_t(16) << 20) + 1);
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eIgnored);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), "it is larger than any commit journal");
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
     const JournalScene none;
     EXPECT_EQ(none.Recover(), Recovered::eNothing);
 }

@@ -50,14 +50,15 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
     return error == 0 ? EINVAL : error;
 }
 
-// The whole record from its open file; false past the largest a record is written.
-bool ReadWhole(int descriptor, uint64_t size, std::string& text) {
-    if (size > kLargestRecord) return false;
+// The whole record from its open file, of `size` bytes at most (no larger than a
+// record is written); the reason when it cannot be read.
+const char* ReadWhole(int descriptor, uint64_t size, std::string& text) {
     text.resize(size_t(size) + 1);
     const int64_t got = platform::ReadAt(descriptor, 0, text.data(), text.size());
-    if (got < 0 || uint64_t(got) > size) return false;
+    if (got < 0) return platform::ErrorText(platform::LastError());
+    if (uint64_t(got) > size) return "it grew while it was read";
     text.resize(size_t(got));
-    return true;
+    return nullptr;
 }
 
 // The entries of the record's folder whose names end as a set-aside name does, by
@@ -324,11 +325,7 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
         if (IdentityBelow(folder, line.name) == line.identity) continue;
         const std::string aside = AsideOf(line, folder, asides);
         if (aside.empty()) {
-            // Unless a later line put it back first (a file set aside twice).
-            bool later = false;
-            for (auto newer = record.lines.rbegin(); newer != at; ++newer)
-                later = later || (newer->kind == line.kind && newer->name == line.name);
-            if (!later) outcome.Tell("could not put back " + line.name + ": it is found nowhere");
+            outcome.Tell("could not put back " + line.name + ": it is found nowhere");
             continue;
         }
         if (!own.FreeFor(line, folder)) {
@@ -441,9 +438,14 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
                                           const char* journalPath, const Allowed& allowed,
                                           std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
+    // Larger than any record is written: no run's, and not read.
+    if (status.size > kLargestRecord) {
+        said = "it is larger than any commit journal";
+        return Recovered::eIgnored;
+    }
     std::string text;
-    if (!ReadWhole(descriptor, status.size, text)) {
-        said = "it could not be read: " + std::string(platform::ErrorText(platform::LastError()));
+    if (const char* why = ReadWhole(descriptor, status.size, text)) {
+        said = "it could not be read: " + std::string(why);
         return Recovered::eNotPutBack;
     }
     const std::string folder(FbxFolderOf(journalPath));

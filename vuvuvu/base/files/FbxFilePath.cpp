@@ -153,17 +153,16 @@ int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts) {
 }
 
 FbxCharString Combine(const char* folder, const char* name, bool normalise) {
-    const std::string_view folderText = OrEmpty(folder);
-    const char* nameText = OrEmpty(name);
+    // Built in the library's own text, whose memory the read's bound counts
+    // (FbxJoinedPath is for names on this host, as the journal keeps them).
     FbxCharString joined;
-    if (!HasNoRoot(nameText)) {
-        joined = nameText;
-    } else if (!folderText.empty() && folderText.back() == '\\') {
-        // Closed as written on Windows: the name follows as it is.
-        joined = folder;
-        joined.AppendText(nameText);
+    const char* folderText = OrEmpty(folder);
+    if (!HasNoRoot(OrEmpty(name)) || !*folderText) {
+        joined = OrEmpty(name);
     } else {
-        joined = FbxJoinedPath(folderText, nameText).c_str();
+        joined = folderText;
+        if (!IsSeparator(folderText[std::strlen(folderText) - 1])) joined.AppendChar('/');
+        joined.AppendText(name);
     }
     return normalise ? Normalise(joined.Text()) : joined;
 }
