@@ -67,6 +67,21 @@ bool WriteOutputs(const ConversionContext& context, const std::string& inputPath
     }
 }
 
+// The lock of the input's media folder, when it is there; false after the run's
+// failure line when another holds it or memory ran out.
+bool LockMediaFolder(const std::string& inputPath, vuvuvu::FbxFileLock& lock, int32_t waitMilliseconds) {
+    try {
+        const std::string folder = MediaFolderPathOf(inputPath);
+        if (lock.Take(folder.c_str(), waitMilliseconds)) return true;
+        PrintLine(
+            {"Failed Convert ", inputPath, ": another process holds the lock of the media folder ", folder});
+    } catch (const std::bad_alloc&) {
+        // The run's first allocations from the library, as the output set's are.
+        PrintPastTheMemory("Failed Import ", inputPath, "scene read");
+    }
+    return false;
+}
+
 }  // namespace
 
 int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
@@ -142,12 +157,17 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // last): a second run would put its media and outputs over this one's, and its
     // recovery would take this run's journal for a killed one's. Only a regular file
     // is opened for it: the import refuses anything else, a FIFO before opening it.
-    const vuvuvu::FbxFileLock inputLock(
-        vuvuvu::FbxIsRegularFile(inputPath.c_str()) ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
+    const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str());
+    const vuvuvu::FbxFileLock inputLock(regular ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
     if (inputLock.HeldElsewhere()) {
         PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
         return -1;
     }
+    // Runs on inputs that share a media folder ("in.fbx" and "in.FBX", "hero.fbx" and
+    // "hero.bak") exclude each other as well: its lock is taken here when it is there,
+    // else as the read first makes it or writes into it (the output set's).
+    vuvuvu::FbxFileLock mediaLock;
+    if (regular && !LockMediaFolder(inputPath, mediaLock, lockWaitMilliseconds)) return -1;
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
     if (!RecoverKilledCommit(inputPath)) return -1;
@@ -197,7 +217,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // back, and its journal with it.
     std::optional<OutputSet> outputs;
     try {
-        outputs.emplace(inputPath);
+        outputs.emplace(inputPath, mediaLock, lockWaitMilliseconds);
     } catch (const std::bad_alloc&) {
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
         return -1;
@@ -206,12 +226,16 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // a run that fails at any later step takes them back (the record's memory was
     // taken as they were made, so this needs none).
     vuvuvu::FbxMadeFiles media;
-    if (!ImportScene(context, inputPath, media, outputs->MediaJournal())) {
+    // A file the run could not note was not made: the run fails rather than end well
+    // without it, said even where the read went on.
+    const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal());
+    if (outputs->SaidNotingFault(inputPath) || !imported) {
         media.Remove();
         return -1;
     }
     PrintLine({"Finish Import."});
-    if (!WriteOutputs(context, inputPath, *outputs, media)) {
+    const bool written = WriteOutputs(context, inputPath, *outputs, media);
+    if (outputs->SaidNotingFault(inputPath) || !written) {
         media.Remove();
         return -1;
     }

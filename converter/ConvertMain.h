@@ -42,7 +42,11 @@ inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
 // takes back what the run made, and a file past the size limit is a failed write.
 // The run holds its input's lock from before its recovery to its end: another run
 // on the input waits for it `lockWaitMilliseconds`, then fails with "Failed Convert
-// <input>: another process holds the input's lock", having touched nothing.
+// <input>: another process holds the input's lock", having touched nothing; so does
+// one that took the lock of the input saved over meanwhile and meets the live run's
+// journal. It holds the lock of its media folder the same way, from its start or from
+// the read's first making there, so runs on inputs that share one exclude each other
+// ("... holds the lock of the media folder <folder>").
 int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds = kInputLockWaitMilliseconds);
 
 }  // namespace tarvik

@@ -20,6 +20,10 @@ std::string MediaFolderNameOf(const std::string& inputPath) {
     return vuvuvu::FbxFilePath::SwapExtension(leaf.Text(), ".fbm").Text();
 }
 
+std::string MediaFolderPathOf(const std::string& inputPath) {
+    return vuvuvu::FbxFilePath::SwapExtension(inputPath.c_str(), ".fbm").Text();
+}
+
 bool RecoverKilledCommit(const std::string& inputPath) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
     Recovered recovered = Recovered::eNoMemory;
@@ -49,12 +53,26 @@ bool RecoverKilledCommit(const std::string& inputPath) {
             PrintLine({"Failed Import ", inputPath, ": ", journalPath,
                        " kept: ", said.IsEmpty() ? "" : said.Text()});
             return false;
+        case Recovered::eLockHeld:
+            // The record of a run that is live: one on this input that took its lock
+            // before the input was saved over it (a new file renamed to its name).
+            PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
+            return false;
         case Recovered::eIgnored:
             // Said once: the journal's name stays taken, so the run goes without one.
             std::fprintf(stderr, "tarvik: ignored %s: %s; converting without a journal\n",
                          journalPath.c_str(), said.IsEmpty() ? "" : said.Text());
             return true;
+        case Recovered::eDamaged:
+            // Kept under a name no run recovers, so said once; the user's files it lists
+            // are theirs to take back.
+            std::fprintf(stderr, "tarvik: %s is a damaged commit journal: %s\n", journalPath.c_str(),
+                         said.IsEmpty() ? "" : said.Text());
+            return true;
         default:
+            // What the recovery left for the user to see: a file made since kept, one of
+            // theirs found nowhere.
+            if (!said.IsEmpty()) std::fprintf(stderr, "tarvik: %s: %s\n", journalPath.c_str(), said.Text());
             return true;
     }
 }
@@ -64,11 +82,32 @@ OutputSet::OutputSet(const std::string& inputPath) {
         mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
 
+OutputSet::OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLock,
+                     int32_t lockWaitMilliseconds)
+    : OutputSet(inputPath) {
+    mFiles.LockMediaFolderWith(&mediaLock, lockWaitMilliseconds);
+}
+
+bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
+    const char* fault = mFiles.NotingFault();
+    if (!*fault) return false;
+    PrintLine({"Failed Import ", inputPath, ": ", fault});
+    return true;
+}
+
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     using Committed = vuvuvu::FbxReplacingFileSet::Committed;
     const Committed committed = mFiles.Commit(keptWith);
-    if (committed == Committed::eInPlace) return true;
-    if (committed == Committed::eNotMarked) {
+    if (committed == Committed::eInPlace) {
+        // The run's files stand; what they replaced and the system would not remove is
+        // the user's to see.
+        if (*mFiles.LeftBehind())
+            std::fprintf(stderr, "tarvik: could not remove what the run replaced: %s\n", mFiles.LeftBehind());
+        return true;
+    }
+    if (committed == Committed::eNotNoted) {
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's notes could not be written"});
+    } else if (committed == Committed::eNotMarked) {
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's mark could not be written"});
     } else {
         PrintLine({"Failed Convert ", mFiles.FailedPath()});

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
@@ -29,6 +30,14 @@ public:
     // (RecoverKilledCommit). It takes no lock: the run holds the input's for its whole
     // length (ConvertMain), so runs on one input never overlap.
     explicit OutputSet(const std::string& inputPath = "");
+    // The same, the media folder's lock taken through `mediaLock` before the read
+    // makes anything in it (vuvuvu::FbxReplacingFileSet::LockMediaFolderWith).
+    OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLock, int32_t lockWaitMilliseconds);
+
+    // When the set could not note what it was to make (its journal refused a note, or
+    // another process held the media folder's lock), "Failed Import <input>: <why>"
+    // and true: the run fails, as a file it was to make is missing.
+    bool SaidNotingFault(const std::string& inputPath) const;
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
     // so it is not taken for part of this run's outputs.
@@ -56,8 +65,9 @@ private:
 // The journal of a run's commit: "<input>.journal", beside the outputs.
 std::string JournalPathOf(const std::string& inputPath);
 // The media folder a read of the input extracts into beside it: its name with ".fbm"
-// for its extension.
+// for its extension; and its path.
 std::string MediaFolderNameOf(const std::string& inputPath);
+std::string MediaFolderPathOf(const std::string& inputPath);
 // What a run on the input killed while writing its outputs or inside its commit left,
 // put right (the outputs all earlier or all its own, the user's media files back at
 // their names, no temporary left), before anything else is read or made, with the
@@ -65,9 +75,11 @@ std::string MediaFolderNameOf(const std::string& inputPath);
 // one that is not the user's own (another user's in a shared folder, one others may
 // write) stays as it is, said once on standard error, and the run goes without a
 // journal. False after "Failed Import <input>: out of memory ..." when memory ran
-// out, or after "Failed Import <input>: <journal> kept: could not ..." when a step
-// failed or nothing the record names was found: the record then kept for the next
-// run.
+// out, after "Failed Import <input>: <journal> kept: could not ..." when a step
+// failed or nothing the record names was found (the record then kept for the next
+// run), or after "Failed Convert <input>: another process holds the input's lock"
+// when the record is a live run's (one that locked the input before it was saved
+// over).
 bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {

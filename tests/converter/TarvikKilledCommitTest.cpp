@@ -29,8 +29,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,8 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/files/FbxCommitJournal.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // The steps, seen by the test: once the journal is written to (from its first write,
 // the record's making, or from the commit's notes) or, counting from the first new
@@ -54,6 +58,16 @@ std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
 std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
+// The write to the journal of this number (from 1) is not made: its place and bytes go
+// to the file gAppendPath names, and the process kills itself.
+std::atomic<int> gKillAtJournalWrite{0};
+std::atomic<int> gJournalWrites{0};
+char gAppendPath[4096];
+// The journal write of this number (from 1, counted as above) fails with ENOSPC,
+// nothing of it landing; with gKillAfterRefusal the process then kills itself at its
+// next counted step.
+std::atomic<int> gRefuseJournalWrite{0};
+std::atomic<bool> gKillAfterRefusal{false};
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
 // before the naming of a media file, before the naming of the animation output's new
@@ -67,25 +81,50 @@ void HoldIf(HoldAt at) {
     raise(SIGSTOP);
 }
 
-// An unnamed file named `to`: a media file (named in its folder) or an output's new file.
-HoldAt NamingHold(const char* from, const char* to) {
-    if (!from || !to || std::strncmp(from, "/proc/self/fd/", 14) != 0) return HoldAt::eNone;
-    if (std::strncmp(to, "in.fbx.anm.", 11) == 0) return HoldAt::eOutputMaking;
-    return std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+// A file given the name `to` by a link: a media file, named in its folder.
+HoldAt NamingHold(const char* to) {
+    return !to || std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
+}
+
+// A new file made at `path`: the animation output's (its model written).
+HoldAt MakingHold(const char* path) {
+    return std::strncmp(path, "in.fbx.anm.", 11) == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
 }
 
 void CommitStep() {
     if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
 }
 
-// The commit's notes: past the record's header, more than one line and the end (a
-// new file's note is one line and the end).
+// The commit's notes: past the record's header, more than one line (a new file's
+// note, a media file's and the mark are one each).
 bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
     const char* text = static_cast<const char*>(data);
-    return offset > 0 && std::count(text, text + size, '\n') > 2;
+    return offset > 0 && std::count(text, text + size, '\n') > 1;
+}
+
+// The append about to be made, for the test to tear it at each of its bytes.
+void KeepTheAppendAndDie(const void* data, size_t size, off_t offset) {
+    const int kept = int(syscall(SYS_openat, AT_FDCWD, gAppendPath, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    const uint64_t at = uint64_t(offset);
+    syscall(SYS_pwrite64, kept, &at, sizeof at, 0);
+    syscall(SYS_pwrite64, kept, data, size, sizeof at);
+    raise(SIGKILL);
 }
 
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
+    if ((gKillAtJournalWrite != 0 || gRefuseJournalWrite != 0) &&
+        vuvuvu::testing_support::IsAJournal(descriptor)) {
+        const int write = ++gJournalWrites;
+        if (write == gKillAtJournalWrite) KeepTheAppendAndDie(data, size, offset);
+        if (write == gRefuseJournalWrite) {
+            if (gKillAfterRefusal) {
+                gCommitStarted = true;
+                gKillAtCommitStep = gCommitSteps + 1;
+            }
+            errno = ENOSPC;
+            return -1;
+        }
+    }
     if (gHoldAt == HoldAt::eCommit && vuvuvu::testing_support::IsAJournal(descriptor) &&
         IsTheCommitsNotes(data, size, offset))
         HoldIf(HoldAt::eCommit);
@@ -146,7 +185,7 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
-    HoldIf(NamingHold(from, to));
+    HoldIf(NamingHold(to));
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
@@ -157,6 +196,7 @@ int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     mode_t mode = 0;
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
+    if (makes) HoldIf(MakingHold(path));
     if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
     return int(syscall(SYS_openat, folder, path, flags, mode));
 }
@@ -245,7 +285,8 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 // none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone) {
+               HoldAt hold = HoldAt::eNone, int journalWrite = 0, int refuseJournalWrite = 0,
+               bool killAfterRefusal = false, bool withoutProc = false) {
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
@@ -258,6 +299,12 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gCommitSteps = 0;
         gKillAtCommitStep = step;
         gHoldAt = hold;
+        gKillAtJournalWrite = journalWrite;
+        gJournalWrites = 0;
+        gRefuseJournalWrite = refuseJournalWrite;
+        gKillAfterRefusal = killAfterRefusal;
+        // As on a system without /proc: no unnamed file can be named.
+        if (withoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
@@ -266,8 +313,9 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
 }
 
 // The same, to its end: the status waitpid reports.
-int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr) {
-    const pid_t child = StartRun(folder, step, from, memoryLimit);
+int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
+                bool withoutProc = false) {
+    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, 0, 0, false, withoutProc);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -282,7 +330,7 @@ void RecoverOnly(const fs::path& folder) {
 
 // The run killed at each of its steps counted from `from`, in a folder laid out as
 // the case says, then recovered.
-void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
+void CheckEveryKill(const char* input, CountFrom from, const Case& c, bool withoutProc = false) {
     Entries before;
     Entries after;
     int steps = 0;
@@ -290,7 +338,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
         const vuvuvu::testing_support::TempFolder whole;
         Lay(whole, input, c);
         before = EntriesBelow(whole.Path());
-        const int status = RunKilledAt(whole.Path(), 0, from);
+        const int status = RunKilledAt(whole.Path(), 0, from, nullptr, withoutProc);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         steps = WEXITSTATUS(status);
         after = EntriesBelow(whole.Path());
@@ -302,7 +350,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c) {
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         const vuvuvu::testing_support::TempFolder folder;
         Lay(folder, input, c);
-        const int status = RunKilledAt(folder.Path(), step, from);
+        const int status = RunKilledAt(folder.Path(), step, from, nullptr, withoutProc);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         RecoverOnly(folder.Path());
         const Entries recovered = EntriesBelow(folder.Path());
@@ -355,9 +403,9 @@ TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit
     }
 }
 
-// Killed at any step from the read's first media folder or file on (the media made
-// unnamed, written and noted, the user's texture noted and set aside, each then
-// named) to the end of the commit: the next run gives the user's texture its name
+// Killed at any step from the read's first media folder or file on (each media file
+// noted by a unique name, made under it and written, the user's texture noted and set
+// aside, each then named) to the end of the commit: the next run gives the user's texture its name
 // again, or finds the run's set whole, and leaves no media, folder or temporary of a
 // run that did not stand. A media folder of the user's stays, even empty.
 TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
@@ -374,6 +422,149 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, c);
+    }
+}
+
+// The same without /proc, where no unnamed file can be named: every new file, output
+// or media, waits under a unique name noted before it is made, which the recovery
+// removes, so a kill while one waits there leaves nothing either.
+TEST(TarvikKilledCommit, WithoutProcTheNextRunPutsRightARunKilledAnywhere) {
+    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile,
+                   {"a user's texture and earlier outputs",
+                    {{"in.fbx.bin", "earlier bin"},
+                     {"in.fbx.anm", "earlier anm"},
+                     {"in.fbm", ""},
+                     {"in.fbm/skin.png", "mine"}}},
+                   true);
+}
+
+// The names alone, for a message.
+std::string NamesOf(const Entries& entries) {
+    std::string names;
+    for (const auto& [name, bytes] : entries) names += name + (bytes == "folder" ? "/ " : " ");
+    return names;
+}
+
+// A run killed inside an append to its journal, `landed` of its bytes on the disk:
+// the folder as the kill left it, by the same files (second names of them, which the
+// record's identities name), the input aside, in `to`, and the record torn there,
+// followed by `tail`.
+void LayTorn(const fs::path& killed, const fs::path& to, const std::string& record, const std::string& append,
+             size_t landed, const std::string& tail) {
+    for (const auto& entry : fs::recursive_directory_iterator(killed)) {
+        const fs::path name = fs::relative(entry.path(), killed);
+        if (entry.is_directory()) {
+            fs::create_directories(to / name);
+        } else if (name != "in.fbx.journal" && name != "in.fbx") {
+            fs::create_hard_link(entry.path(), to / name);
+        }
+    }
+    std::ofstream out(to / "in.fbx.journal", std::ios::binary);
+    const std::string torn = record + append.substr(0, landed) + tail;
+    out.write(torn.data(), std::streamsize(torn.size()));
+    out.close();
+    fs::permissions(to / "in.fbx.journal", fs::perms(0600));
+}
+
+// A run killed at each write to its journal, the write torn at each of its bytes (a
+// power cut inside it: the rest of the append missing, zeros in its place, or the bytes
+// of an earlier, longer record at the same place): the recovery takes the folder to
+// one whole set, the earlier or the run's, never leaving a file of the user's under a
+// name of the run's, a temporary or the record. A few such folders then get a whole
+// run, which ends as an uninterrupted one does. (The tears are recovered in this
+// process, against the real run's record; a whole program run each would cost too much.)
+TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
+    const Case layout{"earlier outputs and a user's texture",
+                      {{"in.fbx.bin", "earlier bin"},
+                       {"in.fbx.anm", "earlier anm"},
+                       {"in.fbm", ""},
+                       {"in.fbm/skin.png", "mine"}}};
+    Entries before;
+    Entries after;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, kWithMedia, layout);
+        before = EntriesBelow(whole.Path());
+        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        after = EntriesBelow(whole.Path());
+    }
+    const vuvuvu::testing_support::TempFolder kept;
+    std::snprintf(gAppendPath, sizeof gAppendPath, "%s", kept.File("append").c_str());
+    // Each run killed at its write `write`: the folder, the record and the append.
+    struct Killed {
+        std::unique_ptr<vuvuvu::testing_support::TempFolder> folder;
+        std::string record;
+        std::string append;
+    };
+    std::vector<Killed> kills;
+    for (int write = 1;; ++write) {
+        Killed killed{std::make_unique<vuvuvu::testing_support::TempFolder>(), "", ""};
+        Lay(*killed.folder, kWithMedia, layout);
+        int status = -1;
+        waitpid(StartRun(killed.folder->Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, write),
+                &status, 0);
+        if (WIFEXITED(status)) break;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::vector<unsigned char> append = vuvuvu::testing::ReadWholeFile(kept.File("append"));
+        ASSERT_GT(append.size(), sizeof(uint64_t));
+        uint64_t offset = 0;
+        std::memcpy(&offset, append.data(), sizeof offset);
+        killed.append.assign(append.begin() + sizeof offset, append.end());
+        const fs::path journal = killed.folder->Path() / "in.fbx.journal";
+        const std::vector<unsigned char> record = vuvuvu::testing::ReadWholeFile(journal.string());
+        killed.record.assign(record.begin(), record.end());
+        // Only ever added to: each write goes after the last.
+        EXPECT_EQ(offset, killed.record.size()) << "write " << write;
+        kills.push_back(std::move(killed));
+    }
+    ASSERT_GT(kills.size(), 4u);
+    // An earlier, longer record at the same place: another run's, under its own key.
+    const std::string earlier = kills.back().record + kills.back().append;
+    Entries beforeNoInput = before;
+    Entries afterNoInput = after;
+    beforeNoInput.erase("in.fbx");
+    afterNoInput.erase("in.fbx");
+    const char* const outputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
+    for (size_t write = 0; write < kills.size(); ++write) {
+        const Killed& killed = kills[write];
+        const size_t at = killed.record.size();
+        for (size_t landed = 0; landed <= killed.append.size(); ++landed) {
+            const std::string zeros(killed.append.size() - landed, '\0');
+            // Not the last run's own bytes: it is the one run under that key.
+            const std::string stale =
+                write + 1 < kills.size() && earlier.size() > at + landed ? earlier.substr(at + landed) : "";
+            for (const std::string* tail : {&zeros, &stale}) {
+                if (tail == &stale && stale.empty()) continue;
+                SCOPED_TRACE("write " + std::to_string(write + 1) + " torn after " + std::to_string(landed) +
+                             " of its " + std::to_string(killed.append.size()) + " bytes, then " +
+                             (tail == &zeros ? "zeros" : "an earlier record's bytes"));
+                const vuvuvu::testing_support::TempFolder torn;
+                LayTorn(killed.folder->Path(), torn.Path(), killed.record, killed.append, landed, *tail);
+                vuvuvu::FbxCharString said;
+                const auto recovered = vuvuvu::FbxCommitJournal::Recover(torn.File("in.fbx.journal").c_str(),
+                                                                         "in.fbm", nullptr, outputs, &said);
+                EXPECT_TRUE(recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledBack ||
+                            recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledForward)
+                    << int(recovered) << " " << (said.IsEmpty() ? "" : said.Text());
+                const Entries recoveredEntries = EntriesBelow(torn.Path());
+                EXPECT_TRUE(recoveredEntries == afterNoInput || recoveredEntries == beforeNoInput)
+                    << NamesOf(recoveredEntries) << (said.IsEmpty() ? "" : said.Text());
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+        // A whole run over a tear inside this write, in the killed run's folder itself
+        // (its files of one name again, as the run's own writes want them).
+        const fs::path folder = killed.folder->Path();
+        {
+            std::ofstream out(folder / "in.fbx.journal", std::ios::binary | std::ios::trunc);
+            const std::string torn = killed.record + killed.append.substr(0, killed.append.size() / 2);
+            out.write(torn.data(), std::streamsize(torn.size()));
+        }
+        const ProgramRun next = RunTarvik(folder, {"in.fbx"});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        const Entries whole = EntriesBelow(folder);
+        EXPECT_TRUE(whole == after) << NamesOf(whole);
     }
 }
 
@@ -399,11 +590,14 @@ struct HeldRun {
 // tarvik's main on the input in a child in the folder, waiting `lockWaitMilliseconds`
 // for the input's lock, every rename failing with `refuseRenames` when not 0: its exit
 // status and console lines.
-ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0) {
+ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0,
+                          const char* input = "in.fbx", int refuseJournalWrite = 0) {
     return RunInChild([&] {
         if (chdir(folder.c_str()) != 0) _exit(127);
         gRefuseRenames = refuseRenames;
-        const char* arguments[] = {"tarvik", "in.fbx"};
+        gRefuseJournalWrite = refuseJournalWrite;
+        gJournalWrites = 0;
+        const char* arguments[] = {"tarvik", input};
         _exit(ConvertMain(2, arguments, lockWaitMilliseconds) & 0xff);
     });
 }
@@ -516,6 +710,241 @@ TEST(TarvikKilledCommit, ARefusedRecoveryStepFailsTheRun) {
     RecoverOnly(folder.Path());
     EXPECT_EQ(EntriesBelow(folder.Path()),
               (Entries{{"in.fbx", before.at("in.fbx")}, {"in.fbm", "folder"}, {"in.fbm/skin.png", "mine"}}));
+}
+
+// The first run held at `hold` in a folder laid out as the case says; the folder as a
+// whole run leaves it, for when the first goes on.
+struct HeldFirstRun {
+    vuvuvu::testing_support::TempFolder folder;
+    HeldRun first;
+    Entries after;
+    bool Start(const char* input, const Case& layout, HoldAt hold) {
+        // A whole run's folder, once for each input and layout.
+        static std::map<std::string, Entries> wholeRuns;
+        const std::string key = std::string(input) + "|" + layout.label;
+        if (wholeRuns.count(key) == 0) {
+            const vuvuvu::testing_support::TempFolder whole;
+            Lay(whole, input, layout);
+            const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return false;
+            wholeRuns[key] = EntriesBelow(whole.Path());
+        }
+        after = wholeRuns[key];
+        Lay(folder, input, layout);
+        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
+        int status = -1;
+        return waitpid(first.child, &status, WUNTRACED) == first.child && WIFSTOPPED(status);
+    }
+};
+
+// The input saved while a run on it is live (a new file renamed over its name, as
+// editors save): a second run, on the new file, meets the first's live record or the
+// lock of the media folder the first writes, says so, fails and touches nothing; the
+// first then ends whole.
+TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
+    struct HoldCase {
+        const char* label;
+        const char* input;
+        HoldAt hold;
+        const char* said;
+    };
+    const HoldCase cases[] = {
+        {"no media, held at an output's making", kWithoutMedia, HoldAt::eOutputMaking,
+         "Failed Convert in.fbx: another process holds the input's lock"},
+        {"no media, held at its commit", kWithoutMedia, HoldAt::eCommit,
+         "Failed Convert in.fbx: another process holds the input's lock"},
+        {"media, held at a media naming", kWithMedia, HoldAt::eMediaNaming,
+         "Failed Convert in.fbx: another process holds the lock of the media folder in.fbm"},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        HeldFirstRun run;
+        ASSERT_TRUE(run.Start(c.input, {"earlier outputs", {{"in.fbx.bin", "earlier bin"}}}, c.hold));
+        const fs::path input = run.folder.Path() / "in.fbx";
+        fs::copy_file(input, run.folder.Path() / "saved.fbx");
+        fs::rename(run.folder.Path() / "saved.fbx", input);
+        const Entries held = EntriesBelow(run.folder.Path());
+        const ProgramRun second = RunMainInChild(run.folder.Path(), 100);
+        EXPECT_EQ(second.status, kTarvikFailed);
+        EXPECT_EQ(second.lines, std::vector<std::string>{c.said});
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
+        const int status = run.first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), run.after);
+    }
+}
+
+// Inputs whose media folder is one ("in.FBX" and "in.bak" write in.fbm/ as "in.fbx"
+// does): a run on one while a run on another is held, the user's texture set aside,
+// waits for the media folder's lock, says so, fails and touches nothing, whether the
+// first found the folder there or made it.
+TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
+    const std::pair<Case, const char*> cases[] = {
+        {{"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}}, "in.FBX"},
+        {{"no media folder", {}}, "in.bak"},
+    };
+    for (const auto& [layout, other] : cases) {
+        SCOPED_TRACE(std::string(layout.label) + ", then " + other);
+        HeldFirstRun run;
+        ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaNaming));
+        fs::copy_file(run.folder.Path() / "in.fbx", run.folder.Path() / other);
+        const Entries held = EntriesBelow(run.folder.Path());
+        const ProgramRun second = RunMainInChild(run.folder.Path(), 100, 0, other);
+        EXPECT_EQ(second.status, kTarvikFailed);
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{std::string("Failed Convert ") + other +
+                                           ": another process holds the lock of the media folder in.fbm"});
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
+        const int status = run.first.Finish();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        Entries after = run.after;
+        after[other] = after.at("in.fbx");
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), after);
+    }
+}
+
+// A note the journal cannot take (its write refused: a full disk) never leaves a file
+// out unsaid: whichever of the record's writes is refused, for a media folder, a
+// media file, the user's texture set aside, an output's new file or the commit, the
+// run fails and says so, the folder as it was; and a run killed right after the
+// refusal leaves nothing the next run does not put right.
+TEST(TarvikKilledCommit, ANoteTheJournalCannotTakeFailsTheRun) {
+    const Case layout{"a user's texture and earlier outputs",
+                      {{"in.fbx.bin", "earlier bin"}, {"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}};
+    // Refused in turn until one past the run's last write, which ends well.
+    int refused = 1;
+    for (; refused < 64; ++refused) {
+        SCOPED_TRACE("write " + std::to_string(refused) + " refused");
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, layout);
+        const Entries before = EntriesBelow(folder.Path());
+        const ProgramRun run =
+            RunMainInChild(folder.Path(), kInputLockWaitMilliseconds, 0, "in.fbx", refused);
+        if (run.status == 0) break;
+        EXPECT_EQ(run.status, kTarvikFailed);
+        const bool said = std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) {
+            return line.find("in.fbx.journal") != std::string::npos;
+        });
+        EXPECT_TRUE(said) << (run.lines.empty() ? std::string("no line") : run.lines.back());
+        EXPECT_EQ(EntriesBelow(folder.Path()), before);
+
+        const vuvuvu::testing_support::TempFolder killed;
+        Lay(killed, kWithMedia, layout);
+        const pid_t child =
+            StartRun(killed.Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, 0, refused, true);
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 255)) << status;
+        RecoverOnly(killed.Path());
+        EXPECT_EQ(EntriesBelow(killed.Path()), before);
+    }
+    EXPECT_GT(refused, 5) << "a run writes its record more often";
+}
+
+// A record the run cannot take as it is, each said once on standard error, never
+// dropped unread:
+// - one of an earlier build's forms (killed before an upgrade) is recovered by its own
+//   rules: the user's texture back at its name;
+// - a damaged one is kept under a name that says so, with the set-aside file it lists,
+//   and the run converts;
+// - one of which nothing is found on the folder's own device is finished, what it
+//   could not put back said, and the run converts;
+// - a file the user made since at a name the recovery would put theirs back to stays,
+//   and both names are said.
+TEST(TarvikKilledCommit, ARecordTheRunCannotTakeAsItIsIsSaid) {
+    struct Case {
+        const char* label;
+        std::function<std::string(const vuvuvu::testing_support::TempFolder&)> record;
+        std::vector<std::string> said;  // each once on standard error
+        Entries changed;                // after the recovery alone; "" for gone
+    };
+    const auto id = [](const vuvuvu::testing_support::TempFolder& f, const char* name) {
+        return vuvuvu::testing_support::RecordIdentityOf(f.Path() / name);
+    };
+    const auto withoutBirth = [&](const vuvuvu::testing_support::TempFolder& f, const char* name) {
+        const std::string identity = id(f, name);
+        return identity.substr(0, identity.rfind(' '));
+    };
+    const Case cases[] = {
+        {"the second form",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return "vuvuvu commit journal 2\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    id(f, "in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         },
+         {},
+         {{"in.fbm/skin.png", "mine"}, {"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"the first form",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return "vuvuvu commit journal 1\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    withoutBirth(f, "in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         },
+         {},
+         {{"in.fbm/skin.png", "mine"}, {"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"a damaged record",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
+                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\nM ../in.fbx " +
+                                                          id(f, "in.fbx") + "\n");
+         },
+         {"tarvik: in.fbx.journal is a damaged commit journal: kept as in.fbx.journal.damaged.",
+          "; it lists files set aside that are still there: in.fbm/skin.png as in.fbm/skin.png.Ab12Cd\n"},
+         {{"in.fbx.journal", ""}}},
+        {"nothing found on the folder's device",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             // The set-aside texture's number, the file gone since.
+             const std::string record = vuvuvu::testing_support::SealedRecord(
+                 "A in.fbm/skin.png skin.png.Ab12Cd " + id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+             fs::remove(f.Path() / "in.fbm/skin.png.Ab12Cd");
+             return record;
+         },
+         {"tarvik: in.fbx.journal: could not put back in.fbm/skin.png: it is found nowhere\n"},
+         {{"in.fbm/skin.png.Ab12Cd", ""}}},
+        {"a file made since at the name",
+         [&](const vuvuvu::testing_support::TempFolder& f) {
+             f.Write("in.fbm/skin.png", "made since");
+             return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
+                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+         },
+         {"tarvik: in.fbx.journal: in.fbm/skin.png was made since and stays; the earlier one is kept as "
+          "in.fbm/skin.png.Ab12Cd\n"},
+         {{"in.fbm/skin.png", "made since"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder, kWithMedia, {"", {{"in.fbm", ""}, {"in.fbm/skin.png.Ab12Cd", "mine"}}});
+        folder.Write("in.fbx.journal", c.record(folder));
+        fs::permissions(folder.Path() / "in.fbx.journal", fs::perms(0600));
+        Entries expected = EntriesBelow(folder.Path());
+        for (const auto& [name, bytes] : c.changed) {
+            if (bytes.empty()) {
+                expected.erase(name);
+            } else {
+                expected[name] = bytes;
+            }
+        }
+        expected.erase("in.fbx.journal");
+        // The recovery alone (a memory limit the read refuses stops the run after it).
+        const ProgramRun recovered = RunTarvik(folder.Path(), {"in.fbx"}, "export TARVIK_MEMORY_LIMIT=1 && ");
+        EXPECT_EQ(recovered.status, 255);
+        for (const std::string& said : c.said) {
+            const size_t at = recovered.errors.find(said);
+            EXPECT_NE(at, std::string::npos) << recovered.errors;
+            EXPECT_EQ(recovered.errors.rfind(said), at) << recovered.errors;
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(recovered.errors.find("tarvik: "), std::string::npos) << recovered.errors;
+        }
+        Entries now = EntriesBelow(folder.Path());
+        for (auto at = now.begin(); at != now.end();) {
+            at = at->first.rfind("in.fbx.journal.damaged.", 0) == 0 ? now.erase(at) : std::next(at);
+        }
+        EXPECT_TRUE(now == expected) << NamesOf(now);
+        // And a whole run then converts.
+        const ProgramRun next = RunTarvik(folder.Path(), {"in.fbx"});
+        EXPECT_EQ(next.status, 0) << next.errors;
+        EXPECT_EQ(EntriesBelow(folder.Path()).count("in.fbx.bin"), 1u);
+    }
 }
 
 }  // namespace killed_commit

@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
@@ -33,6 +36,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
 // a test sets it.
@@ -40,12 +44,29 @@ namespace {
 std::atomic<int> gRefuseRenames{0};       // every rename fails with this error
 std::atomic<int> gJournalWrites{0};       // writes to a record, counted while one below is set
 std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fails (ENOSPC)
-std::atomic<bool> gFailMarkWrite{false};  // a record's one-byte write (its mark) fails (EIO)
+std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
+std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
+
+bool IsSetAsideName(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 7 || path[length - 7] != '.') return false;
+    for (size_t i = length - 6; i < length; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(path[i]))) return false;
+    return true;
+}
+
+int Unlinked(int folder, const char* path, int flags) {
+    if (gKeepSetAside && IsSetAsideName(path)) {
+        errno = EPERM;
+        return -1;
+    }
+    return int(syscall(SYS_unlinkat, folder, path, flags));
+}
 
 ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
     if ((gLandThenFailWrite != 0 || gFailMarkWrite) && vuvuvu::testing_support::IsAJournal(descriptor)) {
-        if (gFailMarkWrite && size == 1) {
+        if (gFailMarkWrite && size > 7 && std::memcmp(data, "state 1", 7) == 0) {
             errno = EIO;
             return -1;
         }
@@ -86,6 +107,14 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
     return ShimRename(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    return Unlinked(AT_FDCWD, path, 0);
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
+    return Unlinked(folder, path, flags);
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
@@ -161,158 +190,250 @@ struct JournalScene {
     void WriteJournal(const std::string& text) const { WriteRecord(root, "out/in.fbx.journal", text); }
 };
 
-constexpr const char* kHeader = "vuvuvu commit journal 2\n";
+std::string Sealed(const std::string& lines) {
+    return testing_support::SealedRecord(lines);
+}
 
+// The form the build before wrote: "state 0|1" written over in place, an "end" line
+// each append wrote over. The one before that named no birth time.
+constexpr const char* kHeader = "vuvuvu commit journal 2\n";
+constexpr const char* kFirstForm = "vuvuvu commit journal 1\n";
+
+// An identity as the first form wrote it: device and inode.
+std::string WithoutBirth(const std::string& identity) {
+    return identity.substr(0, identity.rfind(' '));
+}
+
+// A record kept by its recovery under a name that says so, its bytes as they were,
+// and said: the tree `before` and that name.
+void ExpectKeptAside(const Tree& before, const Tree& now, const std::string& record,
+                     const FbxCharString& said) {
+    Tree rest = now;
+    std::string kept;
+    for (const auto& [name, bytes] : now) {
+        if (name.rfind("out/in.fbx.journal.damaged.", 0) != 0) continue;
+        EXPECT_EQ(bytes, record);
+        kept = name;
+        rest.erase(name);
+    }
+    EXPECT_FALSE(kept.empty()) << ::testing::PrintToString(now);
+    EXPECT_EQ(rest, before);
+    const std::string text = said.IsEmpty() ? "" : said.Text();
+    EXPECT_NE(text.find("kept as "), std::string::npos) << text;
+    EXPECT_NE(text.find(fs::path(kept).filename().string()), std::string::npos) << text;
+}
+
+// In each form a build wrote: a run of an earlier build killed before an upgrade is
+// recovered by the next, and the user's file it set aside is back.
 TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
     struct Case {
         const char* label;
-        const char* state;
+        bool committed;
         Recovered recovered;
         Tree changed;  // over the scene as laid
     };
     const Case cases[] = {
         {"before the mark: the user's file back",
-         "state 0\n",
+         false,
          Recovered::eRolledBack,
          {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
         {"after it: the set-aside file gone",
-         "state 1\n",
+         true,
          Recovered::eRolledForward,
          {{"out/in.fbm/skin.png.Ab12Cd", ""}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const JournalScene scene;
-        const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
-        scene.WriteJournal(std::string(kHeader) + c.state + "M in.fbm/skin.png " +
-                           scene.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
-                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n");
-        EXPECT_EQ(scene.Recover(), c.recovered);
-        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    struct Form {
+        const char* label;
+        std::function<std::string(const JournalScene&, bool)> record;
+    };
+    const Form forms[] = {
+        {"the form written",
+         [](const JournalScene& s, bool committed) {
+             return Sealed("M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") +
+                           "\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") +
+                           "\n" + (committed ? "state 1\n" : ""));
+         }},
+        {"the second form",
+         [](const JournalScene& s, bool committed) {
+             return std::string(kHeader) + (committed ? "state 1\n" : "state 0\n") + "M in.fbm/skin.png " +
+                    s.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    s.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n";
+         }},
+        {"the first form, device and inode alone",
+         [](const JournalScene& s, bool committed) {
+             return std::string(kFirstForm) + (committed ? "state 1\n" : "state 0\n") + "M in.fbm/skin.png " +
+                    WithoutBirth(s.Id("out/in.fbm/skin.png")) + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                    WithoutBirth(s.Id("out/in.fbm/skin.png.Ab12Cd")) + "\nend\n";
+         }},
+    };
+    for (const Form& form : forms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form.label) + ", " + c.label);
+            const JournalScene scene;
+            const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
+            scene.WriteJournal(form.record(scene, c.committed));
+            FbxCharString said;
+            EXPECT_EQ(scene.Recover(&said), c.recovered);
+            EXPECT_TRUE(said.IsEmpty()) << said.Text();
+            EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+        }
     }
 }
 
 // Each record names real files by their real identities; only what it may not name,
-// or its being cut short, stops it.
+// or its being damaged, stops it. The record is kept under a name that says so, where
+// no later run takes it for one to recover, and said.
 TEST(FbxCommitJournal, ADamagedRecordMovesNothing) {
     struct Case {
         const char* label;
-        std::function<std::string(const JournalScene&)> body;  // after the header
+        std::function<std::string(const JournalScene&)> lines;  // between the header and the end
     };
     const Case cases[] = {
-        {
-            "a name climbing out with ..",
-            [](const JournalScene& s) {
-                return "state 0\nM in.fbm/../../victim " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "a climbing name escaped",
-            [](const JournalScene& s) {
-                return "state 0\nM in.fbm%2F..%2F..%2Fvictim " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "an absolute name",
-            [](const JournalScene& s) {
-                return "state 0\nM " + (s.root.Path() / "victim").string() + " " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "an output's name with a separator",
-            [](const JournalScene& s) {
-                return "state 0\nO ../victim in.fbx.bin.Ab12Cd " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "a new file's name leaving the folder",
-            [](const JournalScene& s) {
-                return "state 0\nO in.fbx.bin ../victim " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "a media name outside the media folder",
-            [](const JournalScene& s) {
-                return "state 0\nM other.fbm/x " + s.Id("out/other.fbm/x") + "\nend\n";
-            },
-        },
-        {
-            "a set-aside name not beside its file",
-            [](const JournalScene& s) {
-                return "state 0\nA in.fbm/skin.png ..%2F..%2Fvictim " + s.Id("victim") + "\nend\n";
-            },
-        },
-        {
-            "the input",
-            [](const JournalScene& s) {
-                return "state 0\nO in.fbx in.fbx.Ab12Cd " + s.Id("out/in.fbx") + "\nend\n";
-            },
-        },
-        {
-            "the input as an earlier entry",
-            [](const JournalScene& s) { return "state 1\nE in.fbx " + s.Id("out/in.fbx") + "\nend\n"; },
-        },
-        {
-            "a file beside it",
-            [](const JournalScene& s) {
-                return "state 0\nO photo.jpg photo.jpg.Ab12Cd " + s.Id("out/photo.jpg") + "\nend\n";
-            },
-        },
-        {
-            "the media folder as a media file",
-            [](const JournalScene& s) { return "state 0\nM in.fbm " + s.Id("out/in.fbm") + "\nend\n"; },
-        },
-        {
-            "an identity without its birth",
-            [](const JournalScene& s) {
-                const std::string id = s.Id("out/in.fbm/skin.png");
-                return "state 0\nM in.fbm/skin.png " + id.substr(0, id.rfind(' ')) + "\nend\n";
-            },
-        },
-        {
-            "an unknown state",
-            [](const JournalScene& s) {
-                return "state 7\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") +
-                       "\nend\n";
-            },
-        },
-        {
-            "a number past 64 bits",
-            [](const JournalScene&) { return "state 0\nM in.fbm/skin.png 1 99999999999999999999999\nend\n"; },
-        },
-        {
-            "a line after the end",
-            [](const JournalScene& s) {
-                return "state 0\nend\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\n";
-            },
-        },
+        {"a name climbing out with ..",
+         [](const JournalScene& s) { return "M in.fbm/../../victim " + s.Id("victim") + "\n"; }},
+        {"a climbing name escaped",
+         [](const JournalScene& s) { return "M in.fbm%2F..%2F..%2Fvictim " + s.Id("victim") + "\n"; }},
+        {"an absolute name",
+         [](const JournalScene& s) {
+             return "M " + (s.root.Path() / "victim").string() + " " + s.Id("victim") + "\n";
+         }},
+        {"an output's name with a separator",
+         [](const JournalScene& s) { return "O ../victim in.fbx.bin.Ab12Cd " + s.Id("victim") + "\n"; }},
+        {"a new file's name leaving the folder",
+         [](const JournalScene& s) { return "O in.fbx.bin ../victim " + s.Id("victim") + "\n"; }},
+        {"a media name outside the media folder",
+         [](const JournalScene& s) { return "M other.fbm/x " + s.Id("out/other.fbm/x") + "\n"; }},
+        {"a set-aside name not beside its file",
+         [](const JournalScene& s) { return "A in.fbm/skin.png ..%2F..%2Fvictim " + s.Id("victim") + "\n"; }},
+        {"the input",
+         [](const JournalScene& s) { return "O in.fbx in.fbx.Ab12Cd " + s.Id("out/in.fbx") + "\n"; }},
+        {"the input as an earlier entry",
+         [](const JournalScene& s) { return "E in.fbx " + s.Id("out/in.fbx") + "\n"; }},
+        {"a file beside it",
+         [](const JournalScene& s) {
+             return "O photo.jpg photo.jpg.Ab12Cd " + s.Id("out/photo.jpg") + "\n";
+         }},
+        {"the media folder as a media file",
+         [](const JournalScene& s) { return "M in.fbm " + s.Id("out/in.fbm") + "\n"; }},
+        {"an identity without its birth",
+         [](const JournalScene& s) {
+             return "M in.fbm/skin.png " + WithoutBirth(s.Id("out/in.fbm/skin.png")) + "\n";
+         }},
+        {"a number past 64 bits",
+         [](const JournalScene&) { return std::string("M in.fbm/skin.png 1 99999999999999999999999 -\n"); }},
+        {"a line of no kind", [](const JournalScene&) { return std::string("X in.fbm/skin.png\n"); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+    struct Form {
+        const char* label;
+        std::function<std::string(const std::string&)> record;
+    };
+    const Form forms[] = {
+        {"the form written", [](const std::string& lines) { return Sealed(lines); }},
+        {"the second form",
+         [](const std::string& lines) { return std::string(kHeader) + "state 0\n" + lines + "end\n"; }},
+    };
+    for (const Form& form : forms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(form.label) + ": " + c.label);
+            const JournalScene scene;
+            const Tree before = JournalTreeOf(scene.root.Path());
+            const std::string record = form.record(c.lines(scene));
+            scene.WriteJournal(record);
+            FbxCharString said;
+            EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+            ExpectKeptAside(before, JournalTreeOf(scene.root.Path()), record, said);
+        }
+    }
+    const Case secondFormOnly[] = {
+        {"an unknown state",
+         [](const JournalScene& s) {
+             return "state 7\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") +
+                    "\nend\n";
+         }},
+        {"a line after the end",
+         [](const JournalScene& s) {
+             return "state 0\nend\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\n";
+         }},
+        {"a line it cannot read before others",
+         [](const JournalScene& s) {
+             return "state 0\nX\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\nend\n";
+         }},
+    };
+    for (const Case& c : secondFormOnly) {
+        SCOPED_TRACE(std::string("the second form: ") + c.label);
         const JournalScene scene;
         const Tree before = JournalTreeOf(scene.root.Path());
-        scene.WriteJournal(kHeader + c.body(scene));
-        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
-        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+        const std::string record = kHeader + c.lines(scene);
+        scene.WriteJournal(record);
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+        ExpectKeptAside(before, JournalTreeOf(scene.root.Path()), record, said);
     }
     {
-        // An earlier build's record names files by device and inode alone, which a
-        // number used again since cannot be told from.
-        SCOPED_TRACE("a record of the first form");
+        // What it lists that waits under a set-aside name, up to the damage, is said:
+        // the user's file is found by it.
+        SCOPED_TRACE("a damaged record listing the user's file set aside");
         const JournalScene scene;
         const Tree before = JournalTreeOf(scene.root.Path());
-        const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
-        scene.WriteJournal("vuvuvu commit journal 1\nstate 0\nA in.fbm/skin.png skin.png.Ab12Cd " +
-                           id.substr(0, id.rfind(' ')) + "\nend\n");
-        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
-        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+        const std::string record = Sealed(
+            "M in.fbm/skin.png " + scene.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+            scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nM in.fbm/../../victim " + scene.Id("victim") + "\n");
+        scene.WriteJournal(record);
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+        ExpectKeptAside(before, JournalTreeOf(scene.root.Path()), record, said);
+        EXPECT_NE(std::string(said.Text()).find("still there: in.fbm/skin.png as in.fbm/skin.png.Ab12Cd"),
+                  std::string::npos)
+            << said.Text();
     }
 }
 
 // Each note is on the disk before its step: a record whose last append was torn (a
-// power cut, a kill inside a write) is used up to its last whole line. (These were
-// damaged records once, which left the user's file under its set-aside name.)
+// power cut, a kill inside a write) is used up to its last line that holds, whatever
+// follows it: the rest of the tear, zeros, or the bytes of an earlier, longer record
+// at the same place.
 TEST(FbxCommitJournal, ATornTailIsIgnored) {
+    const auto lines = [](const JournalScene& s) {
+        return "M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+               s.Id("out/in.fbm/skin.png.Ab12Cd") + "\n";
+    };
+    const size_t markLength = Sealed("state 1\n").size() - Sealed("").size();
+    for (size_t landed = 0; landed <= markLength; ++landed) {
+        for (const char* after : {"nothing", "zeros", "stale bytes"}) {
+            SCOPED_TRACE("the mark torn after " + std::to_string(landed) + " bytes, then " + after);
+            const JournalScene scene;
+            const size_t markAt = Sealed(lines(scene)).size();
+            const std::string whole = Sealed(lines(scene) + "state 1\n");
+            std::string record = whole.substr(0, markAt + landed);
+            if (std::string(after) == "zeros") record += std::string(200, '\0');
+            if (std::string(after) == "stale bytes") {
+                // Another record's lines from the same place, as a longer one left them:
+                // under another key none holds.
+                journal::RecordKey other;
+                other.bytes[0] = 1;
+                std::string stale;
+                journal::AppendSealed(stale, other, markAt,
+                                      "state 1\nM in.fbm/skin.png " + scene.Id("out/in.fbm/skin.png") + "\n");
+                record += stale.substr(landed);
+            }
+            scene.WriteJournal(record);
+            // All but its end landed, and the stale byte there is a line's end: the mark
+            // whole, as it was written, once the commit stood.
+            const bool marked = record.compare(0, whole.size(), whole) == 0;
+            EXPECT_EQ(scene.Recover(), marked ? Recovered::eRolledForward : Recovered::eRolledBack);
+            const Tree now = JournalTreeOf(scene.root.Path());
+            EXPECT_EQ(now.count("out/in.fbx.journal"), 0u);
+            EXPECT_EQ(now.at("out/in.fbm/skin.png"), marked ? "made skin" : "mine");
+            EXPECT_EQ(now.count("out/in.fbm/skin.png.Ab12Cd"), 0u);
+        }
+    }
+}
+
+// The same in the second form, whose appends wrote over its "end" line: a tail of
+// which one to three bytes landed over it is a line that reads as nothing, and the
+// tail still. (These were damaged records once, which left the user's file under its
+// set-aside name.)
+TEST(FbxCommitJournal, ATornTailOfTheSecondFormIsIgnored) {
     struct Case {
         const char* label;
         std::function<std::string(const JournalScene&)> body;  // after the header
@@ -348,6 +469,14 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
          [](const JournalScene&) { return std::string("sta"); },
          Recovered::eRolledBack,
          {}},
+        {"one byte of an append over the end",
+         [&](const JournalScene& s) { return "state 0\n" + aside(s) + "Mnd\n"; },
+         Recovered::eRolledBack,
+         {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
+        {"three bytes of an append over the end",
+         [&](const JournalScene& s) { return "state 0\n" + aside(s) + "O i\n"; },
+         Recovered::eRolledBack,
+         {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -359,18 +488,23 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
     }
 }
 
-// A file at the journal's name that is no journal stays, as does everything else; one
-// cut short inside its first line is a killed run's, which had moved nothing, and goes.
+// A file at the journal's name that is no journal stays, as does everything else, and
+// the recovery says so; one cut short inside its first line is a killed run's, which
+// had moved nothing, and goes.
 TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
     struct Case {
         const char* label;
         std::string text;
         bool stays;
     };
+    const std::string header = Sealed("");
     const Case cases[] = {
         {"another file", "notes of mine\n", true},
         {"empty", "", false},
-        {"half a header", std::string(kHeader).substr(0, 10), false},
+        {"half a header", header.substr(0, 30), false},
+        {"a header torn at its check", header.substr(0, header.size() - 3), false},
+        {"half a header of the second form", std::string(kHeader).substr(0, 10), false},
+        {"zeros", std::string(100, '\0'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -378,8 +512,21 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
         Tree expected = JournalTreeOf(scene.root.Path());
         scene.WriteJournal(c.text);
         if (c.stays) expected["out/in.fbx.journal"] = c.text;
-        EXPECT_EQ(scene.Recover(), Recovered::eDamaged);
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), c.stays ? Recovered::eIgnored : Recovered::eRolledBack);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.stays ? "it is no commit journal" : "");
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+    {
+        SCOPED_TRACE("larger than any record is written");
+        const JournalScene scene;
+        scene.WriteJournal(Sealed(""));
+        fs::resize_file(scene.journal, (uint64_t(16) << 20) + 1);
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eIgnored);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), "it is larger than any commit journal");
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
     }
     const JournalScene none;
     EXPECT_EQ(none.Recover(), Recovered::eNothing);
@@ -395,8 +542,7 @@ TEST(FbxCommitJournal, APlantedLinkOrPipeMovesNothing) {
         fs::remove_all(scene.out / "in.fbm");
         fs::create_directory_symlink(scene.root.Path(), scene.out / "in.fbm");
         const Tree before = JournalTreeOf(scene.root.Path());
-        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/victim " + scene.Id("victim") +
-                           "\nF in.fbm\nend\n");
+        scene.WriteJournal(Sealed("M in.fbm/victim " + scene.Id("victim") + "\nF in.fbm\n"));
         scene.Recover();
         Tree after = JournalTreeOf(scene.root.Path());
         after.erase("out/in.fbx.journal");
@@ -415,10 +561,10 @@ TEST(FbxCommitJournal, APlantedLinkOrPipeMovesNothing) {
 // leaves them and what it set aside where they are.
 TEST(FbxCommitJournal, AnEntryNoLongerTheOneNamedStays) {
     const JournalScene scene;
-    const std::string record = std::string(kHeader) + "state 0\nM in.fbm/skin.png " +
-                               scene.Id("out/in.fbm/skin.png") + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
-                               scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nO in.fbx.bin in.fbx.bin.Zz99Yy " +
-                               scene.Id("out/in.fbx.bin") + "\nend\n";
+    const std::string record =
+        Sealed("M in.fbm/skin.png " + scene.Id("out/in.fbm/skin.png") +
+               "\nA in.fbm/skin.png skin.png.Ab12Cd " + scene.Id("out/in.fbm/skin.png.Ab12Cd") +
+               "\nO in.fbx.bin in.fbx.bin.Zz99Yy " + scene.Id("out/in.fbx.bin") + "\n");
     // Replaced since: new files of their own at both names (made before the named
     // ones go, so that no inode is used again).
     for (const char* name : {"out/in.fbm/skin.png", "out/in.fbx.bin"}) {
@@ -453,10 +599,11 @@ TEST(FbxCommitJournal, ACommitLeavesNoJournalAndTakesNoOneElsesName) {
     }
 }
 
-// Two sets on one journal name at once, as two runs on one input: the first holds the
-// record, locked, from its first new file on; a recovery meanwhile takes it for no
-// killed run's and moves nothing, and the second set goes without one. Each ends
-// whole, and the record goes with the first.
+// Two sets on one journal name at once, as two runs on one input (the input saved
+// over between their locks): the first holds the record, locked, from its first new
+// file on; a recovery meanwhile takes it for no killed run's and moves nothing, and
+// the second set, which could only go without one, makes nothing and says why. The
+// first ends whole, and the record goes with it.
 TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
     const testing_support::TempFolder folder;
     const std::string journal = folder.File("in.fbx.journal");
@@ -475,17 +622,16 @@ TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
     FbxReplacingFileSet second;
     second.JournalTo(journal.c_str(), "in.fbm");
     FbxDiskFile secondFile;
-    const int32_t secondEntry = second.Create(folder.File("b.bin").c_str(), secondFile);
-    ASSERT_GE(secondEntry, 0);
-    EXPECT_EQ(secondFile.Write("b", 1), 1u);
-    EXPECT_TRUE(second.Finish(secondEntry, secondFile));
-    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eInPlace);
-    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.journal"], live.at("in.fbx.journal"));
+    EXPECT_LT(second.Create(folder.File("b.bin").c_str(), secondFile), 0);
+    EXPECT_NE(std::string(second.NotingFault()).find("a run that is live"), std::string::npos)
+        << second.NotingFault();
+    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eNotNoted);
+    EXPECT_EQ(JournalTreeOf(folder.Path()), live);
 
     EXPECT_EQ(firstFile.Write("a", 1), 1u);
     EXPECT_TRUE(first.Finish(firstEntry, firstFile));
     EXPECT_EQ(first.Commit(), FbxReplacingFileSet::Committed::eInPlace);
-    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}, {"b.bin", "b"}}));
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}}));
 }
 
 // A set that ends without its commit (a failed run) takes its new files and its
@@ -690,9 +836,8 @@ TEST(FbxCommitJournal, ARecordNotTheUsersOwnIsIgnored) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
         // Obeyed, it would delete the victim's texture and a file beside the input.
-        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/skin.png.Ab12Cd " +
-                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nO in.fbx.bin in.fbx.bin.Ab12Cd " +
-                           scene.Id("out/in.fbx.bin") + "\nend\n");
+        scene.WriteJournal(Sealed("M in.fbm/skin.png.Ab12Cd " + scene.Id("out/in.fbm/skin.png.Ab12Cd") +
+                                  "\nO in.fbx.bin in.fbx.bin.Ab12Cd " + scene.Id("out/in.fbx.bin") + "\n"));
         if (!c.spoil(scene)) continue;
         const Tree before = JournalTreeOf(scene.root.Path());
         FbxCharString said;
@@ -703,31 +848,74 @@ TEST(FbxCommitJournal, ARecordNotTheUsersOwnIsIgnored) {
     {
         // The same record, the user's own: obeyed, for the case above to mean anything.
         const JournalScene scene;
-        scene.WriteJournal(std::string(kHeader) + "state 0\nM in.fbm/skin.png.Ab12Cd " +
-                           scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\nO in.fbx.bin in.fbx.bin.Ab12Cd " +
-                           scene.Id("out/in.fbx.bin") + "\nend\n");
+        scene.WriteJournal(Sealed("M in.fbm/skin.png.Ab12Cd " + scene.Id("out/in.fbm/skin.png.Ab12Cd") +
+                                  "\nO in.fbx.bin in.fbx.bin.Ab12Cd " + scene.Id("out/in.fbx.bin") + "\n"));
         EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
         EXPECT_FALSE(fs::exists(scene.out / "in.fbx.bin"));
     }
 }
 
 // A file the record names by identity that is found nowhere, neither at its name nor
-// set aside (the folder moved to another file system since, every device and inode
-// another), keeps the record, and the recovery names what it could not put back.
-TEST(FbxCommitJournal, ARecordNothingOfWhichIsFoundStays) {
+// set aside. On another device than the folder's (the folder moved to another file
+// system since, every device and inode another) the record stays, and the recovery
+// names what it could not put back and how to go on; on the folder's own, what is
+// gone is gone: the recovery finishes, says what it could not put back, and the
+// record goes.
+TEST(FbxCommitJournal, ARecordNothingOfWhichIsFound) {
+    {
+        SCOPED_TRACE("on another device: it stays");
+        const JournalScene scene;
+        const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+        const std::string otherDevice =
+            std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+        scene.WriteJournal(Sealed("A in.fbm/skin.png skin.png.Ab12Cd " + otherDevice + "\n"));
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eNotPutBack);
+        const std::string text = said.IsEmpty() ? "" : said.Text();
+        EXPECT_NE(text.find("in.fbm/skin.png.Ab12Cd as in.fbm/skin.png"), std::string::npos) << text;
+        EXPECT_NE(text.find("remove " + scene.journal + " and run again"), std::string::npos) << text;
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
+    {
+        SCOPED_TRACE("on the folder's device: it is finished");
+        const JournalScene scene;
+        // The user's texture and the earlier output, gone since the kill.
+        const std::string texture = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+        const std::string output = scene.Id("out/photo.jpg");
+        const std::string made = scene.Id("out/in.fbm/skin.png");
+        fs::remove(scene.out / "in.fbm/skin.png.Ab12Cd");
+        fs::remove(scene.out / "in.fbm/skin.png");
+        scene.WriteJournal(Sealed("M in.fbm/skin.png " + made + "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                                  texture + "\nE in.fbx.anm " + output + "\n"));
+        Tree expected = JournalTreeOf(scene.root.Path());
+        expected.erase("out/in.fbx.journal");
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack);
+        EXPECT_STREQ(
+            said.IsEmpty() ? "" : said.Text(),
+            "could not put back in.fbx.anm: it is found nowhere; could not put back in.fbm/skin.png: "
+            "it is found nowhere");
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+}
+
+// A file the user made at a name since the kill stays, and theirs the run set aside
+// stays under its set-aside name: the recovery says so, naming both.
+TEST(FbxCommitJournal, AFileMadeSinceAtANameIsKeptAndSaid) {
     const JournalScene scene;
-    const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
-    const std::string otherDevice =
-        std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
-    scene.WriteJournal(std::string(kHeader) + "state 0\nA in.fbm/skin.png skin.png.Ab12Cd " + otherDevice +
-                       "\nend\n");
+    const std::string record =
+        Sealed("M in.fbm/skin.png " + scene.Id("out/in.fbm/skin.png") +
+               "\nA in.fbm/skin.png skin.png.Ab12Cd " + scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\n");
+    scene.root.Write("out/in.fbm/skin.png.since", "made since");
+    fs::rename(scene.out / "in.fbm/skin.png.since", scene.out / "in.fbm/skin.png");
     const Tree before = JournalTreeOf(scene.root.Path());
+    scene.WriteJournal(record);
     FbxCharString said;
-    EXPECT_EQ(scene.Recover(&said), Recovered::eNotPutBack);
-    EXPECT_NE(
-        std::string(said.IsEmpty() ? "" : said.Text()).find("in.fbm/skin.png.Ab12Cd as in.fbm/skin.png"),
-        std::string::npos)
-        << said.Text();
+    EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack);
+    EXPECT_STREQ(
+        said.IsEmpty() ? "" : said.Text(),
+        "in.fbm/skin.png was made since and stays; the earlier one is kept as in.fbm/skin.png.Ab12Cd");
     EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
 }
 
@@ -737,22 +925,22 @@ TEST(FbxCommitJournal, ARecordNothingOfWhichIsFoundStays) {
 TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
     struct Case {
         const char* label;
-        std::function<std::string(const JournalScene&)> body;  // after the header
+        std::function<std::string(const JournalScene&)> body;  // the lines
         const char* entry;
         Tree changed;  // once the step is had
     };
     const Case cases[] = {
         {"the user's texture set aside",
          [](const JournalScene& s) {
-             return "state 0\nM in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") +
-                    "\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") + "\nend\n";
+             return "M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") +
+                    "\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") + "\n";
          },
          "could not put back in.fbm/skin.png: Read-only file system",
          {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}}},
         {"an earlier output set aside",
          [](const JournalScene& s) {
              s.root.Write("out/in.fbx.anm.Zz99Yy", "earlier anm");
-             return "state 0\nE in.fbx.anm " + s.Id("out/in.fbx.anm.Zz99Yy") + "\nend\n";
+             return "E in.fbx.anm " + s.Id("out/in.fbx.anm.Zz99Yy") + "\n";
          },
          "could not put back in.fbx.anm: Read-only file system",
          {{"out/in.fbx.anm", "earlier anm"}, {"out/in.fbx.anm.Zz99Yy", ""}}},
@@ -760,7 +948,7 @@ TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const JournalScene scene;
-        scene.WriteJournal(kHeader + c.body(scene));
+        scene.WriteJournal(Sealed(c.body(scene)));
         const Tree before = JournalTreeOf(scene.root.Path());
         FbxCharString said;
         gRefuseRenames = EROFS;
@@ -802,9 +990,51 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
-// An append whose bytes landed though its call failed (a full disk) is cut back: the
-// next, shorter note leaves no stale bytes after its "end", and a run killed then is
-// recovered by its record, not thrown away as damaged.
+// A commit whose earlier file, or the user's texture its media replaced, the system
+// will not remove (an immutable file) stands, and says where each stays, by both
+// names, for its caller to tell; so too the name beside its own a media file kept to
+// the commit.
+TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    folder.Write("in.fbx.bin", "earlier");
+    fs::create_directories(folder.Path() / "in.fbm");
+    folder.Write("in.fbm/skin.png", "mine");
+    FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+    FbxMadeFiles made;
+    const std::string trusted = folder.File("in.fbm") + "/";
+    ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
+              FbxMadeFiles::Written::eWritten);
+    FbxDiskFile file;
+    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(file.Write("new", 3), 3u);
+    EXPECT_TRUE(set.Finish(entry, file));
+    gKeepSetAside = true;
+    const FbxReplacingFileSet::Committed committed = set.Commit(&made);
+    gKeepSetAside = false;
+    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
+    const Tree now = JournalTreeOf(folder.Path());
+    EXPECT_EQ(now.at("in.fbx.bin"), "new");
+    EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
+    std::string said = set.LeftBehind();
+    for (const auto& [name, bytes] : now) {
+        if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
+        EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
+        const std::string path = folder.File(name);
+        // The media file's name beside its own, which it kept to the commit, is its
+        // second name.
+        const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
+                                  (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
+        EXPECT_NE(said.find(stays), std::string::npos) << said;
+    }
+    EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
+}
+
+// An append whose bytes landed though its call failed (a full disk) is cut back, and
+// a run killed then is recovered by its record, not thrown away as damaged. The file
+// whose note failed is not made, nor is any after it: the set says why.
 TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     const testing_support::TempFolder folder;
     folder.Write("in.fbx", "input");
@@ -819,10 +1049,10 @@ TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
         // The record's making and the first note are writes 1 and 2; the long one's 3.
         gJournalWrites = 0;
         gLandThenFailWrite = 3;
-        const bool made = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
-                          set.Create(folder.File(longName).c_str(), second) >= 0 &&
-                          set.Create(folder.File("c.bin").c_str(), third) >= 0;
-        if (!made || gJournalWrites != 4) _exit(1);
+        const bool refused = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
+                             set.Create(folder.File(longName).c_str(), second) < 0 &&
+                             set.Create(folder.File("c.bin").c_str(), third) < 0 && *set.NotingFault();
+        if (!refused || gJournalWrites != 3) _exit(1);
         raise(SIGKILL);
         _exit(1);
     }
@@ -833,56 +1063,121 @@ TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
                                         folder.File("in.fbx").c_str(), outputs),
               Recovered::eRolledBack);
-    // The new files the record names are gone; the one whose note failed was made
-    // without one, as a set without a journal makes it, and stays.
-    Tree left = JournalTreeOf(folder.Path());
-    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
-    EXPECT_EQ(left.begin()->first.substr(0, longName.size() + 1), longName + ".");
-    EXPECT_EQ(left.count("in.fbx"), 1u);
+    // The new file the record names is gone; nothing else was made.
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"in.fbx", "input"}}));
 }
 
-// An output's new file is noted while it has no name; killed right then, its inode
-// number is freed, and the file system hands it to the next file made. A file the
-// user makes at the output's name with that number is not the one the record names:
-// it stays.
+// Where the file system keeps no birth time (ext2, ext3, ext4 with small inodes:
+// stood for by dropping it), or within one tick of its clock, a number freed is given
+// to the next file made. A run killed with a new file out, whose leftover the user
+// removes before making a file of the name the run was writing, which gets that
+// number: the recovery takes only what holds a name the run noted, so the user's
+// file stays.
 TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
+    struct Case {
+        const char* label;
+        const char* made;  // the name the run writes, the user's file then
+        std::function<void(const testing_support::TempFolder&)> run;
+    };
+    const Case cases[] = {
+        {"an output's new file, made", "in.fbx.bin",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxDiskFile file;
+             set.Create(folder.File("in.fbx.bin").c_str(), file);
+             raise(SIGKILL);
+         }},
+        {"a media file, killed as it is named", "in.fbm/skin.png",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxMadeFiles made;
+             const std::string trusted = folder.File("in.fbm") + "/";
+             gKillAtNaming = true;
+             made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set);
+         }},
+        {"a media file, named", "in.fbm/skin.png",
+         [](const testing_support::TempFolder& folder) {
+             FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+             set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+             FbxMadeFiles made;
+             const std::string trusted = folder.File("in.fbm") + "/";
+             made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set);
+             raise(SIGKILL);
+         }},
+    };
+    int tried = 0;
+    for (const bool births : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (births ? "" : ", no birth times"));
+            platform::SetBirthTimeDroppedForTests(!births);
+            const testing_support::TempFolder folder;
+            folder.Write("in.fbx", "input");
+            fs::create_directory(folder.Path() / "in.fbm");
+            const pid_t child = fork();
+            if (child == 0) {
+                c.run(folder);
+                _exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            // What the run left of its own, by number, removed by the user.
+            std::vector<ino_t> freed;
+            const fs::path made = folder.Path() / c.made;
+            for (const auto& entry : fs::directory_iterator(made.parent_path())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(made.filename().string(), 0) != 0 || entry.is_directory()) continue;
+                struct stat left {};
+                ASSERT_EQ(lstat(entry.path().c_str(), &left), 0);
+                freed.push_back(left.st_ino);
+                fs::remove(entry.path());
+            }
+            // The user's files, until one gets a freed number.
+            bool reused = false;
+            for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
+                folder.Write(c.made, "mine");
+                struct stat mine {};
+                ASSERT_EQ(lstat(made.c_str(), &mine), 0);
+                reused = std::find(freed.begin(), freed.end(), mine.st_ino) != freed.end();
+                if (!reused) fs::rename(made, folder.Path() / ("mine" + std::to_string(attempt)));
+            }
+            // None reused: a file of the name all the same.
+            if (!reused) folder.Write(c.made, "mine");
+            tried += reused ? 1 : 0;
+            FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                      folder.File("in.fbx").c_str(), kOutputs);
+            platform::SetBirthTimeDroppedForTests(false);
+            EXPECT_EQ(JournalTreeOf(folder.Path())[c.made], "mine");
+        }
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "the file system gave a freed number to no new file (another process took it?)";
+}
+
+// Another user's record at mode 0600, which the user running may not even open, is
+// said to be another user's, not taken for one that cannot be read.
+TEST(FbxCommitJournal, AnotherUsersRecordNoOneElseMayReadIsSaidToBeTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser runs as another user";
+    const JournalScene scene;
+    scene.WriteJournal(std::string(kHeader) + "state 0\nend\n");
+    fs::permissions(scene.root.Path(), fs::perms(0755));
+    fs::permissions(scene.out, fs::perms(0755));
     const pid_t child = fork();
     if (child == 0) {
-        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-        FbxDiskFile file;
-        gKillAtNaming = true;
-        set.Create(folder.File("in.fbx.bin").c_str(), file);
-        _exit(1);
+        // The record stays the superuser's; this process is another user.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        FbxCharString said;
+        const Recovered recovered = scene.Recover(&said);
+        _exit(recovered == Recovered::eIgnored && !said.IsEmpty() &&
+                      std::strcmp(said.Text(), "it is owned by another user") == 0
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    // The inode the record names, from its one note.
-    const Tree record = JournalTreeOf(folder.Path());
-    const std::string& text = record.at("in.fbx.journal");
-    const size_t note = text.find("\nO in.fbx.bin ");
-    ASSERT_NE(note, std::string::npos) << text;
-    std::istringstream fields(text.substr(note + 1));
-    std::string kind, name, newName;
-    uint64_t device = 0, inode = 0;
-    fields >> kind >> name >> newName >> device >> inode;
-    // The user's files, until one gets that number.
-    bool reused = false;
-    for (int attempt = 0; attempt < 64 && !reused; ++attempt) {
-        folder.Write("in.fbx.bin", "mine");
-        struct stat made {};
-        ASSERT_EQ(lstat(folder.File("in.fbx.bin").c_str(), &made), 0);
-        reused = made.st_dev == device && made.st_ino == inode;
-        if (!reused)
-            fs::rename(folder.Path() / "in.fbx.bin", folder.Path() / ("mine" + std::to_string(attempt)));
-    }
-    if (!reused) GTEST_SKIP() << "the file system gave the number to no new file (another process took it?)";
-    FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm", folder.File("in.fbx").c_str(),
-                              kOutputs);
-    EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "mine");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -198,14 +198,15 @@ struct MediaFolderScene {
             notedIn = &set;
         }
     }
-    // The folder as it stands, the user's file set aside named as "set aside" and
-    // the set's journal left out.
+    // The folder as it stands, the user's file set aside named as "set aside", the
+    // name a noted file keeps beside its own as "beside", and the set's journal left
+    // out.
     Tree Now() const {
         Tree now = TreeOf(folder.Path());
         now.erase("in.fbx.journal");
         for (auto it = now.begin(); it != now.end();) {
-            if (it->first.starts_with("in.fbm/skin.png.") && it->second == "mine") {
-                now["set aside"] = it->second;
+            if (it->first.starts_with("in.fbm/skin.png.")) {
+                now[it->second == "mine" ? "set aside" : "beside"] = it->second;
                 it = now.erase(it);
             } else {
                 ++it;
@@ -216,9 +217,10 @@ struct MediaFolderScene {
 };
 
 // Where an unnamed file cannot be named (no /proc), the file is written under a name
-// beside its own and then given its name: made whole, with or without a journal (which
-// notes it by its whole identity), the user's file set aside as always, and nothing of
-// the name beside left; taken back or kept as any other.
+// beside its own and then given its name: made whole, with or without a journal, the
+// user's file set aside as always; taken back or kept as any other. With a journal it
+// is made so anyway, that name noted before it is made, and it keeps that name beside
+// its own until it is kept or taken back, so nothing of it is left.
 TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
     const WithoutProc withoutProc;
     for (const bool journal : {false, true}) {
@@ -229,6 +231,7 @@ TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
             Tree made = scene.before;
             made["in.fbm/skin.png"] = "embedded";
             if (usersFile) made["set aside"] = "mine";
+            if (journal) made["beside"] = "embedded";
             for (const bool keep : {false, true}) {
                 FbxMadeFiles record;
                 ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "skin.png", "embedded", 8, true,
@@ -236,19 +239,21 @@ TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
                           Written::eWritten);
                 EXPECT_EQ(scene.Now(), made);
                 if (journal) {
-                    // Noted by the identity a recovery matches, the birth time included:
-                    // the rename to its name keeps it.
+                    // Noted by the unique name beside its own, which it holds too.
                     std::ifstream in(scene.folder.Path() / "in.fbx.journal");
                     const std::string record((std::istreambuf_iterator<char>(in)),
                                              std::istreambuf_iterator<char>());
-                    const std::string note =
-                        "M in.fbm/skin.png " +
-                        testing_support::RecordIdentityOf(scene.folder.Path() / "in.fbm/skin.png") + "\n";
-                    EXPECT_NE(record.find(note), std::string::npos) << record;
+                    std::string beside;
+                    for (const auto& entry : fs::directory_iterator(scene.folder.Path() / "in.fbm"))
+                        if (entry.path().filename().string().starts_with("skin.png.") &&
+                            fs::hard_link_count(entry.path()) == 2)
+                            beside = entry.path().filename().string();
+                    EXPECT_NE(record.find("T in.fbm/skin.png " + beside + " "), std::string::npos) << record;
                 }
                 if (keep) {
                     record.Keep();
                     made.erase("set aside");
+                    made.erase("beside");
                     EXPECT_EQ(scene.Now(), made);
                 } else {
                     record.Remove();

@@ -1,6 +1,6 @@
 #pragma once
 // A commit journal's record as the tests meet it: the identity it writes for a file,
-// and whether a descriptor a shim sees is open on one.
+// a record as runs write it, and whether a descriptor a shim sees is open on one.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 
 namespace vuvuvu::testing_support {
 
@@ -26,6 +28,18 @@ inline std::string RecordIdentityOf(const std::filesystem::path& path) {
             : std::string("-");
     return std::to_string(makedev(info.stx_dev_major, info.stx_dev_minor)) + " " +
            std::to_string(info.stx_ino) + " " + birth;
+}
+
+// A record as runs write it: the header under a key of the test's, then each of
+// `lines` ("M in.fbm/skin.png <identity>\n", "state 1\n") sealed for its place.
+inline std::string SealedRecord(const std::string& lines) {
+    journal::RecordKey key;
+    for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(37 * i + 1);
+    char header[journal::kHeaderLength];
+    journal::FormatHeader(key, header);
+    std::string record(header, sizeof header);
+    journal::AppendSealed(record, key, record.size(), lines);
+    return record;
 }
 
 // By the name the process's own descriptor table gives it.

@@ -18,7 +18,9 @@
 //   aside are left to go, which needs nothing that can be missing.
 // Either way the record goes last, so a run killed while recovering is recovered
 // again; a step the system refuses keeps it, as does a record nothing of which is
-// found (the folder moved to another file system), and the caller is told which.
+// found on another device than the folder's now (the folder moved to another file
+// system), and the caller is told which. Found nothing of on the folder's own device,
+// what it names is gone: the way back is taken without it, and said.
 //
 // The live process holds an advisory lock (flock) on its record, so a recovery never
 // takes it for a killed one's; a file system without such locks gets no record.
@@ -34,12 +36,21 @@
 // its set makes: the set's outputs and their new files, and entries below the media
 // folder (media, the user's files they set aside, folders made). Any other name, a
 // part "." or "..", or a separator that leaves the folder makes the whole record
-// damaged, and a damaged record moves nothing. It is used up to its last whole line:
-// each note is on the disk before its step, so a torn last line names no step taken.
-// An entry is touched only when it still is the one the record names: device, inode
-// and birth time (statx), so neither a file the user put in place since nor one that
-// got the number of a file the killed run made is taken for it. Where the file system
-// keeps no birth time, device and inode alone match.
+// damaged, and a damaged record moves nothing: it is kept under a name that says so,
+// and what it lists that waits under a set-aside name is said. It is only ever added
+// to, each line sealed under a key of its own, and used up to its first line that
+// does not hold: each note is on the disk before its step, so a torn tail names no
+// step taken (internal/FbxJournalRecord.h). The forms earlier builds wrote are read by
+// their own rules, so a run of one killed before an upgrade is recovered.
+// A new file is noted by a unique name beside its own before it is made ('T'), and
+// the recovery removes by that name only; a media file holds that name too until the
+// commit, and the file at its own name is the run's only while it is the file of that
+// unique name. So no file a user makes after a kill is taken for the run's, even one
+// given the number of a file the run made, on any file system and whatever the grain
+// of its clock. Any other entry is touched only when it still is the one the record
+// names: device, inode and birth time (statx), device and inode alone where the file
+// system keeps no birth time; each is a file that held its number from before its
+// note to the kill.
 
 #include <cstdint>
 
@@ -53,22 +64,29 @@ public:
         eNothing,        // no record at the path
         eRolledBack,     // the earlier files are back, the commit's own gone
         eRolledForward,  // the commit stands, what it set aside gone
-        eDamaged,        // a record not whole, or naming what it may not: nothing moved
+        eDamaged,        // a record that cannot be used, naming what it may not or not
+                         // whole: nothing moved, the record kept under another name
         eLockHeld,       // another holds the commit lock, or the record's own: a run of its
                          // own is live
         eNoMemory,       // memory ran out: the record stays, for a later run to finish
-        eIgnored,        // not the user's own record, or no regular file: left as it is
-        eNotPutBack,     // a step failed, or nothing the record names is found (the folder
-                         // moved to another file system): the record stays
+        eIgnored,        // not the user's own record, no regular file, or no journal (another
+                         // file, one larger than any record): left as it is
+        eNotPutBack,     // a step failed, the record could not be read, or nothing it names
+                         // is found on its device (the folder moved to another file
+                         // system): the record stays
     };
     // With the commit lock `lockPath` (the set's, null for none) held, as commits take
     // it, so that a running commit's record is never taken for a killed one's.
     // `mediaFolderName` is the one folder beside the record whose entries it may name;
     // `outputNames` (null-ended, may be null for none) the names beside the record its
-    // set writes. A damaged record whose first line is a journal's own, or one cut
-    // short before its first line was whole, is removed (a run killed while writing it
-    // had moved nothing); another entry at the path stays. `said`, when given, is set
-    // for eIgnored to why, and for eNotPutBack to the entry and the reason.
+    // set writes. A record cut short before its first line was whole is removed (a run
+    // killed while writing it had moved nothing); an entry at the path that is no
+    // journal stays (eIgnored). `said`, when given, is set for eIgnored to why, for
+    // eNotPutBack to the entry and the reason, for eDamaged to where the record is kept
+    // and the set-aside files it lists that are still there, and for eRolledBack and
+    // eRolledForward to what the user is to know, when anything: a file made since at
+    // a name the recovery would have put theirs back to (theirs kept under its
+    // set-aside name), one of theirs found nowhere.
     // Each step is one a second recovery may take again, so one cut short (memory
     // refused, the process killed, a step the system refused) leaves the record for
     // the next.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
@@ -151,6 +153,8 @@ int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts) {
 }
 
 FbxCharString Combine(const char* folder, const char* name, bool normalise) {
+    // Built in the library's own text, whose memory the read's bound counts
+    // (FbxJoinedPath is for names on this host, as the journal keeps them).
     FbxCharString joined;
     const char* folderText = OrEmpty(folder);
     if (!HasNoRoot(OrEmpty(name)) || !*folderText) {
@@ -363,6 +367,23 @@ namespace vuvuvu {
 
 bool FbxIsPlainName(const char* name, size_t length) {
     return platform::IsPlainName(name, length);
+}
+
+std::string_view FbxLeafOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view FbxFolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string FbxJoinedPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 }  // namespace vuvuvu

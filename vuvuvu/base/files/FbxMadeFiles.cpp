@@ -1,5 +1,6 @@
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -20,12 +22,6 @@ namespace {
 using Step = platform::UndoStep;
 using Noted = FbxJournalWriter::Noted;
 
-// The last part of `relative`: the set-aside name is the name beside it, in its folder.
-const char* LeafOf(const char* relative) {
-    const char* slash = std::strrchr(relative, '/');
-    return slash ? slash + 1 : relative;
-}
-
 // An entry whose texts are copied into its own block: `relative` cut to its first
 // `relativeLength` bytes; with `aside`, room for the set-aside name of its last part.
 // Not armed, in no record. Throws std::bad_alloc.
@@ -33,7 +29,7 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
                              size_t relativeLength, bool aside) {
     const size_t trustedBytes = std::strlen(trusted) + 1;
     const size_t relativeBytes = relative ? relativeLength + 1 : 0;
-    const size_t asideKept = aside ? FbxNameBesideKept(LeafOf(relative)) : 0;
+    const size_t asideKept = aside ? FbxNameBesideKept(FbxLeafOf(relative).data()) : 0;
     const size_t asideBytes = aside ? asideKept + sizeof kFbxNameBesideEnding : 0;
     auto* entry = FbxNewWithRoom<FbxMadeFiles::Entry>(trustedBytes + relativeBytes + asideBytes);
     char* texts = reinterpret_cast<char*>(entry + 1);
@@ -48,7 +44,8 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
         texts += relativeBytes;
     }
     if (aside) {
-        std::memcpy(texts, LeafOf(entry->step.relative), asideKept);
+        // The set-aside name is the one beside the last part, in its folder.
+        std::memcpy(texts, FbxLeafOf(entry->step.relative).data(), asideKept);
         std::memcpy(texts + asideKept, kFbxNameBesideEnding, sizeof kFbxNameBesideEnding);
         entry->step.aside = texts;
     }
@@ -129,8 +126,13 @@ FbxJournalWriter* FbxMadeFiles::JournalOf(FbxReplacingFileSet* set, const char*&
     return set->mJournal.get();
 }
 
+bool FbxMadeFiles::HoldsMediaFolder(FbxReplacingFileSet* set) {
+    // After a refused note nothing more is made: the run is to fail as it is.
+    return !set || (set->HoldMediaFolder() && !*set->NotingFault());
+}
+
 bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
-    if (!path || !*path) return false;
+    if (!path || !*path || !HoldsMediaFolder(notedIn)) return false;
     PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
     const char* lockPath = nullptr;
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
@@ -145,12 +147,13 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
         if (platform::MakeFolder(path)) platform::ArmUndo(prepared.entry->step);
     }
     if (prepared.entry->step.armed) Add(prepared.Release());
-    return platform::IsFolderNoFollow(path);
+    // The media folder, made now, is locked before anything goes into it.
+    return platform::IsFolderNoFollow(path) && HoldsMediaFolder(notedIn);
 }
 
 bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
                                     FbxReplacingFileSet* notedIn) {
-    if (!trusted || !relative || !*relative) return false;
+    if (!trusted || !relative || !*relative || !HoldsMediaFolder(notedIn)) return false;
     const char* lockPath = nullptr;
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     const size_t length = std::strlen(relative);
@@ -172,6 +175,7 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         }
         if (prepared.entry->step.armed) {
             Add(prepared.Release());
+            if (!HoldsMediaFolder(notedIn)) return false;
         } else if (mustBeNew || platform::ExamineAt(at.folder, at.leaf) != platform::EntryKind::eFolder) {
             return false;
         }
@@ -182,12 +186,13 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
 namespace {
 
 // The new file of WriteFileBelow while it is written: with no name, or, where the
-// system cannot name such a file afterwards, under a name of its own beside its name
-// (`temporary`, armed meanwhile). Gone with the scope unless named.
+// system cannot name such a file afterwards or a journal notes it, under a name of its
+// own beside its name (`temporary`, armed meanwhile). Gone with the scope unless named.
 struct NewFile {
     int folder = -1;
     int descriptor = -1;
     FbxMadeFiles::Entry* temporary = nullptr;  // armed while a named one waits
+    bool kept = false;                         // the temporary name stays beside the name until Keep
     platform::FileStatus identity;
 
     bool Make(FbxMadeFiles::Entry* beside) {
@@ -200,16 +205,46 @@ struct NewFile {
         platform::ArmUndo(temporary->step);
         return true;
     }
-    // Its name in the folder, in one step with `arm`, the undo of the name.
+    // Under a unique name beside its name that the journal notes first, so that what a
+    // recovery removes by that name can only be this file: eNone when the journal
+    // notes nothing there (the caller makes it unnoted), eFailed when it refused.
+    Noted MakeNoted(FbxMadeFiles::Entry* beside, FbxJournalWriter& journal, const char* path,
+                    const char* lockPath) {
+        char* name = const_cast<char*>(beside->step.aside);
+        Noted noted = Noted::eFailed;
+        const platform::Naming naming = platform::TryUniqueNames(name, [&] {
+            if (platform::ExamineAt(folder, name) != platform::EntryKind::eMissing)
+                return platform::Naming::eTaken;
+            noted = journal.NoteMediaBefore('T', path, name, nullptr, lockPath);
+            if (noted != Noted::eNoted) return platform::Naming::eRefused;
+            const platform::UndoHold hold;
+            // Taken in the moment since the look: the note names what is not this
+            // file, so nothing more is made.
+            descriptor = platform::CreateNewFileAt(folder, name);
+            if (descriptor < 0) return platform::Naming::eRefused;
+            temporary = beside;
+            platform::ArmUndo(temporary->step);
+            return platform::Naming::eNamed;
+        });
+        if (naming == platform::Naming::eNamed) {
+            kept = true;
+            return Noted::eNoted;
+        }
+        return noted == Noted::eNone ? Noted::eNone : Noted::eFailed;
+    }
+    // Its name in the folder, in one step with `arm`, the undo of the name. A noted
+    // file keeps its temporary name too, the recovery's proof that the file of the
+    // name is the run's, until the record keeps it.
     platform::Naming Name(const char* leaf, platform::UndoStep& arm) {
         const platform::UndoHold hold;
-        const platform::Naming naming = temporary
+        const platform::Naming naming = kept ? platform::AddNameAt(folder, temporary->step.aside, leaf)
+                                        : temporary
                                             ? platform::MoveToNameAt(folder, temporary->step.aside, leaf)
                                             : platform::NameUnnamedFileAt(descriptor, folder, leaf);
         if (naming != platform::Naming::eNamed) return naming;
         platform::ArmUndo(arm);
-        if (temporary) platform::DisarmUndo(temporary->step);
-        temporary = nullptr;
+        if (temporary && !kept) platform::DisarmUndo(temporary->step);
+        if (!kept) temporary = nullptr;
         return naming;
     }
     ~NewFile() {
@@ -226,7 +261,7 @@ struct NewFile {
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
                                                    const void* data, uint64_t size, bool replace,
                                                    FbxReplacingFileSet* notedIn) {
-    if (!trusted || !relative) return Written::eNotCreated;
+    if (!trusted || !relative || !HoldsMediaFolder(notedIn)) return Written::eNotCreated;
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
     PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
@@ -237,7 +272,11 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     const std::string path = journal ? FbxJoinedPath(trusted, relative) : std::string();
     const OpenFolder at(trusted, relative);
     if (at.folder < 0) return Written::eNotCreated;
-    const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
+    platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
+    // A file this record made under a name beside it has that name too: it is replaced
+    // as a plain one.
+    if (there == platform::EntryKind::eOther && HoldsUnderTwoNames(at.folder, at.leaf))
+        there = platform::EntryKind::ePlainFile;
     if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile))
         return Written::eNotCreated;
 
@@ -245,16 +284,14 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     // aside, and the file named last; with a journal each is noted before it is done,
     // so a process killed at any point leaves only what the journal names. What the
     // journal cannot take (a name outside its media folder, no record to be had) is
-    // made the same way unnoted, once.
+    // made the same way unnoted, once; a note the record refuses makes nothing.
     NewFile made;
     made.folder = at.folder;
-    if (!made.Make(temporary.entry)) return Written::eNotCreated;
-    bool noted = false;
-    if (journal) {
-        const Noted note = journal->NoteMediaBefore('M', path.c_str(), nullptr, &made.identity, lockPath);
-        if (note == Noted::eFailed) return Written::eNotCreated;
-        noted = note == Noted::eNoted;
-    }
+    const Noted note =
+        journal ? made.MakeNoted(temporary.entry, *journal, path.c_str(), lockPath) : Noted::eNone;
+    if (note == Noted::eFailed) return Written::eNotCreated;
+    const bool noted = note == Noted::eNoted;
+    if (!noted && !made.Make(temporary.entry)) return Written::eNotCreated;
     if (!platform::WriteAllAt(made.descriptor, 0, data, size)) return Written::eFailed;
 
     Entry* setAside = nullptr;
@@ -286,11 +323,35 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     }
     Entry* madeEntry = file.Release();
     madeEntry->noted = noted;
+    Entry* keptName = nullptr;
+    if (made.kept) {
+        // Older than the file of the name: undone after it, let go of at Keep.
+        keptName = temporary.Release();
+        keptName->noted = true;
+        keptName->temporaryName = true;
+        made.temporary = nullptr;
+        Add(keptName);
+    }
     Add(madeEntry);
     if (platform::WriteAllAndClose(std::exchange(made.descriptor, -1), nullptr, 0)) return Written::eWritten;
     Drop(madeEntry, true);
+    if (keptName) Drop(keptName, true);
     if (setAside) Drop(setAside, true);
     return Written::eFailed;
+}
+
+bool FbxMadeFiles::HoldsUnderTwoNames(int folder, const char* leaf) const {
+    platform::FileStatus named;
+    if (!platform::StatAt(folder, leaf, named)) return false;
+    for (const Entry* entry = mNewest; entry; entry = entry->older) {
+        if (!entry->temporaryName) continue;
+        const OpenFolder at(entry->step.trusted, entry->step.relative);
+        platform::FileStatus beside;
+        if (at.folder >= 0 && platform::StatAt(at.folder, entry->step.aside, beside) &&
+            beside.device == named.device && beside.inode == named.inode)
+            return true;
+    }
+    return false;
 }
 
 void FbxMadeFiles::Keep() noexcept {
@@ -298,10 +359,15 @@ void FbxMadeFiles::Keep() noexcept {
     {
         const platform::UndoHold hold;
         for (Entry* entry = kept; entry; entry = entry->older) {
+            // A file's temporary name goes as the file is kept under its own.
+            int error = 0;
+            if (entry->temporaryName && !platform::CarryOutUndo(entry->step, &error))
+                entry->leftAside = error != 0 && error != ENOENT;
             platform::DisarmUndo(entry->step);
             if (entry->step.kind == Step::ePutBack) {
                 const OpenFolder at(entry->step.trusted, entry->step.relative);
-                if (at.folder >= 0) platform::RemoveFileAt(at.folder, entry->step.aside);
+                entry->leftAside = at.folder >= 0 && !platform::RemoveFileAt(at.folder, entry->step.aside) &&
+                                   platform::LastError() != ENOENT;
             }
         }
     }
@@ -317,6 +383,18 @@ void FbxMadeFiles::Keep() noexcept {
     }
     FreeEntries(kept);
     FreeEntries(std::exchange(mLetGo, nullptr));
+}
+
+void FbxMadeFiles::SayLeftAside(FbxCharString& said) {
+    for (Entry* entry = mLetGo; entry; entry = entry->older) {
+        if (!entry->leftAside) continue;
+        const std::string path = FbxJoinedPath(entry->step.trusted, entry->step.relative);
+        if (!said.IsEmpty()) said.AppendText("; ");
+        said.AppendText(path.c_str());
+        said.AppendText(entry->temporaryName ? " keeps a second name, " : " stays as ");
+        said.AppendText(FbxJoinedPath(FbxFolderOf(path), entry->step.aside).c_str());
+        entry->leftAside = false;  // said once
+    }
 }
 
 void FbxMadeFiles::Remove() noexcept {

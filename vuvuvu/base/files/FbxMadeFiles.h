@@ -14,10 +14,14 @@
 // Given a set with a journal (FbxReplacingFileSet::JournalTo), each thing made in the
 // set's media folder is noted in that journal before it is made or named (a user's
 // file noted under the name it is set aside as), so a process killed meanwhile, which
-// no undo reaches, is put right by the next run's recovery (FbxCommitJournal), but
-// for a file that waited under a name beside its own, which stays. What lies outside
-// that folder, or has no record to be noted in (its name taken), is made the same way
-// unnoted, its bytes written once; what the record there cannot take is not made.
+// no undo reaches, is put right by the next run's recovery (FbxCommitJournal). Such a
+// file is made under a unique name beside its name, noted first, and keeps that name
+// beside its own until Keep: what the recovery removes is only what holds a name the
+// run noted, so no file a user made since (one given a number a file of the run had)
+// is taken for the run's. What lies outside that folder, or has no record to be
+// noted in (its name taken), is made the same way unnoted, its bytes written once;
+// what the record there cannot take is not made, and the set says why
+// (FbxReplacingFileSet::NotingFault), refusing anything more.
 //
 // A record is used by one thread; records on several threads may live at once.
 
@@ -71,6 +75,10 @@ public:
     // (FbxReplacingFileSet::Commit), it frees its entries only at its next call or
     // its end, as such a step frees nothing.
     void Keep() noexcept;
+    // Appends to `said` each user's file a Keep could not remove from its set-aside
+    // name, once: "<path> stays as <set-aside name>", "; " between them. Throws
+    // std::bad_alloc.
+    void SayLeftAside(FbxCharString& said);
     // Takes back what the record holds, the newest first: its files go, its folders
     // go once empty (one something else was put into stays), set-aside files return
     // to their names. The record is empty afterwards.
@@ -87,7 +95,13 @@ private:
 
     // The set's journal and lock file, when it has a journal.
     static FbxJournalWriter* JournalOf(FbxReplacingFileSet* set, const char*& lockPath);
+    // The set's media folder locked for this process, or no set (FbxReplacingFileSet::
+    // LockMediaFolderWith); false when another holds it.
+    static bool HoldsMediaFolder(FbxReplacingFileSet* set);
 
+    // Whether the file `leaf` in the open folder is one this record made and holds
+    // under a name beside it too.
+    bool HoldsUnderTwoNames(int folder, const char* leaf) const;
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;
     // Takes the entry, the newest, out of the record: carried out first when `undo`.

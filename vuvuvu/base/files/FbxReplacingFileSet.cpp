@@ -1,6 +1,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -52,6 +53,9 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     // gone with a killed process, and named, the journal has it.
     int descriptor =
         mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text(), arm) : -1;
+    // A note the record refused makes nothing: a file made unnoted beside a record
+    // would be one no recovery knows.
+    if (descriptor < 0 && mJournal && *mJournal->Fault()) return -1;
     if (descriptor < 0) {
         const platform::UndoHold hold;
         descriptor = platform::CreateUniqueFile(added->newPath.Data());
@@ -115,14 +119,42 @@ void FbxReplacingFileSet::Skip(const char* path) {
 void FbxReplacingFileSet::JournalTo(const char* journalPath, const char* mediaFolderName) {
     if (mJournal) mJournal->Remove();
     mJournal.reset();
+    mMediaFolder.Clear();
     if (!journalPath || !*journalPath) return;
     FbxOwned<FbxJournalWriter> journal = FbxMakeOwned<FbxJournalWriter>();
     journal->Start(journalPath, mediaFolderName);
     mJournal = std::move(journal);
+    if (mediaFolderName && *mediaFolderName) {
+        const char* slash = std::strrchr(journalPath, '/');
+        mMediaFolder.AssignBuffer(slash ? int32_t(slash + 1 - journalPath) : 0, journalPath);
+        mMediaFolder.AppendText(mediaFolderName);
+    }
+}
+
+void FbxReplacingFileSet::LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds) {
+    mMediaLock = lock;
+    mMediaLockWait = waitMilliseconds;
+}
+
+bool FbxReplacingFileSet::HoldMediaFolder() {
+    if (!mMediaLock || mMediaLock->IsHeld() || mMediaFolder.IsEmpty()) return true;
+    if (!mMediaLockFault.IsEmpty()) return false;
+    if (mMediaLock->Take(mMediaFolder.Text(), mMediaLockWait)) return true;
+    if (mMediaLockFault.IsEmpty()) {
+        mMediaLockFault.AssignText("another process holds the lock of the media folder ");
+        mMediaLockFault.AppendText(mMediaFolder.Text());
+    }
+    return false;
+}
+
+const char* FbxReplacingFileSet::NotingFault() const {
+    if (!mMediaLockFault.IsEmpty()) return mMediaLockFault.Text();
+    return mJournal ? mJournal->Fault() : "";
 }
 
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
+    mLeftBehind.Clear();
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
             mFailedPath.AssignText(entry->earlier.Path());
@@ -152,11 +184,15 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     }
     int32_t done = 0;
     bool marked = false;
+    bool noted = true;
     {
         // Renames and removals only in here: a handler on another thread waits for it.
         const platform::UndoHold hold;
-        if (journal) journal->Write();
-        for (; done < mEntries.Count(); ++done) {
+        // Notes the record refused: no path is touched, as a kill during the renames
+        // would leave files no record names.
+        if (journal) noted = journal->Write();
+        for (int32_t i = 0; !noted && i < mEntries.Count(); ++i) Drop(i);
+        for (; noted && done < mEntries.Count(); ++done) {
             Entry& entry = *mEntries[done];
             if (entry.newPath.IsEmpty()) {
                 // An earlier file that cannot go stays, as a folder there does.
@@ -170,13 +206,13 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         }
         // The commit stands only once its mark is on the disk: a power cut after a mark
         // that never got there would find neither set whole.
-        marked = done < mEntries.Count() || !journal || journal->MarkCommitted();
-        if (done == mEntries.Count() && marked) {
-            for (Entry* entry : mEntries) entry->earlier.LetGo();
+        marked = noted && (done < mEntries.Count() || !journal || journal->MarkCommitted());
+        if (noted && done == mEntries.Count() && marked) {
+            for (Entry* entry : mEntries) entry->earlier.LetGo();  // said below
             // In the same hold: a signal now finds the set in place and what was made
             // with it kept, never the one without the other.
             if (keptWith) keptWith->Keep();
-        } else {
+        } else if (noted) {
             // Part of this set beside part of an earlier one would pass for one set:
             // the earlier files go back, and this set's files go.
             for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
@@ -188,8 +224,22 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         if (journal && done == mEntries.Count() && marked) journal->Remove();
     }
     const bool taken = done == mEntries.Count();
+    if (taken && marked) {
+        // What the system would not remove stays under its set-aside name, to be said.
+        for (const Entry* entry : mEntries) {
+            if (!entry->earlier.LeftAt()) continue;
+            if (!mLeftBehind.IsEmpty()) mLeftBehind.AppendText("; ");
+            mLeftBehind.AppendText(entry->earlier.Path());
+            mLeftBehind.AppendText(" stays as ");
+            mLeftBehind.AppendText(entry->earlier.LeftAt());
+        }
+        if (keptWith) keptWith->SayLeftAside(mLeftBehind);
+    }
     Committed committed = Committed::eInPlace;
-    if (!taken) {
+    if (!noted) {
+        mFailedPath.AssignText(journal->Path());
+        committed = Committed::eNotNoted;
+    } else if (!taken) {
         mFailedPath.AssignText(mEntries[done]->earlier.Path());
         committed = Committed::eNotTaken;
     } else if (!marked) {

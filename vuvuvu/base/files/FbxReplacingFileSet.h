@@ -19,6 +19,7 @@
 namespace vuvuvu {
 
 class FbxDiskFile;
+class FbxFileLock;
 class FbxJournalWriter;
 class FbxMadeFiles;
 
@@ -62,12 +63,26 @@ public:
     // what a `keptWith` record holds in the folder `mediaFolderName` beside it, so that
     // a process killed meanwhile is recovered by the next (FbxCommitJournal::Recover,
     // called with the same names and the set's lock file). Called before the first
-    // Create. A set whose paths lie elsewhere, or whose journal name is taken (another
-    // live set's on the same names), goes without one, as do new files made where the
-    // file system has no unnamed files or the system cannot name one (no /proc).
+    // Create. A set whose paths lie elsewhere, or whose journal name is taken by an
+    // entry that is no live record, goes without one; one whose journal name a live
+    // set's record holds (a run on the same input) makes nothing (NotingFault). Each
+    // new file is made under its unique name beside its path, noted before it is made.
     // A record (FbxMadeFiles) given the set notes in the same journal what it makes
     // in the media folder, before it is made. Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
+    // Runs that write one media folder from different inputs ("in.fbx" and "in.FBX"
+    // both write "in.fbm") exclude each other as runs on one input do: before a record
+    // given the set makes or notes anything, and once it has made a folder, the lock
+    // of the media folder beside the journal (when it is there) is taken through
+    // `lock`, unless it holds one already, waiting `waitMilliseconds`. The caller
+    // holds it from then to its end. Held elsewhere, nothing is made (NotingFault).
+    void LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds);
+    // Why the set could not note what it was to make, which then was not made: the
+    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), its name
+    // is held by a live set's record, or another process held the media folder's
+    // lock. Empty when nothing was refused.
+    // A caller whose files must all be there fails the run with it.
+    const char* NotingFault() const;
 
     // Puts every file in place of its path and removes the skipped paths (an earlier
     // file there that cannot go stays, as a folder there does), with the signals that
@@ -89,14 +104,21 @@ public:
     // - eNotMarked: every path was taken, but the journal's commit mark could not be
     //   put on the disk (FailedPath is the journal): the earlier files are put back as
     //   for eNotTaken, since a power cut could otherwise leave neither set whole.
+    // - eNotNoted: the journal could not take the commit's notes (a write or flush
+    //   failed; FailedPath is the journal, NotingFault says why): no path was
+    //   touched, and the set's new files are gone.
     // The new files of the first two go when the set does, as the journal of a
     // failed commit does: what `keptWith` holds is still named in it, for the caller
     // to take back first. With a journal, a refused allocation throws std::bad_alloc
     // before any path is touched.
-    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked };
+    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotNoted };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
+    // After a Commit that stands, what it could not remove of what the set replaced
+    // (an earlier file, a user's file the media kept with it set aside), each path and
+    // the name it stays under, for the caller to say; else the empty text.
+    const char* LeftBehind() const { return mLeftBehind.Text(); }
 
 private:
     // Notes what a read makes for the set in its journal.
@@ -104,13 +126,22 @@ private:
 
     struct Entry;
 
+    // The media folder's lock, taken when the folder is there; false when another
+    // process holds it (then said in NotingFault).
+    bool HoldMediaFolder();
+
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
 
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
     FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo
+    FbxFileLock* mMediaLock = nullptr;    // not owned
+    int32_t mMediaLockWait = 0;
+    FbxCharString mMediaFolder;  // the media folder's path, for its lock
+    FbxCharString mMediaLockFault;
     FbxCharString mFailedPath;
+    FbxCharString mLeftBehind;
 };
 
 }  // namespace vuvuvu

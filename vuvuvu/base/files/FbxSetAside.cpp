@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -109,9 +110,14 @@ bool FbxSetAside::PutBack() {
     return back;
 }
 
-void FbxSetAside::LetGo() {
-    if (mState == State::eAside) platform::RemoveFile(mAside.Text());
+bool FbxSetAside::LetGo() {
+    if (mState == State::eAside && !platform::RemoveFile(mAside.Text()) && platform::LastError() != ENOENT) {
+        // Its name is kept, for the owner to say where it is.
+        mState = State::eLeft;
+        return false;
+    }
     Untouch();
+    return true;
 }
 
 void FbxSetAside::Untouch() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -38,6 +39,9 @@ void FillStatus(const struct stat& info, FileStatus& status) {
     status.hasBirth = false;
 }
 
+// Set by a test standing in for a file system that keeps no birth time.
+std::atomic<bool> gBirthDropped{false};
+
 // stat with the birth time, where the file system keeps one (statx).
 bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) {
     struct statx info;
@@ -56,7 +60,7 @@ bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) 
     status.modifiedSeconds = info.stx_mtime.tv_sec;
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
-    status.hasBirth = (info.stx_mask & STATX_BTIME) != 0;
+    status.hasBirth = (info.stx_mask & STATX_BTIME) != 0 && !gBirthDropped.load(std::memory_order_relaxed);
     status.birthSeconds = status.hasBirth ? info.stx_btime.tv_sec : 0;
     status.birthNanoseconds = status.hasBirth ? info.stx_btime.tv_nsec : 0;
     return true;
@@ -392,6 +396,10 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
+void SetBirthTimeDroppedForTests(bool dropped) {
+    gBirthDropped.store(dropped, std::memory_order_relaxed);
+}
+
 void SetOpenFilesFolderForTests(const char* folder) {
     gOpenFilesFolder = folder ? folder : "/proc/self/fd";
 }
@@ -424,6 +432,12 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
     if (!name) return false;
     return TryUniqueNames(nameTemplate, [&] { return MoveToNameAt(folder, name, nameTemplate); }) ==
            Naming::eNamed;
+}
+
+Naming AddNameAt(int folder, const char* name, const char* newName) {
+    if (!name || !newName) return Naming::eRefused;
+    if (linkat(folder, name, folder, newName, 0) == 0) return Naming::eNamed;
+    return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
 Naming MoveToNameAt(int folder, const char* name, const char* newName) {
@@ -462,10 +476,16 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         // O_NOFOLLOW's answer for a link; ENXIO for a socket.
-        verdict = errno == ENOENT  ? OwnFile::eMissing
-                  : errno == ELOOP ? OwnFile::eLink
-                  : errno == ENXIO ? OwnFile::eNotPlainFile
+        const int error = errno;
+        verdict = error == ENOENT  ? OwnFile::eMissing
+                  : error == ELOOP ? OwnFile::eLink
+                  : error == ENXIO ? OwnFile::eNotPlainFile
                                    : OwnFile::eUnreadable;
+        // Another user's record (0600) is refused before it is opened: said as theirs,
+        // from the name, which only picks the message.
+        struct stat info;
+        if (error == EACCES && lstat(path, &info) == 0 && info.st_uid != geteuid())
+            verdict = OwnFile::eOtherOwner;
         return -1;
     }
     struct stat info;
@@ -543,34 +563,49 @@ bool SyncFolder(const char* path) {
     return synced;
 }
 
+namespace {
+
+// Whether the open file is still the one the path names: a file saved by writing a
+// new one and renaming it over (as editors save) leaves the lock on the old one.
+bool StillNamedBy(int descriptor, const char* path) {
+    struct stat held;
+    struct stat named;
+    return fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock) {
     lock = -1;
     if (!path) return LockTake::eNoLock;
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return LockTake::eNoLock;
     // flock has no timeout of its own; a poll, growing to a tenth of a second
     // between tries, keeps the signals the caller leaves open free to end the wait.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
     std::chrono::milliseconds pause(1);
     for (;;) {
-        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+        const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) return LockTake::eNoLock;
+        int error = 0;
+        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+        if (error == 0 && StillNamedBy(descriptor, path)) {
             lock = descriptor;
             return LockTake::eTaken;
         }
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        if (errno == EWOULDBLOCK) {
-            const Clock::time_point now = Clock::now();
-            if (now >= deadline) {
-                close(descriptor);
-                return LockTake::eHeldElsewhere;
-            }
-            std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-            pause = std::min(pause * 2, std::chrono::milliseconds(100));
+        close(descriptor);
+        const Clock::time_point now = Clock::now();
+        // Another file has the name now: its lock is the one, taken from the start (a
+        // name swapped without end gives none).
+        if (error == 0) {
+            if (now >= deadline) return LockTake::eNoLock;
+            continue;
         }
+        if (error != EWOULDBLOCK) return LockTake::eNoLock;
+        if (now >= deadline) return LockTake::eHeldElsewhere;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
-    close(descriptor);
-    return LockTake::eNoLock;
 }
 
 LockTake TryExclusiveLockOn(int descriptor) {

@@ -3,8 +3,8 @@
 // It is opened when the set's first new file is made, and each new file is noted
 // before it has a name; the commit's notes follow, made under the commit lock and
 // outside the hold, since they take memory; writing, marking and removing them are
-// system calls only, for inside the hold. Every write leaves the record whole, its
-// "end" line last.
+// system calls only, for inside the hold. Every write adds to the record, each line
+// sealed under the record's key for the place it takes (internal/FbxJournalRecord.h).
 
 #include <cstdint>
 #include <string>
@@ -12,19 +12,11 @@
 #include <vector>
 
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
-
-// `name` below `folder` ("a" and "b/c" make "a/b/c"); an empty folder gives the name.
-inline std::string FbxJoinedPath(std::string_view folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    std::string path(folder);
-    if (path.back() != '/') path += '/';
-    path += name;
-    return path;
-}
 
 class FbxMadeFiles;
 
@@ -40,14 +32,16 @@ public:
     void Start(const char* journalPath, const char* mediaFolderName);
 
     // ---- before the commit, while the set's new files are made
-    // A new file for `path`, named beside it at `newPath` (a template ending in
-    // "XXXXXX", rewritten to the name), noted in the record before the name is on the
-    // disk, so a process killed at any point leaves either no file or one the record
-    // names. The record is opened first, under the set's lock `lockPath`. -1 when it
-    // cannot be (no record, a file system without unnamed files): nothing is made.
-    // `armOnNamed` runs inside an undo hold as soon as the name is on the disk, so
-    // the caller's removal of it is armed before a signal can end the process.
-    // Throws std::bad_alloc before anything is made.
+    // A new file for `path`, made at `newPath` beside it (a template ending in
+    // "XXXXXX", rewritten to the unique name chosen), that name noted in the record
+    // ('T') before the file is made, so a process killed at any point leaves either no
+    // file or one the record names, and the recovery removes by that name only what
+    // the run made. The record is opened first, under the set's lock `lockPath`. -1
+    // when it cannot be: nothing is made; with no record to be had the caller makes the
+    // file unnoted, and with the record refusing (Fault) not at all. `armOnNamed` runs
+    // inside an undo hold as soon as the file is on the disk, so the caller's removal
+    // of it is armed before a signal can end the process. Throws std::bad_alloc before
+    // anything is made.
     int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
     // ---- the media a read makes for the set (FbxMadeFiles), before the commit
@@ -56,12 +50,14 @@ public:
     // (absolute, a closing "/" aside), missing until then; 'A' the user's file at
     // `path`, of the identity in `entry`, to be set aside under `asideLeaf` beside it;
     // 'M' the file of the identity in `entry`, unnamed or under a name beside `path`,
-    // to be written and then named `path`. Throws std::bad_alloc before anything is
-    // written.
+    // to be written and then named `path`; 'T' the file to be made under the unique
+    // name `asideLeaf` beside `path`, and named `path` too. Throws std::bad_alloc
+    // before anything is written.
     enum class Noted {
         eNoted,
         eNone,    // nothing to note in: a path elsewhere, or no record to be had
-        eFailed,  // the record there could not take it: the entry is not to be made
+        eFailed,  // the record there could not take it (Fault says why): the entry is
+                  // not to be made
     };
     Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
                           const platform::FileStatus* entry, const char* lockPath);
@@ -76,12 +72,14 @@ public:
     void NoteMedia(const FbxMadeFiles& media);
     // False when a path is not in the journal's folder: the commit then goes without.
     bool CanJournal() const { return !mPath.empty() && mNamesFit; }
-    // The commit's notes whole, their "end" line last; the last of them.
+    // The commit's notes whole, sealed for their places; the last of them. Throws
+    // std::bad_alloc.
     void EndNotes();
 
-    // The commit's notes on the disk, ahead of the first rename; false when they
-    // cannot be (the record's name taken), and then the record is gone and the commit
-    // goes on without one.
+    // The commit's notes on the disk, ahead of the first rename. With no record to be
+    // had (its name taken, paths elsewhere) the record is gone and the commit goes on
+    // without one; false when the record refused them (Fault): the record stays, for
+    // the set's new files, and the commit is not to begin.
     bool Write();
     // The commit point: every new file is in place. False when the mark is not on the
     // disk (a folder's or the record's flush failed): the commit is to be taken back.
@@ -89,10 +87,17 @@ public:
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
     const char* Path() const { return mPath.c_str(); }
+    // Why a note was refused ("<record>: a note could not be written: <reason>"), or
+    // why the record could not be had (the live record of another run there), else
+    // empty: what it was for was not made.
+    const char* Fault() const noexcept;
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
     void KeepMediaFolder(std::string_view folder);
+    // The first refusal kept, by the system's error (EIO when it gave none); system
+    // calls only, so a hold may refuse.
+    void Refuse(int error);
     // The name of the absolute path in the record's folder, when it lies in the media
     // folder (the folder itself included).
     bool MediaNameOf(const std::string& path, std::string& name) const;
@@ -100,15 +105,23 @@ private:
     // that a recovery never takes it for a killed process's; `lockPath` (null when the
     // caller holds it) keeps a recovery from reading it before the lock is taken.
     bool Open(const char* lockPath);
-    // The bytes and a fresh "end" line after the last whole line, flushed to the disk;
-    // on failure the record is cut back to that line.
-    bool Append(const std::string& lines);
+    // The sealed lines after the last line, flushed to the disk; on failure the record
+    // is cut back to that line.
+    bool Append(std::string_view lines);
+    void CutBack();
 
     std::string mPath;
     std::string mFolder;
     std::string mAbsoluteFolder;
     std::string mMediaName;
-    std::string mText;                       // the commit's notes
+    journal::RecordKey mKey;
+    char mHeader[journal::kHeaderLength] = {};
+    std::string mText;                       // the commit's notes, not yet sealed
+    std::string mSealed;                     // the same, sealed for their places from
+    uint64_t mSealedAt = 0;                  // this offset
+    mutable std::string mFault;              // Fault's text, made when asked for
+    int mRefusedError = 0;                   // the system's error of the first refusal
+    bool mLiveElsewhere = false;             // the name held by a live record
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;
     bool mClosed = false;    // removed, or found unusable: never opened again
@@ -117,7 +130,7 @@ private:
     // Armed while the record is on the disk: a signal that ends the process removes
     // the set's new files and then the record (the newest step first).
     platform::UndoStep mRemoval;
-    uint64_t mEnd = 0;  // where the record's "end" line starts
+    uint64_t mEnd = 0;  // the record's length: where the next line goes
 };
 
 }  // namespace vuvuvu

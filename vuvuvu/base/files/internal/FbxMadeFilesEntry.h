@@ -10,8 +10,10 @@ namespace vuvuvu {
 // An entry and, in the same block right after it, the texts its step names.
 struct FbxMadeFiles::Entry {
     platform::UndoStep step;
-    Entry* older = nullptr;  // the record's own order
-    bool noted = false;      // in a commit's journal before it was made
+    Entry* older = nullptr;      // the record's own order
+    bool noted = false;          // in a commit's journal before it was made
+    bool temporaryName = false;  // a noted file's name beside its own, gone at Keep
+    bool leftAside = false;      // kept, its set-aside file could not be removed
 };
 
 }  // namespace vuvuvu

@@ -54,8 +54,12 @@ public:
     // False when the earlier entry cannot go back: it then stays where it waits,
     // beside the path, never removed.
     bool PutBack();
-    // The replacement stands: the earlier entry, if any, is removed.
-    void LetGo();
+    // The replacement stands: the earlier entry, if any, is removed. False when the
+    // system refuses that (an immutable file): it then stays beside the path, at
+    // LeftAt, until the next Reserve.
+    bool LetGo();
+    // Where the earlier entry stays after a LetGo that could not remove it; null else.
+    const char* LeftAt() const { return mState == State::eLeft ? mAside.Text() : nullptr; }
 
 private:
     void Untouch();
@@ -64,6 +68,7 @@ private:
         eUntouched,  // nothing moved (or nothing was there to move)
         eAside,      // the earlier entry waits at mAside
         eFresh,      // a replacement took a path that held nothing
+        eLeft,       // the replacement stands; the earlier entry could not go from mAside
     };
 
     FbxCharString mPath;

@@ -132,6 +132,10 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
 // missing folder to stand for a system without /proc, and back with null. Set from
 // one thread while no file is being made; read by every making and naming above.
 void SetOpenFilesFolderForTests(const char* folder);
+// For tests: every status above reports no birth time while set, as on a file system
+// that keeps none (ext2, ext3, ext4 with small inodes). Set from one thread while no
+// file is being made.
+void SetBirthTimeDroppedForTests(bool dropped);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's, and `outOfMemory` (where given) set when the
 // C library had not the memory for the stream.
@@ -154,6 +158,9 @@ inline constexpr int kWorkingFolder = -100;
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 // The same to the one name `newName`: eTaken when an entry has it.
 Naming MoveToNameAt(int folder, const char* name, const char* newName);
+// A second name `newName` in the folder for the file `name` there (link(2)), never over
+// an existing entry; the first stays.
+Naming AddNameAt(int folder, const char* name, const char* newName);
 // The identity of the entry `name` in the folder itself (a link as itself).
 bool StatAt(int folder, const char* name, FileStatus& status);
 // ---- what must survive a power cut (a commit's journal)
@@ -196,7 +203,9 @@ bool SyncFolder(const char* path);
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock
 // when the file cannot be opened or the file system offers no lock. The file is
-// opened without blocking, so a FIFO there does not wait for a writer.
+// opened without blocking, so a FIFO there does not wait for a writer. The lock
+// follows the name: one taken on a file the path no longer names (another renamed
+// over it meanwhile, as editors save) is let go and the path's file locked instead.
 enum class LockTake { eTaken, eHeldElsewhere, eNoLock };
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock);
 // The same lock on a file already open, tried once: the descriptor stays the caller's,

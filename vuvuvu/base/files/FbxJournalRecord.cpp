@@ -1,0 +1,422 @@
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/internal/FbxSetAside.h"
+
+namespace vuvuvu::journal {
+
+namespace {
+
+constexpr std::string_view kFirstFormHeader = "vuvuvu commit journal 1\n";
+constexpr std::string_view kSecondFormHeader = "vuvuvu commit journal 2\n";
+constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+uint64_t RotateLeft(uint64_t value, int bits) {
+    return (value << bits) | (value >> (64 - bits));
+}
+
+uint64_t LittleEndian64(const unsigned char* bytes) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+// SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
+uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
+    const uint64_t k0 = LittleEndian64(key.bytes);
+    const uint64_t k1 = LittleEndian64(key.bytes + 8);
+    uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
+    uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
+    uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
+    uint64_t v3 = k1 ^ 0x7465646279746573ULL;
+    const auto round = [&] {
+        v0 += v1;
+        v1 = RotateLeft(v1, 13) ^ v0;
+        v0 = RotateLeft(v0, 32);
+        v2 += v3;
+        v3 = RotateLeft(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = RotateLeft(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = RotateLeft(v1, 17) ^ v2;
+        v2 = RotateLeft(v2, 32);
+    };
+    const auto take = [&](uint64_t word) {
+        v3 ^= word;
+        round();
+        round();
+        v0 ^= word;
+    };
+    take(offset);
+    const uint64_t length = 8 + text.size();
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8)
+        take(LittleEndian64(reinterpret_cast<const unsigned char*>(text.data() + at)));
+    uint64_t last = length << 56;
+    for (size_t i = 0; at + i < text.size(); ++i)
+        last |= uint64_t(static_cast<unsigned char>(text[at + i])) << (8 * i);
+    take(last);
+    v2 ^= 0xff;
+    for (int i = 0; i < 4; ++i) round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// " <check>\n" into `out` (kCheckLength + 1 bytes).
+void PutCheck(uint64_t check, char* out) {
+    out[0] = ' ';
+    for (int i = 16; i >= 1; --i, check >>= 4) out[i] = kHexDigits[check & 15];
+    out[kCheckLength] = '\n';
+}
+
+// The line (without its '\n') at `offset`, its check cut off when it holds.
+bool Verified(const RecordKey& key, uint64_t offset, std::string_view line, std::string_view& text) {
+    if (line.size() < kCheckLength || line[line.size() - kCheckLength] != ' ') return false;
+    text = line.substr(0, line.size() - kCheckLength);
+    char expected[kCheckLength + 1];
+    PutCheck(CheckOf(key, offset, text), expected);
+    return line.substr(text.size()) == std::string_view(expected, kCheckLength);
+}
+
+void AppendNumber(std::string& text, uint64_t number) {
+    text += ' ';
+    text += std::to_string(number);
+}
+
+}  // namespace
+
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]) {
+    char* at = std::copy(kHeaderStart.begin(), kHeaderStart.end(), header);
+    for (unsigned char byte : key.bytes) {
+        *at++ = kHexDigits[byte >> 4];
+        *at++ = kHexDigits[byte & 15];
+    }
+    PutCheck(CheckOf(key, 0, std::string_view(header, size_t(at - header))), at);
+}
+
+size_t FormatState(const RecordKey& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]) {
+    const std::string_view text = committed ? "state 1" : "state 0";
+    std::copy(text.begin(), text.end(), line);
+    PutCheck(CheckOf(key, offset, text), line + text.size());
+    return text.size() + kCheckLength + 1;
+}
+
+void AppendSealed(std::string& sealed, const RecordKey& key, uint64_t offset, std::string_view bodies) {
+    while (!bodies.empty()) {
+        const size_t end = bodies.find('\n');
+        const std::string_view text = bodies.substr(0, end);
+        char check[kCheckLength + 1];
+        PutCheck(CheckOf(key, offset, text), check);
+        sealed.append(text);
+        sealed.append(check, sizeof check);
+        offset += text.size() + sizeof check;
+        bodies.remove_prefix(end == std::string_view::npos ? bodies.size() : end + 1);
+    }
+}
+
+bool IsPlainPart(std::string_view part) {
+    return platform::IsPlainName(part.data(), part.size());
+}
+
+bool IsPlainRelative(std::string_view relative, std::string_view first, int fewest) {
+    size_t start = 0;
+    for (int parts = 1;; ++parts) {
+        const size_t slash = relative.find('/', start);
+        const std::string_view part =
+            relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (!IsPlainPart(part) || (parts == 1 && !first.empty() && part != first)) return false;
+        if (slash == std::string_view::npos) return parts >= fewest;
+        start = slash + 1;
+    }
+}
+
+bool EndsAsSetAside(std::string_view name) {
+    if (name.size() < kEndingLength || name[name.size() - kEndingLength] != '.') return false;
+    for (char c : name.substr(name.size() - kEndingLength + 1)) {
+        const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+bool IsNameBeside(std::string_view beside, std::string_view leaf) {
+    const std::string leafText(leaf);
+    const size_t kept = FbxNameBesideKept(leafText.c_str());
+    return beside.size() == kept + kEndingLength && beside.compare(0, kept, leaf.substr(0, kept)) == 0 &&
+           EndsAsSetAside(beside);
+}
+
+void AppendName(std::string& text, std::string_view name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    text += ' ';
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == '%' || byte == 0x7f) {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        } else {
+            text += c;
+        }
+    }
+}
+
+Identity IdentityFrom(const platform::FileStatus& status) {
+    Identity identity;
+    identity.present = true;
+    identity.folder = status.isFolder;
+    identity.device = status.device;
+    identity.inode = status.inode;
+    identity.hasBirth = status.hasBirth;
+    identity.birthSeconds = status.hasBirth ? status.birthSeconds : 0;
+    identity.birthNanoseconds = status.hasBirth ? status.birthNanoseconds : 0;
+    return identity;
+}
+
+Identity IdentityOf(const std::string& path) {
+    platform::FileStatus status;
+    if (!platform::StatPathNoFollow(path.c_str(), status)) return Identity();
+    return IdentityFrom(status);
+}
+
+void AppendIdentity(std::string& text, const Identity& identity) {
+    AppendNumber(text, identity.device);
+    AppendNumber(text, identity.inode);
+    if (!identity.hasBirth) {
+        text += " -";
+        return;
+    }
+    text += ' ';
+    text += std::to_string(identity.birthSeconds);
+    text += '.';
+    text += std::to_string(identity.birthNanoseconds);
+}
+
+bool Allowed::IsOutput(std::string_view name) const {
+    for (const char* const* output = outputNames; output && *output; ++output)
+        if (name == *output) return IsPlainPart(name);
+    return false;
+}
+
+namespace {
+
+bool Unescaped(std::string_view token, std::string& name) {
+    name.clear();
+    for (size_t i = 0; i < token.size(); ++i) {
+        if (token[i] != '%') {
+            name += token[i];
+            continue;
+        }
+        if (i + 2 >= token.size()) return false;
+        unsigned value = 0;
+        for (size_t k = 1; k <= 2; ++k) {
+            const char c = token[i + k];
+            const unsigned digit = c >= '0' && c <= '9'   ? unsigned(c - '0')
+                                   : c >= 'A' && c <= 'F' ? unsigned(c - 'A' + 10)
+                                                          : 16;
+            if (digit == 16) return false;
+            value = value * 16 + digit;
+        }
+        name += char(value);
+        i += 2;
+    }
+    return true;
+}
+
+bool Number(std::string_view token, uint64_t& number) {
+    if (token.empty() || token.size() > 20) return false;
+    number = 0;
+    for (char c : token) {
+        if (c < '0' || c > '9') return false;
+        const uint64_t digit = uint64_t(c - '0');
+        if (number > (UINT64_MAX - digit) / 10) return false;
+        number = number * 10 + digit;
+    }
+    return true;
+}
+
+// "<seconds>.<nanoseconds>", the seconds perhaps below zero, or "-" for none.
+bool Birth(std::string_view token, Identity& identity) {
+    identity.hasBirth = token != "-";
+    if (!identity.hasBirth) return true;
+    const size_t dot = token.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view seconds = token.substr(0, dot);
+    const bool negative = !seconds.empty() && seconds[0] == '-';
+    if (negative) seconds.remove_prefix(1);
+    uint64_t magnitude = 0;
+    uint64_t nanoseconds = 0;
+    if (!Number(seconds, magnitude) || magnitude > uint64_t(INT64_MAX) ||
+        !Number(token.substr(dot + 1), nanoseconds) || nanoseconds >= 1000000000)
+        return false;
+    identity.birthSeconds = negative ? -int64_t(magnitude) : int64_t(magnitude);
+    identity.birthNanoseconds = uint32_t(nanoseconds);
+    return true;
+}
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> tokens;
+    size_t start = 0;
+    while (start <= line.size()) {
+        const size_t space = line.find(' ', start);
+        tokens.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+    return tokens;
+}
+
+// One line of the record's body, checked whole; a record of the first form gives an
+// identity without its birth.
+bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& line) {
+    const std::vector<std::string_view> tokens = Tokens(text);
+    if (tokens[0].size() != 1) return false;
+    line.kind = tokens[0][0];
+    size_t names = 1;
+    bool identity = true;
+    switch (line.kind) {
+        case 'O':
+        case 'A':
+            names = 2;
+            break;
+        case 'T':
+            names = 2;
+            identity = false;
+            break;
+        case 'E':
+        case 'M':
+            break;
+        case 'F':
+            identity = false;
+            break;
+        default:
+            return false;
+    }
+    const size_t identityTokens = form == 1 ? 2 : 3;
+    if (tokens.size() != 1 + names + (identity ? identityTokens : 0)) return false;
+    if (!Unescaped(tokens[1], line.name) || (names == 2 && !Unescaped(tokens[2], line.other))) return false;
+    if (identity) {
+        line.identity.present = true;
+        line.identity.anyBirth = form == 1;
+        if (!Number(tokens[1 + names], line.identity.device) ||
+            !Number(tokens[2 + names], line.identity.inode) ||
+            (form != 1 && !Birth(tokens[3 + names], line.identity)))
+            return false;
+    }
+    // Only what a run of the set makes: an output and its new file, or below the media
+    // folder a file (the folder's own name is a folder's only).
+    bool named = false;
+    if (line.kind == 'O' || line.kind == 'E' ||
+        (line.kind == 'T' && line.name.find('/') == std::string::npos)) {
+        named = allowed.IsOutput(line.name);
+    } else if (!allowed.mediaName.empty()) {
+        named = IsPlainRelative(line.name, allowed.mediaName, line.kind == 'F' ? 1 : 2);
+    }
+    return named && (names == 1 || IsNameBeside(line.other, FbxLeafOf(line.name)));
+}
+
+bool IsZeros(std::string_view text) {
+    return text.find_first_not_of('\0') == std::string_view::npos;
+}
+
+bool ParseKey(std::string_view hex, RecordKey& key) {
+    if (hex.size() != 2 * kKeyBytes) return false;
+    for (size_t i = 0; i < hex.size(); ++i) {
+        const char c = hex[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        key.bytes[i / 2] = static_cast<unsigned char>((key.bytes[i / 2] << 4) | digit);
+    }
+    return true;
+}
+
+Parsed ReadThirdForm(std::string_view text, const Allowed& allowed, RecordRead& record) {
+    record.form = 3;
+    const std::string_view header = text.substr(0, kHeaderLength);
+    std::string_view body;
+    RecordKey key;
+    if (header.size() != kHeaderLength || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
+        header.back() != '\n' || !Verified(key, 0, header.substr(0, kHeaderLength - 1), body)) {
+        // The header is on the disk whole before anything is made, and a whole one holds:
+        // one that does not is torn, whatever follows it (zeros, an earlier record's
+        // bytes), and its run had moved nothing.
+        return Parsed::eTorn;
+    }
+    uint64_t offset = kHeaderLength;
+    while (offset < text.size()) {
+        const size_t end = text.find('\n', offset);
+        if (end == std::string_view::npos) break;
+        std::string_view line;
+        if (!Verified(key, offset, text.substr(offset, end - offset), line)) break;
+        offset = end + 1;
+        if (line == "state 0" || line == "state 1") {
+            record.committed = line.back() == '1';
+            continue;
+        }
+        Line read;
+        if (!ReadLine(line, allowed, 3, read)) return Parsed::eDamaged;
+        record.lines.push_back(std::move(read));
+    }
+    return Parsed::eWhole;
+}
+
+// The first and second forms: the header, "state 0|1", the lines and "end", each
+// append written over the "end" line.
+Parsed ReadEarlierForm(std::string_view text, int form, const Allowed& allowed, RecordRead& record) {
+    record.form = form;
+    text.remove_prefix(kFirstFormHeader.size());
+    constexpr std::string_view kState = "state ";
+    bool stateRead = false;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view body = text.substr(0, end);
+        // A line without its end, or bytes a power cut left as zeros: the append it
+        // began was not on the disk, so its step was never taken.
+        if (end == std::string_view::npos || body.find('\0') != std::string_view::npos)
+            return stateRead ? Parsed::eWhole : Parsed::eTorn;
+        text.remove_prefix(end + 1);
+        if (!stateRead) {
+            if (body.size() != kState.size() + 1 || body.substr(0, kState.size()) != kState ||
+                (body.back() != '0' && body.back() != '1'))
+                return Parsed::eDamaged;
+            record.committed = body.back() == '1';
+            stateRead = true;
+            continue;
+        }
+        if (body == "end") return IsZeros(text) ? Parsed::eWhole : Parsed::eDamaged;
+        Line line;
+        if (ReadLine(body, allowed, form, line)) {
+            record.lines.push_back(std::move(line));
+            continue;
+        }
+        // The last line, all but its first bytes the "end" an append began over (one
+        // to three of them landed): the append's tail.
+        if (IsZeros(text) && body.size() == 3) return Parsed::eWhole;
+        return Parsed::eDamaged;
+    }
+    return stateRead ? Parsed::eWhole : Parsed::eTorn;
+}
+
+}  // namespace
+
+Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& record) {
+    // Cut short as it was made (the start of a header, then nothing or the zeros a power
+    // cut left): its run had moved nothing.
+    const std::string_view landed = text.substr(0, text.find('\0'));
+    if (IsZeros(text.substr(landed.size()))) {
+        for (const std::string_view start : {kHeaderStart, kFirstFormHeader, kSecondFormHeader})
+            if (landed.size() < start.size() && start.substr(0, landed.size()) == landed)
+                return Parsed::eTorn;
+    }
+    if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadThirdForm(text, allowed, record);
+    if (text.substr(0, kSecondFormHeader.size()) == kSecondFormHeader)
+        return ReadEarlierForm(text, 2, allowed, record);
+    if (text.substr(0, kFirstFormHeader.size()) == kFirstFormHeader)
+        return ReadEarlierForm(text, 1, allowed, record);
+    return Parsed::eForeign;
+}
+
+}  // namespace vuvuvu::journal

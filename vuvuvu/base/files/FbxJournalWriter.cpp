@@ -1,0 +1,374 @@
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxRandomBytes.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/internal/FbxSetAside.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+namespace {
+
+// Whether the record at the path is one a live process holds (its lock taken).
+bool IsLiveRecord(const char* path) {
+    platform::OwnFile verdict = platform::OwnFile::eUnreadable;
+    platform::FileStatus status;
+    const int descriptor = platform::OpenOwnFile(path, verdict, status);
+    const bool live =
+        descriptor >= 0 && platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere;
+    platform::CloseDescriptor(descriptor);
+    return live;
+}
+
+std::string WithoutClosingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+FbxJournalWriter::~FbxJournalWriter() {
+    // Armed only in a set, which removes the record first; never left in the list.
+    if (mRemoval.armed) {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+}
+
+void FbxJournalWriter::Start(const char* journalPath, const char* mediaFolderName) {
+    if (!journalPath || !*journalPath || !journal::IsPlainPart(FbxLeafOf(journalPath))) return;
+    mPath = journalPath;
+    mFolder = FbxFolderOf(mPath);
+    mAbsoluteFolder =
+        WithoutClosingSlash(FbxFilePath::AbsoluteOf(mFolder.empty() ? "." : mFolder.c_str()).Text());
+    mMediaName = mediaFolderName && journal::IsPlainPart(mediaFolderName) ? mediaFolderName : "";
+    // A key of its own: no line of another record, an earlier one at the same place on
+    // the disk included, holds under it. Without one the set goes without a record.
+    if (!FbxFillRandomBytes(mKey.bytes, sizeof mKey.bytes)) {
+        mPath.clear();
+        return;
+    }
+    journal::FormatHeader(mKey, mHeader);
+}
+
+bool FbxJournalWriter::Open(const char* lockPath) {
+    if (mDescriptor >= 0) return true;
+    if (mPath.empty() || mClosed) return false;
+    // One try: a record that cannot be had now is gone without for the whole set.
+    mClosed = true;
+    int setLock = -1;
+    if (lockPath && platform::TakeExclusiveLock(lockPath, FbxReplacingFileSet::kLockWaitMilliseconds,
+                                                setLock) == platform::LockTake::eHeldElsewhere)
+        return false;
+    int error = 0;
+    {
+        const platform::UndoHold hold;
+        mDescriptor = platform::CreateNewFile(mPath.c_str());
+        if (mDescriptor < 0) error = platform::LastError();
+        mRemoval.trusted = mPath.c_str();
+        if (mDescriptor >= 0) platform::ArmUndo(mRemoval);
+    }
+    // The name taken by a live run's record: a run on this input, saved over since
+    // that run took its lock. Another entry there (another user's record, ignored) is
+    // gone without.
+    if (error == EEXIST && IsLiveRecord(mPath.c_str())) mLiveElsewhere = true;
+    bool opened = mDescriptor >= 0;
+    // Its own lock tells a live record from a killed process's; a file system without
+    // locks gets none, as a recovery could not tell them apart.
+    if (opened) opened = platform::TryExclusiveLockOn(mDescriptor) == platform::LockTake::eTaken;
+    if (opened) {
+        opened = platform::WriteAllAt(mDescriptor, 0, mHeader, sizeof mHeader) &&
+                 platform::SyncDescriptor(mDescriptor) &&
+                 platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+        if (!opened) Refuse(platform::LastError());
+        mEnd = sizeof mHeader;
+    }
+    platform::ReleaseExclusiveLock(setLock);
+    if (!opened) {
+        Remove();
+        return false;
+    }
+    mClosed = false;
+    return true;
+}
+
+bool FbxJournalWriter::Append(std::string_view lines) {
+    // After the last line in one write: a power cut that tears it leaves a tail whose
+    // lines do not hold, which names no step taken. After a refusal no more notes: the
+    // run that made it is to fail as it stands.
+    if (mRefusedError != 0) return false;
+    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > journal::kLargestRecord) {
+        Refuse(mDescriptor < 0 ? EBADF : EFBIG);
+        return false;
+    }
+    if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
+        platform::SyncDescriptor(mDescriptor)) {
+        mEnd += lines.size();
+        return true;
+    }
+    Refuse(platform::LastError());
+    CutBack();
+    return false;
+}
+
+void FbxJournalWriter::CutBack() {
+    // Bytes of a failed write may have landed, whole lines among them sealed for the
+    // places they took: the record is cut back to its last line, or a later note of
+    // another length could bring one of them to hold. One that cannot be cut takes no
+    // more notes.
+    if (!platform::TruncateDescriptor(mDescriptor, mEnd) || !platform::SyncDescriptor(mDescriptor))
+        mCutShort = true;
+}
+
+int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
+                                  FbxFunctionRef<void()> armOnNamed) {
+    if (!path || !newPath || FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder) return -1;
+    const std::string leaf(FbxLeafOf(path));
+    if (!journal::IsPlainPart(leaf)) return -1;
+    // Everything that takes memory before the file is made.
+    const size_t longest = 3 * (leaf.size() + FbxLeafOf(newPath).size()) + 128;
+    std::string line;
+    std::string sealed;
+    line.reserve(longest);
+    sealed.reserve(longest + journal::kCheckLength + 1);
+    if (!Open(lockPath)) return -1;
+    int descriptor = -1;
+    // Noted by its unique name before it is made, so that what a recovery removes by
+    // that name can only be this file. A name taken is passed over before its note.
+    const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
+        if (!journal::IsNameBeside(FbxLeafOf(newPath), leaf)) return platform::Naming::eRefused;
+        if (platform::ProbePath(newPath) != platform::PathPresence::eMissing) return platform::Naming::eTaken;
+        line = 'T';
+        journal::AppendName(line, leaf);
+        journal::AppendName(line, FbxLeafOf(newPath));
+        line += '\n';
+        sealed.clear();
+        journal::AppendSealed(sealed, mKey, mEnd, line);
+        if (!Append(sealed)) return platform::Naming::eRefused;
+        // The file and the caller's undo of it are one step to a signal.
+        const platform::UndoHold hold;
+        descriptor = platform::CreateNewFileAt(platform::kWorkingFolder, newPath);
+        if (descriptor < 0) return platform::Naming::eRefused;
+        armOnNamed();
+        return platform::Naming::eNamed;
+    });
+    return naming == platform::Naming::eNamed ? descriptor : -1;
+}
+
+void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
+    const journal::Identity earlier = journal::IdentityOf(path);
+    if (!earlier.present || earlier.folder) return;
+    mText += 'E';
+    journal::AppendName(mText, leaf);
+    journal::AppendIdentity(mText, earlier);
+    mText += '\n';
+}
+
+void FbxJournalWriter::NoteOutput(const char* path, const char* newPath) {
+    if (mPath.empty()) return;
+    const std::string leaf(FbxLeafOf(path));
+    const std::string newLeaf(FbxLeafOf(newPath));
+    const journal::Identity made = journal::IdentityOf(newPath);
+    if (FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder || !journal::IsPlainPart(leaf) ||
+        !journal::IsNameBeside(newLeaf, leaf) || !made.present) {
+        mNamesFit = false;
+        return;
+    }
+    mText += 'O';
+    journal::AppendName(mText, leaf);
+    journal::AppendName(mText, newLeaf);
+    journal::AppendIdentity(mText, made);
+    mText += '\n';
+    NoteEarlier(leaf, path);
+}
+
+void FbxJournalWriter::NoteSkipped(const char* path) {
+    if (mPath.empty()) return;
+    const std::string leaf(FbxLeafOf(path));
+    if (FbxFolderOf(path) != mFolder || !journal::IsPlainPart(leaf)) {
+        mNamesFit = false;
+        return;
+    }
+    NoteEarlier(leaf, path);
+}
+
+bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) const {
+    if (mPath.empty() || mMediaName.empty()) return false;
+    const std::string prefix = mAbsoluteFolder == "/" ? "/" : mAbsoluteFolder + "/";
+    const std::string whole = WithoutClosingSlash(path);
+    if (whole.compare(0, prefix.size(), prefix) != 0) return false;
+    name = whole.substr(prefix.size());
+    return journal::IsPlainRelative(name, mMediaName);
+}
+
+FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
+                                                          const platform::FileStatus* entry,
+                                                          const char* lockPath) {
+    std::string name;
+    if (!path || !MediaNameOf(path, name)) return Noted::eNone;
+    const bool beside = kind == 'A' || kind == 'T';
+    const bool identity = kind == 'A' || kind == 'M';
+    if ((beside && (!asideLeaf || !journal::IsNameBeside(asideLeaf, FbxLeafOf(name)))) ||
+        (identity && !entry)) {
+        Refuse(EINVAL);
+        return Noted::eFailed;
+    }
+    std::string line(1, kind);
+    journal::AppendName(line, name);
+    if (beside) journal::AppendName(line, asideLeaf);
+    if (identity) journal::AppendIdentity(line, journal::IdentityFrom(*entry));
+    line += '\n';
+    std::string sealed;
+    sealed.reserve(line.size() + journal::kCheckLength + 1);
+    // Where the commit's mark syncs the renames of set-aside files.
+    if (kind == 'A') KeepMediaFolder(FbxFolderOf(WithoutClosingSlash(path)));
+    if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;
+    journal::AppendSealed(sealed, mKey, mEnd, line);
+    return Append(sealed) ? Noted::eNoted : Noted::eFailed;
+}
+
+void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
+    if (mPath.empty() || mMediaName.empty()) return;
+    using Step = platform::UndoStep;
+    // Oldest first, as the read notes them: a recovery undoes them from the last.
+    std::vector<const FbxMadeFiles::Entry*> entries;
+    for (const FbxMadeFiles::Entry* entry = media.mNewest; entry; entry = entry->older)
+        entries.push_back(entry);
+    for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+        const FbxMadeFiles::Entry* entry = *at;
+        const Step& step = entry->step;
+        if (entry->noted || !step.armed || !step.trusted) continue;
+        const std::string path =
+            step.relative ? FbxJoinedPath(step.trusted, step.relative) : std::string(step.trusted);
+        std::string name;
+        if (!MediaNameOf(path, name)) continue;
+        if (step.kind == Step::eRemoveFolder) {
+            mText += 'F';
+            journal::AppendName(mText, name);
+            mText += '\n';
+            continue;
+        }
+        const bool aside = step.kind == Step::ePutBack;
+        if (aside && (!step.aside || !journal::IsNameBeside(step.aside, FbxLeafOf(name)))) continue;
+        const std::string folder(FbxFolderOf(WithoutClosingSlash(path)));
+        const journal::Identity identity =
+            journal::IdentityOf(aside ? FbxJoinedPath(folder, step.aside) : WithoutClosingSlash(path));
+        if (!identity.present || identity.folder) continue;
+        mText += aside ? 'A' : 'M';
+        journal::AppendName(mText, name);
+        if (aside) {
+            journal::AppendName(mText, step.aside);
+            KeepMediaFolder(folder);
+        }
+        journal::AppendIdentity(mText, identity);
+        mText += '\n';
+    }
+}
+
+void FbxJournalWriter::EndNotes() {
+    // Sealed here, where memory may be taken, for the places they will take: nothing
+    // is added to the record between this and Write.
+    mSealedAt = mDescriptor >= 0 ? mEnd : sizeof mHeader;
+    mSealed.clear();
+    journal::AppendSealed(mSealed, mKey, mSealedAt, mText);
+    mText.clear();
+}
+
+bool FbxJournalWriter::Write() {
+    if (!CanJournal()) {
+        Remove();
+        return true;
+    }
+    // The notes on the disk before any rename: a power cut after one finds them. A
+    // record that cannot be had goes, and the commit with it; one that refuses them
+    // stays, and the commit is refused, for what it names still waits.
+    const bool written = Open(nullptr) && mSealedAt == mEnd && Append(mSealed);
+    // A failed commit's record stays with its set: a later commit's notes follow these.
+    mSealed.clear();
+    if (written) return true;
+    if (*Fault()) return false;
+    Remove();
+    return true;
+}
+
+void FbxJournalWriter::Refuse(int error) {
+    if (mRefusedError == 0) mRefusedError = error != 0 ? error : EIO;
+}
+
+const char* FbxJournalWriter::Fault() const noexcept {
+    if (mRefusedError == 0 && !mLiveElsewhere) return "";
+    if (!mFault.empty()) return mFault.c_str();
+    try {
+        mFault = mPath;
+        if (mLiveElsewhere) {
+            mFault += ": the record of a run that is live (another process holds the input's lock)";
+        } else {
+            mFault += ": a note could not be written: ";
+            mFault += platform::ErrorText(mRefusedError);
+        }
+        return mFault.c_str();
+    } catch (const std::bad_alloc&) {
+        mFault.clear();
+        return "the commit's journal: a note could not be written";
+    }
+}
+
+void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
+    // Synced once each, however many files wait in it.
+    if (std::find(mMediaFolders.begin(), mMediaFolders.end(), folder) == mMediaFolders.end())
+        mMediaFolders.emplace_back(folder);
+}
+
+bool FbxJournalWriter::MarkCommitted() {
+    if (mDescriptor < 0) return true;
+    // The renames on the disk before the mark, or a power cut could keep the mark
+    // and lose a rename.
+    bool synced = platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) synced = platform::SyncFolder(folder.c_str()) && synced;
+    char mark[journal::kLongestStateLine];
+    const size_t markLength = journal::FormatState(mKey, mEnd, true, mark);
+    if (synced && !mCutShort && platform::WriteAllAt(mDescriptor, mEnd, mark, markLength) &&
+        platform::SyncDescriptor(mDescriptor)) {
+        mEnd += markLength;
+        return true;
+    }
+    // The commit is taken back: a mark that may have reached the page cache goes
+    // first, so a power cut meanwhile does not find it; one that cannot be cut off is
+    // followed by the line that takes it back.
+    if (mCutShort) return false;
+    CutBack();
+    if (mCutShort) {
+        char back[journal::kLongestStateLine];
+        const size_t backLength = journal::FormatState(mKey, mEnd + markLength, false, back);
+        platform::WriteAllAt(mDescriptor, mEnd + markLength, back, backLength);
+        platform::SyncDescriptor(mDescriptor);
+    }
+    return false;
+}
+
+void FbxJournalWriter::Remove() {
+    mClosed = true;
+    if (mDescriptor < 0) return;
+    {
+        const platform::UndoHold hold;
+        platform::RemoveFile(mPath.c_str());
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+    mDescriptor = -1;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,133 @@
+#pragma once
+// The commit journal's record as text, for its writer (FbxJournalWriter) and its
+// recovery (FbxCommitJournal.h, which says what it holds and why). Line by line, each
+// ending in " <check>", sixteen hex digits:
+//   vuvuvu commit journal 3 <key>     the header, the key 32 hex digits of random bytes
+//   O <name> <new name> <identity>    a path of the set and its new file
+//   E <name> <identity>               what a path held before the commit
+//   A <media name> <aside> <identity> a user's file set aside beside its name
+//   M <media name> <identity>         a media file made
+//   T <name> <unique name>            a new file (an output's or a media file) made
+//                                     under a unique name beside the name, noted
+//                                     before it is made
+//   F <media name>                    a media folder made (the newest first)
+//   state 1                           the commit point; "state 0" takes it back
+// Names are relative to the record's folder, their bytes below '!', '%' and DEL as %XX.
+// An identity is "<device> <inode> <birth>", the birth "<seconds>.<nanoseconds>", or
+// "-" where the file system keeps none.
+//
+// The record is only ever added to, nothing written over an earlier byte, and a line's
+// check is a keyed hash (SipHash-2-4) of its text and its place in the record under
+// the header's key: the record is its lines up to the first whose check does not hold.
+// An append torn at any byte (a power cut, a kill inside a write), zeros a power cut
+// left, and the bytes of an earlier, longer record at the same place are one case:
+// the tail, which names no step taken, as each note is on the disk before its step.
+// A line whose check holds and that does not read as one of the above, or names what
+// its set may not, makes the record damaged.
+//
+// The two earlier forms ("vuvuvu commit journal 1" and "2": a "state 0|1" line written
+// over in place, the lines, and an "end" line each append wrote over) are read by
+// their own rules, so that a record a run of an earlier build left is recovered: up to
+// the "end" line, a last line torn by the append that began there being its tail. The
+// first names an identity by device and inode alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu::journal {
+
+inline constexpr size_t kKeyBytes = 16;
+inline constexpr std::string_view kHeaderStart = "vuvuvu commit journal 3 ";
+// " " and the check's hex digits, then the line's end.
+inline constexpr size_t kCheckLength = 1 + 16;
+inline constexpr size_t kHeaderLength = kHeaderStart.size() + 2 * kKeyBytes + kCheckLength + 1;
+inline constexpr size_t kLongestStateLine = sizeof "state 1" - 1 + kCheckLength + 1;
+// A record past this size (a scene of very many media) is not written: its commit
+// goes without one.
+inline constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
+
+struct RecordKey {
+    unsigned char bytes[kKeyBytes] = {};
+};
+
+// The header of a record under `key`: kHeaderLength bytes, made without memory.
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]);
+// The line "state 1" (`committed`) or "state 0" at `offset`, sealed, into `line`;
+// its length. Made without memory, for inside a hold.
+size_t FormatState(const RecordKey& key, uint64_t offset, bool committed, char (&line)[kLongestStateLine]);
+// The lines of `bodies` (each ending in '\n'), each given its check for the place it
+// takes from `offset` on, appended to `sealed`. Throws std::bad_alloc, unless `sealed`
+// has room for the checks.
+void AppendSealed(std::string& sealed, const RecordKey& key, uint64_t offset, std::string_view bodies);
+
+bool IsPlainPart(std::string_view part);
+// "a/b/c" with every part plain and the first `first` (when given), of at least
+// `fewest` parts.
+bool IsPlainRelative(std::string_view relative, std::string_view first, int fewest = 1);
+// Whether the name ends as one FbxNameBeside forms: a dot and its filled letters.
+bool EndsAsSetAside(std::string_view name);
+// Whether `beside` is a name FbxNameBeside forms from `leaf`, its ending filled.
+bool IsNameBeside(std::string_view beside, std::string_view leaf);
+
+// The identity of an entry itself (a link as itself): device, inode and birth time.
+struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool hasBirth = false;
+    int64_t birthSeconds = 0;
+    uint32_t birthNanoseconds = 0;
+    bool present = false;
+    bool folder = false;
+    bool anyBirth = false;  // of a record of the first form, which noted none
+    bool operator==(const Identity& other) const {
+        return present && other.present && device == other.device && inode == other.inode &&
+               (anyBirth || other.anyBirth ||
+                (hasBirth == other.hasBirth && birthSeconds == other.birthSeconds &&
+                 birthNanoseconds == other.birthNanoseconds));
+    }
+};
+
+Identity IdentityFrom(const platform::FileStatus& status);
+// Not present when nothing is at the path.
+Identity IdentityOf(const std::string& path);
+
+// " <name>", escaped.
+void AppendName(std::string& text, std::string_view name);
+// " <device> <inode> <birth>".
+void AppendIdentity(std::string& text, const Identity& identity);
+
+struct Line {
+    char kind = 0;
+    std::string name;
+    std::string other;  // O: the new file; A: the set-aside name; T: the unique name
+    Identity identity;
+};
+
+struct RecordRead {
+    int form = 0;
+    bool committed = false;
+    std::vector<Line> lines;
+};
+
+// What a record may name: its set's outputs beside it, and below the media folder.
+struct Allowed {
+    std::string_view mediaName;
+    const char* const* outputNames = nullptr;
+    bool IsOutput(std::string_view name) const;
+};
+
+enum class Parsed {
+    eWhole,
+    eTorn,     // cut short before its first line was whole: its run had moved nothing
+    eForeign,  // not a journal's
+    eDamaged,  // a journal's that cannot be used: `record` holds its lines up to the damage
+};
+// Throws std::bad_alloc.
+Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& record);
+
+}  // namespace vuvuvu::journal
