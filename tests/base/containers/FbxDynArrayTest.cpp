@@ -9,6 +9,7 @@
 
 #include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace vuvuvu {
 namespace {
@@ -142,6 +143,20 @@ TEST(FbxDynArrayTest, ReserveNeverLeavesMoreItemsThanCapacity) {
     array.ReserveInt(6);
     EXPECT_EQ(array.Capacity(), 6);
     EXPECT_EQ(array.Count(), 2);
+}
+
+// An array sized by a count its caller knows costs a memory line its bytes: spare
+// room would be charged for the large pages past them, which a run near its line
+// needs for the blocks still to come.
+TEST(FbxDynArrayTest, AFirstReserveTakesNoSpareRoom) {
+    constexpr int64_t kMiB = int64_t{1} << 20;
+    const FbxMemoryLine line(200 * kMiB);
+    FbxDynArray<int32_t> array;
+    array.Reserve(int32_t(10 * kMiB));
+    EXPECT_LE(line.Live(), 41 * kMiB);
+    EXPECT_EQ(array.Capacity(), int32_t(10 * kMiB));
+    array.Free();
+    EXPECT_EQ(line.Live(), 0);
 }
 
 TEST(FbxDynArrayTest, RemoveAtMovesLaterItemsDownAndRefusesBadIndices) {

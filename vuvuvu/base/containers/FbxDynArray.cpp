@@ -60,7 +60,10 @@ void* ReserveBlock(void* block, int32_t capacity, uint64_t itemSize) {
         HeaderOf(moved)->inRoom = 0;
         return moved;
     }
-    void* grown = FbxReallocMemory(block, bytes);
+    // A first block is sized by a count its caller knows: it gets no spare room, whose
+    // large pages past the items a memory line would charge for growth that may never
+    // come, crowding out blocks the run still needs.
+    void* grown = block ? FbxReallocMemory(block, bytes) : FbxAllocMemoryInUse(bytes, bytes);
     if (!block) {
         HeaderOf(grown)->count = 0;
         HeaderOf(grown)->capacity = 0;
