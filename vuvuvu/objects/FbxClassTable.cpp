@@ -30,18 +30,17 @@ const FbxClassRowSet kObjectModelSet = {"objects", kObjectModelRows, kObjectMode
 
 }  // namespace
 
-FbxClassTable::FbxClassTable() : mSets(FbxProcessTable<FbxClassRowSet>::Make()) {
-    try {
-        AddRowSet(kObjectModelSet);
-    } catch (...) {
-        FbxProcessTable<FbxClassRowSet>::End(mSets);
-        throw;
-    }
+struct FbxClassTable::RowSets : FbxProcessTable<FbxClassRowSet> {};
+
+void FbxClassTable::RowSetsEnd::operator()(RowSets* sets) const noexcept {
+    EndProcessTable(sets);
 }
 
-FbxClassTable::~FbxClassTable() {
-    FbxProcessTable<FbxClassRowSet>::End(mSets);
+FbxClassTable::FbxClassTable() : mSets(MakeProcessTable<RowSets>()) {
+    AddRowSet(kObjectModelSet);
 }
+
+FbxClassTable::~FbxClassTable() = default;
 
 FbxClassTable& FbxClassTable::Get() {
     static FbxClassTable table;

@@ -7,6 +7,7 @@
 // vuvuvu::vuvuvu has every subsystem's rows here before main.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
@@ -16,8 +17,6 @@ namespace vuvuvu {
 
 class FbxClassRegistry;
 class FbxClassTypeTree;
-template <typename T>
-class FbxProcessTable;
 
 struct FbxClassRow {
     int32_t place;           // 1 to FbxClassTable::kPlaceCount, unique across the table, or kProgramPlace
@@ -72,7 +71,11 @@ public:
 private:
     // Its blocks take the default handlers' path, as the process-wide table lives to
     // the process's end.
-    FbxProcessTable<FbxClassRowSet>* mSets;
+    struct RowSets;  // the process-wide list, kept in the source
+    struct RowSetsEnd {
+        void operator()(RowSets* sets) const noexcept;
+    };
+    std::unique_ptr<RowSets, RowSetsEnd> mSets;
 };
 
 }  // namespace vuvuvu

@@ -12,18 +12,17 @@ FbxManagerSteps::Trace gTrace = nullptr;
 // The object model's own steps live with the manager (FbxObjectManager.cpp).
 extern const FbxManagerStepSet kObjectModelManagerSteps;
 
-FbxManagerSteps::FbxManagerSteps() : mSets(FbxProcessTable<FbxManagerStepSet>::Make()) {
-    try {
-        AddStepSet(kObjectModelManagerSteps);
-    } catch (...) {
-        FbxProcessTable<FbxManagerStepSet>::End(mSets);
-        throw;
-    }
+struct FbxManagerSteps::StepSets : FbxProcessTable<FbxManagerStepSet> {};
+
+void FbxManagerSteps::StepSetsEnd::operator()(StepSets* sets) const noexcept {
+    EndProcessTable(sets);
 }
 
-FbxManagerSteps::~FbxManagerSteps() {
-    FbxProcessTable<FbxManagerStepSet>::End(mSets);
+FbxManagerSteps::FbxManagerSteps() : mSets(MakeProcessTable<StepSets>()) {
+    AddStepSet(kObjectModelManagerSteps);
 }
+
+FbxManagerSteps::~FbxManagerSteps() = default;
 
 FbxManagerSteps& FbxManagerSteps::Get() {
     static FbxManagerSteps steps;

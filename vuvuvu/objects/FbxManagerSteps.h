@@ -6,6 +6,7 @@
 // vuvuvu/FbxAllSubsystems.h), so they are in place before main.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
@@ -13,8 +14,6 @@
 namespace vuvuvu {
 
 class FbxObjectManager;
-template <typename T>
-class FbxProcessTable;
 
 enum class FbxManagerStepScope : int32_t {
     eEveryManager = 0,
@@ -95,7 +94,11 @@ private:
 
     // Its blocks take the default handlers' path, as the process-wide sequences live
     // to the process's end.
-    FbxProcessTable<FbxManagerStepSet>* mSets;
+    struct StepSets;  // the process-wide list, kept in the source
+    struct StepSetsEnd {
+        void operator()(StepSets* sets) const noexcept;
+    };
+    std::unique_ptr<StepSets, StepSetsEnd> mSets;
 };
 
 }  // namespace vuvuvu

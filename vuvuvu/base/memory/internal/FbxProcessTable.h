@@ -32,22 +32,10 @@ private:
     int32_t mCapacity = 0;
 };
 
-// The same, of static data of one type. Made and ended on the same path (Make, End),
-// for an owner whose installed header can only point to it.
+// The same, of static data of one type.
 template <typename T>
 class FbxProcessTable {
 public:
-    // std::bad_alloc when memory runs out.
-    static FbxProcessTable* Make() {
-        return new (runtime_blocks::Allocate(sizeof(FbxProcessTable))) FbxProcessTable();
-    }
-    // Null is allowed.
-    static void End(FbxProcessTable* table) {
-        if (!table) return;
-        table->~FbxProcessTable();
-        runtime_blocks::Free(table);
-    }
-
     void AddOnce(const T& item) { mPointers.AddOnce(&item); }
     int32_t Count() const { return mPointers.Count(); }
     const T& At(int32_t index) const { return *static_cast<const T*>(mPointers.At(index)); }
@@ -55,5 +43,20 @@ public:
 private:
     FbxProcessPointers mPointers;
 };
+
+// A table (or a type made of one, which an installed header may name) made and ended
+// on the path its blocks take. std::bad_alloc when memory runs out.
+template <typename Table>
+Table* MakeProcessTable() {
+    return new (runtime_blocks::Allocate(sizeof(Table))) Table();
+}
+
+// Null is allowed.
+template <typename Table>
+void EndProcessTable(Table* table) noexcept {
+    if (!table) return;
+    table->~Table();
+    runtime_blocks::Free(table);
+}
 
 }  // namespace vuvuvu
