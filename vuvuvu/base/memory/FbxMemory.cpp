@@ -107,22 +107,18 @@ void PutRoomInUse(void* block, size_t capacity, size_t room) {
 }
 
 // What a block mapped by itself takes while its owner writes only its first `room`
-// bytes: those and the chunk's header, rounded out to large pages at both ends (the
-// system may make a large page present whole once any of it is written), and the large
-// page of its tail, where the mark is. Charged at the most that can be, wherever the
-// block lies, so that a run's count does not follow where the system placed it.
+// bytes: those with the chunk's header, and the page of its tail, where the mark is,
+// charged at the most any placement gives, so that a run's count does not follow
+// where the system placed it.
 constexpr size_t kChunkHeaderBytes = 16;
 
-size_t InUseCost(size_t room) {
-    constexpr size_t kLargePage = platform::kLargePageBytes;
-    if (room > SIZE_MAX / 2) return SIZE_MAX;
-    return ((room + kChunkHeaderBytes + 2 * kLargePage - 1) & ~(kLargePage - 1)) + kLargePage;
+size_t InUseCost(size_t mapped, size_t room) {
+    if (room > SIZE_MAX / 4) return SIZE_MAX;
+    return platform::MostResident(mapped, room + kChunkHeaderBytes);
 }
 
 size_t TouchedCost(size_t capacity, size_t room) {
-    const size_t whole = platform::BlockCost(capacity);
-    const size_t touched = InUseCost(room < capacity ? room : capacity);
-    return touched < whole ? touched : whole;
+    return InUseCost(platform::BlockCost(capacity), room < capacity ? room : capacity);
 }
 
 // What the open line holds for a block it counted.
@@ -169,8 +165,7 @@ void* CountedBlock(size_t size, Allocate allocate, size_t inUse = SIZE_MAX) {
     const bool roomy = inUse < size && !memory_line::CountsRoomWhole();
     const size_t asked = size + (roomy ? kRoomTailBytes : kMarkBytes);
     const size_t whole = platform::FreshBlockCost(asked);
-    const size_t touched = roomy ? InUseCost(inUse) : whole;
-    const size_t charged = touched < whole ? touched : whole;
+    const size_t charged = roomy ? InUseCost(whole, inUse) : whole;
     if (!memory_line::Spend(charged)) return nullptr;
     const bool holdsHeap = memory_line::HoldsHeap();
     if (holdsHeap && !memory_line::Reserve(charged)) {

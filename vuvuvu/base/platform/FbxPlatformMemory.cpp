@@ -32,6 +32,14 @@ bool AdviseWholePages(void* block, size_t size, int advice) {
 
 }  // namespace
 
+size_t PageBytes() {
+    static const size_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? size_t(size) : size_t{4096};
+    }();
+    return page;
+}
+
 void AdviseLargeBlock(void* block, size_t size) {
 #ifdef MADV_HUGEPAGE
     AdviseWholePages(block, size, MADV_HUGEPAGE);
@@ -48,6 +56,25 @@ void AdviseLargeBlock(void* block, size_t size) {
     (void)block;
     (void)size;
 #endif
+}
+
+size_t MostResident(size_t mapped, size_t front) {
+    constexpr size_t kLargePage = kLargePageBytes;
+    const size_t page = PageBytes();
+    if (front >= mapped) return mapped;
+    const auto roundedUp = [](size_t bytes, size_t to) { return (bytes + to - 1) / to * to; };
+    // Written pages before the first large page, then whole large pages: wherever that
+    // one starts, the front ends at most a large page less a page past its last page.
+    // The tail adds a page, or a whole large page where the mapping ends on one, which
+    // sets where the first starts.
+    const size_t firstWhereTailIsLarge = mapped % kLargePage;
+    const size_t frontThen =
+        front > firstWhereTailIsLarge
+            ? firstWhereTailIsLarge + roundedUp(front - firstWhereTailIsLarge, kLargePage)
+            : firstWhereTailIsLarge;
+    const size_t frontPages = roundedUp(front, page);
+    const size_t most = (frontPages > frontThen ? frontPages : frontThen) + kLargePage;
+    return most < mapped ? most : mapped;
 }
 
 void PopulateBlock(void* block, size_t size) {
@@ -126,19 +153,12 @@ size_t ArenaChunk(size_t size) {
 size_t ExpectedCapacity(size_t size) {
     return ArenaChunk(size) - kSizeField;
 }
-size_t PageSize() {
-    static const size_t page = [] {
-        const long size = sysconf(_SC_PAGESIZE);
-        return size > 0 ? size_t(size) : size_t{4096};
-    }();
-    return page;
-}
 size_t ChunkOf(size_t capacity) {
     return capacity % 16 == kSizeField ? capacity + kSizeField : capacity + kMappedHeader;
 }
 size_t FreshChunk(size_t size) {
     const size_t chunk = ArenaChunk(size);
-    return size < kMappedFrom ? chunk : RoundedUp(chunk, kSizeField, PageSize());
+    return size < kMappedFrom ? chunk : RoundedUp(chunk, kSizeField, PageBytes());
 }
 
 #else
@@ -313,7 +333,7 @@ bool LiesBelowBreak(void* block, size_t capacity) {
 // too, which the 16 bytes past its links cover.
 size_t FreeChunkKeeps() {
     constexpr size_t kHeaderAndLinks = 6 * sizeof(size_t);
-    return 2 * PageSize() + kHeaderAndLinks + 16;
+    return 2 * PageBytes() + kHeaderAndLinks + 16;
 }
 
 // malloc_info's text, one measure at a time (the line measures under its lock).
@@ -453,7 +473,7 @@ ArenaMeasure MeasureMappedArena() {
 }
 
 size_t MappedArenaBlockSlack() {
-    return 3 * PageSize();
+    return 3 * PageBytes();
 }
 
 uintptr_t HeapBreak() {

@@ -12,11 +12,20 @@ constexpr size_t kLargeBlockBytes = size_t{4} << 20;
 // present.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
 
+// The system's small page.
+size_t PageBytes();
+
 // Asks for large pages over the whole pages inside the block, so that filling it
 // takes a fault per large page instead of one per small page; the small pages
 // before the first large page are made present at once. Only advice: a system
 // without large pages ignores it.
 void AdviseLargeBlock(void* block, size_t size);
+
+// The most a mapping of `mapped` bytes, advised as AdviseLargeBlock does, holds
+// resident while only its first `front` bytes and its last page are written,
+// wherever it lies: the system backs a large page only where one lies whole inside
+// the mapping. Never more than `mapped`.
+size_t MostResident(size_t mapped, size_t front);
 
 // Blocks from this size on, below kLargeBlockBytes, are worth making present in
 // one call when they are about to be written whole.
