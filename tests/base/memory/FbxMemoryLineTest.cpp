@@ -22,6 +22,7 @@
 
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
 namespace vuvuvu {
 namespace {
@@ -60,6 +61,31 @@ TEST(FbxMemoryLine, AGrowingBlockIsRefusedWholeAndAShrinkingOneNever) {
     EXPECT_LT(line.Live(), 4 * kMiB);
     FbxFreeMemory(block);
     FbxFreeMemory(filler);
+    EXPECT_EQ(line.Live(), 0);
+}
+
+// A block the heap grows by moving its pages to a larger mapping is never held twice:
+// under a line with room for the grown block alone it grows, and where the heap would
+// copy it (a sanitizer's heap, a block inside the arena) it is refused, still the
+// caller's.
+TEST(FbxMemoryLine, ABlockGrownByMovingItsPagesCountsOnce) {
+    FbxMemoryLine line(4 * kMiB);
+    char* block = static_cast<char*>(FbxAllocMemory(size_t(2 * kMiB)));
+    std::memset(block, 7, size_t(2 * kMiB));
+    const bool moves = platform::GrowsByMovingPages(platform::BlockCapacity(block));
+    char* grown = nullptr;
+    try {
+        grown = static_cast<char*>(FbxReallocMemory(block, size_t(3 * kMiB)));
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(grown != nullptr, moves);
+    if (grown) {
+        block = grown;
+        EXPECT_GE(line.Live(), 3 * kMiB);
+        EXPECT_LT(line.Live(), 4 * kMiB);
+    }
+    EXPECT_EQ(block[2 * kMiB - 1], 7);
+    FbxFreeMemory(block);
     EXPECT_EQ(line.Live(), 0);
 }
 

@@ -281,7 +281,14 @@ void* CountedRealloc(void* block, size_t size) {
     const size_t oldCost = counted ? ChargeOf(block, capacity, count) : 0;
     const size_t asked = size + kMarkBytes;
     const bool grows = asked > capacity;
-    const size_t charged = grows ? platform::FreshBlockCost(asked) : 0;
+    // A block whose pages move to the new one is never resident twice: its charge
+    // carries over, and only the growth is asked for. Not where the arena is mapped,
+    // which glibc may do with huge pages it cannot move.
+    const bool moves =
+        grows && counted && platform::GrowsByMovingPages(capacity) && !memory_line::ArenaMapped();
+    const size_t fresh = grows ? platform::FreshBlockCost(asked) : 0;
+    const size_t carried = moves ? oldCost : 0;
+    const size_t charged = fresh > carried ? fresh - carried : 0;
     if (grows && !memory_line::Spend(charged)) throw std::bad_alloc();
     const bool holdsHeap = memory_line::HoldsHeap();
     if (grows && holdsHeap && !memory_line::Reserve(charged)) {
@@ -301,8 +308,8 @@ void* CountedRealloc(void* block, size_t size) {
     const size_t movedCapacity = platform::BlockCapacity(moved);
     const size_t cost = platform::BlockCost(movedCapacity);
     if (grows) {
-        memory_line::SettleMoved(charged, cost);
-        memory_line::Refund(oldCost);
+        memory_line::SettleMoved(charged + carried, cost);
+        memory_line::Refund(oldCost - carried);
     } else {
         memory_line::SettleMoved(oldCost, cost);
     }

@@ -398,10 +398,11 @@ bool FbxMemoryLine::CountsBlockCost() {
 
 FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     using memory_line::LineState;
-    // Before the state is taken: the first look allocates, and so does the heap's
-    // answer on whether it fills what it hands out.
+    // Before the state is taken: the first look allocates, and so do the heap's
+    // answers on whether it fills what it hands out and moves what it grows.
     const bool tellsCapacity = platform::TellsBlockCapacity();
     const bool fills = platform::FillsFreshBlocks();
+    (void)platform::GrowsByMovingPages(0);
     if (!memory_line::BeginChange()) return;
     // It counts the default handlers' blocks only, at what the heap gives up for each.
     if (!DefaultHandlers() || !tellsCapacity) {

@@ -282,6 +282,28 @@ bool MapsUntouched(size_t capacity) {
 #endif
 }
 
+bool GrowsByMovingPages(size_t capacity) {
+#if defined(__GLIBC__) && !defined(VUVUVU_SANITIZER_HEAP)
+    // glibc's realloc of a mapped block is mremap; it copies only where that fails,
+    // for want of the very room a copy would need, or for a mapping of huge pages,
+    // whose size glibc then rounds to a whole number of them: a block past any
+    // threshold glibc sets itself shows which.
+    static const bool moves = [] {
+        if (!KnowsBlockCost()) return false;
+        constexpr size_t kAsked = (size_t{33} << 20) + 100;
+        void* block = std::malloc(kAsked);
+        if (!block) return false;
+        const size_t held = malloc_usable_size(block);
+        std::free(block);
+        return held % 16 == 0 && (held + kMappedHeader) % kLargePageBytes != 0;
+    }();
+    return capacity % 16 == 0 && moves;
+#else
+    (void)capacity;
+    return false;
+#endif
+}
+
 bool HoldAcrossFork(void (*take)(), void (*give)()) {
     return pthread_atfork(take, give, give) == 0;
 }

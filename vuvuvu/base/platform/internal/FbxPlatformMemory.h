@@ -69,6 +69,12 @@ bool FillsFreshBlocks();
 // heap. True under a malloc whose blocks are not known, where only the bytes asked
 // can be counted.
 bool MapsUntouched(size_t capacity);
+// Whether realloc grows a block that can hold `capacity` bytes by moving its pages
+// to a larger mapping, none of them copied, so that the old block and the new are
+// never resident together: a block glibc mapped by itself, its mappings of small
+// pages. False where it may copy (a sanitizer's heap, another malloc, glibc mapping
+// the system's huge pages, glibc.malloc.hugetlb=2, whose sizes the move refuses).
+bool GrowsByMovingPages(size_t capacity);
 
 // Sets the heap for good so that its resident size can be bounded from outside: one
 // arena for every thread, grown by the program break (HeapBreak) where glibc can,
