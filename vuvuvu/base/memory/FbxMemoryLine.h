@@ -4,7 +4,9 @@
 // take the count past the limit is refused (std::bad_alloc, as any failed
 // allocation), on every thread, decode threads included. A block counts at what the
 // heap gives up for it, its chunk header and rounding included, and is charged at
-// that before it is asked for, so the count never reads past the limit (a program
+// that before it is asked for (a block grown by realloc beside the old one, or by
+// its growth alone where the heap moves its pages instead of copying them), so the
+// count never reads past the limit (a program
 // that tunes glibc's heap to map small blocks may have a moved block pass it by
 // the mapping's rounding); the spare room of a large block mapped by itself counts
 // only as an array grows into it, pages never written taking no memory (by its
