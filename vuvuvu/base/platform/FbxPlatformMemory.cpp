@@ -153,8 +153,11 @@ size_t ArenaChunk(size_t size) {
 size_t ExpectedCapacity(size_t size) {
     return ArenaChunk(size) - kSizeField;
 }
+bool MappedByItself(size_t capacity) {
+    return capacity % 16 != kSizeField;
+}
 size_t ChunkOf(size_t capacity) {
-    return capacity % 16 == kSizeField ? capacity + kSizeField : capacity + kMappedHeader;
+    return MappedByItself(capacity) ? capacity + kMappedHeader : capacity + kSizeField;
 }
 size_t FreshChunk(size_t size) {
     const size_t chunk = ArenaChunk(size);
@@ -275,7 +278,7 @@ bool MapsUntouched(size_t capacity) {
     (void)capacity;
     return true;
 #elif defined(__GLIBC__)
-    return !KnowsBlockCost() || capacity % 16 == 0;
+    return !KnowsBlockCost() || MappedByItself(capacity);
 #else
     (void)capacity;
     return true;
@@ -295,9 +298,9 @@ bool GrowsByMovingPages(size_t capacity) {
         if (!block) return false;
         const size_t held = malloc_usable_size(block);
         std::free(block);
-        return held % 16 == 0 && (held + kMappedHeader) % kLargePageBytes != 0;
+        return MappedByItself(held) && (held + kMappedHeader) % kLargePageBytes != 0;
     }();
-    return capacity % 16 == 0 && moves;
+    return moves && MappedByItself(capacity);
 #else
     (void)capacity;
     return false;
@@ -346,7 +349,7 @@ void KeepLargePagesToAdvised() {
 
 bool LiesBelowBreak(void* block, size_t capacity) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(block);
-    return capacity % 16 == kSizeField && start >= gArenaStart && start + capacity <= HeapBreak();
+    return !MappedByItself(capacity) && start >= gArenaStart && start + capacity <= HeapBreak();
 }
 
 // Of a free chunk the trim went through, the most of its bytes that stay on resident
@@ -509,8 +512,7 @@ HeapRoom TrimHeap() {
 }
 
 BlockPlace PlaceOf(void* block, size_t capacity, bool arenaMapped) {
-    // Only a block mapped by itself holds a multiple of 16 bytes.
-    if (capacity % 16 != kSizeField) return BlockPlace::Apart;
+    if (MappedByItself(capacity)) return BlockPlace::Apart;
     if (arenaMapped || LiesBelowBreak(block, capacity)) return BlockPlace::Arena;
     // One arena for every thread: a chunk of it the break does not bound lies in a
     // mapping glibc took for it.

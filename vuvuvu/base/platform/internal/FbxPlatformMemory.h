@@ -107,7 +107,9 @@ struct ArenaMeasure {
     size_t resident = 0;
 };
 // Gives the free pages of a held heap's arena back to the system and measures it.
-// Slow: glibc walks its free chunks for both.
+// Slow: glibc walks its free chunks for both. One call at a time in the process (it
+// reads glibc's list into one buffer): a line calls it under its measuring lock, or
+// as it opens, while no other line can be open.
 ArenaMeasure MeasureMappedArena();
 // What making a block in an arena that grows by mappings can make resident past the
 // block's cost: the pages its ends and the next chunk's header touch.
