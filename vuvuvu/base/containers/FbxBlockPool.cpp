@@ -8,20 +8,33 @@
 #include "vuvuvu/base/threads/FbxMutex.h"
 
 namespace vuvuvu {
+namespace {
+
+// A free list through its blocks: a free block's first 8 bytes hold the next one.
+void PushFree(void*& head, void* block) {
+    std::memcpy(block, &head, sizeof(void*));
+    head = block;
+}
+
+// Null when the list is empty.
+void* PopFree(void*& head) {
+    void* block = head;
+    if (block) std::memcpy(&head, block, sizeof(void*));
+    return block;
+}
+
+}  // namespace
 
 void FbxLockedStack::Push(void* block) {
     FbxLockGuard<FbxSpinLock> guard(mLock);
-    std::memcpy(block, &mHead, sizeof(void*));
-    mHead = block;
+    PushFree(mHead, block);
 }
 
 void* FbxLockedStack::Pop() {
     // The head is read under the lock: another thread may take the last block
     // between a check outside it and the unlink.
     FbxLockGuard<FbxSpinLock> guard(mLock);
-    void* block = mHead;
-    if (block) std::memcpy(&mHead, block, sizeof(void*));
-    return block;
+    return PopFree(mHead);
 }
 
 void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool concurrent) {
@@ -37,10 +50,7 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
 }
 
 void* FbxBlockPool::Pop() {
-    if (mConcurrent) return mLockedStack.Pop();
-    void* block = mPlainHead;
-    if (block) std::memcpy(&mPlainHead, block, sizeof(void*));
-    return block;
+    return mConcurrent ? mLockedStack.Pop() : PopFree(mPlainHead);
 }
 
 void* FbxBlockPool::Allocate() {
@@ -62,8 +72,7 @@ void FbxBlockPool::Release(void* block) {
         mLockedStack.Push(block);
         FbxAtomicIncrement(mFreeCount);
     } else {
-        std::memcpy(block, &mPlainHead, sizeof(void*));
-        mPlainHead = block;
+        PushFree(mPlainHead, block);
         ++mFreeCount;
     }
 }
