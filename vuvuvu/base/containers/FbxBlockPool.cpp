@@ -50,18 +50,18 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
 }
 
 void* FbxBlockPool::Pop() {
-    return mConcurrent ? mLockedStack.Pop() : PopFree(mPlainHead);
+    if (mConcurrent) {
+        void* block = mLockedStack.Pop();
+        if (block) FbxAtomicDecrement(mFreeCount);
+        return block;
+    }
+    void* block = PopFree(mPlainHead);
+    if (block) --mFreeCount;
+    return block;
 }
 
 void* FbxBlockPool::Allocate() {
-    if (void* block = Pop()) {
-        if (mConcurrent) {
-            FbxAtomicDecrement(mFreeCount);
-        } else {
-            --mFreeCount;
-        }
-        return block;
-    }
+    if (void* block = Pop()) return block;
     if (!mResizable && FreeCount() >= mMaximum) return nullptr;
     return FbxAllocMemory(mBlockSize);
 }
@@ -78,14 +78,7 @@ void FbxBlockPool::Release(void* block) {
 }
 
 void FbxBlockPool::Flush() {
-    while (void* block = Pop()) {
-        if (mConcurrent) {
-            FbxAtomicDecrement(mFreeCount);
-        } else {
-            --mFreeCount;
-        }
-        FbxFreeMemory(block);
-    }
+    while (void* block = Pop()) FbxFreeMemory(block);
 }
 
 void FbxBlockPool::Reset() {
