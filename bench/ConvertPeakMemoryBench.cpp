@@ -12,9 +12,7 @@
 // that must also convert: exit 0 and the model written; some under a line set just
 // above their peak (keyed curves and the shapes that needed most at 1.15 x it, a big pose at 20 MiB
 // past it). A crash, any other status, a peak past the line or a valid file not converted fails the
-// bench. A row of the third kind ("pending") is a valid file that does not convert under its line yet:
-// a run that ends cleanly without converting is shown and passes, anything else holds it as a valid
-// file; once it converts in every run, the bench says so, for the row to become one of the second kind.
+// bench.
 //
 // Each run's address space is capped at its line + 4 GiB (RLIMIT_AS), so a file
 // that would take tens of GiB ends there (a failed allocation: a clean failure, an
@@ -70,8 +68,7 @@ constexpr uint64_t kCapAboveLine = uint64_t{4} << 30;
 
 // What a row's file must do: stay under the line or fail cleanly, or (a valid file)
 // stay under it and convert. fbxhostile.py --list names the kind.
-// A pending row is a valid file that may not convert under its line yet.
-enum class RowKind { Hostile, Converts, Pending };
+enum class RowKind { Hostile, Converts };
 
 struct Run {
     uint64_t peakBytes = 0;
@@ -174,14 +171,8 @@ struct Case {
     uint64_t PeakLine() const { return std::max(DefaultLine(), uint64_t{4} << 30); }
     uint64_t Line() const { return setLine != 0 ? setLine : DefaultLine(); }
     uint64_t Cap() const { return Line() + kCapAboveLine; }
-    bool MustConvert() const { return kind != RowKind::Hostile; }
+    bool MustConvert() const { return kind == RowKind::Converts; }
 };
-
-// A pending row's run that ended as a valid file not yet converting may.
-bool PendingRefusal(const Run& run, const Case& row) {
-    return row.kind == RowKind::Pending && run.exited && run.status == 255 && run.failedLine &&
-           !run.outputLeft && run.peakBytes <= row.Line();
-}
 
 // What a run did against its row; empty when it is allowed.
 std::string Fault(const Run& run, const Case& row) {
@@ -189,7 +180,6 @@ std::string Fault(const Run& run, const Case& row) {
         return run.peakBytes == 0 ? "did not start" : "CRASH (signal " + std::to_string(run.status) + ")";
     if (run.peakBytes > row.Line()) return "OVER the line";
     if (run.status == 0 && run.failedLine) return "exit 0 after a Failed line";
-    if (PendingRefusal(run, row)) return "";
     if (row.MustConvert()) {
         if (run.status != 0) return "NOT CONVERTED";
         return run.modelLeft ? "" : "exit 0 without the model";
@@ -204,7 +194,6 @@ std::string Fault(const Run& run, const Case& row) {
 std::string Outcome(const Run& run, const Case& row) {
     const std::string fault = Fault(run, row);
     if (!fault.empty()) return fault;
-    if (PendingRefusal(run, row)) return "not converted yet (pending), failed cleanly";
     return run.status == 0 ? "converted under the line" : "failed cleanly";
 }
 
@@ -307,7 +296,7 @@ bool PrintLeastLines(const std::vector<Case>& cases, int runs, int confirm, cons
                            .peakBytes));
         const double peak = vuvuvu::bench::SpreadOf(peaks).median;
         const LeastLine least = FindLeastLine(c, uint64_t(peak), confirm, console);
-        std::string note = c.kind == RowKind::Pending ? "pending" : "";
+        std::string note;
         ok = ok && least.over == 0;
         if (least.over != 0)
             note += (note.empty() ? "" : "; ") + std::to_string(least.over) + " runs OVER the line";
@@ -357,9 +346,7 @@ int main(int argc, char** argv) {
         if (fields.size() < 3 || fields.size() > 5) continue;
         bool take = wanted.empty();
         for (const std::string& name : wanted) take = take || name == fields[0];
-        const RowKind kind = fields[1] == "converts"  ? RowKind::Converts
-                             : fields[1] == "pending" ? RowKind::Pending
-                                                      : RowKind::Hostile;
+        const RowKind kind = fields[1] == "converts" ? RowKind::Converts : RowKind::Hostile;
         const uint64_t setLine = fields.size() >= 4 ? std::strtoull(fields[3].c_str(), nullptr, 10) : 0;
         std::vector<std::string> variables;
         if (fields.size() == 5)
@@ -416,11 +403,9 @@ int main(int argc, char** argv) {
                 floorPeak.high);
     std::printf("%-31s %10s %9s %26s %9s %8s %7s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
                 "peak/line", "wall s", "CPU s", "exit", "outcome");
-    std::vector<std::string> nowConverting;
     for (const Case& c : cases) {
         std::vector<double> peaks, walls, cpus;
         const Run* shown = &c.runs.front();
-        bool refusedPending = false;
         for (const Run& run : c.runs) {
             peaks.push_back(double(run.peakBytes) / kMiB);
             walls.push_back(run.wallSeconds);
@@ -428,13 +413,8 @@ int main(int argc, char** argv) {
             if (!Fault(run, c).empty()) {
                 ok = false;
                 shown = &run;
-            } else if (PendingRefusal(run, c)) {
-                refusedPending = true;
-                if (Fault(*shown, c).empty()) shown = &run;
             }
         }
-        if (c.kind == RowKind::Pending && !refusedPending && Fault(*shown, c).empty())
-            nowConverting.push_back(c.name);
         // Every run of a file ends the same way, or the worst is shown.
         std::string outcome = Outcome(*shown, c);
         for (const Run& run : c.runs)
@@ -446,15 +426,9 @@ int main(int argc, char** argv) {
                     double(c.size) / 1000.0, double(c.Line()) / kMiB, span,
                     peak.median * kMiB / double(c.Line()), vuvuvu::bench::SpreadOf(walls).median,
                     vuvuvu::bench::SpreadOf(cpus).median, ExitText(*shown).c_str(), outcome.c_str());
-        std::printf("%-31s   %s%s; said: %s\n", "",
-                    c.kind == RowKind::Converts  ? "must convert: "
-                    : c.kind == RowKind::Pending ? "must convert once no longer pending: "
-                                                 : "",
-                    c.what.c_str(), shown->lastLine.c_str());
+        std::printf("%-31s   %s%s; said: %s\n", "", c.MustConvert() ? "must convert: " : "", c.what.c_str(),
+                    shown->lastLine.c_str());
     }
-    for (const std::string& name : nowConverting)
-        std::printf("%s converted in every run: it can be a \"converts\" row now (fbxhostile.py PENDING)\n",
-                    name.c_str());
     removeFiles();
     std::printf(ok ? "every run stayed under its line or failed cleanly, and every valid file converted\n"
                    : "SOME RUNS CROSSED THEIR LINE, CRASHED, FAILED UNCLEANLY OR DID NOT CONVERT\n");

@@ -64,8 +64,9 @@ private:
     void Grow(size_t size);
 
     // Zeroed slots in blocks of 2^16 (a smaller table in one block of its size), each
-    // below the size the heap maps by itself: slots made as the table grows take the
-    // room the heap holds free (what the meshes gave back) before the system's.
+    // below the size the heap maps by itself once held to memory lines (1 MiB,
+    // vuvuvu::FbxHoldHeapToLines): slots made as the table grows take the room the heap
+    // holds free (what the meshes gave back) before the system's.
     class SlotBlocks {
     public:
         SlotBlocks() = default;

@@ -143,6 +143,12 @@ def measured_run(tarvik, input_path, line, variables, set_line=True):
     return {"exit": status, "peak": peak, "said": lines[-1] if lines else "", "errors": "\n".join(kept)}
 
 
+def median_peak(pool, tarvik, path):
+    """The median peak of three runs under a 4 GiB line, no setting."""
+    runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
+    return sorted(r["peak"] for r in runs)[1]
+
+
 def exit_text(status):
     if status is None:
         return "none"
@@ -191,10 +197,7 @@ def blocked_break(args, pool, say):
     number of runs that faulted."""
     blocker = build_preload(args.folder, "block-break")
     paths = [write_scene(args.folder, name, expression) for name, expression, _ in BLOCKED_SCENES]
-    peaks = []
-    for path in paths:
-        runs = list(pool.map(lambda _: measured_run(args.tarvik, path, 4 << 30, {}), range(3)))
-        peaks.append(sorted(r["peak"] for r in runs)[1])
+    peaks = [median_peak(pool, args.tarvik, path) for path in paths]
     jobs = []
     for (name, _, what), path, peak in zip(BLOCKED_SCENES, paths, peaks):
         lines = [(default_line(path), False, "default")] + [(int(f * peak), True, "%.2f x" % f) for f in BLOCKED_LINES]
@@ -252,10 +255,7 @@ def main(argv):
         lines = [int(v) for v in args.lines.split(",")]
         peaks = [0] * len(lines)
     else:
-        peaks = []
-        for path in paths:
-            runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
-            peaks.append(sorted(r["peak"] for r in runs)[1])
+        peaks = [median_peak(pool, tarvik, path) for path in paths]
         lines = [int(1.15 * p) for p in peaks]
     say("")
     say("| scene | what | peak MiB (no setting, 4 GiB line) | line MiB |")

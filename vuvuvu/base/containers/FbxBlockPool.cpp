@@ -8,20 +8,33 @@
 #include "vuvuvu/base/threads/FbxMutex.h"
 
 namespace vuvuvu {
+namespace {
+
+// A free list through its blocks: a free block's first 8 bytes hold the next one.
+void PushFree(void*& head, void* block) {
+    std::memcpy(block, &head, sizeof(void*));
+    head = block;
+}
+
+// Null when the list is empty.
+void* PopFree(void*& head) {
+    void* block = head;
+    if (block) std::memcpy(&head, block, sizeof(void*));
+    return block;
+}
+
+}  // namespace
 
 void FbxLockedStack::Push(void* block) {
     FbxLockGuard<FbxSpinLock> guard(mLock);
-    std::memcpy(block, &mHead, sizeof(void*));
-    mHead = block;
+    PushFree(mHead, block);
 }
 
 void* FbxLockedStack::Pop() {
     // The head is read under the lock: another thread may take the last block
     // between a check outside it and the unlink.
     FbxLockGuard<FbxSpinLock> guard(mLock);
-    void* block = mHead;
-    if (block) std::memcpy(&mHead, block, sizeof(void*));
-    return block;
+    return PopFree(mHead);
 }
 
 void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool concurrent) {
@@ -37,21 +50,18 @@ void FbxBlockPool::Init(uint64_t blockSize, int64_t count, bool resizable, bool 
 }
 
 void* FbxBlockPool::Pop() {
-    if (mConcurrent) return mLockedStack.Pop();
-    void* block = mPlainHead;
-    if (block) std::memcpy(&mPlainHead, block, sizeof(void*));
+    if (mConcurrent) {
+        void* block = mLockedStack.Pop();
+        if (block) FbxAtomicDecrement(mFreeCount);
+        return block;
+    }
+    void* block = PopFree(mPlainHead);
+    if (block) --mFreeCount;
     return block;
 }
 
 void* FbxBlockPool::Allocate() {
-    if (void* block = Pop()) {
-        if (mConcurrent) {
-            FbxAtomicDecrement(mFreeCount);
-        } else {
-            --mFreeCount;
-        }
-        return block;
-    }
+    if (void* block = Pop()) return block;
     if (!mResizable && FreeCount() >= mMaximum) return nullptr;
     return FbxAllocMemory(mBlockSize);
 }
@@ -62,21 +72,13 @@ void FbxBlockPool::Release(void* block) {
         mLockedStack.Push(block);
         FbxAtomicIncrement(mFreeCount);
     } else {
-        std::memcpy(block, &mPlainHead, sizeof(void*));
-        mPlainHead = block;
+        PushFree(mPlainHead, block);
         ++mFreeCount;
     }
 }
 
 void FbxBlockPool::Flush() {
-    while (void* block = Pop()) {
-        if (mConcurrent) {
-            FbxAtomicDecrement(mFreeCount);
-        } else {
-            --mFreeCount;
-        }
-        FbxFreeMemory(block);
-    }
+    while (void* block = Pop()) FbxFreeMemory(block);
 }
 
 void FbxBlockPool::Reset() {

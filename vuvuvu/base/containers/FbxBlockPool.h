@@ -52,6 +52,7 @@ public:
     uint64_t BlockSize() const { return mBlockSize; }
 
 private:
+    // The newest free block, taken off the free list and its count; null when none.
     void* Pop();
 
     int64_t mMaximum = 0;
