@@ -140,10 +140,8 @@ bool FbxReplacingFileSet::HoldMediaFolder() {
     if (!mMediaLock || mMediaLock->IsHeld() || mMediaFolder.IsEmpty()) return true;
     if (!mMediaLockFault.IsEmpty()) return false;
     if (mMediaLock->Take(mMediaFolder.Text(), mMediaLockWait)) return true;
-    if (mMediaLockFault.IsEmpty()) {
-        mMediaLockFault.AssignText("another process holds the lock of the media folder ");
-        mMediaLockFault.AppendText(mMediaFolder.Text());
-    }
+    mMediaLockFault.AssignText("another process holds the lock of the media folder ");
+    mMediaLockFault.AppendText(mMediaFolder.Text());
     return false;
 }
 
