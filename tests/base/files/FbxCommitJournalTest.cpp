@@ -322,6 +322,10 @@ TEST(FbxCommitJournal, ADamagedRecordMovesNothing) {
         {"a number past 64 bits",
          [](const JournalScene&) { return std::string("M in.fbm/skin.png 1 99999999999999999999999 -\n"); }},
         {"a line of no kind", [](const JournalScene&) { return std::string("X in.fbm/skin.png\n"); }},
+        {"a line of more parts than any",
+         [](const JournalScene& s) {
+             return "M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + std::string(100000, ' ') + "\n";
+         }},
     };
     struct Form {
         const char* label;

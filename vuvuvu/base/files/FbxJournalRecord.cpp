@@ -257,23 +257,33 @@ bool Birth(std::string_view token, Identity& identity) {
     return true;
 }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    size_t start = 0;
-    while (start <= line.size()) {
+// The parts of a line between its spaces, as many as the longest line has ("A <name>
+// <aside> <device> <inode> <birth>"): a line of more is none of the record's, and is
+// not split past them, however many spaces it holds.
+struct Tokens {
+    static constexpr size_t kMost = 6;
+    std::string_view at[kMost];
+    size_t count = 0;
+    const std::string_view& operator[](size_t i) const { return at[i]; }
+    size_t size() const { return count; }
+};
+
+bool Split(std::string_view line, Tokens& tokens) {
+    for (size_t start = 0;;) {
+        if (tokens.count == Tokens::kMost) return false;
         const size_t space = line.find(' ', start);
-        tokens.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
-        if (space == std::string_view::npos) break;
+        tokens.at[tokens.count++] =
+            line.substr(start, space == std::string_view::npos ? space : space - start);
+        if (space == std::string_view::npos) return true;
         start = space + 1;
     }
-    return tokens;
 }
 
 // One line of the record's body, checked whole; a record of the first form gives an
 // identity without its birth.
 bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& line) {
-    const std::vector<std::string_view> tokens = Tokens(text);
-    if (tokens[0].size() != 1) return false;
+    Tokens tokens;
+    if (!Split(text, tokens) || tokens[0].size() != 1) return false;
     line.kind = tokens[0][0];
     size_t names = 1;
     bool identity = true;
