@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
@@ -47,6 +49,22 @@ std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fa
 std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
 std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
+// With gKeepSetAside, every allocation of the library's is refused from the first name
+// kept on, while the handlers below are in place.
+std::atomic<bool> gRefuseMemoryOnceKept{false};
+std::atomic<bool> gMemoryRefused{false};
+
+void* RefusingMalloc(size_t size) {
+    return gMemoryRefused ? nullptr : std::malloc(size);
+}
+
+void* RefusingCalloc(size_t count, size_t size) {
+    return gMemoryRefused ? nullptr : std::calloc(count, size);
+}
+
+void* RefusingRealloc(void* block, size_t size) {
+    return gMemoryRefused ? nullptr : std::realloc(block, size);
+}
 
 bool IsSetAsideName(const char* path) {
     const size_t length = std::strlen(path);
@@ -58,6 +76,7 @@ bool IsSetAsideName(const char* path) {
 
 int Unlinked(int folder, const char* path, int flags) {
     if (gKeepSetAside && IsSetAsideName(path)) {
+        if (gRefuseMemoryOnceKept) gMemoryRefused = true;
         errno = EPERM;
         return -1;
     }
@@ -994,46 +1013,78 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
+// The library's handlers, refusing as gMemoryRefused says, for the life of the scope.
+struct RefusingHandlers {
+    RefusingHandlers() : mBefore(FbxGetMemoryHandlers()) {
+        FbxMemoryHandlers refusing = mBefore;
+        refusing.malloc = RefusingMalloc;
+        refusing.calloc = RefusingCalloc;
+        refusing.realloc = RefusingRealloc;
+        EXPECT_TRUE(FbxSetMemoryHandlers(refusing));
+    }
+    ~RefusingHandlers() {
+        FbxSetMemoryHandlers(mBefore);
+        gMemoryRefused = false;
+    }
+    RefusingHandlers(const RefusingHandlers&) = delete;
+    RefusingHandlers& operator=(const RefusingHandlers&) = delete;
+    FbxMemoryHandlers mBefore;
+};
+
 // A commit whose earlier file, or the user's texture its media replaced, the system
 // will not remove (an immutable file) stands, and says where each stays, by both
 // names, for its caller to tell; so too the name beside its own a media file kept to
-// the commit.
+// the commit. With no memory left to name them it stands all the same, every path
+// having moved, and says that much.
 TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
-    folder.Write("in.fbx.bin", "earlier");
-    fs::create_directories(folder.Path() / "in.fbm");
-    folder.Write("in.fbm/skin.png", "mine");
-    FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-    FbxMadeFiles made;
-    const std::string trusted = folder.File("in.fbm") + "/";
-    ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
-              FbxMadeFiles::Written::eWritten);
-    FbxDiskFile file;
-    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
-    ASSERT_GE(entry, 0);
-    EXPECT_EQ(file.Write("new", 3), 3u);
-    EXPECT_TRUE(set.Finish(entry, file));
-    gKeepSetAside = true;
-    const FbxReplacingFileSet::Committed committed = set.Commit(&made);
-    gKeepSetAside = false;
-    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
-    const Tree now = JournalTreeOf(folder.Path());
-    EXPECT_EQ(now.at("in.fbx.bin"), "new");
-    EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
-    std::string said = set.LeftBehind();
-    for (const auto& [name, bytes] : now) {
-        if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
-        EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
-        const std::string path = folder.File(name);
-        // The media file's name beside its own, which it kept to the commit, is its
-        // second name.
-        const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
-                                  (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
-        EXPECT_NE(said.find(stays), std::string::npos) << said;
+    for (const bool memoryRefused : {false, true}) {
+        SCOPED_TRACE(memoryRefused ? "no memory to name them" : "memory to name them");
+        const testing_support::TempFolder folder;
+        folder.Write("in.fbx", "input");
+        folder.Write("in.fbx.bin", "earlier");
+        fs::create_directories(folder.Path() / "in.fbm");
+        folder.Write("in.fbm/skin.png", "mine");
+        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxMadeFiles made;
+        const std::string trusted = folder.File("in.fbm") + "/";
+        ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
+                  FbxMadeFiles::Written::eWritten);
+        FbxDiskFile file;
+        const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(file.Write("new", 3), 3u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        gKeepSetAside = true;
+        gRefuseMemoryOnceKept = memoryRefused;
+        FbxReplacingFileSet::Committed committed = FbxReplacingFileSet::Committed::eNotWhole;
+        {
+            const RefusingHandlers refusing;
+            EXPECT_NO_THROW(committed = set.Commit(&made));
+        }
+        gKeepSetAside = false;
+        gRefuseMemoryOnceKept = false;
+        EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
+        const Tree now = JournalTreeOf(folder.Path());
+        EXPECT_EQ(now.at("in.fbx.bin"), "new");
+        EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
+        std::string said = set.LeftBehind();
+        if (memoryRefused) {
+            EXPECT_NE(said.find("out of memory to name them"), std::string::npos) << said;
+            continue;
+        }
+        for (const auto& [name, bytes] : now) {
+            if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
+            EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
+            const std::string path = folder.File(name);
+            // The media file's name beside its own, which it kept to the commit, is its
+            // second name.
+            const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
+                                      (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
+            EXPECT_NE(said.find(stays), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
     }
-    EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
 }
 
 // An append whose bytes landed though its call failed (a full disk) is cut back, and
