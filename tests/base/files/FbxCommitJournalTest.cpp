@@ -37,6 +37,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -297,6 +298,20 @@ TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
             EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
         }
     }
+}
+
+// A line's check is what records already on the disk hold (SipHash-2-4 of its place
+// and text under the header's key): a later build reads them by it.
+TEST(FbxCommitJournal, ALinesCheckIsTheOneRecordsHold) {
+    journal::RecordKey key;
+    for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(i);
+    char header[journal::kHeaderLength];
+    journal::FormatHeader(key, header);
+    EXPECT_EQ(std::string(header, sizeof header),
+              "vuvuvu commit journal 3 000102030405060708090a0b0c0d0e0f 39ce17eb9efd18b2\n");
+    char mark[journal::kLongestStateLine];
+    const size_t length = journal::FormatState(key, 0x0706050403020100, true, mark);
+    EXPECT_EQ(std::string(mark, length), "state 1 854b113326a24740\n");
 }
 
 // Each record names real files by their real identities; only what it may not name,
