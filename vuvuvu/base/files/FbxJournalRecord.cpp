@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kFirstFormHeader = "vuvuvu commit journal 1\n";
 constexpr std::string_view kSecondFormHeader = "vuvuvu commit journal 2\n";
+// Both earlier forms are read past a header of the one length.
+static_assert(kFirstFormHeader.size() == kSecondFormHeader.size());
 constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
