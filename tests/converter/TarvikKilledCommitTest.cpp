@@ -267,6 +267,14 @@ struct Case {
     std::vector<std::pair<std::string, std::string>> earlier;  // "" makes a folder
 };
 
+// The folder most cases start from: earlier outputs for the run to replace and a
+// texture of the user's for its media to set aside.
+const Case kEarlierOutputsAndTexture{"earlier outputs and a user's texture",
+                                     {{"in.fbx.bin", "earlier bin"},
+                                      {"in.fbx.anm", "earlier anm"},
+                                      {"in.fbm", ""},
+                                      {"in.fbm/skin.png", "mine"}}};
+
 constexpr const char* kWithMedia = "converter7_media_7500.fbx";
 constexpr const char* kWithoutMedia = "converter7_7400.fbx";
 
@@ -411,11 +419,7 @@ TEST(TarvikKilledCommit, TheNextRunRemovesTheNewFilesOfARunKilledBeforeItsCommit
 TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
     const Case cases[] = {
         {"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}},
-        {"a user's texture and earlier outputs",
-         {{"in.fbx.bin", "earlier bin"},
-          {"in.fbx.anm", "earlier anm"},
-          {"in.fbm", ""},
-          {"in.fbm/skin.png", "mine"}}},
+        kEarlierOutputsAndTexture,
         {"a user's empty media folder", {{"in.fbm", ""}}},
         {"no media folder", {}},
     };
@@ -429,13 +433,7 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
 // or media, waits under a unique name noted before it is made, which the recovery
 // removes, so a kill while one waits there leaves nothing either.
 TEST(TarvikKilledCommit, WithoutProcTheNextRunPutsRightARunKilledAnywhere) {
-    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile,
-                   {"a user's texture and earlier outputs",
-                    {{"in.fbx.bin", "earlier bin"},
-                     {"in.fbx.anm", "earlier anm"},
-                     {"in.fbm", ""},
-                     {"in.fbm/skin.png", "mine"}}},
-                   true);
+    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, kEarlierOutputsAndTexture, true);
 }
 
 // The names alone, for a message.
@@ -474,16 +472,11 @@ void LayTorn(const fs::path& killed, const fs::path& to, const std::string& reco
 // run, which ends as an uninterrupted one does. (The tears are recovered in this
 // process, against the real run's record; a whole program run each would cost too much.)
 TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
-    const Case layout{"earlier outputs and a user's texture",
-                      {{"in.fbx.bin", "earlier bin"},
-                       {"in.fbx.anm", "earlier anm"},
-                       {"in.fbm", ""},
-                       {"in.fbm/skin.png", "mine"}}};
     Entries before;
     Entries after;
     {
         const vuvuvu::testing_support::TempFolder whole;
-        Lay(whole, kWithMedia, layout);
+        Lay(whole, kWithMedia, kEarlierOutputsAndTexture);
         before = EntriesBelow(whole.Path());
         const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
@@ -500,7 +493,7 @@ TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
     std::vector<Killed> kills;
     for (int write = 1;; ++write) {
         Killed killed{std::make_unique<vuvuvu::testing_support::TempFolder>(), "", ""};
-        Lay(*killed.folder, kWithMedia, layout);
+        Lay(*killed.folder, kWithMedia, kEarlierOutputsAndTexture);
         int status = -1;
         waitpid(StartRun(killed.folder->Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, write),
                 &status, 0);
@@ -607,15 +600,10 @@ ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, 
 // the input's lock, says so, fails and touches nothing; the first then ends whole,
 // and the folder holds its set.
 TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
-    const Case layout{"earlier outputs and a user's texture",
-                      {{"in.fbx.bin", "earlier bin"},
-                       {"in.fbx.anm", "earlier anm"},
-                       {"in.fbm", ""},
-                       {"in.fbm/skin.png", "mine"}}};
     Entries after;
     {
         const vuvuvu::testing_support::TempFolder whole;
-        Lay(whole, kWithMedia, layout);
+        Lay(whole, kWithMedia, kEarlierOutputsAndTexture);
         const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         after = EntriesBelow(whole.Path());
@@ -626,7 +614,7 @@ TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
     for (const auto& [label, hold] : holds) {
         SCOPED_TRACE(std::string("the first held ") + label);
         const vuvuvu::testing_support::TempFolder folder;
-        Lay(folder, kWithMedia, layout);
+        Lay(folder, kWithMedia, kEarlierOutputsAndTexture);
         HeldRun first;
         first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
         int status = -1;

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,8 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // Failures the system may answer with, put in by the test: each is off (0) but while
@@ -47,6 +50,22 @@ std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fa
 std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
 std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
+// With gKeepSetAside, every allocation of the library's is refused from the first name
+// kept on, while the handlers below are in place.
+std::atomic<bool> gRefuseMemoryOnceKept{false};
+std::atomic<bool> gMemoryRefused{false};
+
+void* RefusingMalloc(size_t size) {
+    return gMemoryRefused ? nullptr : std::malloc(size);
+}
+
+void* RefusingCalloc(size_t count, size_t size) {
+    return gMemoryRefused ? nullptr : std::calloc(count, size);
+}
+
+void* RefusingRealloc(void* block, size_t size) {
+    return gMemoryRefused ? nullptr : std::realloc(block, size);
+}
 
 bool IsSetAsideName(const char* path) {
     const size_t length = std::strlen(path);
@@ -58,6 +77,7 @@ bool IsSetAsideName(const char* path) {
 
 int Unlinked(int folder, const char* path, int flags) {
     if (gKeepSetAside && IsSetAsideName(path)) {
+        if (gRefuseMemoryOnceKept) gMemoryRefused = true;
         errno = EPERM;
         return -1;
     }
@@ -280,6 +300,20 @@ TEST(FbxCommitJournal, AWholeRecordGoesBackOrForwardByItsMark) {
     }
 }
 
+// A line's check is what records already on the disk hold (SipHash-2-4 of its place
+// and text under the header's key): a later build reads them by it.
+TEST(FbxCommitJournal, ALinesCheckIsTheOneRecordsHold) {
+    journal::RecordKey key;
+    for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(i);
+    char header[journal::kHeaderLength];
+    journal::FormatHeader(key, header);
+    EXPECT_EQ(std::string(header, sizeof header),
+              "vuvuvu commit journal 3 000102030405060708090a0b0c0d0e0f 39ce17eb9efd18b2\n");
+    char mark[journal::kLongestStateLine];
+    const size_t length = journal::FormatState(key, 0x0706050403020100, true, mark);
+    EXPECT_EQ(std::string(mark, length), "state 1 854b113326a24740\n");
+}
+
 // Each record names real files by their real identities; only what it may not name,
 // or its being damaged, stops it. The record is kept under a name that says so, where
 // no later run takes it for one to recover, and said.
@@ -322,6 +356,10 @@ TEST(FbxCommitJournal, ADamagedRecordMovesNothing) {
         {"a number past 64 bits",
          [](const JournalScene&) { return std::string("M in.fbm/skin.png 1 99999999999999999999999 -\n"); }},
         {"a line of no kind", [](const JournalScene&) { return std::string("X in.fbm/skin.png\n"); }},
+        {"a line of more parts than any",
+         [](const JournalScene& s) {
+             return "M in.fbm/skin.png " + s.Id("out/in.fbm/skin.png") + std::string(100000, ' ') + "\n";
+         }},
     };
     struct Form {
         const char* label;
@@ -990,46 +1028,78 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
+// The library's handlers, refusing as gMemoryRefused says, for the life of the scope.
+struct RefusingHandlers {
+    RefusingHandlers() : mBefore(FbxGetMemoryHandlers()) {
+        FbxMemoryHandlers refusing = mBefore;
+        refusing.malloc = RefusingMalloc;
+        refusing.calloc = RefusingCalloc;
+        refusing.realloc = RefusingRealloc;
+        EXPECT_TRUE(FbxSetMemoryHandlers(refusing));
+    }
+    ~RefusingHandlers() {
+        FbxSetMemoryHandlers(mBefore);
+        gMemoryRefused = false;
+    }
+    RefusingHandlers(const RefusingHandlers&) = delete;
+    RefusingHandlers& operator=(const RefusingHandlers&) = delete;
+    FbxMemoryHandlers mBefore;
+};
+
 // A commit whose earlier file, or the user's texture its media replaced, the system
 // will not remove (an immutable file) stands, and says where each stays, by both
 // names, for its caller to tell; so too the name beside its own a media file kept to
-// the commit.
+// the commit. With no memory left to name them it stands all the same, every path
+// having moved, and says that much.
 TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
-    folder.Write("in.fbx.bin", "earlier");
-    fs::create_directories(folder.Path() / "in.fbm");
-    folder.Write("in.fbm/skin.png", "mine");
-    FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-    FbxMadeFiles made;
-    const std::string trusted = folder.File("in.fbm") + "/";
-    ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
-              FbxMadeFiles::Written::eWritten);
-    FbxDiskFile file;
-    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
-    ASSERT_GE(entry, 0);
-    EXPECT_EQ(file.Write("new", 3), 3u);
-    EXPECT_TRUE(set.Finish(entry, file));
-    gKeepSetAside = true;
-    const FbxReplacingFileSet::Committed committed = set.Commit(&made);
-    gKeepSetAside = false;
-    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
-    const Tree now = JournalTreeOf(folder.Path());
-    EXPECT_EQ(now.at("in.fbx.bin"), "new");
-    EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
-    std::string said = set.LeftBehind();
-    for (const auto& [name, bytes] : now) {
-        if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
-        EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
-        const std::string path = folder.File(name);
-        // The media file's name beside its own, which it kept to the commit, is its
-        // second name.
-        const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
-                                  (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
-        EXPECT_NE(said.find(stays), std::string::npos) << said;
+    for (const bool memoryRefused : {false, true}) {
+        SCOPED_TRACE(memoryRefused ? "no memory to name them" : "memory to name them");
+        const testing_support::TempFolder folder;
+        folder.Write("in.fbx", "input");
+        folder.Write("in.fbx.bin", "earlier");
+        fs::create_directories(folder.Path() / "in.fbm");
+        folder.Write("in.fbm/skin.png", "mine");
+        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+        FbxMadeFiles made;
+        const std::string trusted = folder.File("in.fbm") + "/";
+        ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
+                  FbxMadeFiles::Written::eWritten);
+        FbxDiskFile file;
+        const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+        ASSERT_GE(entry, 0);
+        EXPECT_EQ(file.Write("new", 3), 3u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        gKeepSetAside = true;
+        gRefuseMemoryOnceKept = memoryRefused;
+        FbxReplacingFileSet::Committed committed = FbxReplacingFileSet::Committed::eNotWhole;
+        {
+            const RefusingHandlers refusing;
+            EXPECT_NO_THROW(committed = set.Commit(&made));
+        }
+        gKeepSetAside = false;
+        gRefuseMemoryOnceKept = false;
+        EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
+        const Tree now = JournalTreeOf(folder.Path());
+        EXPECT_EQ(now.at("in.fbx.bin"), "new");
+        EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
+        std::string said = set.LeftBehind();
+        if (memoryRefused) {
+            EXPECT_NE(said.find("out of memory to name them"), std::string::npos) << said;
+            continue;
+        }
+        for (const auto& [name, bytes] : now) {
+            if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
+            EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
+            const std::string path = folder.File(name);
+            // The media file's name beside its own, which it kept to the commit, is its
+            // second name.
+            const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
+                                      (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
+            EXPECT_NE(said.find(stays), std::string::npos) << said;
+        }
+        EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
     }
-    EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
 }
 
 // An append whose bytes landed though its call failed (a full disk) is cut back, and

@@ -240,6 +240,17 @@ void RemoveUniquelyNamed(const RecordRead& record, const Line& line, const std::
     outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, unique), unique, "remove");
 }
 
+// Where the user's entry of an E or A line waits under a name of the run's, below the
+// record's folder; empty when it is nowhere.
+std::string AsideOf(const Line& line, const std::string& folder, std::optional<SetAsideEntries>& asides) {
+    if (line.kind == 'A')
+        return IdentityBelow(folder, FolderPrefixed(line)) == line.identity ? FolderPrefixed(line)
+                                                                            : std::string();
+    if (!asides) asides.emplace(folder);
+    const std::string aside = asides->Find(line.name, line.identity);
+    return aside.empty() ? aside : FbxJoinedPath(FbxFolderOf(line.name), FbxLeafOf(aside));
+}
+
 // Whether an entry the record names by identity is found under a name it gives it.
 // None is when the folder was moved to another file system since (every device and
 // inode differs), or when all it names is gone.
@@ -252,13 +263,9 @@ bool AnyFound(const RecordRead& record, const std::string& folder, std::optional
                     return true;
                 break;
             case 'E':
-                if (IdentityOf(named.path) == line.identity) return true;
-                if (!asides) asides.emplace(folder);
-                if (!asides->Find(line.name, line.identity).empty()) return true;
-                break;
             case 'A':
                 if (IdentityBelow(folder, line.name) == line.identity ||
-                    IdentityBelow(folder, FolderPrefixed(line)) == line.identity)
+                    !AsideOf(line, folder, asides).empty())
                     return true;
                 break;
             case 'M':
@@ -282,17 +289,6 @@ bool NamesTheFoldersDevice(const RecordRead& record, const std::string& folder) 
     for (const Line& line : record.lines)
         if (line.identity.present && line.identity.device == status.device) return true;
     return false;
-}
-
-// Where the user's entry of an E or A line waits under a name of the run's, below the
-// record's folder; empty when it is nowhere.
-std::string AsideOf(const Line& line, const std::string& folder, std::optional<SetAsideEntries>& asides) {
-    if (line.kind == 'A')
-        return IdentityBelow(folder, FolderPrefixed(line)) == line.identity ? FolderPrefixed(line)
-                                                                            : std::string();
-    if (!asides) asides.emplace(folder);
-    const std::string aside = asides->Find(line.name, line.identity);
-    return aside.empty() ? aside : FbxJoinedPath(FbxFolderOf(line.name), FbxLeafOf(aside));
 }
 
 void RollBack(const RecordRead& record, const std::string& folder, const char* journalPath,
@@ -378,9 +374,8 @@ void RollForward(const RecordRead& record, const std::string& folder, Outcome& o
         if (line.kind == 'E') {
             // Still at its path: an entry that could not go, which stays.
             if (IdentityOf(named.path) == line.identity) continue;
-            if (!asides) asides.emplace(folder);
-            const std::string aside = asides->Find(line.name, line.identity);
-            if (!aside.empty()) outcome.Check(Removed(aside), FbxLeafOf(aside), "remove");
+            const std::string aside = AsideOf(line, folder, asides);
+            if (!aside.empty()) outcome.Check(Removed(FbxJoinedPath(folder, aside)), aside, "remove");
         } else if (line.kind == 'A' || line.kind == 'O') {
             const std::string other = FolderPrefixed(line);
             if (IdentityBelow(folder, other) == line.identity)

@@ -1,8 +1,10 @@
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "vuvuvu/base/files/FbxByteOrder.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 
@@ -12,38 +14,30 @@ namespace {
 
 constexpr std::string_view kFirstFormHeader = "vuvuvu commit journal 1\n";
 constexpr std::string_view kSecondFormHeader = "vuvuvu commit journal 2\n";
+// Both earlier forms are read past a header of the one length.
+static_assert(kFirstFormHeader.size() == kSecondFormHeader.size());
 constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-uint64_t RotateLeft(uint64_t value, int bits) {
-    return (value << bits) | (value >> (64 - bits));
-}
-
-uint64_t LittleEndian64(const unsigned char* bytes) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
 // SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
 uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
-    const uint64_t k0 = LittleEndian64(key.bytes);
-    const uint64_t k1 = LittleEndian64(key.bytes + 8);
+    const uint64_t k0 = FbxLoadUnsigned(key.bytes, 8, false);
+    const uint64_t k1 = FbxLoadUnsigned(key.bytes + 8, 8, false);
     uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
     uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
     uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
     uint64_t v3 = k1 ^ 0x7465646279746573ULL;
     const auto round = [&] {
         v0 += v1;
-        v1 = RotateLeft(v1, 13) ^ v0;
-        v0 = RotateLeft(v0, 32);
+        v1 = std::rotl(v1, 13) ^ v0;
+        v0 = std::rotl(v0, 32);
         v2 += v3;
-        v3 = RotateLeft(v3, 16) ^ v2;
+        v3 = std::rotl(v3, 16) ^ v2;
         v0 += v3;
-        v3 = RotateLeft(v3, 21) ^ v0;
+        v3 = std::rotl(v3, 21) ^ v0;
         v2 += v1;
-        v1 = RotateLeft(v1, 17) ^ v2;
-        v2 = RotateLeft(v2, 32);
+        v1 = std::rotl(v1, 17) ^ v2;
+        v2 = std::rotl(v2, 32);
     };
     const auto take = [&](uint64_t word) {
         v3 ^= word;
@@ -53,13 +47,10 @@ uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
     };
     take(offset);
     const uint64_t length = 8 + text.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8)
-        take(LittleEndian64(reinterpret_cast<const unsigned char*>(text.data() + at)));
-    uint64_t last = length << 56;
-    for (size_t i = 0; at + i < text.size(); ++i)
-        last |= uint64_t(static_cast<unsigned char>(text[at + i])) << (8 * i);
-    take(last);
+    for (; at + 8 <= text.size(); at += 8) take(FbxLoadUnsigned(bytes + at, 8, false));
+    take(length << 56 | FbxLoadUnsigned(bytes + at, int(text.size() - at), false));
     v2 ^= 0xff;
     for (int i = 0; i < 4; ++i) round();
     return v0 ^ v1 ^ v2 ^ v3;
@@ -257,23 +248,33 @@ bool Birth(std::string_view token, Identity& identity) {
     return true;
 }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    size_t start = 0;
-    while (start <= line.size()) {
+// The parts of a line between its spaces, as many as the longest line has ("A <name>
+// <aside> <device> <inode> <birth>"): a line of more is none of the record's, and is
+// not split past them, however many spaces it holds.
+struct Tokens {
+    static constexpr size_t kMost = 6;
+    std::string_view at[kMost];
+    size_t count = 0;
+    const std::string_view& operator[](size_t i) const { return at[i]; }
+    size_t size() const { return count; }
+};
+
+bool Split(std::string_view line, Tokens& tokens) {
+    for (size_t start = 0;;) {
+        if (tokens.count == Tokens::kMost) return false;
         const size_t space = line.find(' ', start);
-        tokens.push_back(line.substr(start, space == std::string_view::npos ? space : space - start));
-        if (space == std::string_view::npos) break;
+        tokens.at[tokens.count++] =
+            line.substr(start, space == std::string_view::npos ? space : space - start);
+        if (space == std::string_view::npos) return true;
         start = space + 1;
     }
-    return tokens;
 }
 
 // One line of the record's body, checked whole; a record of the first form gives an
 // identity without its birth.
 bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& line) {
-    const std::vector<std::string_view> tokens = Tokens(text);
-    if (tokens[0].size() != 1) return false;
+    Tokens tokens;
+    if (!Split(text, tokens) || tokens[0].size() != 1) return false;
     line.kind = tokens[0][0];
     size_t names = 1;
     bool identity = true;

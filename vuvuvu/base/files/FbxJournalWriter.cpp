@@ -220,16 +220,15 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     std::string name;
     if (!path || !MediaNameOf(path, name)) return Noted::eNone;
     const bool beside = kind == 'A' || kind == 'T';
-    const bool identity = kind == 'A' || kind == 'M';
     if ((beside && (!asideLeaf || !journal::IsNameBeside(asideLeaf, FbxLeafOf(name)))) ||
-        (identity && !entry)) {
+        (kind == 'A' && !entry)) {
         Refuse(EINVAL);
         return Noted::eFailed;
     }
     std::string line(1, kind);
     journal::AppendName(line, name);
     if (beside) journal::AppendName(line, asideLeaf);
-    if (identity) journal::AppendIdentity(line, journal::IdentityFrom(*entry));
+    if (kind == 'A') journal::AppendIdentity(line, journal::IdentityFrom(*entry));
     line += '\n';
     std::string sealed;
     sealed.reserve(line.size() + journal::kCheckLength + 1);

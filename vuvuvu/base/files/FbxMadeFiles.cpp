@@ -193,13 +193,13 @@ struct NewFile {
     int descriptor = -1;
     FbxMadeFiles::Entry* temporary = nullptr;  // armed while a named one waits
     bool kept = false;                         // the temporary name stays beside the name until Keep
-    platform::FileStatus identity;
 
     bool Make(FbxMadeFiles::Entry* beside) {
-        descriptor = platform::CreateUnnamedFileAt(folder, identity);
+        platform::FileStatus made;
+        descriptor = platform::CreateUnnamedFileAt(folder, made);
         if (descriptor >= 0) return true;
         const platform::UndoHold hold;
-        descriptor = platform::CreateUniqueFileAt(folder, const_cast<char*>(beside->step.aside), identity);
+        descriptor = platform::CreateUniqueFileAt(folder, const_cast<char*>(beside->step.aside), made);
         if (descriptor < 0) return false;
         temporary = beside;
         platform::ArmUndo(temporary->step);

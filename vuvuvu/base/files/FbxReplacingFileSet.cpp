@@ -140,11 +140,14 @@ bool FbxReplacingFileSet::HoldMediaFolder() {
     if (!mMediaLock || mMediaLock->IsHeld() || mMediaFolder.IsEmpty()) return true;
     if (!mMediaLockFault.IsEmpty()) return false;
     if (mMediaLock->Take(mMediaFolder.Text(), mMediaLockWait)) return true;
-    if (mMediaLockFault.IsEmpty()) {
-        mMediaLockFault.AssignText("another process holds the lock of the media folder ");
-        mMediaLockFault.AppendText(mMediaFolder.Text());
-    }
+    mMediaLockFault.AssignText("another process holds the lock of the media folder ");
+    mMediaLockFault.AppendText(mMediaFolder.Text());
     return false;
+}
+
+const char* FbxReplacingFileSet::LeftBehind() const {
+    return mLeftBehindUnnamed ? "some stay under set-aside names (out of memory to name them)"
+                              : mLeftBehind.Text();
 }
 
 const char* FbxReplacingFileSet::NotingFault() const {
@@ -155,6 +158,7 @@ const char* FbxReplacingFileSet::NotingFault() const {
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
     mLeftBehind.Clear();
+    mLeftBehindUnnamed = false;
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
             mFailedPath.AssignText(entry->earlier.Path());
@@ -226,14 +230,21 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     const bool taken = done == mEntries.Count();
     if (taken && marked) {
         // What the system would not remove stays under its set-aside name, to be said.
-        for (const Entry* entry : mEntries) {
-            if (!entry->earlier.LeftAt()) continue;
-            if (!mLeftBehind.IsEmpty()) mLeftBehind.AppendText("; ");
-            mLeftBehind.AppendText(entry->earlier.Path());
-            mLeftBehind.AppendText(" stays as ");
-            mLeftBehind.AppendText(entry->earlier.LeftAt());
+        // The commit stands: memory refused for the text fails it no more, and says
+        // only that.
+        try {
+            for (const Entry* entry : mEntries) {
+                if (!entry->earlier.LeftAt()) continue;
+                if (!mLeftBehind.IsEmpty()) mLeftBehind.AppendText("; ");
+                mLeftBehind.AppendText(entry->earlier.Path());
+                mLeftBehind.AppendText(" stays as ");
+                mLeftBehind.AppendText(entry->earlier.LeftAt());
+            }
+            if (keptWith) keptWith->SayLeftAside(mLeftBehind);
+        } catch (const std::bad_alloc&) {
+            mLeftBehind.Clear();
+            mLeftBehindUnnamed = true;
         }
-        if (keptWith) keptWith->SayLeftAside(mLeftBehind);
     }
     Committed committed = Committed::eInPlace;
     if (!noted) {

@@ -117,8 +117,9 @@ public:
     const char* FailedPath() const { return mFailedPath.Text(); }
     // After a Commit that stands, what it could not remove of what the set replaced
     // (an earlier file, a user's file the media kept with it set aside), each path and
-    // the name it stays under, for the caller to say; else the empty text.
-    const char* LeftBehind() const { return mLeftBehind.Text(); }
+    // the name it stays under, for the caller to say; else the empty text. Where memory
+    // ran out for that text, a fixed one that says so.
+    const char* LeftBehind() const;
 
 private:
     // Notes what a read makes for the set in its journal.
@@ -142,6 +143,7 @@ private:
     FbxCharString mMediaLockFault;
     FbxCharString mFailedPath;
     FbxCharString mLeftBehind;
+    bool mLeftBehindUnnamed = false;  // memory refused for mLeftBehind
 };
 
 }  // namespace vuvuvu

@@ -49,10 +49,8 @@ public:
     // under the set's lock `lockPath` for the record's making: 'F' the folder `path`
     // (absolute, a closing "/" aside), missing until then; 'A' the user's file at
     // `path`, of the identity in `entry`, to be set aside under `asideLeaf` beside it;
-    // 'M' the file of the identity in `entry`, unnamed or under a name beside `path`,
-    // to be written and then named `path`; 'T' the file to be made under the unique
-    // name `asideLeaf` beside `path`, and named `path` too. Throws std::bad_alloc
-    // before anything is written.
+    // 'T' the file to be made under the unique name `asideLeaf` beside `path`, and
+    // named `path` too. Throws std::bad_alloc before anything is written.
     enum class Noted {
         eNoted,
         eNone,    // nothing to note in: a path elsewhere, or no record to be had
