@@ -548,12 +548,10 @@ bool FbxFieldValues::Reload(FbxFileChannel& channel) {
 void FbxFieldValues::ReleaseScratch() {
     // The buffer is counted freed first: the pool keeps what fits beside the buffers
     // still in use.
-    FbxFileAccount* account = mShared ? mShared->account : nullptr;
-    FbxScratchPool* pool = mShared ? mShared->pool : nullptr;
-    if (account) account->BufferFreed(mBufferBytes);
+    if (mShared->account) mShared->account->BufferFreed(mBufferBytes);
     mBufferBytes = 0;
-    if (pool) {
-        pool->Give(mScratch, mScratchCapacity);
+    if (mShared->pool) {
+        mShared->pool->Give(mScratch, mScratchCapacity);
     } else {
         FbxFreeIfSet(mScratch);
     }
@@ -567,8 +565,8 @@ char* FbxFieldValues::NewScratch(uint64_t bytes) {
 }
 
 char* FbxFieldValues::AllocScratch(uint64_t bytes) {
-    if (FbxScratchPool* pool = mShared ? mShared->pool : nullptr) {
-        mScratch = static_cast<char*>(pool->Take(bytes, mScratchCapacity));
+    if (mShared->pool) {
+        mScratch = static_cast<char*>(mShared->pool->Take(bytes, mScratchCapacity));
     } else {
         mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
         mScratchCapacity = bytes;
@@ -693,7 +691,7 @@ bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize
                                   bool byteSwapped) const {
     if (stored.encoding == 1) {
         const int64_t fileOffset = mFileOffset + (stored.data - mData);
-        FbxArrayDecodeAhead* ahead = mShared ? mShared->ahead : nullptr;
+        FbxArrayDecodeAhead* ahead = mShared->ahead;
         if (!(ahead && ahead->Take(fileOffset, stored.length, stored.decodedBytes, out)) &&
             !FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes))
             return false;
@@ -727,8 +725,8 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
     // The occurrence's earlier decode is released before this one is spent.
     ReleaseScratch();
-    if (FbxFileAccount* account = mShared ? mShared->account : nullptr) {
-        if (!account->SpendForBuffer(stored.decodedBytes)) return nullptr;
+    if (mShared->account) {
+        if (!mShared->account->SpendForBuffer(stored.decodedBytes)) return nullptr;
         mBufferBytes = stored.decodedBytes;
     }
     char* out = AllocScratch(uint64_t(stored.decodedBytes));
