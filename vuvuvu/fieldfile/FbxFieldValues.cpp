@@ -487,24 +487,23 @@ int32_t FbxFieldValues::CopyTexts(int32_t first, T* out, int32_t count, int32_t&
     notNumbers = 0;
     if (mData || first < 0 || first > mTexts.Count() || count < 0) return -1;
     const int32_t n = std::min(count, mTexts.Count() - first);
+    // The texts quoted with more beside them, in order, are no numbers whatever they read as.
+    const int32_t* quotedEnd = mQuotedWithMore.end();
+    const int32_t* quoted = std::lower_bound(mQuotedWithMore.begin(), quotedEnd, first);
     for (int32_t k = 0; k < n; ++k) {
+        bool number = quoted == quotedEnd || *quoted != first + k;
+        if (!number) ++quoted;
         const char* text = mTexts[first + k];
         const int64_t length = int64_t(std::strlen(text));
         if constexpr (std::is_same_v<T, double>) {
-            if (!FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k])) {
-                out[k] = 0.0;
-                ++notNumbers;
-            }
+            number = number && FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k]);
+            if (!number) out[k] = 0.0;
         } else {
             int64_t value = 0;
-            if (!FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value)) ++notNumbers;
-            out[k] = KeptWhole<T>(value);
+            number = number && FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value);
+            out[k] = number ? KeptWhole<T>(value) : T(0);
         }
-    }
-    for (const int32_t quoted : mQuotedWithMore) {
-        if (quoted < first || quoted >= first + n) continue;
-        out[quoted - first] = T(0);
-        ++notNumbers;
+        if (!number) ++notNumbers;
     }
     return n;
 }
