@@ -205,7 +205,7 @@ bool FbxFieldValues::IndexUniformValues() {
 void FbxFieldValues::AddText(const char* text, bool quotedWithMore) {
     // Room for the note first, so that a refusal leaves no text unnoted.
     if (quotedWithMore && mQuotedWithMore.Count() == mQuotedWithMore.Capacity())
-        mQuotedWithMore.Reserve(std::max(4, mQuotedWithMore.Capacity() * 2));
+        mQuotedWithMore.Reserve(detail::NextCapacity(mQuotedWithMore.Capacity(), false));
     mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
     if (quotedWithMore) mQuotedWithMore.Append(mTexts.Count() - 1);
 }
