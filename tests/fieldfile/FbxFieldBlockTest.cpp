@@ -308,6 +308,26 @@ TEST(FbxFieldValues, UniformNumbersReadAsTheirOwnGetters) {
     EXPECT_EQ(ascii.CopyUniformNumbers(0, out, 10), -1);
 }
 
+// A text quoted with more beside its quotes is one value that is no number, whatever
+// it reads as, counted once: in a copy from the start and from past it alike.
+TEST(FbxFieldValues, TextsQuotedWithMoreAreNoNumbersCountedOnce) {
+    FbxFieldValues v;
+    v.AddText("1");
+    v.AddText("x", true);  // "x"y
+    v.AddText("2", true);  // "2"y
+    v.AddText("x");
+    v.AddText("3");
+    double reals[5] = {-7, -7, -7, -7, -7};
+    int32_t ints[5] = {-7, -7, -7, -7, -7};
+    int32_t notNumbers = -1;
+    ASSERT_EQ(v.CopyTextNumbers(0, reals, 5, notNumbers), 5);
+    EXPECT_EQ(notNumbers, 3);
+    EXPECT_EQ(std::vector<double>(reals, reals + 5), (std::vector<double>{1, 0, 0, 0, 3}));
+    ASSERT_EQ(v.CopyTextNumbers(2, ints, 5, notNumbers), 3);
+    EXPECT_EQ(notNumbers, 2);
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 5), (std::vector<int32_t>{0, 0, 3, -7, -7}));
+}
+
 // A long list of plain numbers copied whole gives its pages back and reads them again
 // from the file, answering as before; its neighbours keep theirs. A file changed under
 // the reader (cut short, a type code changed, a number changed in place) leaves the

@@ -504,6 +504,34 @@ TEST(FbxFieldFileTest, TextArrayCountsThatAreNoPlainNumberAreDamage) {
     }
 }
 
+// A text array "A" of `count` elements spelled as `elements`, read whole as a reader that
+// asks the count first and reads into storage of its own does, or as one that takes the
+// file's: the elements read, none when the read fails, and the status code after it.
+template <typename T>
+std::vector<T> ReadSpelledArray(const std::string& elements, int32_t count, bool countFirst,
+                                const T* (FbxFieldFile::*readValue)(int32_t&),
+                                int32_t (FbxFieldFile::*readInto)(T*, int32_t), int32_t& code) {
+    Opened opened(
+        WriteText("spelled.fbx", "A: *" + std::to_string(count) + " {\n\ta: " + elements + "\n}\n"));
+    FbxFieldFile& f = opened.file;
+    if (!opened.ok || !f.OpenReadField("A")) {
+        ADD_FAILURE() << "no array to read";
+        return {};
+    }
+    std::vector<T> into(static_cast<size_t>(count));
+    const T* values = into.data();
+    int32_t read = 0;
+    if (countFirst) {
+        EXPECT_EQ(f.ArrayValueCount(), count);
+        read = (f.*readInto)(into.data(), count);
+    } else {
+        values = (f.*readValue)(read);
+    }
+    f.CloseReadField();
+    code = opened.status.Code();
+    return std::vector<T>(values, values + read);
+}
+
 // Every value of a text array is a number: one that is not ("x", an empty quoted text,
 // a lone sign, a number with more after it, a quoted number with more beside its quotes,
 // "nan" with more) is damage as a lying count is, in the bare layout writers use and in
@@ -539,27 +567,16 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
             for (bool countFirst : {false, true}) {
                 SCOPED_TRACE(std::string(c.value) + " beside " + other +
                              (countFirst ? " (count first)" : ""));
-                Opened opened(WriteText("value_spelled.fbx",
-                                        std::string("V: *3 {\n\ta: 1.5,") + c.value + "," + other + "\n}\n"));
-                ASSERT_TRUE(opened.ok);
-                FbxFieldFile& f = opened.file;
-                ASSERT_TRUE(f.OpenReadField("V"));
-                double into[3] = {};
-                const double* values = into;
-                int32_t read = 0;
-                if (countFirst) {
-                    EXPECT_EQ(f.ArrayValueCount(), 3);
-                    read = f.ReadDoubleArrayInto(into, 3);
-                } else {
-                    values = f.ReadDoubleArrayValue(read);
-                }
-                f.CloseReadField();
-                EXPECT_EQ(opened.status.Code(), c.number ? 0 : 7);
+                int32_t code = -1;
+                const std::vector<double> values = ReadSpelledArray(
+                    std::string("1.5,") + c.value + "," + other, 3, countFirst,
+                    &FbxFieldFile::ReadDoubleArrayValue, &FbxFieldFile::ReadDoubleArrayInto, code);
+                EXPECT_EQ(code, c.number ? 0 : 7);
                 if (!c.number) {
-                    EXPECT_EQ(read, 0);
+                    EXPECT_EQ(values.size(), 0u);
                     continue;
                 }
-                ASSERT_EQ(read, 3);
+                ASSERT_EQ(values.size(), 3u);
                 EXPECT_EQ(values[0], 1.5);
                 if (std::isnan(c.read)) {
                     EXPECT_TRUE(std::isnan(values[1])) << values[1];
@@ -598,23 +615,12 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreDamage) {
             for (bool countFirst : {false, true}) {
                 SCOPED_TRACE(std::string(c.value) + " beside " + other +
                              (countFirst ? " (count first)" : ""));
-                Opened opened(WriteText("whole_spelled.fbx",
-                                        std::string("I: *2 {\n\ta: ") + other + "," + c.value + "\n}\n"));
-                ASSERT_TRUE(opened.ok);
-                FbxFieldFile& f = opened.file;
-                ASSERT_TRUE(f.OpenReadField("I"));
-                int32_t into[2] = {};
-                const int32_t* values = into;
-                int32_t read = 0;
-                if (countFirst) {
-                    EXPECT_EQ(f.ArrayValueCount(), 2);
-                    read = f.ReadIntArrayInto(into, 2);
-                } else {
-                    values = f.ReadIntArrayValue(read);
-                }
-                f.CloseReadField();
-                EXPECT_EQ(opened.status.Code(), c.number ? 0 : 7);
-                ASSERT_EQ(read, c.number ? 2 : 0);
+                int32_t code = -1;
+                const std::vector<int32_t> values =
+                    ReadSpelledArray(std::string(other) + "," + c.value, 2, countFirst,
+                                     &FbxFieldFile::ReadIntArrayValue, &FbxFieldFile::ReadIntArrayInto, code);
+                EXPECT_EQ(code, c.number ? 0 : 7);
+                ASSERT_EQ(values.size(), c.number ? 2u : 0u);
                 if (c.number) {
                     EXPECT_EQ(values[0], 1);
                     EXPECT_EQ(values[1], c.read);

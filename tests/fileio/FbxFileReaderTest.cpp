@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
@@ -161,6 +166,40 @@ TEST_F(FbxFileReaderTest, TheCopyReadsInBlocksOf32KiBUntilAReadGivesNothing) {
     EXPECT_EQ(object.reads, (std::vector<uint64_t>{32768, 32768, 1, 0}));
     EXPECT_EQ(FbxFileSizeOnDisk(copy.Text()), 65537);
     FbxDeleteFile(copy.Text());
+}
+
+// Memory refused at any point of the copy passes on as the refusal, and the file the
+// copy made goes with it.
+TEST_F(FbxFileReaderTest, ACopyRefusedMemoryLeavesNoFile) {
+    const testing_support::TempFolder folder;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", folder.Path().c_str(), 1);
+    for (int allowed = 0;; ++allowed) {
+        SCOPED_TRACE(allowed);
+        bool destroyed = false;
+        MemoryFileObject object(std::string(40000, 'x'), &destroyed);
+        FbxCharString copy;
+        bool refused = false;
+        {
+            const testing::FbxAllocationLimit limit(allowed);
+            try {
+                copy = FbxFileReader::CopyToTemporaryFile(object);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+        }
+        if (!refused) {
+            EXPECT_EQ(FbxFileSizeOnDisk(copy.Text()), 40000);
+            break;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    }
+    if (previous) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 
 TEST_F(FbxFileReaderTest, ACopyStillOpenIsRemovedWithTheReader) {

@@ -572,7 +572,7 @@ int64_t FbxAsciiParser::FindNameColon(const char* text, int64_t position, int64_
 
 int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64_t limit, bool limitIsMarker,
                                        FbxAsciiToken& token) {
-    token = FbxAsciiToken{position, position, '\0', false, false, false};
+    token = FbxAsciiToken{position, position};
     const char limitSeparator = limitIsMarker ? '@' : '\0';
     int64_t i = position;
     while (i < limit) {

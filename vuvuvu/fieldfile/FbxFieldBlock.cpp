@@ -130,7 +130,6 @@ FbxFieldGroup* FbxFieldBlock::AddFieldGroup(const char* name) {
         group->later.Reserve(std::min(detail::NextCapacity(group->later.Capacity(), false), most));
     }
     FbxFieldValues* values = mValues.Add();
-    mShared = FbxFieldValuesShared{mPool, mAccount, mAhead};
     values->SetShared(&mShared);
     if (group->first)
         group->later.Append(values);
@@ -153,10 +152,8 @@ FbxFieldBlock* FbxFieldBlock::OpenChildBlock(int64_t childOffset, int64_t childE
     mChild->mParent = this;
     mChild->mBufferOwner = tail ? mBufferOwner : nullptr;
     mChild->mLimit = childEnd;
-    mChild->mPool = mPool;
-    mChild->mAccount = mAccount;
+    mChild->mShared = mShared;
     mChild->mDecodePool = mDecodePool;
-    mChild->mAhead = mAhead;
     return mChild.get();
 }
 
@@ -194,12 +191,12 @@ void FbxFieldBlock::DecodeAhead() {
     // The first record entered below a root (the "Objects" of a file) decodes for all
     // its children at once; a record too large to hold compressed in memory leaves it
     // to its children.
-    if (mAhead || !mParent || !mDecodePool || mDecodePool->Threads() < 2 || !mChannel ||
+    if (mShared.ahead || !mParent || !mDecodePool || mDecodePool->Threads() < 2 || !mChannel ||
         !mChannel->RootIsOpen() || mLimit <= mStart || mLimit - mStart > kSharedBufferLimit)
         return;
     mOwnAhead = FbxMakeOwned<FbxArrayDecodeAhead>(*mChannel, mStart, mLimit, mRecordWidth, mByteSwapped,
-                                                  mAccount, *mDecodePool);
-    mAhead = mOwnAhead.get();
+                                                  mShared.account, *mDecodePool);
+    mShared.ahead = mOwnAhead.get();
 }
 
 bool FbxFieldBlock::LoadBinary() {

@@ -205,7 +205,7 @@ bool FbxFieldValues::IndexUniformValues() {
 void FbxFieldValues::AddText(const char* text, bool quotedWithMore) {
     // Room for the note first, so that a refusal leaves no text unnoted.
     if (quotedWithMore && mQuotedWithMore.Count() == mQuotedWithMore.Capacity())
-        mQuotedWithMore.Reserve(std::max(4, mQuotedWithMore.Capacity() * 2));
+        mQuotedWithMore.Reserve(detail::NextCapacity(mQuotedWithMore.Capacity(), false));
     mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
     if (quotedWithMore) mQuotedWithMore.Append(mTexts.Count() - 1);
 }
@@ -487,24 +487,23 @@ int32_t FbxFieldValues::CopyTexts(int32_t first, T* out, int32_t count, int32_t&
     notNumbers = 0;
     if (mData || first < 0 || first > mTexts.Count() || count < 0) return -1;
     const int32_t n = std::min(count, mTexts.Count() - first);
+    // The texts quoted with more beside them, in order, are no numbers whatever they read as.
+    const int32_t* quotedEnd = mQuotedWithMore.end();
+    const int32_t* quoted = std::lower_bound(mQuotedWithMore.begin(), quotedEnd, first);
     for (int32_t k = 0; k < n; ++k) {
+        bool number = quoted == quotedEnd || *quoted != first + k;
+        if (!number) ++quoted;
         const char* text = mTexts[first + k];
         const int64_t length = int64_t(std::strlen(text));
         if constexpr (std::is_same_v<T, double>) {
-            if (!FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k])) {
-                out[k] = 0.0;
-                ++notNumbers;
-            }
+            number = number && FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k]);
+            if (!number) out[k] = 0.0;
         } else {
             int64_t value = 0;
-            if (!FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value)) ++notNumbers;
-            out[k] = KeptWhole<T>(value);
+            number = number && FbxReadWholeTextNumber<int64_t, Int64FromText>(text, length, value);
+            out[k] = number ? KeptWhole<T>(value) : T(0);
         }
-    }
-    for (const int32_t quoted : mQuotedWithMore) {
-        if (quoted < first || quoted >= first + n) continue;
-        out[quoted - first] = T(0);
-        ++notNumbers;
+        if (!number) ++notNumbers;
     }
     return n;
 }
@@ -548,12 +547,10 @@ bool FbxFieldValues::Reload(FbxFileChannel& channel) {
 void FbxFieldValues::ReleaseScratch() {
     // The buffer is counted freed first: the pool keeps what fits beside the buffers
     // still in use.
-    FbxFileAccount* account = mShared ? mShared->account : nullptr;
-    FbxScratchPool* pool = mShared ? mShared->pool : nullptr;
-    if (account) account->BufferFreed(mBufferBytes);
+    if (mShared->account) mShared->account->BufferFreed(mBufferBytes);
     mBufferBytes = 0;
-    if (pool) {
-        pool->Give(mScratch, mScratchCapacity);
+    if (mShared->pool) {
+        mShared->pool->Give(mScratch, mScratchCapacity);
     } else {
         FbxFreeIfSet(mScratch);
     }
@@ -567,8 +564,8 @@ char* FbxFieldValues::NewScratch(uint64_t bytes) {
 }
 
 char* FbxFieldValues::AllocScratch(uint64_t bytes) {
-    if (FbxScratchPool* pool = mShared ? mShared->pool : nullptr) {
-        mScratch = static_cast<char*>(pool->Take(bytes, mScratchCapacity));
+    if (mShared->pool) {
+        mScratch = static_cast<char*>(mShared->pool->Take(bytes, mScratchCapacity));
     } else {
         mScratch = static_cast<char*>(FbxAllocBytes(bytes ? bytes : 1));
         mScratchCapacity = bytes;
@@ -693,7 +690,7 @@ bool FbxFieldValues::DecodeStored(const StoredArray& stored, int32_t elementSize
                                   bool byteSwapped) const {
     if (stored.encoding == 1) {
         const int64_t fileOffset = mFileOffset + (stored.data - mData);
-        FbxArrayDecodeAhead* ahead = mShared ? mShared->ahead : nullptr;
+        FbxArrayDecodeAhead* ahead = mShared->ahead;
         if (!(ahead && ahead->Take(fileOffset, stored.length, stored.decodedBytes, out)) &&
             !FbxFieldFileCodec::InflateWhole(stored.data, stored.length, out, stored.decodedBytes))
             return false;
@@ -727,8 +724,8 @@ void* FbxFieldValues::DecodeBinaryArray(int32_t i, int32_t elementSize, int32_t&
     if (!StoredArrayAt(i, elementSize, byteSwapped, stored)) return nullptr;
     // The occurrence's earlier decode is released before this one is spent.
     ReleaseScratch();
-    if (FbxFileAccount* account = mShared ? mShared->account : nullptr) {
-        if (!account->SpendForBuffer(stored.decodedBytes)) return nullptr;
+    if (mShared->account) {
+        if (!mShared->account->SpendForBuffer(stored.decodedBytes)) return nullptr;
         mBufferBytes = stored.decodedBytes;
     }
     char* out = AllocScratch(uint64_t(stored.decodedBytes));

@@ -1,12 +1,11 @@
 #include "vuvuvu/fileio/FbxFileReader.h"
 
-#include <new>
-
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/logs/FbxUserMessages.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/internal/FbxUndoOnThrow.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxObjectCountList.h"
 #include "vuvuvu/objects/FbxObjectManager.h"
@@ -39,8 +38,10 @@ bool FbxFileReader::GetVersion(int32_t& major, int32_t& minor, int32_t& revision
 FbxCharString FbxFileReader::CopyToTemporaryFile(FbxDiskFile& file) {
     const FbxCharString path = FbxFilePath::UniqueTempName(nullptr, kTemporaryPrefix);
     if (path.IsEmpty()) return {};
+    // The made file goes with a refusal, which stays the caller's.
+    const FbxUndoOnThrow discard([&path] { FbxDeleteFile(path.Text()); });
     bool copied = false;
-    try {
+    {
         // The file exists already (made private to us by its creation), so it is
         // written as it is, never created anew under a name someone could plant.
         FbxDiskFile copy;
@@ -54,10 +55,6 @@ FbxCharString FbxFileReader::CopyToTemporaryFile(FbxDiskFile& file) {
             }
             copied = copy.Close() && copied;
         }
-    } catch (const std::bad_alloc&) {
-        // The made file goes with the refusal, which stays the caller's.
-        FbxDeleteFile(path.Text());
-        throw;
     }
     if (copied) return path;
     FbxDeleteFile(path.Text());

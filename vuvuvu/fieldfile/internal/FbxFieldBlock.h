@@ -105,17 +105,17 @@ public:
     void LimitTo(int64_t end) { mLimit = end; }
     int64_t Limit() const { return mLimit; }
     // The account arrays decoded from this block and its children spend from; not owned.
-    void SetAccount(FbxFileAccount* account) { mAccount = account; }
+    void SetAccount(FbxFileAccount* account) { mShared.account = account; }
     // Set on a root block before it loads: the pool its chain decodes arrays into, not
     // owned and outliving the block. Null: a pool of the block's own.
-    void SetScratchPool(FbxScratchPool* pool) { mPool = pool ? pool : &mOwnPool; }
+    void SetScratchPool(FbxScratchPool* pool) { mShared.pool = pool ? pool : &mOwnPool; }
     // Set on a root block: the threads its children inflate their arrays on, not owned;
     // null or one thread inflates each array when it is read. A child of the root
     // decodes its records' arrays, their children's included, ahead on them, from the
     // first one read.
     void SetDecodePool(FbxTaskPool* pool) { mDecodePool = pool; }
     // What the block and its children decoded ahead; null for nothing.
-    const FbxArrayDecodeAhead* DecodedAhead() const { return mAhead; }
+    const FbxArrayDecodeAhead* DecodedAhead() const { return mShared.ahead; }
 
     int32_t GroupCount() const { return mNames.Count(); }
     // The records in file order: record i's group and its occurrence number there.
@@ -177,12 +177,10 @@ private:
     FbxFieldBlock* mParent = nullptr;  // borrowed
     // The root block's pool serves its whole chain; destroyed after every child.
     FbxScratchPool mOwnPool;
-    FbxScratchPool* mPool = &mOwnPool;
-    FbxFileAccount* mAccount = nullptr;
+    // What every record of the block takes: the pool (the own one unless set), the
+    // account, and the arrays decoded ahead, this block's own or its parent's.
+    FbxFieldValuesShared mShared{&mOwnPool, nullptr, nullptr};
     FbxTaskPool* mDecodePool = nullptr;
-    FbxArrayDecodeAhead* mAhead = nullptr;  // this block's own or its parent's
-    // The three above, as every record of the block takes them.
-    FbxFieldValuesShared mShared;
 };
 
 }  // namespace vuvuvu

@@ -145,7 +145,7 @@ public:
     // its account (their buffers in use while kept; an array past it fails to decode;
     // none leaves arrays unbounded but for their stored size) and take arrays decoded
     // ahead from it. Not owned; it outlives the record. Null: none of them.
-    void SetShared(const FbxFieldValuesShared* shared) { mShared = shared; }
+    void SetShared(const FbxFieldValuesShared* shared) { mShared = shared ? shared : &kNoneShared; }
     // Binary: where the value bytes lie in the file, for the arrays decoded ahead there.
     void SetFileOffset(int64_t offset) { mFileOffset = offset; }
     int32_t Cursor() const { return mCursor; }
@@ -189,7 +189,8 @@ private:
     int64_t mChildEnd = 0;
     char* mScratch = nullptr;
     uint64_t mScratchCapacity = 0;
-    const FbxFieldValuesShared* mShared = nullptr;
+    static constexpr FbxFieldValuesShared kNoneShared{};
+    const FbxFieldValuesShared* mShared = &kNoneShared;  // never null
     int64_t mBufferBytes = 0;  // of the account, for the array in the scratch buffer
     int64_t mFileOffset = 0;
     uint64_t mReleasedChecksum = 0;

@@ -52,16 +52,14 @@ public:
     // BufferFreed. `taken`: the caller has already taken the storage they decode into,
     // which the account then charges once (FbxMemoryAccount::SpendTaken).
     bool SpendForBuffer(int64_t bytes, bool taken = false) {
-        if (bytes > 0 && bytes > mDecodeLimit - mDecoded) {
-            ++mRefusals;
-            return false;
+        if (bytes > 0) {
+            if (bytes > mDecodeLimit - mDecoded ||
+                !(taken ? mAccount->SpendTaken(bytes) : mAccount->Spend(bytes))) {
+                ++mRefusals;
+                return false;
+            }
+            mDecoded += bytes;
         }
-        if (taken && bytes > 0 && !mAccount->SpendTaken(bytes)) {
-            ++mRefusals;
-            return false;
-        }
-        if (!taken && !Spend(bytes)) return false;
-        if (bytes > 0) mDecoded += bytes;
         mBufferBytes += bytes;
         return true;
     }
