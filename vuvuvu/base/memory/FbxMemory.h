@@ -52,7 +52,9 @@ bool FbxReleaseWholePages(void* block, size_t size);
 // its first `inUse` bytes so far (a list given room for the most it may hold): under
 // an open memory line a block the system maps by itself counts those alone, its other
 // pages taking no memory until written, and the owner calls FbxUseMemory before it
-// writes past them. Otherwise as FbxAllocMemory.
+// writes past them. Otherwise as FbxAllocMemory, but never with spare room: with
+// `inUse` equal to `size` it is a block of exactly that room (a chunk that never
+// grows, an array's first block sized by a known count).
 void* FbxAllocMemoryInUse(size_t size, size_t inUse);
 // Before the owner of a block from FbxAllocMemoryInUse writes it up to `size` bytes:
 // the open line counts them, or throws std::bad_alloc, nothing changed, when they
