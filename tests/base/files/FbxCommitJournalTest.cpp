@@ -33,6 +33,7 @@
 
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
@@ -51,21 +52,8 @@ std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its com
 std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
 std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
 // With gKeepSetAside, every allocation of the library's is refused from the first name
-// kept on, while the handlers below are in place.
+// kept on, while an allocation limit is in place.
 std::atomic<bool> gRefuseMemoryOnceKept{false};
-std::atomic<bool> gMemoryRefused{false};
-
-void* RefusingMalloc(size_t size) {
-    return gMemoryRefused ? nullptr : std::malloc(size);
-}
-
-void* RefusingCalloc(size_t count, size_t size) {
-    return gMemoryRefused ? nullptr : std::calloc(count, size);
-}
-
-void* RefusingRealloc(void* block, size_t size) {
-    return gMemoryRefused ? nullptr : std::realloc(block, size);
-}
 
 bool IsSetAsideName(const char* path) {
     const size_t length = std::strlen(path);
@@ -77,7 +65,7 @@ bool IsSetAsideName(const char* path) {
 
 int Unlinked(int folder, const char* path, int flags) {
     if (gKeepSetAside && IsSetAsideName(path)) {
-        if (gRefuseMemoryOnceKept) gMemoryRefused = true;
+        if (gRefuseMemoryOnceKept) vuvuvu::testing::gAllocationsLeft = 0;
         errno = EPERM;
         return -1;
     }
@@ -1028,24 +1016,6 @@ TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
     EXPECT_EQ(JournalTreeOf(folder.Path()), before);
 }
 
-// The library's handlers, refusing as gMemoryRefused says, for the life of the scope.
-struct RefusingHandlers {
-    RefusingHandlers() : mBefore(FbxGetMemoryHandlers()) {
-        FbxMemoryHandlers refusing = mBefore;
-        refusing.malloc = RefusingMalloc;
-        refusing.calloc = RefusingCalloc;
-        refusing.realloc = RefusingRealloc;
-        EXPECT_TRUE(FbxSetMemoryHandlers(refusing));
-    }
-    ~RefusingHandlers() {
-        FbxSetMemoryHandlers(mBefore);
-        gMemoryRefused = false;
-    }
-    RefusingHandlers(const RefusingHandlers&) = delete;
-    RefusingHandlers& operator=(const RefusingHandlers&) = delete;
-    FbxMemoryHandlers mBefore;
-};
-
 // A commit whose earlier file, or the user's texture its media replaced, the system
 // will not remove (an immutable file) stands, and says where each stays, by both
 // names, for its caller to tell; so too the name beside its own a media file kept to
@@ -1074,7 +1044,7 @@ TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
         gRefuseMemoryOnceKept = memoryRefused;
         FbxReplacingFileSet::Committed committed = FbxReplacingFileSet::Committed::eNotWhole;
         {
-            const RefusingHandlers refusing;
+            const testing::FbxAllocationLimit refusedOnceKept(testing::FbxAllocationLimit::kUnlimited);
             EXPECT_NO_THROW(committed = set.Commit(&made));
         }
         gKeepSetAside = false;
