@@ -166,8 +166,9 @@ TEST(FbxAsciiReaderTest, RecordsAndValues) {
           "value= (quoted with more)"}},
         {"A:  \"1\" , \"2\"\t,\"3\"\n", {"name=A", "value=1", "value=2", "value=3"}},
         {"A: ,,3\n", {"name=A", "value=3"}},
-        // A quoted text ends with its line.
-        {"A: \"open\nB: 2\n", {"name=A", "value=open", "name=B", "value=2"}},
+        // A quoted text ends with its line, and one that no quote closes is told so.
+        {"A: \"open\nB: 2\n", {"name=A", "value=open (quoted with more)", "name=B", "value=2"}},
+        {"A: 1,\"0.3125\r\n", {"name=A", "value=1", "value=0.3125 (quoted with more)"}},
         {"N\xc3\xa9: \"\xe2\x82\xac\"\n", {"name=N\xc3\xa9", "value=\xe2\x82\xac"}},
     };
     for (const Case& c : cases) {

@@ -591,24 +591,54 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
     }
 }
 
-// An integer array's values are whole numbers spelled as such (a sign and digits,
-// quoted or not): a real's spelling there is damage whatever its value ("7.0", "1e3",
-// "inf"), as is anything else that is no number, in the bare layout and a parsed one
-// alike.
-TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreDamage) {
+// An integer array's values are whole numbers: spelled as such (a sign and digits,
+// quoted or not), or as a real whose value is whole ("7.0", "7e0", "1e3" reads as
+// 1000, not as the 1 its digits begin with). A real of another value ("7.9", "inf")
+// is damage, as is anything else that is no number, in the bare layout and a parsed
+// one alike.
+TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     FixtureFolder::Get();
     const struct {
         const char* value;
         bool number;
         int32_t read;
     } cases[] = {
-        {"7", true, 7},       {"\"7\"", true, 7},    {"+7", true, 7},        {"-7", true, -7},
-        {"\" 7 \"", true, 7}, {"007", true, 7},      {"7.9", false, 0},      {"7.0", false, 0},
-        {"7.", false, 0},     {"1e3", false, 0},     {"7e0", false, 0},      {"7.038531e-26", false, 0},
-        {"inf", false, 0},    {"-inf", false, 0},    {"Infinity", false, 0}, {"nan", false, 0},
-        {"nan(1)", false, 0}, {"1.#INF", false, 0},  {"-1.#IND", false, 0},  {"\"7\"x", false, 0},
-        {"x\"7\"", false, 0}, {"\"7.0\"", false, 0}, {"x", false, 0},        {"7abc", false, 0},
-        {"-", false, 0},      {"0x7", false, 0},     {"\"\"", false, 0},
+        {"7", true, 7},
+        {"\"7\"", true, 7},
+        {"+7", true, 7},
+        {"-7", true, -7},
+        {"\" 7 \"", true, 7},
+        {"007", true, 7},
+        {"7.9", false, 0},
+        {"7.0", true, 7},
+        {"7.", true, 7},
+        {"1e3", true, 1000},
+        {"7e0", true, 7},
+        {"-2.9e1", true, -29},
+        {"2.95e1", false, 0},
+        {"-29.000", true, -29},
+        {"+7.0E+0", true, 7},
+        {"-0.0", true, 0},
+        {"3e9", true, INT32_MAX},
+        {"1e19", false, 0},
+        {"7.038531e-26", false, 0},
+        {"1e-400", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"Infinity", false, 0},
+        {"nan", false, 0},
+        {"nan(1)", false, 0},
+        {"1.#INF", false, 0},
+        {"-1.#IND", false, 0},
+        {"\"7\"x", false, 0},
+        {"x\"7\"", false, 0},
+        {"\"7.0\"", true, 7},
+        {"x", false, 0},
+        {"7abc", false, 0},
+        {"-", false, 0},
+        {"0x7", false, 0},
+        {"\"\"", false, 0},
+        {"7.0.0", false, 0},
     };
     for (const auto& c : cases) {
         for (const char* other : {"1", "\"1\""}) {

@@ -189,6 +189,22 @@ std::string Respelled(const std::string& text, const char* array, int32_t index,
     return text.substr(0, at) + value + text.substr(end);
 }
 
+// The file with a quote that nothing closes before the last value of the first list
+// called `array` ("0.3125 turned into "\"0.3125"), which ends at the first line end no
+// comma comes before.
+std::string LastValueOpenQuoted(const std::string& text, const char* array) {
+    const std::string key = std::string("\t") + array + ": ";
+    size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    if (text[at] == '*') at = text.find("a: ", at) + 3;
+    size_t end = text.find_first_of("\r\n", at);
+    while (end != std::string::npos && text[end - 1] == ',')
+        end = text.find_first_of("\r\n", text.find_first_not_of("\r\n", end));
+    const size_t last = text.find_last_of(", \t", end - 1) + 1;
+    return text.substr(0, last) + '"' + text.substr(last);
+}
+
 // The points as read: the first mesh's second control point's x, the fourth value of
 // the file's first "Vertices"; NaN when the read fails.
 double SecondPointX(const std::string& path, std::string& answer) {
@@ -211,7 +227,8 @@ double SecondPointX(const std::string& path, std::string& answer) {
 // 6.1 and 5 text, plain or counted: one that is not (a word, an empty quoted text, a
 // lone sign or exponent, a number with more after it or beside its quotes) fails the
 // read as damage, as a lying count does, in points and in polygon corners alike; a
-// corner spelled as a real is no whole number, whatever its value. What exporters write
+// corner spelled as a real is its value where that is whole ("1.0", "1e0"), else no
+// whole number. What exporters write
 // for infinity and NaN reads as such (the Windows runtime's "1.#INF", "-1.#IND" and
 // "1.#QNAN" among them), and so does a quoted number.
 TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
@@ -266,9 +283,9 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
         } corners[] = {
             {"1", true},       {"\"1\"", true},   {"+1", true},
             {"x", false},      {"\"\"", false},   {"1abc", false},
-            {"1.0", false},    {"1e0", false},    {"7.038531e-26", false},
-            {"inf", false},    {"nan", false},    {"nan(1)", false},
-            {"\"1\"x", false}, {"x\"1\"", false},
+            {"1.0", true},     {"1e0", true},     {"7.038531e-26", false},
+            {"1.5", false},    {"inf", false},    {"nan", false},
+            {"nan(1)", false}, {"\"1\"x", false}, {"x\"1\"", false},
         };
         for (const auto& corner : corners) {
             SCOPED_TRACE(corner.value);
@@ -283,6 +300,18 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
             } else {
                 EXPECT_EQ(answer, "failed, code 7 File is corrupted: '" + name + "'");
             }
+        }
+        // A quote that nothing closes before a list's last value (a point's last
+        // coordinate, the last corner) leaves no number there: the read fails.
+        for (const char* array : {"Vertices", "PolygonVertexIndex"}) {
+            SCOPED_TRACE(std::string("open quote last in ") + array);
+            const std::string name = std::string("open_quote_") + file;
+            const std::string spelled = LastValueOpenQuoted(sound, array);
+            ASSERT_EQ(spelled.size(), sound.size() + 1);
+            testing::WriteWholeFile(testing::ScratchPath(name),
+                                    std::vector<unsigned char>(spelled.begin(), spelled.end()));
+            EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false),
+                      "failed, code 7 File is corrupted: '" + name + "'");
         }
     }
 }

@@ -590,8 +590,10 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                 token.end = close;
                 token.quotedEmpty = close == i + 1;
                 token.escaped = std::memchr(text + token.start, '&', size_t(close - token.start)) != nullptr;
-                token.quotedWithMore = i > position;
-                i = close < limit && text[close] == '"' ? close + 1 : close;
+                const bool closed = close < limit && text[close] == '"';
+                // A quote nothing closes on its line is no text of its own either.
+                token.quotedWithMore = i > position || !closed;
+                i = closed ? close + 1 : close;
                 // Whatever stands between the closing quote and the separator is ignored.
                 while (i < limit) {
                     char after = text[i];

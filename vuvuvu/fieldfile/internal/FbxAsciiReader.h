@@ -138,7 +138,8 @@ public:
     // A new occurrence of a field.
     virtual void StartOccurrence(const char* name, int64_t length) = 0;
     // `quotedWithMore`: the value is the quoted part of a token with more beside its
-    // quotes (`"1"x`, `x"1"`), which the text keeps nothing of; no number, whatever the
+    // quotes (`"1"x`, `x"1"`), which the text keeps nothing of, or the rest of its line
+    // after a quote that nothing closes (`"1` at a line's end); no number, whatever the
     // text reads as.
     virtual void AppendValue(const char* text, int64_t length, bool quotedWithMore) = 0;
     virtual void SetChildOffset(int64_t offset) = 0;
@@ -152,7 +153,8 @@ struct FbxAsciiToken {
     bool quotedEmpty = false;
     bool escaped = false;  // holds an '&', which may start an escape
     // A quoted span with other characters before its opening quote or between its
-    // closing quote and the separator; the token is the span alone.
+    // closing quote and the separator, or with no closing quote on its line; the token
+    // is the span alone.
     bool quotedWithMore = false;
 };
 

@@ -20,9 +20,8 @@ namespace vuvuvu {
 // nan in any letter case, or the Windows runtime's 1.#INF, 1.#IND, 1.#QNAN and 1.#SNAN
 // with the zeros its printf pads them with; each with an optional sign.
 const char* FbxNumberTextEnd(const char* text, const char* end);
-// The same for a whole number, the only spelling of an integer element: an optional
-// sign and decimal digits. A real's spelling there ("1.0", "1e3", "inf") is no number
-// of the element's, whatever value it has.
+// The same for a whole number as writers spell an integer element: an optional sign
+// and decimal digits.
 const char* FbxWholeTextEnd(const char* text, const char* end);
 
 // The getters' rules past the parse, one for every reading of a text: a whole number
@@ -41,6 +40,23 @@ inline double FbxFlushTiny(double value) {
 // What ends a value of a bare array: a comma, a blank or a line break.
 inline bool FbxIsListSeparator(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A real's spelling of an integer element, [text, end) as FbxNumberTextEnd found it: a
+// whole value ("1.0", "1e0", "-2.5e1") reads as its digits would; any other ("7.9",
+// "1e-3", "inf", "nan", a value past int64) is no number of the element's (false).
+template <typename T, T (*FromText)(const char*, int64_t)>
+inline bool FbxReadWholeReal(const char* text, const char* end, T& value) {
+    if (text < end && *text == '+') ++text;
+    double read = 0.0;
+    const auto [stop, error] = std::from_chars(text, end, read);
+    if (error != std::errc() || stop != end || !std::isfinite(read) || read != std::trunc(read) ||
+        std::fabs(read) >= 0x1p63)
+        return false;
+    char digits[24];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(read));
+    value = FromText(digits, printed.ptr - digits);
+    return true;
 }
 
 template <auto A, auto B>
@@ -78,7 +94,14 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
             return stop;
         }
     }
-    const char* numberEnd = std::is_integral_v<T> ? FbxWholeTextEnd(text, end) : FbxNumberTextEnd(text, end);
+    const char* numberEnd = FbxNumberTextEnd(text, end);
+    if constexpr (std::is_integral_v<T>) {
+        const char* wholeEnd = FbxWholeTextEnd(text, end);
+        // Written as a real: taken for its value where that is whole.
+        if (numberEnd && (!wholeEnd || numberEnd > wholeEnd))
+            return FbxReadWholeReal<T, FromText>(text, numberEnd, value) ? numberEnd : nullptr;
+        numberEnd = wholeEnd;
+    }
     if (!numberEnd) return nullptr;
     value = FromText(text, numberEnd - text);
     return numberEnd;
