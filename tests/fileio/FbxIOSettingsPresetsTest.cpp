@@ -10,6 +10,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/base/xml/FbxXmlValueCases.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/objects/FbxDataTypeRegistry.h"
@@ -429,6 +430,53 @@ TEST_F(FbxIOSettingsPresetsTest, PresetsPastTheBoundsAreRefusedWithAnError) {
     EXPECT_FALSE(fresh->WriteXmlPreset(mFolder.File("more.xml").c_str()));
     ASSERT_EQ(errors.texts.size(), 1u);
     EXPECT_NE(errors.texts[0].find("more than 1000"), std::string::npos);
+    mManager->GetMessageEmitter().RemoveReceiver(&errors);
+}
+
+// Memory refused at any point of a preset read, of one refused (its error message made
+// and handed to the receivers, which may run out too) or of one applied, throws
+// std::bad_alloc or answers as without the refusal, never a preset taken for missing
+// or unparsable; and nothing made is left behind (LeakSanitizer says so otherwise).
+TEST_F(FbxIOSettingsPresetsTest, MemoryRefusedWhileReadingThrowsAndLeavesNothing) {
+    ErrorTexts errors;
+    mManager->GetMessageEmitter().AddReceiver(&errors);
+    const struct {
+        const char* label;
+        std::string xml;
+        bool read;
+    } cases[] = {
+        {"not well-formed", R"(<?xml version="1.0"?><IOSRoot><Import>)", false},
+        {"applied",
+         R"(<?xml version="1.0"?><IOSRoot><Import><IncludeGrp><Audio dt="Bool" v="0"/>)"
+         "</IncludeGrp></Import></IOSRoot>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        mFolder.Write("swept.xml", c.xml);
+        for (int allowed = 0;; ++allowed) {
+            SCOPED_TRACE(allowed);
+            ASSERT_LT(allowed, 5000) << "the read never went through";
+            errors.texts.clear();
+            bool answered = false;
+            bool answer = false;
+            bool refused = false;
+            {
+                const testing::FbxAllocationLimit limit(allowed);
+                try {
+                    answer = mSettings->ReadXmlPreset(mFolder.File("swept.xml").c_str());
+                    answered = true;
+                } catch (const std::bad_alloc&) {
+                }
+                refused = limit.Refused();
+            }
+            if (answered) {
+                EXPECT_EQ(answer, c.read);
+                EXPECT_EQ(errors.texts.size(), c.read ? 0u : 1u);
+            }
+            if (!refused) break;
+        }
+    }
     mManager->GetMessageEmitter().RemoveReceiver(&errors);
 }
 

@@ -45,7 +45,9 @@ public:
     void TearDown(bool recursive) override;
 
     // Applies a preset file to the options that exist (a preset never adds one).
-    // False for a missing or unparsable file or one without a root element.
+    // False for a missing or unparsable file or one without a root element. Memory
+    // running out throws std::bad_alloc, never taken for a file that is not there:
+    // the options may then hold part of the preset.
     virtual bool ReadXmlPreset(const char* fileName);
     // Writes every saved option as a preset file. False when the document cannot
     // be made or saved.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -471,6 +472,8 @@ bool FbxIOSettings::ReadXmlPreset(const char* fileName) {
     const FbxXmlDocOwned document =
         FbxReadXmlFileBounded(fileName, FbxXmlReadBounds{kMaxPresetBytes, kMaxPresetAttributes}, status);
     if (!document) {
+        // Memory refused is no fault of the file: the caller's, as anywhere.
+        if (status.Code() == eFbxInsufficientMemory) throw std::bad_alloc();
         if (fileName) ReportPresetRefused(*this, (status.Message() + " and was not read").Text(), fileName);
         return false;
     }

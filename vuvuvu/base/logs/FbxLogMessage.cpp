@@ -119,8 +119,13 @@ FbxLogMsg* FbxLogMsg::Create(const char* className) {
 
 FbxLogMsg* FbxLogMsg::CreateError(const char* rawText, const char* id) {
     FbxLogMsg* message = Create("FbxLogMsg:Error");
-    message->SetText(kFbxLogMsgRawMessageKey, rawText);
-    message->SetText(kFbxLogMsgIdKey, id);
+    try {
+        message->SetText(kFbxLogMsgRawMessageKey, rawText);
+        message->SetText(kFbxLogMsgIdKey, id);
+    } catch (...) {
+        message->Destroy();
+        throw;
+    }
     return message;
 }
 
@@ -216,7 +221,13 @@ FbxMessageReceiver* FbxMessageEmitter::ReceiverAt(int32_t index) const {
 }
 
 void FbxMessageEmitter::Emit(FbxMessage* message) {
-    Broadcast(message);
+    // Destroyed whatever a receiver throws: the message is the emitter's from here.
+    try {
+        Broadcast(message);
+    } catch (...) {
+        if (message) message->Destroy();
+        throw;
+    }
     if (message) message->Destroy();
 }
 

@@ -45,7 +45,8 @@ private:
 class FbxLogMsg : public FbxMessage {
 public:
     static FbxLogMsg* Create(const char* className = "FbxLogMsg");
-    // A message of class "FbxLogMsg:Error" with the raw text and the id.
+    // A message of class "FbxLogMsg:Error" with the raw text and the id. Throws
+    // std::bad_alloc, having made nothing, when memory runs out.
     static FbxLogMsg* CreateError(const char* rawText, const char* id);
 
     const char* ClassName() const override { return "FbxLogMsg"; }
@@ -88,7 +89,8 @@ public:
     virtual int32_t ReceiverCount() const;
     // Null for an index outside the list.
     virtual FbxMessageReceiver* ReceiverAt(int32_t index) const;
-    // Broadcasts, then destroys the message.
+    // Broadcasts, then destroys the message, also when a receiver throws (which then
+    // goes on to the caller).
     virtual void Emit(FbxMessage* message);
     virtual void Broadcast(FbxMessage* message);
 
