@@ -17,6 +17,7 @@
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/files/FbxRandomBytes.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/memory/FbxMemoryLine.h"
 
@@ -79,6 +80,20 @@ bool LockMediaFolder(const std::string& inputPath, vuvuvu::FbxFileLock& lock, in
         // The run's first allocations from the library, as the output set's are.
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
     }
+    return false;
+}
+
+// Every file the run makes beside another takes a name made unique by the system's
+// random bytes, as does its journal's key: where the system gives none (getrandom
+// refused, as under an old seccomp profile), nothing could be made, which is said
+// once, before anything is read. False after that line.
+bool RandomBytesGiven(const std::string& inputPath) {
+    unsigned char probe[8];
+    int error = 0;
+    if (vuvuvu::FbxFillRandomBytes(probe, sizeof probe, &error)) return true;
+    PrintLine({"Failed Import ", inputPath,
+               ": the system gives no random bytes, which new files' names need: ",
+               vuvuvu::FbxSystemErrorText(error)});
     return false;
 }
 
@@ -168,6 +183,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // else as the read first makes it or writes into it (the output set's).
     vuvuvu::FbxFileLock mediaLock;
     if (regular && !LockMediaFolder(inputPath, mediaLock, lockWaitMilliseconds)) return -1;
+    if (!RandomBytesGiven(inputPath)) return -1;
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
     if (!RecoverKilledCommit(inputPath)) return -1;

@@ -4,8 +4,8 @@
 
 namespace vuvuvu {
 
-bool FbxFillRandomBytes(void* buffer, size_t size) {
-    return platform::FillRandomBytes(buffer, size);
+bool FbxFillRandomBytes(void* buffer, size_t size, int* error) {
+    return platform::FillRandomBytes(buffer, size, error);
 }
 
 }  // namespace vuvuvu

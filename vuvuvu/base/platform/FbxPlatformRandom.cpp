@@ -6,13 +6,14 @@
 
 namespace vuvuvu::platform {
 
-bool FillRandomBytes(void* buffer, size_t size) {
+bool FillRandomBytes(void* buffer, size_t size, int* error) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t filled = 0;
     while (filled < size) {
         ssize_t got = getrandom(out + filled, size - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
+            if (error) *error = errno;
             return false;
         }
         filled += size_t(got);

@@ -6,7 +6,7 @@
 namespace vuvuvu::platform {
 
 // Fills the whole buffer; false when the system could not supply every byte (the
-// buffer is then not to be used).
-bool FillRandomBytes(void* buffer, size_t size);
+// buffer is then not to be used), with the system's error in `error` where given.
+bool FillRandomBytes(void* buffer, size_t size, int* error = nullptr);
 
 }  // namespace vuvuvu::platform
