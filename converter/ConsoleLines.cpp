@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "converter/ConversionRecords.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
 
 namespace tarvik {
 
@@ -12,6 +13,14 @@ void PrintLine(std::initializer_list<std::string_view> parts) {
     }
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void PrintFailedFor(std::string_view failed, std::string_view path, int error) {
+    if (error == 0) {
+        PrintLine({failed, path});
+    } else {
+        PrintLine({failed, path, ": ", vuvuvu::FbxSystemErrorText(error)});
+    }
 }
 
 void PrintPastTheMemory(std::string_view failed, std::string_view inputPath, std::string_view subject) {

@@ -12,6 +12,10 @@ namespace tarvik {
 // out-of-memory messages print too.
 void PrintLine(std::initializer_list<std::string_view> parts);
 
+// "<failed><path>: <the system's words for error>", or "<failed><path>" alone where
+// error is 0 (no system call failed); nothing is allocated.
+void PrintFailedFor(std::string_view failed, std::string_view path, int error);
+
 // The words of every refusal for memory, the read's as the run's own.
 inline constexpr std::string_view kPastTheMemory = "past the memory the file allows";
 

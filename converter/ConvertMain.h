@@ -46,7 +46,12 @@ inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
 // one that took the lock of the input saved over meanwhile and meets the live run's
 // journal. It holds the lock of its media folder the same way, from its start or from
 // the read's first making there, so runs on inputs that share one exclude each other
-// ("... holds the lock of the media folder <folder>").
+// ("Failed Convert <input>: another process holds the lock of the media folder
+// <folder>", whichever step meets it). Every new file's name is made unique by the
+// system's random bytes: where the system gives none, the run fails before its
+// recovery and read with "Failed Import <input>: the system gives no random bytes,
+// which new files' names need: <reason>". A failure the system caused says its
+// reason after the stage's words ("Failed Convert <output>: No space left on device").
 int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds = kInputLockWaitMilliseconds);
 
 }  // namespace tarvik

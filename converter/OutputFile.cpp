@@ -1,5 +1,6 @@
 #include "converter/OutputFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -86,12 +87,15 @@ OutputSet::OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLoc
                      int32_t lockWaitMilliseconds)
     : OutputSet(inputPath) {
     mFiles.LockMediaFolderWith(&mediaLock, lockWaitMilliseconds);
+    mMediaLock = &mediaLock;
 }
 
 bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
     const char* fault = mFiles.NotingFault();
     if (!*fault) return false;
-    PrintLine({"Failed Import ", inputPath, ": ", fault});
+    // Another run's lock is no fault of the read: said as at the run's start.
+    const bool lockHeld = mMediaLock && mMediaLock->HeldElsewhere();
+    PrintLine({lockHeld ? "Failed Convert " : "Failed Import ", inputPath, ": ", fault});
     return true;
 }
 
@@ -105,12 +109,15 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
             std::fprintf(stderr, "tarvik: could not remove what the run replaced: %s\n", mFiles.LeftBehind());
         return true;
     }
-    if (committed == Committed::eNotNoted) {
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's notes could not be written"});
-    } else if (committed == Committed::eNotMarked) {
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the commit's mark could not be written"});
+    const int error = mFiles.SystemError();
+    if (committed == Committed::eNotNoted || committed == Committed::eNotMarked) {
+        const std::string_view what = committed == Committed::eNotNoted
+                                          ? ": the commit's notes could not be written"
+                                          : ": the commit's mark could not be written";
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), what, error ? ": " : "",
+                   error ? vuvuvu::FbxSystemErrorText(error) : ""});
     } else {
-        PrintLine({"Failed Convert ", mFiles.FailedPath()});
+        PrintFailedFor("Failed Convert ", mFiles.FailedPath(), error);
     }
     return false;
 }
@@ -127,6 +134,7 @@ bool OutputFile::Create(OutputSet& outputs, const std::string& path, Form form) 
     mUsed = 0;
     mFailed = false;
     mEntry = outputs.mFiles.Create(path.c_str(), mFile, form == Form::eBinary);
+    mError = mEntry >= 0 ? 0 : outputs.mFiles.SystemError();
     return mEntry >= 0;
 }
 
@@ -149,7 +157,10 @@ void OutputFile::PutBytes(const void* data, size_t size) {
 
 void OutputFile::Drain() {
     // After a failed write the rest is dropped: the file is removed at Finish.
-    if (!mFailed && mUsed > 0 && mFile.Write(mBuffer, mUsed) != mUsed) mFailed = true;
+    if (!mFailed && mUsed > 0 && mFile.Write(mBuffer, mUsed) != mUsed) {
+        mFailed = true;
+        mError = errno != 0 ? errno : EIO;
+    }
     mUsed = 0;
 }
 
@@ -161,12 +172,14 @@ bool OutputFile::Finish() {
         mOutputs->mFiles.Drop(mEntry);
         return false;
     }
-    return mOutputs->mFiles.Finish(mEntry, mFile);
+    if (mOutputs->mFiles.Finish(mEntry, mFile)) return true;
+    mError = mOutputs->mFiles.SystemError();
+    return false;
 }
 
 bool StartOutput(OutputFile& file, OutputSet& outputs, const std::string& path) {
     if (!file.Create(outputs, path)) {
-        PrintLine({"Failed Convert ", path});
+        PrintFailedFor("Failed Convert ", path, file.Error());
         return false;
     }
     PrintLine({"Start Convert ", path});
@@ -175,7 +188,7 @@ bool StartOutput(OutputFile& file, OutputSet& outputs, const std::string& path) 
 
 bool FinishOutput(OutputFile& file, const std::string& path) {
     if (file.Finish()) return true;
-    PrintLine({"Failed Convert ", path});
+    PrintFailedFor("Failed Convert ", path, file.Error());
     return false;
 }
 
@@ -190,7 +203,7 @@ bool WriteSummaryFile(OutputSet& outputs, const std::string& path, std::string_v
         file.PutBytes(text.data(), text.size());
         if (file.Finish()) return true;
     }
-    PrintLine({"Failed Convert ", path});
+    PrintFailedFor("Failed Convert ", path, file.Error());
     return false;
 }
 

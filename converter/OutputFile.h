@@ -34,9 +34,11 @@ public:
     // makes anything in it (vuvuvu::FbxReplacingFileSet::LockMediaFolderWith).
     OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLock, int32_t lockWaitMilliseconds);
 
-    // When the set could not note what it was to make (its journal refused a note, or
-    // another process held the media folder's lock), "Failed Import <input>: <why>"
-    // and true: the run fails, as a file it was to make is missing.
+    // When the set could not note what it was to make, "Failed Import <input>: <why>"
+    // where its journal refused a note, "Failed Convert <input>: another process holds
+    // the lock of the media folder <folder>" where another run held that lock, as
+    // when the run meets it at its start; and true: the run fails, as a file it was to
+    // make is missing.
     bool SaidNotingFault(const std::string& inputPath) const;
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
@@ -46,9 +48,10 @@ public:
     // Puts every file in place of its name and removes the skipped names. False
     // after "Failed Convert <path>", printed once the signals are open again, with
     // every name as it was before the run: when a file of the set was not written
-    // whole; when a name could not be taken (the earlier files are put back); when
-    // the commit's mark could not be written ("Failed Convert <journal>: the commit's
-    // mark could not be written", the new set taken back). With `keptWith`, what the
+    // whole; when a name could not be taken ("Failed Convert <path>: <why>", the
+    // earlier files put back); when the commit's notes or mark could not be written
+    // ("Failed Convert <journal>: the commit's mark could not be written: <why>", the
+    // new set taken back). With `keptWith`, what the
     // record holds stands with the outputs once they are in place, kept in the same
     // step (vuvuvu::FbxReplacingFileSet::Commit).
     bool Commit(vuvuvu::FbxMadeFiles* keptWith = nullptr);
@@ -60,6 +63,7 @@ public:
 private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;
+    const vuvuvu::FbxFileLock* mMediaLock = nullptr;
 };
 
 // The journal of a run's commit: "<input>.journal", beside the outputs.
@@ -122,6 +126,9 @@ public:
     // Commit. False when any write, the flush or the close failed: then the new file
     // is removed and the path left as it was.
     bool Finish();
+    // After a Create or Finish that failed, the system's error number that says why
+    // (ENOSPC, EIO, EDQUOT, EFBIG ...); 0 where none did.
+    int Error() const { return mError; }
 
 private:
     static constexpr size_t kChunk = size_t(1) << 16;
@@ -152,12 +159,13 @@ private:
     int32_t mEntry = -1;
     size_t mUsed = 0;
     bool mFailed = false;
+    int mError = 0;
     unsigned char mBuffer[kChunk];
 };
 
 // The console lines around one binary output: "Start Convert <path>" once the file
-// is created; "Failed Convert <path>" when it cannot be created or written whole
-// (then false).
+// is created; "Failed Convert <path>: <the system's reason>" when it cannot be
+// created or written whole (then false).
 bool StartOutput(OutputFile& file, OutputSet& outputs, const std::string& path);
 bool FinishOutput(OutputFile& file, const std::string& path);
 
@@ -165,8 +173,8 @@ bool FinishOutput(OutputFile& file, const std::string& path);
 std::string_view TextUpToNul(std::string_view text);
 
 // Writes a summary: "Output Textfile.", then the text as a text file of the set.
-// False, after "Failed Convert <path>" and with no new file left, when it cannot be
-// written whole.
+// False, after "Failed Convert <path>: <the system's reason>" and with no new file
+// left, when it cannot be written whole.
 bool WriteSummaryFile(OutputSet& outputs, const std::string& path, std::string_view text);
 
 }  // namespace tarvik

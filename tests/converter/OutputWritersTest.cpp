@@ -115,11 +115,13 @@ TEST(ModelFileWriter, FileThatCannotBeCreatedFails) {
     const vuvuvu::testing_support::TempFolder outputs;
     const std::string folder = outputs.File("scene.bin");
     std::filesystem::create_directory(folder);
-    for (const std::string& path : {outputs.File("missing-folder/scene.bin"), folder}) {
+    for (const auto& [path, reason] :
+         {std::pair{outputs.File("missing-folder/scene.bin"), "No such file or directory"},
+          std::pair{folder, "Is a directory"}}) {
         SCOPED_TRACE(path);
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(WriteModelFileInPlace(TwoMeshModel(), path));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed Convert " + path + ": " + reason + "\n");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
@@ -218,14 +220,15 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
 
     const std::string modelPath = outputs.File("small.bin");
     EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteModelFileInPlace(model, modelPath); }, 100, console));
-    EXPECT_EQ(console, "Start Convert " + modelPath + "\nFailed Convert " + modelPath + "\n");
+    EXPECT_EQ(console, "Start Convert " + modelPath + "\nFailed Convert " + modelPath + ": File too large\n");
     EXPECT_FALSE(FileExists(modelPath));
     EXPECT_FALSE(FileExists(modelPath + ".txt"));
 
     const std::string animationPath = outputs.File("small.anm");
     EXPECT_FALSE(WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, animationPath); },
                                      1000, console));
-    EXPECT_EQ(console, "Start Convert " + animationPath + "\nFailed Convert " + animationPath + "\n");
+    EXPECT_EQ(console,
+              "Start Convert " + animationPath + "\nFailed Convert " + animationPath + ": File too large\n");
     EXPECT_FALSE(FileExists(animationPath));
 
     // The model file fits, its summary does not (materials are listed there only):
@@ -240,8 +243,8 @@ TEST(OutputWriters, FailedWritesReportAndLeaveNoPartialFile) {
     ASSERT_GT(ModelSummaryText(listed).size(), whole.size());
     EXPECT_FALSE(
         WriteUnderSizeLimit([&] { return WriteModelFileInPlace(listed, keptPath); }, whole.size(), console));
-    EXPECT_EQ(console,
-              "Start Convert " + keptPath + "\nOutput Textfile.\nFailed Convert " + keptPath + ".txt\n");
+    EXPECT_EQ(console, "Start Convert " + keptPath + "\nOutput Textfile.\nFailed Convert " + keptPath +
+                           ".txt: File too large\n");
     EXPECT_EQ(ReadFileBytes(keptPath), whole);
     EXPECT_EQ(ReadFileText(keptPath + ".txt"), ModelSummaryText(listed));
     EXPECT_EQ(NamesInOutputFolder(outputs.Path()), (std::set<std::string>{"kept.bin", "kept.bin.txt"}));
@@ -345,7 +348,7 @@ TEST(OutputWriters, AFailedOutputLeavesALinkAtItsNameAndWhatItNames) {
     std::string console;
     EXPECT_FALSE(
         WriteUnderSizeLimit([&] { return WriteAnimationFileInPlace(animation, path); }, 1000, console));
-    EXPECT_EQ(console, "Start Convert " + path + "\nFailed Convert " + path + "\n");
+    EXPECT_EQ(console, "Start Convert " + path + "\nFailed Convert " + path + ": File too large\n");
     EXPECT_EQ(ReadFileText(victim.string()), "precious");
     EXPECT_EQ(NamesInOutputFolder(root.Path() / "out"), std::set<std::string>{"small.anm"});
     EXPECT_EQ(fs::read_symlink(path), victim);
@@ -446,8 +449,9 @@ TEST(OutputSet, TakesTheNamesTogetherOrLeavesTheEarlierOnes) {
         }
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(outputs.Commit(), c.committed);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-                  c.committed ? "" : "Failed Convert " + folder.File(c.folderBeforeCommit) + "\n");
+        EXPECT_EQ(
+            ::testing::internal::GetCapturedStdout(),
+            c.committed ? "" : "Failed Convert " + folder.File(c.folderBeforeCommit) + ": Is a directory\n");
         EXPECT_EQ(EntriesUnder(folder.Path()), c.left);
     }
 }

@@ -217,18 +217,19 @@ std::vector<std::string> Joined(std::vector<std::string> lines, const std::vecto
 
 INSTANTIATE_TEST_SUITE_P(
     WriteFailures, TarvikFailure,
-    ::testing::Values(
-        FailingRun{"model file",
-                   "converter7_7400.fbx",
-                   "trap '' XFSZ; ulimit -f 2; ",
-                   Joined(kImportLines, {"Start Convert scene.fbx.bin", "Failed Convert scene.fbx.bin"}),
-                   {"scene.fbx"}},
-        FailingRun{"animation file",
-                   "converter7_7400.fbx",
-                   "trap '' XFSZ; ulimit -f 10; ",
-                   Joined(kImportLines, {"Start Convert scene.fbx.bin", "Output Textfile.",
-                                         "Start Convert scene.fbx.anm", "Failed Convert scene.fbx.anm"}),
-                   {"scene.fbx"}}));
+    ::testing::Values(FailingRun{"model file",
+                                 "converter7_7400.fbx",
+                                 "trap '' XFSZ; ulimit -f 2; ",
+                                 Joined(kImportLines, {"Start Convert scene.fbx.bin",
+                                                       "Failed Convert scene.fbx.bin: File too large"}),
+                                 {"scene.fbx"}},
+                      FailingRun{"animation file",
+                                 "converter7_7400.fbx",
+                                 "trap '' XFSZ; ulimit -f 10; ",
+                                 Joined(kImportLines, {"Start Convert scene.fbx.bin", "Output Textfile.",
+                                                       "Start Convert scene.fbx.anm",
+                                                       "Failed Convert scene.fbx.anm: File too large"}),
+                                 {"scene.fbx"}}));
 
 // Scenes whose normals the extraction cannot read end the run before any file.
 INSTANTIATE_TEST_SUITE_P(

@@ -122,13 +122,17 @@ TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
         const char* lastLine;
     };
     const Case cases[] = {
-        {"media beside the input", true, {}, "", "Failed Convert in.fbx.bin"},
+        {"media beside the input", true, {}, "", "Failed Convert in.fbx.bin: Is a directory"},
         {"a user's file in the media folder",
          true,
          {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
          "",
-         "Failed Convert in.fbx.bin"},
-        {"media in the temporary folder", true, {{"in.fbm", "a file"}}, "", "Failed Convert in.fbx.bin"},
+         "Failed Convert in.fbx.bin: Is a directory"},
+        {"media in the temporary folder",
+         true,
+         {{"in.fbm", "a file"}},
+         "",
+         "Failed Convert in.fbx.bin: Is a directory"},
         {"past the file-size limit", false, {}, "ulimit -f 32; ", "Failed Import in.fbx"},
         {"past the file-size limit, over a user's file",
          false,

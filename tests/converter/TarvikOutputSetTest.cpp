@@ -113,21 +113,22 @@ TEST_F(TarvikOverEarlierOutputs, AFailedRunLeavesTheEarlierOutputs) {
         {"folder at the animation's name",
          "scene.fbx.anm",
          "",
-         {"Start Convert scene.fbx.bin", "Output Textfile.", "Failed Convert scene.fbx.anm"}},
+         {"Start Convert scene.fbx.bin", "Output Textfile.", "Failed Convert scene.fbx.anm: Is a directory"}},
         {"folder at the animation summary's name",
          "scene.fbx.anm.txt",
          "",
-         {"Start Convert scene.fbx.anm", "Output Textfile.", "Failed Convert scene.fbx.anm.txt"}},
+         {"Start Convert scene.fbx.anm", "Output Textfile.",
+          "Failed Convert scene.fbx.anm.txt: Is a directory"}},
         {"animation past the size limit",
          nullptr,
          "trap '' XFSZ; ulimit -f 10; ",
          {"Start Convert scene.fbx.bin", "Output Textfile.", "Start Convert scene.fbx.anm",
-          "Failed Convert scene.fbx.anm"}},
+          "Failed Convert scene.fbx.anm: File too large"}},
         {"animation past the size limit, SIGXFSZ left to its default",
          nullptr,
          "ulimit -f 10; ",
          {"Start Convert scene.fbx.bin", "Output Textfile.", "Start Convert scene.fbx.anm",
-          "Failed Convert scene.fbx.anm"}},
+          "Failed Convert scene.fbx.anm: File too large"}},
     };
     ASSERT_NE(sWholeLines, nullptr);
     for (const Case& c : cases) {
@@ -351,9 +352,9 @@ ProgramRun RunTarvikAs(const fs::path& folder, uid_t user) {
 }
 
 // In a sticky shared folder the earlier animation file belongs to another user, whom
-// this run may not replace: "Failed Convert scene.fbx.anm", and the run's own earlier
-// model and summaries, whose names it took first, are back as they were. Needs root,
-// to own files as two users.
+// this run may not replace: "Failed Convert scene.fbx.anm: Operation not permitted", and the run's own
+// earlier model and summaries, whose names it took first, are back as they were. Needs root, to own files as
+// two users.
 TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutput) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
     constexpr uid_t kUser = 65534;
@@ -369,7 +370,8 @@ TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutp
     // The build or the temporary folder may lie below one the user cannot enter.
     if (run.status == 126 || run.status == 127) GTEST_SKIP() << "the user cannot run the program here";
     EXPECT_EQ(run.status, kTarvikFailed);
-    EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), "Failed Convert scene.fbx.anm");
+    EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(),
+              "Failed Convert scene.fbx.anm: Operation not permitted");
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 

@@ -98,6 +98,10 @@ bool FbxIsFolderNotLink(const char* path) {
     return platform::IsFolderNoFollow(path);
 }
 
+const char* FbxSystemErrorText(int error) {
+    return platform::ErrorText(error);
+}
+
 bool FbxMakeFoldersBelow(const char* trusted, const char* relative) {
     return platform::MakeFoldersBelow(trusted, relative);
 }

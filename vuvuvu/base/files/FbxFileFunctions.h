@@ -33,6 +33,9 @@ bool FbxIsPlainFile(const char* path);
 bool FbxIsRegularFile(const char* path);
 // An existing folder that is no symbolic link itself (the link is not followed).
 bool FbxIsFolderNotLink(const char* path);
+// The system's words for an error number (errno), as a failure's cause is said
+// ("No space left on device"); never null, and nothing is allocated.
+const char* FbxSystemErrorText(int error);
 
 // Names below a trusted folder, for files named by file contents: `relative` is
 // "a/b/name" with plain parts (never empty, "." or ".."). Each part is looked up from

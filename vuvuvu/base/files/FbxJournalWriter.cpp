@@ -332,11 +332,18 @@ void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
 }
 
 bool FbxJournalWriter::MarkCommitted() {
+    mMarkError = 0;
     if (mDescriptor < 0) return true;
     // The renames on the disk before the mark, or a power cut could keep the mark
     // and lose a rename.
-    bool synced = platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
-    for (const std::string& folder : mMediaFolders) synced = platform::SyncFolder(folder.c_str()) && synced;
+    int error = 0;
+    const auto sync = [&error](const char* folder) {
+        if (platform::SyncFolder(folder)) return true;
+        if (error == 0) error = platform::LastError();
+        return false;
+    };
+    bool synced = sync(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) synced = sync(folder.c_str()) && synced;
     char mark[journal::kLongestStateLine];
     const size_t markLength = journal::FormatState(mKey, mEnd, true, mark);
     if (synced && !mCutShort && platform::WriteAllAt(mDescriptor, mEnd, mark, markLength) &&
@@ -344,6 +351,10 @@ bool FbxJournalWriter::MarkCommitted() {
         mEnd += markLength;
         return true;
     }
+    // Said by the first step that failed: a folder's flush, an earlier append that
+    // could not be cut back, or the mark's own write or flush.
+    if (error == 0) error = mCutShort ? mRefusedError : platform::LastError();
+    mMarkError = error != 0 ? error : EIO;
     // The commit is taken back: a mark that may have reached the page cache goes
     // first, so a power cut meanwhile does not find it; one that cannot be cut off is
     // followed by the line that takes it back.

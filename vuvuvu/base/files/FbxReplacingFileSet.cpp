@@ -1,5 +1,6 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -34,13 +35,17 @@ FbxReplacingFileSet::~FbxReplacingFileSet() {
 }
 
 int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool byteMode) {
+    mSystemError = EINVAL;
     if (!path || !*path || file.IsOpen() || file.UsesStream()) return -1;
     platform::FileStatus status;
+    mSystemError = EISDIR;
     if (platform::StatPathNoFollow(path, status) && status.isFolder) return -1;
     // Everything that may fail comes first: once the file exists, it is recorded
     // and handed out by steps that cannot.
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
+    mSystemError = ENAMETOOLONG;
     if (!added->earlier.Reserve(path) || !FbxNameBeside(path, added->newPath)) return -1;
+    mSystemError = 0;
     FbxCharString openPath(path);
     mEntries.ReserveOneMore();
     // Called inside a hold: a signal between the creation and the arming would leave
@@ -55,17 +60,24 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
         mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text(), arm) : -1;
     // A note the record refused makes nothing: a file made unnoted beside a record
     // would be one no recovery knows.
-    if (descriptor < 0 && mJournal && *mJournal->Fault()) return -1;
+    if (descriptor < 0 && mJournal && *mJournal->Fault()) {
+        mSystemError = mJournal->RefusedError();
+        return -1;
+    }
     if (descriptor < 0) {
         const platform::UndoHold hold;
         descriptor = platform::CreateUniqueFile(added->newPath.Data());
-        if (descriptor < 0) return -1;
+        if (descriptor < 0) {
+            mSystemError = platform::LastError();
+            return -1;
+        }
         arm();
     }
     // The stream takes memory: outside the hold, a signal meanwhile removes the file.
     bool outOfMemory = false;
     std::FILE* created = platform::StreamOnDescriptor(descriptor, byteMode ? "wb" : "w", &outOfMemory);
     if (!created) {
+        mSystemError = platform::LastError();
         platform::CloseDescriptor(descriptor);
         {
             const platform::UndoHold hold;
@@ -84,7 +96,10 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
 bool FbxReplacingFileSet::Finish(int32_t entry, FbxDiskFile& file) {
     // Closing flushes the stream; a full disk often shows only there.
     const bool written = file.HasError() == 0;
-    const bool whole = file.Close() && written;
+    const bool closed = file.Close();
+    // A write that failed before had its cause taken by whoever wrote.
+    mSystemError = closed ? 0 : platform::LastError();
+    const bool whole = closed && written;
     if (!IsWaiting(entry)) return false;
     if (whole) {
         mEntries[entry]->whole = true;
@@ -157,6 +172,7 @@ const char* FbxReplacingFileSet::NotingFault() const {
 
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
+    mSystemError = 0;
     mLeftBehind.Clear();
     mLeftBehindUnnamed = false;
     for (const Entry* entry : mEntries) {
@@ -206,7 +222,12 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             // Disarmed first: once the names trade, the new file's name may hold the
             // earlier file for a moment, which no signal on another thread may remove.
             platform::DisarmUndo(entry.removal);
-            if (!entry.earlier.ReplaceWith(entry.newPath.Text())) break;
+            errno = 0;
+            if (!entry.earlier.ReplaceWith(entry.newPath.Text())) {
+                // Refused without a system call failing: a folder at the path.
+                mSystemError = errno != 0 ? errno : EISDIR;
+                break;
+            }
         }
         // The commit stands only once its mark is on the disk: a power cut after a mark
         // that never got there would find neither set whole.
@@ -249,12 +270,14 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     Committed committed = Committed::eInPlace;
     if (!noted) {
         mFailedPath.AssignText(journal->Path());
+        mSystemError = journal->RefusedError();
         committed = Committed::eNotNoted;
     } else if (!taken) {
         mFailedPath.AssignText(mEntries[done]->earlier.Path());
         committed = Committed::eNotTaken;
     } else if (!marked) {
         mFailedPath.AssignText(journal->Path());
+        mSystemError = journal->MarkError();
         committed = Committed::eNotMarked;
     }
     mEntries.Clear();

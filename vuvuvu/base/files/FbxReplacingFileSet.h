@@ -115,6 +115,11 @@ public:
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
+    // The system's error number (errno) behind the last failure, for the caller to say
+    // why: a Create that answered -1 (EISDIR for a folder at the path), a Finish that
+    // answered false, a Commit's eNotTaken (the rename's) or eNotMarked (the mark's
+    // write or flush, or the folder's flush). 0 where the system gave none.
+    int SystemError() const { return mSystemError; }
     // After a Commit that stands, what it could not remove of what the set replaced
     // (an earlier file, a user's file the media kept with it set aside), each path and
     // the name it stays under, for the caller to say; else the empty text. Where memory
@@ -142,6 +147,7 @@ private:
     FbxCharString mMediaFolder;  // the media folder's path, for its lock
     FbxCharString mMediaLockFault;
     FbxCharString mFailedPath;
+    int mSystemError = 0;
     FbxCharString mLeftBehind;
     bool mLeftBehindUnnamed = false;  // memory refused for mLeftBehind
 };

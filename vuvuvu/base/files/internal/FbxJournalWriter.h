@@ -80,8 +80,12 @@ public:
     // the set's new files, and the commit is not to begin.
     bool Write();
     // The commit point: every new file is in place. False when the mark is not on the
-    // disk (a folder's or the record's flush failed): the commit is to be taken back.
+    // disk (a folder's or the record's flush failed): the commit is to be taken back,
+    // and MarkError says why.
     bool MarkCommitted();
+    // The system's error number of the last MarkCommitted that failed (EIO where the
+    // system gave none), else 0.
+    int MarkError() const { return mMarkError; }
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
     const char* Path() const { return mPath.c_str(); }
@@ -89,6 +93,8 @@ public:
     // why the record could not be had (the live record of another run there), else
     // empty: what it was for was not made.
     const char* Fault() const noexcept;
+    // The system's error number of the refusal Fault says, else 0.
+    int RefusedError() const { return mRefusedError; }
 
 private:
     void NoteEarlier(const std::string& leaf, const char* path);
@@ -119,6 +125,7 @@ private:
     uint64_t mSealedAt = 0;                  // this offset
     mutable std::string mFault;              // Fault's text, made when asked for
     int mRefusedError = 0;                   // the system's error of the first refusal
+    int mMarkError = 0;                      // the system's error of a mark not written
     bool mLiveElsewhere = false;             // the name held by a live record
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;

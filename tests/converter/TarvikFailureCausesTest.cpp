@@ -1,0 +1,296 @@
+// Every failure of a run says its cause after the stage's words. The system's
+// refusals are stood in for below the C library, where a full disk or a failing
+// device shows: in a child, a seccomp filter hands each write, flush, rename, link
+// and file making of the run to a handler, which answers the chosen one with an error
+// and makes the others as asked. Without random bytes (getrandom refused, as under an
+// old seccomp profile) the run says so once and fails before it reads.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "converter/ConvertMain.h"
+#include "converter/OutputFile.h"
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
+#include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/FbxMadeFiles.h"
+
+namespace tarvik::testing {
+namespace failure_causes {
+
+namespace fs = std::filesystem;
+
+#if defined(__x86_64__)
+
+// The sixth argument of a call the handler makes itself, which the filter lets through;
+// the calls traced take five at most.
+constexpr uint64_t kMadeByTheHandler = 0x5eedfa17c0ffee11u;
+
+std::atomic<int> gCalls{0};
+std::atomic<int> gRefusedCall{0};  // from 1; 0 refuses none
+std::atomic<int> gRefusedWith{0};
+
+// Whether the call writes to something other than a file (a pipe the process keeps
+// for itself), which no refusal stands in for.
+bool WritesNoFile(long number, greg_t descriptor) {
+    struct stat status;
+    return (number == SYS_write || number == SYS_pwrite64) &&
+           (fstat(int(descriptor), &status) != 0 || !S_ISREG(status.st_mode));
+}
+
+void AnswerTracedCall(int, siginfo_t* info, void* context) {
+    const int saved = errno;
+    greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    long result = 0;
+    if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) && ++gCalls == gRefusedCall) {
+        result = -gRefusedWith;
+    } else {
+        const long made =
+            syscall(info->si_syscall, registers[REG_RDI], registers[REG_RSI], registers[REG_RDX],
+                    registers[REG_R10], registers[REG_R8], kMadeByTheHandler);
+        result = made == -1 ? -errno : made;
+    }
+    registers[REG_RAX] = result;
+    errno = saved;
+}
+
+// The calls traced: writes past the standard streams, flushes, renames, links and the
+// making of files; getrandom answered `randomError` where that is not 0.
+std::vector<sock_filter> TracingFilter(int randomError) {
+    constexpr uint32_t kArgument = offsetof(seccomp_data, args);
+    constexpr uint32_t kMakes = O_CREAT | __O_TMPFILE;
+    enum class Test { eAny, eAbove, eAnyBit };
+    struct Traced {
+        int number;
+        Test test;
+        uint32_t argument;
+        uint32_t k;
+    };
+    const Traced traced[] = {
+        {SYS_write, Test::eAbove, 0, 2},        {SYS_pwrite64, Test::eAny, 0, 0},
+        {SYS_fsync, Test::eAny, 0, 0},          {SYS_fdatasync, Test::eAny, 0, 0},
+        {SYS_rename, Test::eAny, 0, 0},         {SYS_renameat, Test::eAny, 0, 0},
+        {SYS_renameat2, Test::eAny, 0, 0},      {SYS_linkat, Test::eAny, 0, 0},
+        {SYS_creat, Test::eAny, 0, 0},          {SYS_open, Test::eAnyBit, 1, kMakes},
+        {SYS_openat, Test::eAnyBit, 2, kMakes},
+    };
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    if (randomError != 0) {
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | uint32_t(randomError)));
+    }
+    std::vector<size_t> toCheck;  // the jumps to the check below, filled in last
+    for (const Traced& call : traced) {
+        std::vector<sock_filter> rest;
+        if (call.test != Test::eAny) {
+            rest.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kArgument + 8 * call.argument));
+            rest.push_back(
+                BPF_JUMP(BPF_JMP | (call.test == Test::eAbove ? BPF_JGT : BPF_JSET) | BPF_K, call.k, 1, 0));
+            rest.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        }
+        rest.push_back(BPF_STMT(BPF_JMP | BPF_JA, 0));
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(call.number), 0, uint8_t(rest.size())));
+        program.insert(program.end(), rest.begin(), rest.end());
+        toCheck.push_back(program.size() - 1);
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const size_t check = program.size();
+    for (size_t jump : toCheck) program[jump].k = uint32_t(check - jump - 1);
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kArgument + 8 * 5));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(kMadeByTheHandler), 0, 3));
+    program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kArgument + 8 * 5 + 4));
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, uint32_t(kMadeByTheHandler >> 32), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP));
+    return program;
+}
+
+struct RefusedRun {
+    ProgramRun program;
+    int calls = 0;  // the traced calls the run made
+};
+
+// tarvik's main in a child in the folder, the traced call of that number (from 1)
+// answered `error`; the child's exit status is its own when it ends well, and its
+// count of traced calls goes through a pipe.
+RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int randomError = 0) {
+    int counted[2];
+    RefusedRun run;
+    if (pipe(counted) != 0) return run;
+    run.program = RunInChild([&] {
+        close(counted[0]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        gCalls = 0;
+        gRefusedCall = refusedCall;
+        gRefusedWith = error;
+        struct sigaction answer = {};
+        answer.sa_sigaction = AnswerTracedCall;
+        answer.sa_flags = SA_SIGINFO;
+        sigaction(SIGSYS, &answer, nullptr);
+        std::vector<sock_filter> filter = TracingFilter(randomError);
+        const sock_fprog program{uint16_t(filter.size()), filter.data()};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+            _exit(126);
+        const char* arguments[] = {"tarvik", "in.fbx"};
+        const int status = ConvertMain(2, arguments);
+        const int calls = gCalls;
+        syscall(SYS_write, counted[1], &calls, sizeof calls, 0, 0, kMadeByTheHandler);
+        _exit(status == 0 ? 0 : 255);
+    });
+    close(counted[1]);
+    if (read(counted[0], &run.calls, sizeof run.calls) != sizeof run.calls) run.calls = -1;
+    close(counted[0]);
+    return run;
+}
+
+// Every entry below the folder, a file by its size and a hash of its bytes.
+using Entries = std::map<std::string, std::string>;
+
+Entries EntriesIn(const fs::path& folder) {
+    Entries entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            entries[name] = "folder";
+            continue;
+        }
+        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
+        entries[name] = std::to_string(bytes.size()) + " bytes, hash " +
+                        std::to_string(std::hash<std::string>()(std::string(bytes.begin(), bytes.end())));
+    }
+    return entries;
+}
+
+void Lay(const vuvuvu::testing_support::TempFolder& folder) {
+    fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), folder.Path() / "in.fbx");
+    folder.Write("in.fbx.bin", "earlier bin");
+    folder.Write("in.fbx.anm", "earlier anm");
+}
+
+// Each write, flush, rename, link and file making of a run with earlier outputs in
+// turn answered ENOSPC, EIO or EDQUOT: the run either ends well with the whole set in
+// place, or fails with the folder as it was and a line that says the system's reason
+// ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
+// in.fbx.journal: the commit's mark could not be written: Input/output error").
+TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
+    const vuvuvu::testing_support::TempFolder clean;
+    Lay(clean);
+    const Entries before = EntriesIn(clean.Path());
+    const RefusedRun whole = RunRefusing(clean.Path(), 0, 0);
+    ASSERT_EQ(whole.program.status, 0);
+    ASSERT_GT(whole.calls, 5);
+    const Entries after = EntriesIn(clean.Path());
+    ASSERT_NE(after.at("in.fbx.bin"), before.at("in.fbx.bin"));
+
+    const int errors[] = {ENOSPC, EIO, EDQUOT};
+    int failed = 0;
+    for (int call = 1; call <= whole.calls; ++call) {
+        const int error = errors[call % 3];
+        const std::string reason = std::string(": ") + strerrordesc_np(error);
+        SCOPED_TRACE("call " + std::to_string(call) + reason);
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder);
+        const RefusedRun run = RunRefusing(folder.Path(), call, error);
+        if (run.program.status == 0) {
+            EXPECT_EQ(EntriesIn(folder.Path()), after);
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(run.program.status, kTarvikFailed);
+        EXPECT_EQ(EntriesIn(folder.Path()), before);
+        bool said = false;
+        for (const std::string& line : run.program.lines) {
+            const bool failure = line.rfind("Failed ", 0) == 0;
+            said = said || (failure && line.size() > reason.size() &&
+                            line.compare(line.size() - reason.size(), reason.size(), reason) == 0);
+            if (failure && line.find(": ") == std::string::npos)
+                ADD_FAILURE() << "said without a cause: " << line;
+        }
+        EXPECT_TRUE(said) << (run.program.lines.empty() ? std::string("no line") : run.program.lines.back());
+    }
+    EXPECT_GT(failed, 5) << "most refusals fail the run";
+}
+
+// getrandom refused: said once, before anything is read or made, for either answer an
+// old seccomp profile gives.
+TEST(TarvikFailureCauses, NoRandomBytesIsSaidOnceBeforeTheRead) {
+    for (const int error : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(strerrordesc_np(error));
+        const vuvuvu::testing_support::TempFolder folder;
+        Lay(folder);
+        const Entries before = EntriesIn(folder.Path());
+        const RefusedRun run = RunRefusing(folder.Path(), 0, 0, error);
+        EXPECT_EQ(run.program.status, kTarvikFailed);
+        EXPECT_EQ(run.program.lines,
+                  std::vector<std::string>{
+                      std::string("Failed Import in.fbx: the system gives no random bytes, which "
+                                  "new files' names need: ") +
+                      strerrordesc_np(error)});
+        EXPECT_EQ(run.calls, 0) << "nothing written, flushed, named or made";
+        EXPECT_EQ(EntriesIn(folder.Path()), before);
+    }
+}
+
+#else
+
+TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
+    GTEST_SKIP() << "the stand-in's handler reads x86-64 registers";
+}
+
+#endif
+
+// The media folder's lock met once the read makes its first file there (another run
+// took it after this one started) is said in the words of the lock met at the start.
+TEST(TarvikFailureCauses, TheMediaFoldersLockMetDuringTheReadIsSaidAsAtTheStart) {
+    const vuvuvu::testing_support::TempFolder folder;
+    fs::create_directory(folder.Path() / "in.fbm");
+    const std::string input = folder.File("in.fbx");
+    const std::string media = folder.File("in.fbm");
+    const vuvuvu::FbxFileLock other(media.c_str(), 0);
+    const ProgramRun run = RunInChild([&] {
+        vuvuvu::FbxFileLock mediaLock;
+        OutputSet outputs(input, mediaLock, 0);
+        vuvuvu::FbxMadeFiles made;
+        const bool refused =
+            made.WriteFileBelow(media.c_str(), "skin.png", "x", 1, false, outputs.MediaJournal()) ==
+            vuvuvu::FbxMadeFiles::Written::eNotCreated;
+        _exit(refused && outputs.SaidNotingFault(input) ? 0 : 1);
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines,
+              std::vector<std::string>{"Failed Convert " + input +
+                                       ": another process holds the lock of the media folder " + media});
+    EXPECT_FALSE(fs::exists(folder.Path() / "in.fbm/skin.png"));
+}
+
+}  // namespace failure_causes
+}  // namespace tarvik::testing
