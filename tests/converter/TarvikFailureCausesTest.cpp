@@ -133,6 +133,9 @@ std::vector<sock_filter> TracingFilter(int randomError) {
     return program;
 }
 
+// The child's status where the system would not take the filter.
+constexpr int kNoFilter = 126;
+
 struct RefusedRun {
     ProgramRun program;
     int calls = 0;  // the traced calls the run made
@@ -159,7 +162,7 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
         const sock_fprog program{uint16_t(filter.size()), filter.data()};
         if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
-            _exit(126);
+            _exit(kNoFilter);
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         const int calls = gCalls;
@@ -206,6 +209,7 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
     Lay(clean);
     const Entries before = EntriesIn(clean.Path());
     const RefusedRun whole = RunRefusing(clean.Path(), 0, 0);
+    if (whole.program.status == kNoFilter) GTEST_SKIP() << "the system takes no seccomp filter here";
     ASSERT_EQ(whole.program.status, 0);
     ASSERT_GT(whole.calls, 5);
     const Entries after = EntriesIn(clean.Path());
@@ -249,6 +253,7 @@ TEST(TarvikFailureCauses, NoRandomBytesIsSaidOnceBeforeTheRead) {
         Lay(folder);
         const Entries before = EntriesIn(folder.Path());
         const RefusedRun run = RunRefusing(folder.Path(), 0, 0, error);
+        if (run.program.status == kNoFilter) GTEST_SKIP() << "the system takes no seccomp filter here";
         EXPECT_EQ(run.program.status, kTarvikFailed);
         EXPECT_EQ(run.program.lines,
                   std::vector<std::string>{
