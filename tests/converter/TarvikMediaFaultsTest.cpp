@@ -4,9 +4,12 @@
 // real (a file-size limit, a folder or a link in the way) or stood in for by
 // tools/preload/media-faults.c preloaded into tarvik. Then files the run replaces
 // whatever their other names (a user's hard link, a killed run's file under its
-// unique name too), and every media path on a file system without hard links.
+// unique name too), and every media path on a file system without hard links, a run
+// killed there included.
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -217,6 +220,26 @@ TEST(TarvikMediaFaults, WithoutHardLinksEveryMediaPathConverts) {
             EXPECT_EQ(TreeBelow(run.folder.Path()), expected);
             EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
         }
+    }
+}
+
+// A run killed on such a file system right after a media file took its name by a
+// rename, a new one and one over the user's file: the next run's recovery puts the
+// folder back as it was, the file at the name proven the run's by the bytes noted.
+// The next run stops at a mistyped limit, right after its recovery.
+TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsPutRight) {
+    for (const char* file : {"big.png", "skin.png"}) {
+        SCOPED_TRACE(file);
+        const FaultRun run(Scene::eEmbedding);
+        run.Shell(kEarlierSet);
+        const Tree before = TreeBelow(run.folder.Path());
+        const ProgramRun killed = run.Run(
+            StandIn(std::string("MEDIA_NO_HARD_LINKS=1 MEDIA_KILL_AFTER=name MEDIA_FAULT_FILE=") + file));
+        EXPECT_EQ(killed.status, 128 + SIGKILL);
+        ASSERT_EQ(TreeBelow(run.folder.Path()).count("in.fbx.journal"), 1u);
+        const ProgramRun next = run.Run(StandIn("MEDIA_NO_HARD_LINKS=1") + "TARVIK_MEMORY_LIMIT=none ");
+        EXPECT_EQ(next.status, kTarvikFailed) << next.errors;
+        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
     }
 }
 

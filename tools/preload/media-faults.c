@@ -13,6 +13,8 @@
 //   MEDIA_FAULT_FILE=big.png    the media file it concerns: entries whose name starts
 //                               with it (its unique names too); a file with no name
 //                               yet (O_TMPFILE) counts as every file
+//   MEDIA_KILL_AFTER=name      the process killed (SIGKILL) right after the chosen
+//                               file took its name, as a power cut would end it
 //   MEDIA_NO_HARD_LINKS=1       every folder as on vfat: link refused (EPERM), no
 //                               O_TMPFILE (EOPNOTSUPP), no RENAME_EXCHANGE (EINVAL)
 //
@@ -23,6 +25,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -241,6 +244,15 @@ static int MoveFault(int fromAt, const char* from, int toAt, const char* to) {
     return 0;
 }
 
+// After a rename or link that gave the chosen file its name.
+static void KillAfterNaming(int done, int toAt, const char* to) {
+    if (done != 0 || strcmp(Setting("MEDIA_KILL_AFTER", ""), "name") != 0) return;
+    char toPath[PATH_MAX];
+    PathAt(toAt, to, toPath, sizeof toPath);
+    const char* leaf = NULL;
+    if (InMedia(toPath, &leaf) && strcmp(leaf, Setting("MEDIA_FAULT_FILE", "")) == 0) raise(SIGKILL);
+}
+
 int linkat(int fromAt, const char* from, int toAt, const char* to, int flags) {
     NEXT(linkat);
     if (NoHardLinks()) {
@@ -248,7 +260,9 @@ int linkat(int fromAt, const char* from, int toAt, const char* to, int flags) {
         return -1;
     }
     if (MoveFault(fromAt, from, toAt, to)) return -1;
-    return next_linkat(fromAt, from, toAt, to, flags);
+    const int done = next_linkat(fromAt, from, toAt, to, flags);
+    KillAfterNaming(done, toAt, to);
+    return done;
 }
 
 int renameat2(int fromAt, const char* from, int toAt, const char* to, unsigned int flags) {
@@ -258,7 +272,9 @@ int renameat2(int fromAt, const char* from, int toAt, const char* to, unsigned i
         return -1;
     }
     if (MoveFault(fromAt, from, toAt, to)) return -1;
-    return next_renameat2(fromAt, from, toAt, to, flags);
+    const int done = next_renameat2(fromAt, from, toAt, to, flags);
+    KillAfterNaming(done, toAt, to);
+    return done;
 }
 
 int link(const char* from, const char* to) {
@@ -273,5 +289,7 @@ int link(const char* from, const char* to) {
 int renameat(int fromAt, const char* from, int toAt, const char* to) {
     NEXT(renameat);
     if (MoveFault(fromAt, from, toAt, to)) return -1;
-    return next_renameat(fromAt, from, toAt, to);
+    const int done = next_renameat(fromAt, from, toAt, to);
+    KillAfterNaming(done, toAt, to);
+    return done;
 }

@@ -417,7 +417,14 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     platform::Naming naming = made.Name(at.leaf, file.entry->step);
     if (naming == platform::Naming::eRefused && made.kept && NoSecondNames(made.error)) {
         // No second name to be had: the file moves to its name from the unique one
-        // the journal noted, which the recovery's proof names.
+        // the journal noted, its bytes noted first, the recovery's proof that the
+        // file of the name is the run's. A refused note makes nothing more.
+        if (journal->NoteMediaRenamed(path.c_str(), made.temporary->step.aside, data, size, lockPath) ==
+            Noted::eFailed) {
+            mLastError = 0;
+            if (setAside) Drop(setAside, true);
+            return Written::eNotCreated;
+        }
         naming = made.Name(at.leaf, file.entry->step, true);
     }
     if (naming != platform::Naming::eNamed) {
