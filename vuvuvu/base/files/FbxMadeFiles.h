@@ -18,10 +18,13 @@
 // file is made under a unique name beside its name, noted first, and keeps that name
 // beside its own until Keep: what the recovery removes is only what holds a name the
 // run noted, so no file a user made since (one given a number a file of the run had)
-// is taken for the run's. What lies outside that folder, or has no record to be
-// noted in (its name taken), is made the same way unnoted, its bytes written once;
-// what the record there cannot take is not made, and the set says why
-// (FbxReplacingFileSet::NotingFault), refusing anything more.
+// is taken for the run's. Where the file system gives no file a second name (vfat,
+// exfat, many network and FUSE mounts), its bytes are noted instead and it is renamed
+// from the unique name to its own: the recovery removes it only while it holds them.
+// What lies outside that folder, or has no record to be noted in (its name taken), is
+// made the same way unnoted, its bytes written once; what the record there cannot take
+// is not made, and the set says why (FbxReplacingFileSet::NotingFault), refusing
+// anything more.
 //
 // A record is used by one thread; records on several threads may live at once.
 
