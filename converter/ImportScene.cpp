@@ -36,11 +36,14 @@ constexpr std::string_view kFailedConvert = "Failed Convert ";
 // the limit that lifts it. A refusal names what was being read: the stage the
 // account refused when it named itself, the file's arrays when the account refused
 // one of them, the scene when the line refused a block of it.
+// A media file the read could not make names itself and the system's reason.
 void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
-                      const std::string& inputPath) {
+                      const std::string& inputPath, const vuvuvu::FbxMadeFiles& media) {
     const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
     const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
-    if (message.ends_with(kPastTheMemory)) {
+    if (!outOfMemory && *media.Refusal()) {
+        PrintLine({kFailedImport, inputPath, ": ", media.Refusal()});
+    } else if (message.ends_with(kPastTheMemory)) {
         PrintLine({kFailedImport, inputPath, ": ", message, kMemoryRemedy});
     } else if (context.memory.Refusals() > 0) {
         PrintPastTheMemory(kFailedImport, inputPath, "arrays read");
@@ -51,10 +54,11 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
     }
 }
 
-// Reads the file into the scene; false after its "Failed Import" message.
+// Reads the file into the scene, the record of the media it extracted going to
+// `media`; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer,
-               vuvuvu::FbxReplacingFileSet* journal) {
+               vuvuvu::FbxReplacingFileSet* journal, vuvuvu::FbxMadeFiles& media) {
     try {
         // The settings are one of the manager's objects and go with it.
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
@@ -69,16 +73,21 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintReadFailure(importer.get(), context, inputPath);
+            PrintReadFailure(importer.get(), context, inputPath, media);
             return false;
         }
         PrintLine({"Start Import ", inputPath});
         // A read that fails part-way (a wrong password, a damaged file) fails the
         // run: converting what it left would report a broken scene as success.
-        if (!importer->Import(scene, false)) {
-            PrintReadFailure(importer.get(), context, inputPath);
+        const bool read = importer->Import(scene, false);
+        // What the read extracted outlives the importer; a failed read has taken it back.
+        media.Append(importer->TakeExtractedMedia());
+        if (!read) {
+            PrintReadFailure(importer.get(), context, inputPath, media);
             return false;
         }
+        // A name left out on purpose is no failure, but the user hears of it.
+        for (const vuvuvu::FbxCharString* line : media.Skipped()) PrintLine({line->Text()});
         // The scene holds all the run needs of the file: what the reader keeps of it
         // goes before the conversion's peak, and the media it extracted can still be
         // taken back.
@@ -190,9 +199,9 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
     // not fit beside what the process holds, not the sum of all the read spent.
     vuvuvu::FbxMemoryAccount& account = context.memory;
     account.HoldTo(context.memoryLine);
-    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal);
+    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal, media);
     account.HoldTo(nullptr);
-    // What the read extracted outlives the importer; a failed read has taken it back.
+    // Whatever way the read left, what it extracted outlives the importer.
     if (importer) media.Append(importer->TakeExtractedMedia());
     return read && ConvertScene(manager.get(), *scene, context, inputPath) &&
            ExtractFromScene(*scene, context, inputPath);

@@ -23,13 +23,16 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath);
 
 // True when the importer read the file and the extraction ran to its end. False,
 // after printing the one message of the stage that failed: "Failed Import <path>" when
-// the importer refuses or fails to read it; "Failed Convert <path>[: why]" when its
-// surfaces or triangles find no room in context.memory, or memory runs out while
-// they are made; "Failed Extract <path>: why" for an ExtractionError or memory
-// running out in the extraction. The record of the media the read extracted beside
-// the file goes to `media`, whatever the answer, for the caller to keep or take back
-// once the run's outcome is known. With `journal`, each is noted in that set's journal
-// before it is made (vuvuvu::FbxImporter::SetMediaJournal).
+// the importer refuses or fails to read it, with ": <media file>: <the system's
+// reason>" when a media file could not be made, written or named (the file relative to
+// the input's folder); "Failed Convert <path>[: why]" when its surfaces or triangles
+// find no room in context.memory, or memory runs out while they are made; "Failed
+// Extract <path>: why" for an ExtractionError or memory running out in the extraction.
+// A read that succeeds first prints a line for each embedded file it left out on
+// purpose (an unsafe name). The record of the media the read extracted beside the file
+// goes to `media`, whatever the answer, for the caller to keep or take back once the
+// run's outcome is known. With `journal`, each is noted in that set's journal before
+// it is made (vuvuvu::FbxImporter::SetMediaJournal).
 bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
                  vuvuvu::FbxReplacingFileSet* journal = nullptr);
 

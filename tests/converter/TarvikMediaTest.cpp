@@ -133,12 +133,16 @@ TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
          {{"in.fbm", "a file"}},
          "",
          "Failed Convert in.fbx.bin: Is a directory"},
-        {"past the file-size limit", false, {}, "ulimit -f 32; ", "Failed Import in.fbx"},
+        {"past the file-size limit",
+         false,
+         {},
+         "ulimit -f 32; ",
+         "Failed Import in.fbx: in.fbm/big.png: File too large"},
         {"past the file-size limit, over a user's file",
          false,
          {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
          "ulimit -f 32; ",
-         "Failed Import in.fbx"},
+         "Failed Import in.fbx: in.fbm/big.png: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -23,6 +23,7 @@
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxEmbeddedMedia.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {
@@ -69,14 +70,6 @@ std::vector<std::string> ChangesOutside(const std::map<std::string, std::string>
         if (!after.count(path) && !inside(path)) outside.push_back(path);
     }
     return outside;
-}
-
-// Whether the status's history holds a message that starts with the text.
-bool Said(const FbxErrorState& status, const std::string& text) {
-    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
-        if (std::string(status.HistoryAt(i)).starts_with(text)) return true;
-    }
-    return false;
 }
 
 // A test tree: in/scene.fbx (a copy of a fixture), outside/target.png, and tmp/ as the
@@ -236,19 +229,25 @@ TEST(FbxFieldFileMediaTest, LinksPlantedInTheMediaFolderAreNeverFollowed) {
     fs::create_hard_link(outside / "target.png", s.media + "hard.png");
     auto before = Snapshot(s.root);
 
-    // A link in the file's place: nothing is written, and the name names no file.
+    // A link in the file's place: nothing is written, and the read is to fail naming
+    // the file and why (the first one said stays the read's).
     EXPECT_FALSE(s.Extract("Chunks", "x.png"));
+    EXPECT_STREQ(s.status.MessageText(), "scene.fbm/x.png: File exists");
+    EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(s.file));
+    const FbxMadeFiles made = FbxFieldReadProtocol::TakeMadeMedia(s.file);
+    EXPECT_STREQ(made.Refusal(), "scene.fbm/x.png: File exists");
     EXPECT_FALSE(s.Extract("Chunks", "dir/dangling.png"));
     // A second file of one file name goes into "1/", which is a link: refused.
     EXPECT_TRUE(s.Extract("Chunks", "a/same.png"));
     EXPECT_FALSE(s.Extract("Other", "b/same.png"));
-    // Each file left out is said.
-    for (const char* name : {"x.png", "dir/dangling.png", "b/same.png"})
-        EXPECT_TRUE(Said(s.status, "Embedded file '" + std::string(name) + "' could not be made in")) << name;
-    // Another name of a file elsewhere: left as it is, and only named.
-    bool written = true;
+    EXPECT_STREQ(s.status.MessageText(), "scene.fbm/x.png: File exists");
+    EXPECT_EQ(s.status.Code(), eFbxUnknownError);
+    // Another name of a file elsewhere: set aside and replaced, the other name keeping
+    // its bytes.
+    bool written = false;
     EXPECT_TRUE(s.Extract("Chunks", "hard.png", nullptr, &written));
-    EXPECT_FALSE(written);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Contents(s.media + "hard.png"), "first-second");
     // Template folders below a link are neither made nor written into.
     FbxCharString folder = s.file.MakeTemplatePath("pkg.sub.t", true);
     EXPECT_EQ(std::string(folder.Text()), s.media + "templates/pkg/sub");
@@ -263,7 +262,7 @@ TEST(FbxFieldFileMediaTest, LinksPlantedInTheMediaFolderAreNeverFollowed) {
 }
 
 // A media folder that is already there as a link, to a folder or to nothing: nothing
-// is written through it, templates included, and a warning says why.
+// is written through it, templates included, and the read is to fail saying why.
 TEST(FbxFieldFileMediaTest, AMediaFolderThatIsALinkIsRefused) {
     for (const bool dangling : {false, true}) {
         SCOPED_TRACE(dangling);
@@ -275,12 +274,9 @@ TEST(FbxFieldFileMediaTest, AMediaFolderThatIsALinkIsRefused) {
         bool written = true;
         EXPECT_FALSE(s.Extract("Chunks", "x.png", nullptr, &written)) << s.outName.Text();
         EXPECT_FALSE(written);
-        // A link to nothing cannot be made a folder at all, which fails on its own.
-        if (!dangling) {
-            EXPECT_EQ(s.status.Code(), 0);
-            ASSERT_EQ(s.status.HistoryCount(), 1);
-            EXPECT_NE(std::string(s.status.HistoryAt(0)).find("symbolic link"), std::string::npos);
-        }
+        EXPECT_EQ(s.status.Code(), eFbxUnknownError);
+        EXPECT_TRUE(std::string(s.status.MessageText()).starts_with("scene.fbm: ")) << s.status.MessageText();
+        EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(s.file));
         s.file.MakeTemplatePath("pkg.t", true);
         EXPECT_EQ(Snapshot(s.root), before);
     }
@@ -337,8 +333,8 @@ TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
     EXPECT_STREQ(s.file.MediaFolder(false).Text(), "");
 }
 
-// A file that cannot be written whole (past the file-size limit) is left out, and that
-// is said; in a child, whose files may not pass 64 KiB.
+// A file that cannot be written whole (past the file-size limit) is left out, and the
+// read is to fail saying so; in a child, whose files may not pass 64 KiB.
 TEST(FbxFieldFileMediaTest, AFileThatCannotBeWrittenWholeIsSaid) {
     Scene s;
     ASSERT_TRUE(s.opened) << s.status.MessageText();
@@ -350,7 +346,8 @@ TEST(FbxFieldFileMediaTest, AFileThatCannotBeWrittenWholeIsSaid) {
         const rlimit limit{65536, 65536};
         setrlimit(RLIMIT_FSIZE, &limit);
         const bool extracted = s.Extract("Big", "big.png");
-        const bool said = Said(s.status, "Embedded file 'big.png' could not be written whole into");
+        const bool said = std::string(s.status.MessageText()) == "scene.fbm/big.png: File too large" &&
+                          !FbxFieldReadProtocol::CheckMediaMade(s.file);
         _exit(!extracted && said && !fs::exists(s.media + "big.png") ? 0 : 1);
     }
     int status = -1;

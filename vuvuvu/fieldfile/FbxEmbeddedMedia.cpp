@@ -49,8 +49,10 @@ void FbxEmbeddedMedia::ClearNames() {
 void FbxEmbeddedMedia::Reset() {
     mFolder.Clear();
     mExtracted = false;
+    mRefusal.Clear();
     ClearNames();
-    mMade.Keep();
+    // What was made stays; what was said of it goes with the read.
+    mMade = FbxMadeFiles();
 }
 
 bool FbxEmbeddedMedia::IsSafeFileName(const char* name, size_t length) {

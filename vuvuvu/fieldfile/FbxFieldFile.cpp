@@ -87,6 +87,13 @@ bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
     return file.mReader->damagedValues == 0 || file.Corrupted();
 }
 
+bool FbxFieldReadProtocol::CheckMediaMade(FbxFieldFile& file) {
+    const FbxCharString& refusal = file.mReader->media.Refusal();
+    if (refusal.IsEmpty()) return true;
+    file.mStatus.SetCodeAndMessage(eFbxUnknownError, "%s", refusal.Text());
+    return false;
+}
+
 void FbxFieldReadProtocol::NoteDamagedData(FbxFieldFile& file) {
     ++file.mReader->damagedValues;
 }

@@ -208,14 +208,17 @@ public:
     // written and its path relative to the file's folder. A name is extracted once per
     // read; a second embedded file of the same file name goes into "1/", "2/" ...
     // `written` tells whether bytes were written by this call. Memory refused while the
-    // bytes are gathered throws std::bad_alloc, as anywhere in a read; a file left out
-    // for any other reason but the callback's answer is said in the status's history.
+    // bytes are gathered throws std::bad_alloc, as anywhere in a read. A file that
+    // cannot be made, written or named in its folder sets code 1 with "<path>: <the
+    // system's reason>" (the path relative to the file's folder) and fails the read
+    // (FbxFieldReadProtocol::CheckMediaMade); a name left out on purpose (an unsafe
+    // one) is said in the status's history and in the record of the read's media.
     virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                      bool* written, void* userData);
     // The same for bytes a reader gathered itself (an "Embedding" section's chunks):
     // one record of handled names and one set of rules for every embedded file.
     // `writeFailed`, when given, tells whether a file was made and its bytes could not
-    // all be written (no room, past the file-size limit): nothing of it is left.
+    // all be written or named (no room, past the file-size limit): nothing of it is left.
     bool ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                               const void* data, uint64_t size, bool* written, void* userData,
                               bool* writeFailed = nullptr);
@@ -360,6 +363,14 @@ private:
     // made, for RemoveExtractedMedia.
     bool MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
+    // A media file (or its folder) at the path could not be made: the read is to fail
+    // (FbxFieldReadProtocol::CheckMediaMade), saying the path relative to the file's
+    // folder and the reason, `reason` or the system's text for `error`. Error 0 with no
+    // reason notes nothing: a refused journal note, which the set says itself.
+    void RefuseMedia(const char* path, int error, const char* reason = nullptr);
+    // An embedded file left out on purpose: "Embedded file '<name>' <why>", a warning
+    // and a line of the record of the read's media.
+    void SkipMedia(const char* name, const char* why);
     friend struct FbxFieldReadProtocol;
 
     // Code 7 for a value whose stored bytes cannot be read, counted for

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +31,10 @@ namespace {
 
 using Handling = FbxEmbeddedMedia::Handling;
 using Extraction = FbxEmbeddedFileHandler::Extraction;
+
+// Why nothing is extracted into a media folder that is a link (or a FIFO, a device).
+constexpr char kNoFolderOfItsOwn[] =
+    "a symbolic link or no folder, not followed: nothing is extracted into it";
 
 // Where one embedded file goes: a folder trusted as it is named, and a relative name
 // below it ("name", "1/name", "templates/a/name") looked up without following links.
@@ -85,8 +90,19 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     if (!create || !mReader->media.Folder().IsEmpty()) return mReader->media.Folder();
     FbxCharString mediaName =
         mFileName.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFileName.Text(), ".fbm");
-    auto choose = [this](const FbxCharString& candidate) {
-        if (candidate.IsEmpty() || !MakeMediaFolders(candidate.Text())) return false;
+    // A link (or a FIFO, a device) at a candidate's name is the user's, and would
+    // carry the files wherever it points: it is not followed, nor passed over for a
+    // folder elsewhere the user would not look in. The read is to fail saying so.
+    bool refused = false;
+    auto choose = [this, &refused](const FbxCharString& candidate) {
+        if (refused || candidate.IsEmpty()) return false;
+        if (FbxProbePath(candidate.Text()) == FbxPathPresence::eExists &&
+            !FbxIsFolderNotLink(candidate.Text()) && !FbxIsPlainFile(candidate.Text())) {
+            RefuseMedia(candidate.Text(), 0, kNoFolderOfItsOwn);
+            refused = true;
+            return false;
+        }
+        if (!MakeMediaFolders(candidate.Text())) return false;
         mReader->media.SetFolder(candidate.Text());
         return true;
     };
@@ -118,6 +134,7 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
             return mReader->media.Folder();
         }
     }
+    if (refused) return FbxCharString();
     mReader->media.SetFolder(MakeFileFolder(true, ".fbm").Text());
     return mReader->media.Folder();
 }
@@ -147,6 +164,31 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
     }
     return path;
+}
+
+void FbxFieldFile::RefuseMedia(const char* path, int error, const char* reason) {
+    FbxEmbeddedMedia& media = mReader->media;
+    // A note the journal refused makes nothing more: the set says why, once.
+    if (!reason && error == 0) return;
+    FbxCharString what = RelativeToFileFolder(path);
+    if (what.Length() > 1 && what.Text()[what.Length() - 1] == '/')
+        what = what.HeadChars(int32_t(what.Length()) - 1);
+    if (reason) {
+        media.Made().NoteRefusal(what.Text(), reason);
+    } else {
+        media.Made().NoteRefusal(what.Text(), error);
+    }
+    if (media.Refusal().IsEmpty()) media.SetRefusal(media.Made().Refusal());
+    mStatus.SetCodeAndMessage(eFbxUnknownError, "%s", media.Refusal().Text());
+}
+
+void FbxFieldFile::SkipMedia(const char* name, const char* why) {
+    FbxCharString line("Embedded file '");
+    line.AppendText(name);
+    line.AppendText("' ");
+    line.AppendText(why);
+    mStatus.AddWarning("%s", line.Text());
+    mReader->media.Made().NoteSkipped(line.Text());
 }
 
 bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
@@ -207,7 +249,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
 
     FbxCharString fileName = FbxFilePath::FileNamePart(name.Text(), true);
     if (!FbxEmbeddedMedia::IsSafeFileName(fileName.Text(), fileName.Length())) {
-        mStatus.AddWarning("Embedded file '%s' has no safe file name and was not extracted", name.Text());
+        SkipMedia(name.Text(), "has no safe file name and was not extracted");
         return false;
     }
 
@@ -223,9 +265,13 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         targetFolder = FbxFilePath::TemporaryFolder();
         shared = true;
     }
-    if (targetFolder.IsEmpty() || !FbxFilePath::StaysInsideFolder(targetFolder.Text(), fileName.Text())) {
-        mStatus.AddWarning("Embedded file '%s' would not stay inside '%s' and was not extracted", name.Text(),
-                           targetFolder.Text());
+    if (targetFolder.IsEmpty()) {
+        RefuseMedia(FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm").Text(), 0,
+                    "no media folder could be made");
+        return false;
+    }
+    if (!FbxFilePath::StaysInsideFolder(targetFolder.Text(), fileName.Text())) {
+        SkipMedia(name.Text(), "would not stay inside the media folder and was not extracted");
         return false;
     }
 
@@ -241,15 +287,20 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     const bool belowMedia = inMedia && FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text());
     if ((belowMedia || (inMedia && std::strcmp(media.Text(), absoluteFolder.Text()) == 0)) &&
         !IsOwnMediaFolder(media.Text(), mStatus)) {
+        RefuseMedia(media.Text(), 0, kNoFolderOfItsOwn);
         return false;
     }
     if (belowMedia) {
         target.trusted = media;
         target.relative = absoluteFolder.SliceFrom(int32_t(media.Length()));
         FbxCharString below = target.relative.HeadChars(int32_t(target.relative.Length()) - 1);
-        MakeMediaFoldersBelow(media.Text(), below.Text());
-    } else if (!shared) {
-        MakeMediaFolders(absoluteFolder.Text());
+        if (!MakeMediaFoldersBelow(media.Text(), below.Text())) {
+            RefuseMedia(absoluteFolder.Text(), mReader->media.Made().LastError());
+            return false;
+        }
+    } else if (!shared && !MakeMediaFolders(absoluteFolder.Text())) {
+        RefuseMedia(absoluteFolder.Text(), mReader->media.Made().LastError());
+        return false;
     }
     target.relative.AppendString(mReader->media.FreeName(absoluteFolder.Text(), fileName.Text()));
 
@@ -266,17 +317,25 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data,
                                                        size, !shared, mReader->media.Journal())
                 : FbxMadeFiles::Written::eNotCreated;
-    // A short write or a failed close leaves nothing: it would not be the embedded file.
-    if (outcome == FbxMadeFiles::Written::eFailed) {
-        if (writeFailed) *writeFailed = true;
-        mStatus.AddWarning("Embedded file '%s' could not be written whole into '%s' and was not extracted",
-                           name.Text(), targetFolder.Text());
+    // A file that could not be made, written whole or named in its own folder fails the
+    // read: the scene would name a file missing, short or stale. It is not retried
+    // elsewhere, so bytes named by a file never land outside the target folder.
+    if (!shared && outcome != FbxMadeFiles::Written::eWritten) {
+        if (writeFailed) *writeFailed = outcome == FbxMadeFiles::Written::eFailed;
+        RefuseMedia(path.Text(), mReader->media.Made().LastError());
         return false;
     }
-    // A target that cannot be written (a link or a folder in the way, no room) is not
-    // retried elsewhere: bytes named by a file never land outside the target folder.
-    if (outcome == FbxMadeFiles::Written::eNotCreated && (shared || !FbxIsPlainFile(path.Text()))) {
-        // Nothing written: the name may still name a file that is there.
+    // In the shared folder a name taken is another's, and the name may still name a
+    // file that is there; any other refusal fails the read as in a folder of its own.
+    const int error = mReader->media.Made().LastError();
+    const bool taken = error == EEXIST || error == EISDIR || error == 0;
+    if (outcome == FbxMadeFiles::Written::eFailed ||
+        (outcome == FbxMadeFiles::Written::eNotCreated && !taken)) {
+        if (writeFailed) *writeFailed = outcome == FbxMadeFiles::Written::eFailed;
+        RefuseMedia(path.Text(), error);
+        return false;
+    }
+    if (outcome == FbxMadeFiles::Written::eNotCreated) {
         FbxCharString beside =
             FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), relativeName.Text(), true);
         if (FbxIsPlainFile(name.Text())) {

@@ -39,6 +39,7 @@
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -296,10 +297,20 @@ TEST(FbxCommitJournal, ALinesCheckIsTheOneRecordsHold) {
     char header[journal::kHeaderLength];
     journal::FormatHeader(key, header);
     EXPECT_EQ(std::string(header, sizeof header),
-              "vuvuvu commit journal 3 000102030405060708090a0b0c0d0e0f 39ce17eb9efd18b2\n");
+              "vuvuvu commit journal 4 000102030405060708090a0b0c0d0e0f ab6cb20bd4a9f718\n");
     char mark[journal::kLongestStateLine];
     const size_t length = journal::FormatState(key, 0x0706050403020100, true, mark);
     EXPECT_EQ(std::string(mark, length), "state 1 854b113326a24740\n");
+    // A renamed media file's digest, given in pieces of any size.
+    for (const size_t piece : {size_t(1), size_t(3), size_t(8), size_t(64)}) {
+        journal::BytesDigest digest = journal::BytesDigest::OfBytes(key);
+        const std::string bytes(61, 'm');
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            digest.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
+        std::string hex;
+        journal::AppendHex(hex, digest.Value());
+        EXPECT_EQ(hex, "32f6d6f9be7976b3") << piece;
+    }
 }
 
 // Each record names real files by their real identities; only what it may not name,
@@ -923,6 +934,125 @@ TEST(FbxCommitJournal, ARecordNothingOfWhichIsFound) {
             "could not put back in.fbx.anm: it is found nowhere; could not put back in.fbm/skin.png: "
             "it is found nowhere");
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+}
+
+// A media file given its name by a rename, where the file system refuses a second
+// name, has no unique name left to prove it the run's: the bytes noted before the
+// rename do. Rolled back, the file goes while it holds exactly them, and another file
+// there stays and is said; a user's file set aside from the name comes back over the
+// run's only. Rolled forward, it stays.
+TEST(FbxCommitJournal, AFileRenamedToItsNameIsTheRunsByItsBytes) {
+    struct Case {
+        const char* label;
+        const char* there;  // at in.fbm/tex.png at recovery; null for nothing
+        bool setAside;      // the user's texture set aside from the name first
+        bool committed;
+        Recovered recovered;
+        Tree changed;  // over the scene as laid, the record aside
+        const char* said;
+    };
+    const char* kKept = "in.fbm/tex.png stays: it does not hold the bytes the run wrote there";
+    const Case cases[] = {
+        {"the run's bytes: gone",
+         "made tex",
+         false,
+         false,
+         Recovered::eRolledBack,
+         {{"out/in.fbm/tex.png", ""}},
+         ""},
+        {"other bytes of the length: kept", "made teX", false, false, Recovered::eRolledBack, {}, kKept},
+        {"a longer file: kept", "made tex and more", false, false, Recovered::eRolledBack, {}, kKept},
+        {"killed before the rename: nothing there", nullptr, false, false, Recovered::eRolledBack, {}, ""},
+        {"the user's back over the run's",
+         "made tex",
+         true,
+         false,
+         Recovered::eRolledBack,
+         {{"out/in.fbm/tex.png", "mine"}, {"out/in.fbm/tex.png.Ab12Cd", ""}},
+         ""},
+        {"the user's kept aside from one made since",
+         "made since",
+         true,
+         false,
+         Recovered::eRolledBack,
+         {},
+         "in.fbm/tex.png was made since and stays; the earlier one is kept as in.fbm/tex.png.Ab12Cd"},
+        {"committed: it stays", "made tex", false, true, Recovered::eRolledForward, {}, ""},
+        {"committed, the user's set-aside file goes",
+         "made tex",
+         true,
+         true,
+         Recovered::eRolledForward,
+         {{"out/in.fbm/tex.png.Ab12Cd", ""}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        if (c.there) scene.root.Write("out/in.fbm/tex.png", c.there);
+        if (c.setAside) scene.root.Write("out/in.fbm/tex.png.Ab12Cd", "mine");
+        const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
+        const std::string aside =
+            c.setAside ? "A in.fbm/tex.png tex.png.Ab12Cd " + scene.Id("out/in.fbm/tex.png.Ab12Cd") + "\n"
+                       : "";
+        scene.WriteJournal(
+            Sealed("T in.fbm/tex.png tex.png.Qr34St\n" + aside +
+                   testing_support::RenamedLine("in.fbm/tex.png", "tex.png.Qr34St", "made tex") +
+                   (c.committed ? "state 1\n" : "")));
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), c.recovered);
+        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.said);
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+}
+
+// The writer's R line, read back: a run killed after renaming its file to the name is
+// rolled back by its bytes; one whose file changed since keeps it. A renamed file with
+// no unique name noted before is a damaged record.
+TEST(FbxCommitJournal, ARenamedMediaFilesNoteIsReadBack) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since" : "as written");
+        const JournalScene scene;
+        const std::string path = fs::absolute(scene.out / "in.fbm/tex.png").string();
+        {
+            FbxJournalWriter writer;
+            writer.Start(scene.journal.c_str(), "in.fbm");
+            char unique[] = "tex.png.XXXXXX";
+            ASSERT_TRUE(platform::FillUniqueName(unique));
+            ASSERT_EQ(writer.NoteMediaBefore('T', path.c_str(), unique, nullptr, nullptr),
+                      FbxJournalWriter::Noted::eNoted);
+            const std::string bytes(100000, 'b');
+            scene.root.Write("out/in.fbm/" + std::string(unique), bytes);
+            ASSERT_EQ(writer.NoteMediaRenamed(path.c_str(), unique, bytes.data(), bytes.size(), nullptr),
+                      FbxJournalWriter::Noted::eNoted);
+            fs::rename(scene.out / "in.fbm" / unique, path);
+            if (changed) scene.root.Write("out/in.fbm/tex.png", bytes + "b");
+            // Killed here: the record stays.
+        }
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack);
+        EXPECT_EQ(fs::exists(path), changed);
+        EXPECT_FALSE(fs::exists(scene.journal));
+    }
+    {
+        SCOPED_TRACE("renamed from a name never noted");
+        const JournalScene scene;
+        scene.WriteJournal(
+            Sealed(testing_support::RenamedLine("in.fbm/skin.png", "skin.png.Qr34St", "made skin")));
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+        EXPECT_TRUE(fs::exists(scene.out / "in.fbm/skin.png"));
+    }
+    {
+        SCOPED_TRACE("outside the media folder");
+        const JournalScene scene;
+        FbxJournalWriter writer;
+        writer.Start(scene.journal.c_str(), "in.fbm");
+        const std::string elsewhere = fs::absolute(scene.out / "other.fbm/x").string();
+        EXPECT_EQ(writer.NoteMediaRenamed(elsewhere.c_str(), "x.Qr34St", "x", 1, nullptr),
+                  FbxJournalWriter::Noted::eNone);
+        EXPECT_FALSE(fs::exists(scene.journal));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,8 +109,9 @@ TEST(FbxMadeFiles, KeepLeavesWhatWasMadeAndLetsTheSetAsideFileGo) {
                                                  {"user.png", "embedded"}}));
 }
 
-// Nothing is written through a link, into another name of a file, over a folder, or
-// over anything without `replace`; a folder on the way that is a link stops the walk.
+// Nothing is written through a link, over a folder, or over anything without
+// `replace`; a folder on the way that is a link stops the walk. Each says why, as the
+// system would.
 TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
     testing_support::TempFolder folder;
     testing_support::TempFolder outside;
@@ -117,29 +119,75 @@ TEST(FbxMadeFiles, NeverWritesThroughWhatIsInTheWay) {
     folder.Write("plain.png", "mine");
     fs::create_symlink(outside.Path() / "target.png", folder.Path() / "link.png");
     fs::create_symlink(outside.Path() / "none.png", folder.Path() / "dangling.png");
-    fs::create_hard_link(outside.Path() / "target.png", folder.Path() / "hard.png");
     fs::create_directory(folder.Path() / "dir.png");
     fs::create_directory_symlink(outside.Path(), folder.Path() / "away");
     const Tree before = TreeOf(folder.Path());
     const Tree outsideBefore = TreeOf(outside.Path());
     const std::string trusted = folder.Path().string();
+    const std::string tooLong = std::string(256, 'n') + ".png";
     FbxMadeFiles made;
     struct Case {
-        const char* relative;
+        std::string relative;
         bool replace;
+        int error;
     };
-    for (const Case& c : {Case{"link.png", true}, Case{"dangling.png", true}, Case{"hard.png", true},
-                          Case{"dir.png", true}, Case{"away/new.png", true}, Case{"plain.png", false},
-                          Case{"../escape.png", true}, Case{"missing/new.png", true}}) {
+    const Case cases[] = {
+        {"link.png", true, EEXIST},        {"dangling.png", true, EEXIST}, {"dir.png", true, EISDIR},
+        {"away/new.png", true, ENOTDIR},   {"plain.png", false, EEXIST},   {"../escape.png", true, EINVAL},
+        {"missing/new.png", true, ENOENT}, {tooLong, true, ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.relative);
-        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), c.relative, "bytes", 5, c.replace),
+        EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), c.relative.c_str(), "bytes", 5, c.replace),
                   Written::eNotCreated);
+        // A link on the way is refused by the look-up that does not follow it.
+        if (c.relative == "away/new.png") {
+            EXPECT_TRUE(made.LastError() == ENOTDIR || made.LastError() == ELOOP) << made.LastError();
+        } else {
+            EXPECT_EQ(made.LastError(), c.error);
+        }
     }
     EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "away/sub"));
     EXPECT_FALSE(made.MakeFoldersBelow(trusted.c_str(), "plain.png/sub"));
+    EXPECT_EQ(made.LastError(), ENOTDIR);
     EXPECT_TRUE(made.IsEmpty());
     EXPECT_EQ(TreeOf(folder.Path()), before);
     EXPECT_EQ(TreeOf(outside.Path()), outsideBefore);
+}
+
+// A file with other names (a user's hard link, a killed run's file still under its
+// unique name) is set aside and replaced like any other: its other names keep their
+// bytes whether the record is kept or taken back, and taken back it is at its name
+// again.
+TEST(FbxMadeFiles, AFileWithOtherNamesIsReplacedAndItsOtherNamesKeepTheirBytes) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "taken back");
+        testing_support::TempFolder folder;
+        testing_support::TempFolder outside;
+        outside.Write("mine.png", "mine");
+        fs::create_hard_link(outside.Path() / "mine.png", folder.Path() / "skin.png");
+        folder.Write("old.png", "skinA");
+        fs::create_hard_link(folder.Path() / "old.png", folder.Path() / "old.png.Ab12Cd");
+        const Tree before = TreeOf(folder.Path());
+        const std::string trusted = folder.Path().string();
+        {
+            FbxMadeFiles made;
+            EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "skin", 4, true), Written::eWritten);
+            EXPECT_EQ(made.WriteFileBelow(trusted.c_str(), "old.png", "skinB", 5, true), Written::eWritten);
+            if (keep) {
+                made.Keep();
+            } else {
+                made.Remove();
+            }
+        }
+        EXPECT_EQ(TreeOf(outside.Path()), (Tree{{"mine.png", "mine"}}));
+        EXPECT_EQ(
+            TreeOf(folder.Path()),
+            keep ? (Tree{{"skin.png", "skin"}, {"old.png", "skinB"}, {"old.png.Ab12Cd", "skinA"}}) : before);
+        if (!keep) {
+            EXPECT_EQ(fs::hard_link_count(folder.Path() / "skin.png"), 2u);
+        }
+    }
 }
 
 // A signal that ends a program which installed undo takes back what every

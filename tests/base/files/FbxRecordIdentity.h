@@ -32,9 +32,23 @@ inline std::string RecordIdentityOf(const std::filesystem::path& path) {
 
 // A record as runs write it: the header under a key of the test's, then each of
 // `lines` ("M in.fbm/skin.png <identity>\n", "state 1\n") sealed for its place.
-inline std::string SealedRecord(const std::string& lines) {
+inline journal::RecordKey TestRecordKey() {
     journal::RecordKey key;
     for (size_t i = 0; i < sizeof key.bytes; ++i) key.bytes[i] = static_cast<unsigned char>(37 * i + 1);
+    return key;
+}
+
+// The R line of a media file renamed to `name` from `unique`, of the bytes.
+inline std::string RenamedLine(const std::string& name, const std::string& unique, const std::string& bytes) {
+    journal::BytesDigest digest = journal::BytesDigest::OfBytes(TestRecordKey());
+    digest.Add(bytes.data(), bytes.size());
+    std::string line = "R " + name + " " + unique + " " + std::to_string(bytes.size()) + " ";
+    journal::AppendHex(line, digest.Value());
+    return line + "\n";
+}
+
+inline std::string SealedRecord(const std::string& lines) {
+    const journal::RecordKey key = TestRecordKey();
     char header[journal::kHeaderLength];
     journal::FormatHeader(key, header);
     std::string record(header, sizeof header);

@@ -240,6 +240,80 @@ void RemoveUniquelyNamed(const RecordRead& record, const Line& line, const std::
     outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, unique), unique, "remove");
 }
 
+// What the file an R line names holds against the bytes it noted.
+enum class Bytes { eMissing, eNoted, eOther, eUnread };
+
+Bytes BytesAt(const std::string& folder, const Line& line, const RecordKey& key, int& error) {
+    const char* leaf = nullptr;
+    const int at = platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), line.name.c_str(), &leaf);
+    platform::FileStatus status;
+    const int descriptor = at >= 0 ? platform::OpenPlainFileAt(at, leaf, status) : -1;
+    error = descriptor < 0 ? platform::LastError() : 0;
+    platform::CloseFolder(at);
+    if (descriptor < 0) {
+        // No regular file there (a link, a folder, a pipe): none the run made.
+        if (error == ENOENT) return Bytes::eMissing;
+        return error == ELOOP || error == EINVAL || error == ENXIO || error == EISDIR ? Bytes::eOther
+                                                                                      : Bytes::eUnread;
+    }
+    Bytes bytes = status.size == line.size ? Bytes::eNoted : Bytes::eOther;
+    BytesDigest digest = BytesDigest::OfBytes(key);
+    char buffer[16384];
+    for (uint64_t offset = 0; bytes == Bytes::eNoted && offset < line.size;) {
+        const int64_t got = platform::ReadAt(descriptor, offset, buffer,
+                                             std::min<uint64_t>(sizeof buffer, line.size - offset));
+        if (got < 0) {
+            error = platform::LastError();
+            bytes = Bytes::eUnread;
+        } else if (got == 0) {
+            bytes = Bytes::eOther;  // shorter meanwhile
+        } else {
+            digest.Add(buffer, size_t(got));
+            offset += uint64_t(got);
+        }
+    }
+    platform::CloseDescriptor(descriptor);
+    if (bytes == Bytes::eNoted && digest.Value() != line.digest) bytes = Bytes::eOther;
+    return bytes;
+}
+
+// The last R line of the name: the run's file renamed to it.
+const Line* RenamedTo(const RecordRead& record, const std::string& name) {
+    const Line* renamed = nullptr;
+    for (const Line& line : record.lines)
+        if (line.kind == 'R' && line.name == name) renamed = &line;
+    return renamed;
+}
+
+// Whether an A line sets a user's file aside from the name: its putting back, not the
+// R line, takes the run's file from there.
+bool SetAsideFrom(const RecordRead& record, const std::string& name) {
+    for (const Line& line : record.lines)
+        if (line.kind == 'A' && line.name == name) return true;
+    return false;
+}
+
+// The run's file an R line names, gone while it holds the bytes noted; another file
+// there is kept and said.
+void RemoveRenamed(const RecordRead& record, const Line& line, const std::string& folder, Outcome& outcome) {
+    if (SetAsideFrom(record, line.name)) return;
+    int error = 0;
+    switch (BytesAt(folder, line, record.key, error)) {
+        case Bytes::eNoted:
+            outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, line.name), line.name,
+                          "remove");
+            break;
+        case Bytes::eOther:
+            outcome.Tell(line.name + " stays: it does not hold the bytes the run wrote there");
+            break;
+        case Bytes::eUnread:
+            outcome.Check(error, line.name, "read");
+            break;
+        case Bytes::eMissing:
+            break;
+    }
+}
+
 // Where the user's entry of an E or A line waits under a name of the run's, below the
 // record's folder; empty when it is nowhere.
 std::string AsideOf(const Line& line, const std::string& folder, std::optional<SetAsideEntries>& asides) {
@@ -273,6 +347,9 @@ bool AnyFound(const RecordRead& record, const std::string& folder, std::optional
                 break;
             case 'T':
                 if (IdentityBelow(folder, FolderPrefixed(line)).present) return true;
+                break;
+            case 'R':
+                if (IdentityBelow(folder, line.name).present) return true;
                 break;
             default:
                 break;
@@ -324,7 +401,19 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
             outcome.Tell("could not put back " + line.name + ": it is found nowhere");
             continue;
         }
-        if (!own.FreeFor(line, folder)) {
+        bool free = own.FreeFor(line, folder);
+        // Where the run's file took the name by a rename, its bytes prove it the run's.
+        const Line* renamed = free || line.kind != 'A' ? nullptr : RenamedTo(record, line.name);
+        if (renamed) {
+            int error = 0;
+            const Bytes bytes = BytesAt(folder, *renamed, record.key, error);
+            if (bytes == Bytes::eUnread) {
+                outcome.Check(error, line.name, "read");
+                continue;
+            }
+            free = bytes == Bytes::eNoted;
+        }
+        if (!free) {
             outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
             continue;
         }
@@ -353,6 +442,8 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
                               "remove");
         } else if (line.kind == 'T') {
             RemoveUniquelyNamed(record, line, folder, true, outcome);
+        } else if (line.kind == 'R') {
+            RemoveRenamed(record, line, folder, outcome);
         } else if (line.kind == 'F') {
             folders.push_back(&line.name);
         }

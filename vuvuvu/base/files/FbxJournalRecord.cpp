@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "vuvuvu/base/files/FbxByteOrder.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
@@ -19,41 +21,18 @@ static_assert(kFirstFormHeader.size() == kSecondFormHeader.size());
 constexpr size_t kEndingLength = sizeof kFbxNameBesideEnding - 1;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+constexpr std::string_view kThirdFormStart = "vuvuvu commit journal 3 ";
+static_assert(kThirdFormStart.size() == kHeaderStart.size());
+// A digest's first word: no line's place, so no digest is a line's check.
+constexpr uint64_t kDigestDomain = ~uint64_t(0);
+
 // SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
 uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
-    const uint64_t k0 = FbxLoadUnsigned(key.bytes, 8, false);
-    const uint64_t k1 = FbxLoadUnsigned(key.bytes + 8, 8, false);
-    uint64_t v0 = k0 ^ 0x736f6d6570736575ULL;
-    uint64_t v1 = k1 ^ 0x646f72616e646f6dULL;
-    uint64_t v2 = k0 ^ 0x6c7967656e657261ULL;
-    uint64_t v3 = k1 ^ 0x7465646279746573ULL;
-    const auto round = [&] {
-        v0 += v1;
-        v1 = std::rotl(v1, 13) ^ v0;
-        v0 = std::rotl(v0, 32);
-        v2 += v3;
-        v3 = std::rotl(v3, 16) ^ v2;
-        v0 += v3;
-        v3 = std::rotl(v3, 21) ^ v0;
-        v2 += v1;
-        v1 = std::rotl(v1, 17) ^ v2;
-        v2 = std::rotl(v2, 32);
-    };
-    const auto take = [&](uint64_t word) {
-        v3 ^= word;
-        round();
-        round();
-        v0 ^= word;
-    };
-    take(offset);
-    const uint64_t length = 8 + text.size();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) take(FbxLoadUnsigned(bytes + at, 8, false));
-    take(length << 56 | FbxLoadUnsigned(bytes + at, int(text.size() - at), false));
-    v2 ^= 0xff;
-    for (int i = 0; i < 4; ++i) round();
-    return v0 ^ v1 ^ v2 ^ v3;
+    unsigned char place[8];
+    for (int i = 0; i < 8; ++i) place[i] = static_cast<unsigned char>(offset >> (8 * i));
+    BytesDigest check(key, place);
+    check.Add(text.data(), text.size());
+    return check.Value();
 }
 
 // " <check>\n" into `out` (kCheckLength + 1 bytes).
@@ -78,6 +57,72 @@ void AppendNumber(std::string& text, uint64_t number) {
 }
 
 }  // namespace
+
+BytesDigest::BytesDigest(const RecordKey& key) {
+    const uint64_t k0 = FbxLoadUnsigned(key.bytes, 8, false);
+    const uint64_t k1 = FbxLoadUnsigned(key.bytes + 8, 8, false);
+    mV[0] = k0 ^ 0x736f6d6570736575ULL;
+    mV[1] = k1 ^ 0x646f72616e646f6dULL;
+    mV[2] = k0 ^ 0x6c7967656e657261ULL;
+    mV[3] = k1 ^ 0x7465646279746573ULL;
+}
+
+BytesDigest::BytesDigest(const RecordKey& key, const unsigned char (&first)[8]) : BytesDigest(key) {
+    Add(first, sizeof first);
+}
+
+BytesDigest BytesDigest::OfBytes(const RecordKey& key) {
+    unsigned char domain[8];
+    for (int i = 0; i < 8; ++i) domain[i] = static_cast<unsigned char>(kDigestDomain >> (8 * i));
+    return BytesDigest(key, domain);
+}
+
+namespace {
+
+void SipRound(uint64_t (&v)[4]) {
+    v[0] += v[1];
+    v[1] = std::rotl(v[1], 13) ^ v[0];
+    v[0] = std::rotl(v[0], 32);
+    v[2] += v[3];
+    v[3] = std::rotl(v[3], 16) ^ v[2];
+    v[0] += v[3];
+    v[3] = std::rotl(v[3], 21) ^ v[0];
+    v[2] += v[1];
+    v[1] = std::rotl(v[1], 17) ^ v[2];
+    v[2] = std::rotl(v[2], 32);
+}
+
+}  // namespace
+
+void BytesDigest::Take(uint64_t word) {
+    mV[3] ^= word;
+    SipRound(mV);
+    SipRound(mV);
+    mV[0] ^= word;
+}
+
+void BytesDigest::Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    mLength += size;
+    while (size > 0 && mPendingCount > 0) {
+        mPending[mPendingCount++] = *bytes++;
+        --size;
+        if (mPendingCount == 8) {
+            Take(FbxLoadUnsigned(mPending, 8, false));
+            mPendingCount = 0;
+        }
+    }
+    for (; size >= 8; bytes += 8, size -= 8) Take(FbxLoadUnsigned(bytes, 8, false));
+    for (; size > 0; --size) mPending[mPendingCount++] = *bytes++;
+}
+
+uint64_t BytesDigest::Value() const {
+    BytesDigest last = *this;
+    last.Take(mLength << 56 | FbxLoadUnsigned(mPending, int(mPendingCount), false));
+    last.mV[2] ^= 0xff;
+    for (int i = 0; i < 4; ++i) SipRound(last.mV);
+    return last.mV[0] ^ last.mV[1] ^ last.mV[2] ^ last.mV[3];
+}
 
 void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]) {
     char* at = std::copy(kHeaderStart.begin(), kHeaderStart.end(), header);
@@ -155,6 +200,10 @@ void AppendName(std::string& text, std::string_view name) {
     }
 }
 
+void AppendHex(std::string& text, uint64_t number) {
+    for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(number >> shift) & 15];
+}
+
 Identity IdentityFrom(const platform::FileStatus& status) {
     Identity identity;
     identity.present = true;
@@ -229,6 +278,18 @@ bool Number(std::string_view token, uint64_t& number) {
     return true;
 }
 
+// Sixteen lowercase hex digits, as a digest is written.
+bool Hex(std::string_view token, uint64_t& number) {
+    if (token.size() != 16) return false;
+    number = 0;
+    for (char c : token) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return false;
+        number = number << 4 | uint64_t(digit);
+    }
+    return true;
+}
+
 // "<seconds>.<nanoseconds>", the seconds perhaps below zero, or "-" for none.
 bool Birth(std::string_view token, Identity& identity) {
     identity.hasBirth = token != "-";
@@ -278,6 +339,7 @@ bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& lin
     line.kind = tokens[0][0];
     size_t names = 1;
     bool identity = true;
+    size_t more = 0;  // R: the bytes' count and digest
     switch (line.kind) {
         case 'O':
         case 'A':
@@ -293,12 +355,19 @@ bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& lin
         case 'F':
             identity = false;
             break;
+        case 'R':
+            if (form < 4) return false;
+            names = 2;
+            identity = false;
+            more = 2;
+            break;
         default:
             return false;
     }
     const size_t identityTokens = form == 1 ? 2 : 3;
-    if (tokens.size() != 1 + names + (identity ? identityTokens : 0)) return false;
+    if (tokens.size() != 1 + names + (identity ? identityTokens : 0) + more) return false;
     if (!Unescaped(tokens[1], line.name) || (names == 2 && !Unescaped(tokens[2], line.other))) return false;
+    if (more != 0 && (!Number(tokens[3], line.size) || !Hex(tokens[4], line.digest))) return false;
     if (identity) {
         line.identity.present = true;
         line.identity.anyBirth = form == 1;
@@ -334,11 +403,22 @@ bool ParseKey(std::string_view hex, RecordKey& key) {
     return true;
 }
 
-Parsed ReadThirdForm(std::string_view text, const Allowed& allowed, RecordRead& record) {
-    record.form = 3;
+// An R line names the file of a T line before it: the rename's proof is that name.
+bool RenamesNoted(const RecordRead& record) {
+    std::set<std::pair<std::string_view, std::string_view>> made;
+    for (const Line& line : record.lines) {
+        if (line.kind == 'T') made.emplace(line.name, line.other);
+        if (line.kind == 'R' && made.count({line.name, line.other}) == 0) return false;
+    }
+    return true;
+}
+
+// The third form and this one, sealed line by line.
+Parsed ReadSealedForm(std::string_view text, int form, const Allowed& allowed, RecordRead& record) {
+    record.form = form;
     const std::string_view header = text.substr(0, kHeaderLength);
     std::string_view body;
-    RecordKey key;
+    RecordKey& key = record.key;
     if (header.size() != kHeaderLength || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
         header.back() != '\n' || !Verified(key, 0, header.substr(0, kHeaderLength - 1), body)) {
         // The header is on the disk whole before anything is made, and a whole one holds:
@@ -358,10 +438,10 @@ Parsed ReadThirdForm(std::string_view text, const Allowed& allowed, RecordRead& 
             continue;
         }
         Line read;
-        if (!ReadLine(line, allowed, 3, read)) return Parsed::eDamaged;
+        if (!ReadLine(line, allowed, form, read)) return Parsed::eDamaged;
         record.lines.push_back(std::move(read));
     }
-    return Parsed::eWhole;
+    return RenamesNoted(record) ? Parsed::eWhole : Parsed::eDamaged;
 }
 
 // The first and second forms: the header, "state 0|1", the lines and "end", each
@@ -408,11 +488,14 @@ Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& rec
     // cut left): its run had moved nothing.
     const std::string_view landed = text.substr(0, text.find('\0'));
     if (IsZeros(text.substr(landed.size()))) {
-        for (const std::string_view start : {kHeaderStart, kFirstFormHeader, kSecondFormHeader})
+        for (const std::string_view start :
+             {kHeaderStart, kThirdFormStart, kFirstFormHeader, kSecondFormHeader})
             if (landed.size() < start.size() && start.substr(0, landed.size()) == landed)
                 return Parsed::eTorn;
     }
-    if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadThirdForm(text, allowed, record);
+    if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadSealedForm(text, 4, allowed, record);
+    if (text.substr(0, kThirdFormStart.size()) == kThirdFormStart)
+        return ReadSealedForm(text, 3, allowed, record);
     if (text.substr(0, kSecondFormHeader.size()) == kSecondFormHeader)
         return ReadEarlierForm(text, 2, allowed, record);
     if (text.substr(0, kFirstFormHeader.size()) == kFirstFormHeader)

@@ -239,6 +239,32 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     return Append(sealed) ? Noted::eNoted : Noted::eFailed;
 }
 
+FbxJournalWriter::Noted FbxJournalWriter::NoteMediaRenamed(const char* path, const char* uniqueLeaf,
+                                                           const void* data, uint64_t size,
+                                                           const char* lockPath) {
+    std::string name;
+    if (!path || !MediaNameOf(path, name)) return Noted::eNone;
+    if (!uniqueLeaf || !journal::IsNameBeside(uniqueLeaf, FbxLeafOf(name)) || (!data && size != 0)) {
+        Refuse(EINVAL);
+        return Noted::eFailed;
+    }
+    journal::BytesDigest digest = journal::BytesDigest::OfBytes(mKey);
+    digest.Add(data, size_t(size));
+    std::string line(1, 'R');
+    journal::AppendName(line, name);
+    journal::AppendName(line, uniqueLeaf);
+    line += ' ';
+    line += std::to_string(size);
+    line += ' ';
+    journal::AppendHex(line, digest.Value());
+    line += '\n';
+    std::string sealed;
+    sealed.reserve(line.size() + journal::kCheckLength + 1);
+    if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;
+    journal::AppendSealed(sealed, mKey, mEnd, line);
+    return Append(sealed) ? Noted::eNoted : Noted::eFailed;
+}
+
 void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
     if (mPath.empty() || mMediaName.empty()) return;
     using Step = platform::UndoStep;

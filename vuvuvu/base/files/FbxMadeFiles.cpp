@@ -52,6 +52,13 @@ FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* r
     return entry;
 }
 
+// The system's error of the call that just failed; EIO where it left none (a write
+// that moved nothing).
+int SystemError() {
+    const int error = platform::LastError();
+    return error != 0 ? error : EIO;
+}
+
 // A prepared entry not yet handed to a record goes with its scope.
 struct PreparedEntry {
     FbxMadeFiles::Entry* entry = nullptr;
@@ -89,7 +96,11 @@ FbxMadeFiles::~FbxMadeFiles() {
 }
 
 FbxMadeFiles::FbxMadeFiles(FbxMadeFiles&& other) noexcept
-    : mNewest(std::exchange(other.mNewest, nullptr)), mLetGo(std::exchange(other.mLetGo, nullptr)) {}
+    : mNewest(std::exchange(other.mNewest, nullptr)),
+      mLetGo(std::exchange(other.mLetGo, nullptr)),
+      mLastError(other.mLastError),
+      mRefusal(std::move(other.mRefusal)),
+      mSkipped(std::move(other.mSkipped)) {}
 
 FbxMadeFiles& FbxMadeFiles::operator=(FbxMadeFiles&& other) noexcept {
     if (this != &other) {
@@ -97,8 +108,27 @@ FbxMadeFiles& FbxMadeFiles::operator=(FbxMadeFiles&& other) noexcept {
         FreeEntries(std::exchange(mLetGo, nullptr));
         mNewest = std::exchange(other.mNewest, nullptr);
         mLetGo = std::exchange(other.mLetGo, nullptr);
+        mLastError = other.mLastError;
+        mRefusal = std::move(other.mRefusal);
+        mSkipped = std::move(other.mSkipped);
     }
     return *this;
+}
+
+void FbxMadeFiles::NoteRefusal(const char* what, int error) {
+    NoteRefusal(what, platform::ErrorText(error));
+}
+
+void FbxMadeFiles::NoteRefusal(const char* what, const char* reason) {
+    if (!mRefusal.IsEmpty() || !what || !reason) return;
+    FbxCharString text(what);
+    text.AppendText(": ");
+    text.AppendText(reason);
+    mRefusal = std::move(text);
+}
+
+void FbxMadeFiles::NoteSkipped(const char* line) {
+    if (line) mSkipped.Append(FbxMakeOwned<FbxCharString>(line));
 }
 
 void FbxMadeFiles::Add(Entry* entry) noexcept {
@@ -132,6 +162,7 @@ bool FbxMadeFiles::HoldsMediaFolder(FbxReplacingFileSet* set) {
 }
 
 bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
+    mLastError = 0;
     if (!path || !*path || !HoldsMediaFolder(notedIn)) return false;
     PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
     const char* lockPath = nullptr;
@@ -142,17 +173,27 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
         if (noted == Noted::eFailed) return false;
         prepared.entry->noted = noted == Noted::eNoted;
     }
+    int error = 0;
     {
         const platform::UndoHold hold;
-        if (platform::MakeFolder(path)) platform::ArmUndo(prepared.entry->step);
+        if (platform::MakeFolder(path)) {
+            platform::ArmUndo(prepared.entry->step);
+        } else {
+            error = SystemError();
+        }
     }
     if (prepared.entry->step.armed) Add(prepared.Release());
+    if (!platform::IsFolderNoFollow(path)) {
+        mLastError = error != 0 ? error : EEXIST;
+        return false;
+    }
     // The media folder, made now, is locked before anything goes into it.
-    return platform::IsFolderNoFollow(path) && HoldsMediaFolder(notedIn);
+    return HoldsMediaFolder(notedIn);
 }
 
 bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
                                     FbxReplacingFileSet* notedIn) {
+    mLastError = 0;
     if (!trusted || !relative || !*relative || !HoldsMediaFolder(notedIn)) return false;
     const char* lockPath = nullptr;
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
@@ -161,7 +202,10 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         if (end < length && relative[end] != '/') continue;
         PreparedEntry prepared{Prepare(Step::eRemoveFolder, trusted, relative, end, false)};
         const OpenFolder at(trusted, prepared.entry->step.relative);
-        if (at.folder < 0) return false;
+        if (at.folder < 0) {
+            mLastError = SystemError();
+            return false;
+        }
         if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
             const Noted noted =
                 journal->NoteMediaBefore('F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(),
@@ -169,14 +213,20 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
             if (noted == Noted::eFailed) return false;
             prepared.entry->noted = noted == Noted::eNoted;
         }
+        int error = 0;
         {
             const platform::UndoHold hold;
-            if (platform::MakeFolderAt(at.folder, at.leaf)) platform::ArmUndo(prepared.entry->step);
+            if (platform::MakeFolderAt(at.folder, at.leaf)) {
+                platform::ArmUndo(prepared.entry->step);
+            } else {
+                error = SystemError();
+            }
         }
         if (prepared.entry->step.armed) {
             Add(prepared.Release());
             if (!HoldsMediaFolder(notedIn)) return false;
         } else if (mustBeNew || platform::ExamineAt(at.folder, at.leaf) != platform::EntryKind::eFolder) {
+            mLastError = error == EEXIST && !mustBeNew ? ENOTDIR : error;
             return false;
         }
     }
@@ -188,11 +238,13 @@ namespace {
 // The new file of WriteFileBelow while it is written: with no name, or, where the
 // system cannot name such a file afterwards or a journal notes it, under a name of its
 // own beside its name (`temporary`, armed meanwhile). Gone with the scope unless named.
+// `error` holds the system's error of the step that failed.
 struct NewFile {
     int folder = -1;
     int descriptor = -1;
     FbxMadeFiles::Entry* temporary = nullptr;  // armed while a named one waits
     bool kept = false;                         // the temporary name stays beside the name until Keep
+    int error = 0;
 
     bool Make(FbxMadeFiles::Entry* beside) {
         platform::FileStatus made;
@@ -200,7 +252,10 @@ struct NewFile {
         if (descriptor >= 0) return true;
         const platform::UndoHold hold;
         descriptor = platform::CreateUniqueFileAt(folder, const_cast<char*>(beside->step.aside), made);
-        if (descriptor < 0) return false;
+        if (descriptor < 0) {
+            error = SystemError();
+            return false;
+        }
         temporary = beside;
         platform::ArmUndo(temporary->step);
         return true;
@@ -221,7 +276,10 @@ struct NewFile {
             // Taken in the moment since the look: the note names what is not this
             // file, so nothing more is made.
             descriptor = platform::CreateNewFileAt(folder, name);
-            if (descriptor < 0) return platform::Naming::eRefused;
+            if (descriptor < 0) {
+                error = SystemError();
+                return platform::Naming::eRefused;
+            }
             temporary = beside;
             platform::ArmUndo(temporary->step);
             return platform::Naming::eNamed;
@@ -230,21 +288,30 @@ struct NewFile {
             kept = true;
             return Noted::eNoted;
         }
+        if (naming == platform::Naming::eTaken) error = EEXIST;
         return noted == Noted::eNone ? Noted::eNone : Noted::eFailed;
     }
     // Its name in the folder, in one step with `arm`, the undo of the name. A noted
     // file keeps its temporary name too, the recovery's proof that the file of the
-    // name is the run's, until the record keeps it.
-    platform::Naming Name(const char* leaf, platform::UndoStep& arm) {
+    // name is the run's, until the record keeps it; where the file system gives no
+    // file a second name, `moved` has it move to its name instead.
+    platform::Naming Name(const char* leaf, platform::UndoStep& arm, bool moved = false) {
         const platform::UndoHold hold;
-        const platform::Naming naming = kept ? platform::AddNameAt(folder, temporary->step.aside, leaf)
+        const bool second = kept && !moved;
+        const platform::Naming naming = second ? platform::AddNameAt(folder, temporary->step.aside, leaf)
                                         : temporary
                                             ? platform::MoveToNameAt(folder, temporary->step.aside, leaf)
                                             : platform::NameUnnamedFileAt(descriptor, folder, leaf);
-        if (naming != platform::Naming::eNamed) return naming;
+        if (naming != platform::Naming::eNamed) {
+            error = naming == platform::Naming::eTaken ? EEXIST : SystemError();
+            return naming;
+        }
         platform::ArmUndo(arm);
-        if (temporary && !kept) platform::DisarmUndo(temporary->step);
-        if (!kept) temporary = nullptr;
+        if (temporary && !second) platform::DisarmUndo(temporary->step);
+        if (!second) {
+            temporary = nullptr;
+            kept = false;
+        }
         return naming;
     }
     ~NewFile() {
@@ -256,11 +323,23 @@ struct NewFile {
     }
 };
 
+// Whether a refused second name says the file system gives none (vfat, exfat, many
+// network and FUSE mounts), not that this one was refused.
+bool NoSecondNames(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// What is at a name a new file cannot take, as the system would say it.
+int TakenBy(platform::EntryKind there) {
+    return there == platform::EntryKind::eFolder ? EISDIR : EEXIST;
+}
+
 }  // namespace
 
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
                                                    const void* data, uint64_t size, bool replace,
                                                    FbxReplacingFileSet* notedIn) {
+    mLastError = 0;
     if (!trusted || !relative || !HoldsMediaFolder(notedIn)) return Written::eNotCreated;
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
@@ -271,14 +350,17 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     const std::string path = journal ? FbxJoinedPath(trusted, relative) : std::string();
     const OpenFolder at(trusted, relative);
-    if (at.folder < 0) return Written::eNotCreated;
-    platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
-    // A file this record made under a name beside it has that name too: it is replaced
-    // as a plain one.
-    if (there == platform::EntryKind::eOther && HoldsUnderTwoNames(at.folder, at.leaf))
-        there = platform::EntryKind::ePlainFile;
-    if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile))
+    if (at.folder < 0) {
+        mLastError = SystemError();
         return Written::eNotCreated;
+    }
+    // A file of the name is set aside whatever its other names (a hard link of the
+    // user's, a killed run's file under its unique name too): they keep its bytes.
+    const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
+    if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile)) {
+        mLastError = TakenBy(there);
+        return Written::eNotCreated;
+    }
 
     // The file is made and written whole before it has its name, the user's file set
     // aside, and the file named last; with a journal each is noted before it is done,
@@ -289,16 +371,29 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     made.folder = at.folder;
     const Noted note =
         journal ? made.MakeNoted(temporary.entry, *journal, path.c_str(), lockPath) : Noted::eNone;
-    if (note == Noted::eFailed) return Written::eNotCreated;
+    if (note == Noted::eFailed) {
+        mLastError = made.error;
+        return Written::eNotCreated;
+    }
     const bool noted = note == Noted::eNoted;
-    if (!noted && !made.Make(temporary.entry)) return Written::eNotCreated;
-    if (!platform::WriteAllAt(made.descriptor, 0, data, size)) return Written::eFailed;
+    if (!noted && !made.Make(temporary.entry)) {
+        mLastError = made.error;
+        return Written::eNotCreated;
+    }
+    if (!platform::WriteAllAt(made.descriptor, 0, data, size)) {
+        mLastError = SystemError();
+        return Written::eFailed;
+    }
 
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
         platform::FileStatus user;
-        if (noted && !platform::StatAt(at.folder, at.leaf, user)) return Written::eNotCreated;
+        if (noted && !platform::StatAt(at.folder, at.leaf, user)) {
+            mLastError = SystemError();
+            return Written::eNotCreated;
+        }
         Step& step = putBack.entry->step;
+        int error = 0;
         // A name taken meanwhile holds an entry other than the one noted: its note
         // moves nothing.
         const platform::Naming naming = platform::TryUniqueNames(const_cast<char*>(step.aside), [&] {
@@ -308,15 +403,32 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
             const platform::UndoHold hold;
             const platform::Naming moved = platform::MoveToNameAt(at.folder, at.leaf, step.aside);
             if (moved == platform::Naming::eNamed) platform::ArmUndo(step);
+            if (moved == platform::Naming::eRefused) error = SystemError();
             return moved;
         });
-        if (naming != platform::Naming::eNamed) return Written::eNotCreated;
+        if (naming != platform::Naming::eNamed) {
+            mLastError = naming == platform::Naming::eTaken ? EEXIST : error;
+            return Written::eNotCreated;
+        }
         setAside = putBack.Release();
         setAside->noted = noted;
         Add(setAside);
     }
-    const platform::Naming naming = made.Name(at.leaf, file.entry->step);
+    platform::Naming naming = made.Name(at.leaf, file.entry->step);
+    if (naming == platform::Naming::eRefused && made.kept && NoSecondNames(made.error)) {
+        // No second name to be had: the file moves to its name from the unique one
+        // the journal noted, its bytes noted first, the recovery's proof that the
+        // file of the name is the run's. A refused note makes nothing more.
+        if (journal->NoteMediaRenamed(path.c_str(), made.temporary->step.aside, data, size, lockPath) ==
+            Noted::eFailed) {
+            mLastError = 0;
+            if (setAside) Drop(setAside, true);
+            return Written::eNotCreated;
+        }
+        naming = made.Name(at.leaf, file.entry->step, true);
+    }
     if (naming != platform::Naming::eNamed) {
+        mLastError = made.error;
         if (setAside) Drop(setAside, true);
         // Refused, the file written is lost: no read goes on as if it were there.
         return naming == platform::Naming::eTaken ? Written::eNotCreated : Written::eFailed;
@@ -334,24 +446,11 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     }
     Add(madeEntry);
     if (platform::WriteAllAndClose(std::exchange(made.descriptor, -1), nullptr, 0)) return Written::eWritten;
+    mLastError = SystemError();
     Drop(madeEntry, true);
     if (keptName) Drop(keptName, true);
     if (setAside) Drop(setAside, true);
     return Written::eFailed;
-}
-
-bool FbxMadeFiles::HoldsUnderTwoNames(int folder, const char* leaf) const {
-    platform::FileStatus named;
-    if (!platform::StatAt(folder, leaf, named)) return false;
-    for (const Entry* entry = mNewest; entry; entry = entry->older) {
-        if (!entry->temporaryName) continue;
-        const OpenFolder at(entry->step.trusted, entry->step.relative);
-        platform::FileStatus beside;
-        if (at.folder >= 0 && platform::StatAt(at.folder, entry->step.aside, beside) &&
-            beside.device == named.device && beside.inode == named.inode)
-            return true;
-    }
-    return false;
 }
 
 void FbxMadeFiles::Keep() noexcept {
@@ -410,7 +509,18 @@ void FbxMadeFiles::Remove() noexcept {
 }
 
 void FbxMadeFiles::Append(FbxMadeFiles&& later) noexcept {
-    if (this == &later || !later.mNewest) return;
+    if (this == &later) return;
+    if (mRefusal.IsEmpty()) mRefusal = std::move(later.mRefusal);
+    if (mSkipped.IsEmpty()) {
+        mSkipped = std::move(later.mSkipped);
+    } else {
+        // Lines for the console only: one that finds no memory is not said.
+        try {
+            for (FbxCharString* line : later.mSkipped) mSkipped.Append(FbxMakeOwned<FbxCharString>(*line));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!later.mNewest) return;
     Entry* oldest = later.mNewest;
     while (oldest->older) oldest = oldest->older;
     oldest->older = mNewest;

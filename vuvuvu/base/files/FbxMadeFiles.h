@@ -18,14 +18,20 @@
 // file is made under a unique name beside its name, noted first, and keeps that name
 // beside its own until Keep: what the recovery removes is only what holds a name the
 // run noted, so no file a user made since (one given a number a file of the run had)
-// is taken for the run's. What lies outside that folder, or has no record to be
-// noted in (its name taken), is made the same way unnoted, its bytes written once;
-// what the record there cannot take is not made, and the set says why
-// (FbxReplacingFileSet::NotingFault), refusing anything more.
+// is taken for the run's. Where the file system gives no file a second name (vfat,
+// exfat, many network and FUSE mounts), its bytes are noted instead and it is renamed
+// from the unique name to its own: the recovery removes it only while it holds them.
+// What lies outside that folder, or has no record to be noted in (its name taken), is
+// made the same way unnoted, its bytes written once; what the record there cannot take
+// is not made, and the set says why (FbxReplacingFileSet::NotingFault), refusing
+// anything more.
 //
 // A record is used by one thread; records on several threads may live at once.
 
 #include <cstdint>
+
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
 
 namespace vuvuvu {
 
@@ -60,15 +66,33 @@ public:
     enum class Written {
         eWritten,     // the file holds the bytes, whole
         eNotCreated,  // nothing was made: the name is not free (nor, with `replace`, a
-                      // plain file), or its folder cannot be reached
+                      // plain file), its folder cannot be reached, or the system refused
+                      // the file
         eFailed,      // a write, the close or the naming of the file written failed;
                       // nothing of it is left
     };
     // The bytes as the new file `relative` below the trusted folder, whose folders are
-    // there. With `replace` a plain file of the name (one with no other name) is set
-    // aside, not overwritten: Remove puts it back, Keep lets it go.
+    // there. With `replace` a plain file of the name (whatever other names it has,
+    // which keep their bytes) is set aside, not overwritten: Remove puts it back, Keep
+    // lets it go.
     Written WriteFileBelow(const char* trusted, const char* relative, const void* data, uint64_t size,
                            bool replace, FbxReplacingFileSet* notedIn = nullptr);
+
+    // Why the last making above failed: the system's error (errno); EISDIR or EEXIST
+    // when a folder or another entry has the name; 0 when nothing more may be made
+    // (the set's NotingFault says why).
+    int LastError() const { return mLastError; }
+
+    // What a reader could not make, and why: "<what>: <reason>" (the system's text for
+    // the error), the first one noted, for the one line that fails the run; empty when
+    // none. And the embedded files it left out on purpose, a line each, for the
+    // console. Both go with the record (moves, Append) and stay through Keep and
+    // Remove. Each throws std::bad_alloc.
+    void NoteRefusal(const char* what, int error);
+    void NoteRefusal(const char* what, const char* reason);
+    const char* Refusal() const { return mRefusal.Text(); }
+    void NoteSkipped(const char* line);
+    const FbxOwningArray<FbxCharString>& Skipped() const { return mSkipped; }
 
     // What the record holds stays as it is; the files it set aside go. The record is
     // empty afterwards. Called while the thread holds the ending signals for a step
@@ -99,9 +123,6 @@ private:
     // LockMediaFolderWith); false when another holds it.
     static bool HoldsMediaFolder(FbxReplacingFileSet* set);
 
-    // Whether the file `leaf` in the open folder is one this record made and holds
-    // under a name beside it too.
-    bool HoldsUnderTwoNames(int folder, const char* leaf) const;
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;
     // Takes the entry, the newest, out of the record: carried out first when `undo`.
@@ -110,6 +131,9 @@ private:
     Entry* mNewest = nullptr;
     // Entries let go of inside a step that frees nothing, freed later.
     Entry* mLetGo = nullptr;
+    int mLastError = 0;
+    FbxCharString mRefusal;
+    FbxOwningArray<FbxCharString> mSkipped;
 };
 
 }  // namespace vuvuvu

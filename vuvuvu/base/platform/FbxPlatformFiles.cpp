@@ -464,6 +464,21 @@ bool StatAt(int folder, const char* name, FileStatus& status) {
     return name && StatWithBirth(folder, name, 0, status);
 }
 
+int OpenPlainFileAt(int folder, const char* name, FileStatus& status) {
+    if (!name) return -1;
+    const int descriptor = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat info;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        FillStatus(info, status);
+        return descriptor;
+    }
+    const int error = errno;
+    close(descriptor);
+    errno = error == 0 ? EINVAL : error;
+    return -1;
+}
+
 bool IsPlainName(const char* name, size_t length) {
     if (!name || length == 0 || length > NAME_MAX) return false;
     if ((length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.')) return false;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -237,6 +238,7 @@ int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
         const size_t length = size_t(slash - part);
         if (!IsPlainName(part, length)) {
             close(folder);
+            errno = length > NAME_MAX ? ENAMETOOLONG : EINVAL;
             return -1;
         }
         std::memcpy(name, part, length);
@@ -247,6 +249,7 @@ int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
     }
     if (folder >= 0 && !IsPlainName(part, std::strlen(part))) {
         close(folder);
+        errno = std::strlen(part) > NAME_MAX ? ENAMETOOLONG : EINVAL;
         return -1;
     }
     if (leaf) *leaf = part;
@@ -292,7 +295,7 @@ EntryKind ExamineAt(int folder, const char* name) {
     struct stat info;
     if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? EntryKind::eMissing : EntryKind::eOther;
-    if (S_ISREG(info.st_mode)) return info.st_nlink == 1 ? EntryKind::ePlainFile : EntryKind::eOther;
+    if (S_ISREG(info.st_mode)) return EntryKind::ePlainFile;
     return S_ISDIR(info.st_mode) ? EntryKind::eFolder : EntryKind::eOther;
 }
 

@@ -63,6 +63,11 @@ public:
     // letter case, as many disks do: "a.png" after "A.png" goes into "1/".
     FbxCharString FreeName(const char* folder, const char* fileName);
 
+    // The first media file this read could not make, and why ("<path>: <reason>"), as
+    // the record of what it made says it too; empty when none. Forgotten at Reset.
+    const FbxCharString& Refusal() const { return mRefusal; }
+    void SetRefusal(const char* text) { mRefusal = FbxCharString(text); }
+
     // What this read made on disk, noted as it is made.
     FbxMadeFiles& Made() { return mMade; }
     // The record, leaving an empty one: what was made is no longer this one's to remove.
@@ -76,6 +81,7 @@ private:
     FbxEmbeddedFileHandler* mCallback = nullptr;  // not owned
     FbxReplacingFileSet* mJournal = nullptr;      // not owned
     bool mExtracted = false;
+    FbxCharString mRefusal;
     FbxNameTable mNames;  // name -> Handled, owned
     // Paths names have become -> the next suffix to try for a file name that lands
     // there again, so many embedded files of one name cost no rescan.

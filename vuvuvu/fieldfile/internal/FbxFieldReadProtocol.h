@@ -31,6 +31,10 @@ struct FbxFieldReadProtocol {
     // code 7 and reads as empty), or a long list read again that the file no longer
     // holds as it was read first. A reader ends its read with it, as with the account.
     static bool CheckValuesIntact(FbxFieldFile& file);
+    // False, with code 1 and the refusal's message set again, once a media file of the
+    // open file could not be made, written or named (FbxFieldFile::RefuseMedia): the
+    // scene would name a file missing, short or stale. A reader ends its read with it.
+    static bool CheckMediaMade(FbxFieldFile& file);
     // Counts, for CheckValuesIntact, values a reader found that do not hold together
     // (curve keys whose flags do not cover them): the reader keeps its own code and
     // message, and its read ends as after an array that does not decode.

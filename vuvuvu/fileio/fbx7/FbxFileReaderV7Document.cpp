@@ -302,6 +302,7 @@ struct FbxFileReaderV7::DocumentPasses {
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
         {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
+        {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

@@ -8,6 +8,7 @@
 
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
@@ -73,8 +74,11 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
                     settings ? settings->GetStringOption(kFbxImportExtractFolder, "") : FbxCharString();
                 folder = file.MediaFolder(true, base.IsEmpty() ? nullptr : base.Text());
                 if (folder.IsEmpty()) {
-                    status.SetCodeAndMessage(eFbxUnknownError,
-                                             "Unable to create .fbm folder to extract embedded files");
+                    // A folder refused for a cause keeps that cause.
+                    if (FbxFieldReadProtocol::CheckMediaMade(file)) {
+                        status.SetCodeAndMessage(eFbxUnknownError,
+                                                 "Unable to create .fbm folder to extract embedded files");
+                    }
                     ok = false;
                     break;
                 }
@@ -94,14 +98,10 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
                         file.ExtractEmbeddedBytes(name, relativeName, folder.Text(), bytes.GetData(),
                                                   static_cast<uint64_t>(bytes.GetSize()), &written, nullptr,
                                                   &writeFailed);
-                        // A file that could not be written whole is gone again; the read
-                        // fails rather than give a scene whose media are missing.
-                        if (writeFailed) {
-                            status.SetCodeAndMessage(
-                                eFbxUnknownError,
-                                "Error decoding binary data chunk. The file may be corrupted.");
-                            ok = false;
-                        }
+                        // A file that could not be made or written whole is gone again;
+                        // the read fails, its status naming the file and the reason,
+                        // rather than give a scene whose media are missing.
+                        if (writeFailed || !FbxFieldReadProtocol::CheckMediaMade(file)) ok = false;
                     } else {
                         ok = false;
                     }

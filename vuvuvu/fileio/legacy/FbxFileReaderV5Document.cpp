@@ -209,6 +209,7 @@ struct FbxFileReaderV5::DocumentPasses {
         {"ConstraintLinks", ePassAlways, nullptr, FbxPassConstraintLinks},
         {"ProducerCameraNodes", ePassAlways, nullptr, FbxPassProducerCameraPositions},
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
+        {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

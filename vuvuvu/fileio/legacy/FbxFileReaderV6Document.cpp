@@ -215,6 +215,7 @@ struct FbxFileReaderV6::DocumentPasses {
         {"StripDocumentNamePrefix", ePassAlways, nullptr, FbxPassStripDocumentNamePrefix},
         {nullptr, ePassAlways, nullptr, FbxPassPostImportEvent},
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
+        {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
     };
 };

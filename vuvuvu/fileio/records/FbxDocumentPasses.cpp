@@ -128,6 +128,10 @@ bool FbxPassAccountKept(FbxDocumentPassContext& context) {
     return !context.file || FbxFieldReadProtocol::CheckAccountKept(*context.file);
 }
 
+bool FbxPassMediaMade(FbxDocumentPassContext& context) {
+    return !context.file || FbxFieldReadProtocol::CheckMediaMade(*context.file);
+}
+
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
     if (context.file) FbxFieldReadProtocol::CheckValuesIntact(*context.file);
     return !(context.strict && context.status.Code() == eFbxInvalidFile);

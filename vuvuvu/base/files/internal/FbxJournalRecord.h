@@ -2,7 +2,7 @@
 // The commit journal's record as text, for its writer (FbxJournalWriter) and its
 // recovery (FbxCommitJournal.h, which says what it holds and why). Line by line, each
 // ending in " <check>", sixteen hex digits:
-//   vuvuvu commit journal 3 <key>     the header, the key 32 hex digits of random bytes
+//   vuvuvu commit journal 4 <key>     the header, the key 32 hex digits of random bytes
 //   O <name> <new name> <identity>    a path of the set and its new file
 //   E <name> <identity>               what a path held before the commit
 //   A <media name> <aside> <identity> a user's file set aside beside its name
@@ -10,6 +10,11 @@
 //   T <name> <unique name>            a new file (an output's or a media file) made
 //                                     under a unique name beside the name, noted
 //                                     before it is made
+//   R <media name> <unique name> <size> <digest>
+//                                     the media file of a T line, given its name by a
+//                                     rename (where the file system refuses a second
+//                                     name), noted before the rename: its bytes' count
+//                                     and their digest (BytesDigest), sixteen hex digits
 //   F <media name>                    a media folder made (the newest first)
 //   state 1                           the commit point; "state 0" takes it back
 // Names are relative to the record's folder, their bytes below '!', '%' and DEL as %XX.
@@ -25,7 +30,8 @@
 // A line whose check holds and that does not read as one of the above, or names what
 // its set may not, makes the record damaged.
 //
-// The two earlier forms ("vuvuvu commit journal 1" and "2": a "state 0|1" line written
+// The third form is this one without R lines. The two earlier forms ("vuvuvu commit
+// journal 1" and "2": a "state 0|1" line written
 // over in place, the lines, and an "end" line each append wrote over) are read by
 // their own rules, so that a record a run of an earlier build left is recovered: up to
 // the "end" line, a last line torn by the append that began there being its tail. The
@@ -42,7 +48,7 @@
 namespace vuvuvu::journal {
 
 inline constexpr size_t kKeyBytes = 16;
-inline constexpr std::string_view kHeaderStart = "vuvuvu commit journal 3 ";
+inline constexpr std::string_view kHeaderStart = "vuvuvu commit journal 4 ";
 // " " and the check's hex digits, then the line's end.
 inline constexpr size_t kCheckLength = 1 + 16;
 inline constexpr size_t kHeaderLength = kHeaderStart.size() + 2 * kKeyBytes + kCheckLength + 1;
@@ -53,6 +59,27 @@ inline constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
 
 struct RecordKey {
     unsigned char bytes[kKeyBytes] = {};
+};
+
+// A keyed digest of bytes given in pieces (SipHash-2-4 under the record's key, of
+// eight bytes no line's place gives, then the bytes): a file that holds other bytes
+// than the run wrote matches it by chance one time in 2^64, and no one without the key
+// can make one that does. Allocates nothing.
+class BytesDigest {
+public:
+    static BytesDigest OfBytes(const RecordKey& key);
+    // Of `first`, then what is added: a line's check (CheckOf).
+    BytesDigest(const RecordKey& key, const unsigned char (&first)[8]);
+    void Add(const void* data, size_t size);
+    uint64_t Value() const;
+
+private:
+    explicit BytesDigest(const RecordKey& key);
+    void Take(uint64_t word);
+    uint64_t mV[4];
+    unsigned char mPending[8] = {};
+    size_t mPendingCount = 0;
+    uint64_t mLength = 0;
 };
 
 // The header of a record under `key`: kHeaderLength bytes, made without memory.
@@ -98,18 +125,23 @@ Identity IdentityOf(const std::string& path);
 
 // " <name>", escaped.
 void AppendName(std::string& text, std::string_view name);
+// Sixteen lowercase hex digits, as a digest is written.
+void AppendHex(std::string& text, uint64_t number);
 // " <device> <inode> <birth>".
 void AppendIdentity(std::string& text, const Identity& identity);
 
 struct Line {
     char kind = 0;
     std::string name;
-    std::string other;  // O: the new file; A: the set-aside name; T: the unique name
+    std::string other;  // O: the new file; A: the set-aside name; T, R: the unique name
     Identity identity;
+    uint64_t size = 0;    // R: the bytes' count
+    uint64_t digest = 0;  // R: their digest
 };
 
 struct RecordRead {
     int form = 0;
+    RecordKey key;  // of the third form on
     bool committed = false;
     std::vector<Line> lines;
 };

@@ -59,6 +59,15 @@ public:
     };
     Noted NoteMediaBefore(char kind, const char* path, const char* asideLeaf,
                           const platform::FileStatus* entry, const char* lockPath);
+    // The media file noted ('T') under the unique name `uniqueLeaf` beside `path`,
+    // about to be renamed to `path` where the file system refuses it a second name
+    // (vfat, exfat, some FUSE: link(2) fails with EPERM or EOPNOTSUPP): its bytes
+    // (`size` of them at `data`, as written), noted before the rename ('R'). With the
+    // unique name gone, they are the recovery's proof that the file at `path` is the
+    // run's: a rollback removes it only while it holds exactly those bytes, and keeps
+    // and names it otherwise. Throws std::bad_alloc before anything is written.
+    Noted NoteMediaRenamed(const char* path, const char* uniqueLeaf, const void* data, uint64_t size,
+                           const char* lockPath);
 
     // ---- the commit, under the set's lock
     // A path of the set and its new file beside it.

@@ -104,11 +104,13 @@ bool CarryOutUndo(const UndoStep& step, int* error = nullptr);
 
 // ---- the making that the steps take back, each at a folder opened below a trusted one
 // Opens the folder that holds `relative`'s last part below `trusted` (its parts looked
-// up without following a link); -1 when a part is not a plain name or not a folder.
-// `leaf` is set to the last part, inside `relative`.
+// up without following a link); -1 when a part is not a plain name (errno EINVAL, or
+// ENAMETOOLONG past 255 bytes) or not a folder (the system's errno). `leaf` is set to
+// the last part, inside `relative`.
 int OpenFolderOf(const char* trusted, const char* relative, const char** leaf);
 void CloseFolder(int folder);
-// A plain file has no other name (a hard link elsewhere is eOther, as a symbolic link is).
+// A plain file is a regular file, whatever number of names it has; a symbolic link, a
+// device, a FIFO or an entry that cannot be examined is eOther.
 enum class EntryKind { eMissing, ePlainFile, eFolder, eOther };
 EntryKind ExamineAt(int folder, const char* name);
 bool MakeFolderAt(int folder, const char* name);

@@ -90,6 +90,9 @@ bool FbxPassProducerCameraPositions(FbxDocumentPassContext& context);
 bool FbxPassStripDocumentNamePrefix(FbxDocumentPassContext& context);
 // Arrays past the file's account were left out, whatever the read did then.
 bool FbxPassAccountKept(FbxDocumentPassContext& context);
+// A media file that could not be made, written or named fails the read, whatever
+// code later findings left: the scene would name a file missing, short or stale.
+bool FbxPassMediaMade(FbxDocumentPassContext& context);
 // A section reader that met damaged data and went on fails a strict read; so do
 // values the file could not give back (arrays that do not decode), whatever code
 // later findings left.

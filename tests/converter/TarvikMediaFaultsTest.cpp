@@ -1,0 +1,263 @@
+// What a run says and leaves when a media file cannot be made, written, flushed or
+// named: one line naming the file and the system's reason, exit -1, and the folder as
+// it was, an earlier set included. Each cause is the system's own answer, made for
+// real (a file-size limit, a folder or a link in the way) or stood in for by
+// tools/preload/media-faults.c preloaded into tarvik. Then files the run replaces
+// whatever their other names (a user's hard link, a killed run's file under its
+// unique name too), and every media path on a file system without hard links, a run
+// killed there included.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/converter/TarvikProgramRun.h"
+#include "tests/fieldfile/FbxFixtures.h"
+
+namespace tarvik::testing::media_faults {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+// The scenes: the FBX 7 "Embedding" section (skin.png, 4 bytes; big.png, 64 KiB), a
+// 3000-byte video (big.mov) as FBX 7.4 and 6.1, binary and text, and the FBX 5.8
+// media clips.
+enum class Scene { eEmbedding, eVideo7Binary, eVideo7Text, eVideo6Binary, eVideo6Text, eMedia58 };
+
+std::string ScenePath(Scene scene) {
+    switch (scene) {
+        case Scene::eEmbedding:
+            return vuvuvu::testing::FixturePath("converter7_media_7500.fbx");
+        case Scene::eMedia58:
+            return vuvuvu::testing::FixturePath("media5_5800.fbx");
+        default:
+            break;
+    }
+    static const fs::path videos = [] {
+        const fs::path folder = vuvuvu::testing::ScratchPath("media_fault_videos");
+        fs::create_directories(folder);
+        const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 3000 " +
+                                  ShellQuoted(folder.string()) +
+                                  " media7_binary.fbx media7_text.fbx media6_binary.fbx media6_text.fbx";
+        EXPECT_EQ(std::system(write.c_str()), 0);
+        return folder;
+    }();
+    const char* name = scene == Scene::eVideo7Binary   ? "media7_binary.fbx"
+                       : scene == Scene::eVideo7Text   ? "media7_text.fbx"
+                       : scene == Scene::eVideo6Binary ? "media6_binary.fbx"
+                                                       : "media6_text.fbx";
+    return (videos / name).string();
+}
+
+// Every entry below the folder: a folder as such, a link by its target, a file by its
+// bytes (a long one by its size and a hash of them).
+Tree TreeBelow(const fs::path& folder) {
+    Tree tree;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink()) {
+            tree[name] = "-> " + fs::read_symlink(it->path()).string();
+            it.disable_recursion_pending();
+        } else if (it->is_directory()) {
+            tree[name] = "folder";
+        } else {
+            const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(it->path().string());
+            uint64_t hash = 14695981039346656037ull;
+            for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+            tree[name] = bytes.size() <= 16
+                             ? std::string(bytes.begin(), bytes.end())
+                             : std::to_string(bytes.size()) + " bytes, " + std::to_string(hash);
+        }
+    }
+    return tree;
+}
+
+// The input's folder with the scene as in.fbx, and a folder of its own for TMPDIR.
+struct FaultRun {
+    vuvuvu::testing_support::TempFolder folder;
+    vuvuvu::testing_support::TempFolder temporary;
+    explicit FaultRun(Scene scene) { fs::copy_file(ScenePath(scene), folder.Path() / "in.fbx"); }
+    // Shell commands in the folder (making what is in the way).
+    void Shell(const std::string& commands) const {
+        if (commands.empty()) return;
+        const std::string command = "cd " + ShellQuoted(folder.Path().string()) + " && " + commands;
+        ASSERT_EQ(std::system(command.c_str()), 0) << commands;
+    }
+    ProgramRun Run(const std::string& prelude = "") const {
+        return RunTarvik(folder.Path(), {"in.fbx"},
+                         "export TMPDIR=" + ShellQuoted(temporary.Path().string()) + "; " + prelude);
+    }
+};
+
+// The stand-in's settings before tarvik (the sanitizer let run behind a preload).
+std::string StandIn(const std::string& settings) {
+    return "LD_PRELOAD=" + ShellQuoted(MEDIA_FAULTS_PRELOAD) +
+           " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" " + settings + " ";
+}
+
+std::string FailAt(const char* call, int error, const char* file) {
+    return StandIn(std::string("MEDIA_FAULT_CALL=") + call + " MEDIA_FAULT_ERRNO=" + std::to_string(error) +
+                   " MEDIA_FAULT_FILE=" + file);
+}
+
+// An earlier run's outputs and media, which a failed run leaves as they are.
+constexpr const char* kEarlierSet =
+    "printf earlier > in.fbx.bin && printf earlier > in.fbx.bin.txt && printf earlier > in.fbx.anm && "
+    "printf earlier > in.fbx.anm.txt && mkdir -p in.fbm && printf earlier > in.fbm/skin.png";
+
+TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason) {
+    struct Case {
+        const char* label;
+        Scene scene;
+        std::string setup;    // shell commands in the input's folder
+        std::string prelude;  // before tarvik: a limit, the stand-in's settings
+        const char* said;     // after "Failed Import in.fbx: "
+    };
+    const std::string linkElsewhere = "mkdir elsewhere && ln -s elsewhere in.fbm";
+    const Case cases[] = {
+        {"no room as the file is made", Scene::eEmbedding, kEarlierSet, FailAt("create", ENOSPC, "big.png"),
+         "in.fbm/big.png: No space left on device"},
+        {"no room as it is written", Scene::eVideo7Text, "", FailAt("write", ENOSPC, "big.mov"),
+         "in.fbm/big.mov: No space left on device"},
+        {"an I/O error as it is written", Scene::eVideo6Binary, kEarlierSet, FailAt("write", EIO, "big.mov"),
+         "in.fbm/big.mov: Input/output error"},
+        {"the quota met as it is made", Scene::eVideo6Binary, "", FailAt("create", EDQUOT, "big.mov"),
+         "in.fbm/big.mov: Disk quota exceeded"},
+        {"the quota met as it is flushed", Scene::eVideo6Text, kEarlierSet,
+         FailAt("close", EDQUOT, "big.mov"), "in.fbm/big.mov: Disk quota exceeded"},
+        {"no room as the user's file is set aside", Scene::eEmbedding, kEarlierSet,
+         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device"},
+        {"an I/O error as it is named", Scene::eVideo7Binary, "", FailAt("name", EIO, "big.mov"),
+         "in.fbm/big.mov: Input/output error"},
+        {"past the file-size limit, FBX 6.1 text", Scene::eVideo6Text, "", "ulimit -f 2; ",
+         "in.fbm/big.mov: File too large"},
+        {"a media folder the user may not write", Scene::eVideo7Binary, kEarlierSet,
+         FailAt("create", EACCES, "big.mov"), "in.fbm/big.mov: Permission denied"},
+        {"a read-only mount", Scene::eVideo7Text, kEarlierSet, FailAt("create", EROFS, "big.mov"),
+         "in.fbm/big.mov: Read-only file system"},
+        {"a folder of the user's at the name", Scene::eVideo6Text, "mkdir -p in.fbm/big.mov", "",
+         "in.fbm/big.mov: Is a directory"},
+        {"a name longer than the file system takes", Scene::eEmbedding, "",
+         FailAt("create", ENAMETOOLONG, "skin.png"), "in.fbm/skin.png: File name too long"},
+        {"the media folder a symbolic link", Scene::eEmbedding, linkElsewhere, "",
+         "in.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
+        {"the media folder a symbolic link, FBX 6.1", Scene::eVideo6Binary, linkElsewhere, "",
+         "in.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const FaultRun run(c.scene);
+        run.Shell(c.setup);
+        const Tree before = TreeBelow(run.folder.Path());
+        const ProgramRun ran = run.Run(c.prelude);
+        EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
+        ASSERT_FALSE(ran.lines.empty());
+        EXPECT_EQ(ran.lines.back(), std::string("Failed Import in.fbx: ") + c.said);
+        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+        EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
+    }
+}
+
+// The user's texture with a second name elsewhere, and a killed run's texture still
+// under its unique name beside it: the run replaces each with the scene's bytes, and
+// the other names keep theirs.
+TEST(TarvikMediaFaults, AFileWithOtherNamesIsReplacedWhateverItsLinkCount) {
+    struct Case {
+        const char* label;
+        std::string setup;
+        Tree kept;  // besides the outputs and the scene's media
+    };
+    const Case cases[] = {
+        {"a user's hard link",
+         "mkdir in.fbm && printf mine > mine.png && ln mine.png in.fbm/skin.png",
+         {{"mine.png", "mine"}}},
+        {"a killed run's file under two names",
+         "mkdir in.fbm && printf skinA > in.fbm/skin.png && ln in.fbm/skin.png in.fbm/skin.png.Ab12Cd",
+         {{"in.fbm/skin.png.Ab12Cd", "skinA"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const FaultRun run(Scene::eEmbedding);
+        run.Shell(c.setup);
+        const ProgramRun ran = run.Run();
+        ASSERT_EQ(ran.status, 0) << ran.errors;
+        const Tree tree = TreeBelow(run.folder.Path());
+        EXPECT_EQ(tree.at("in.fbm/skin.png"), "skin");
+        EXPECT_EQ(tree.at("in.fbm/big.png").substr(0, 11), "65536 bytes");
+        for (const auto& [name, bytes] : c.kept) EXPECT_EQ(tree.at(name), bytes) << name;
+    }
+}
+
+// A file system without hard links (vfat, exfat, many network and FUSE mounts): no
+// second name, no unnamed file, no exchange of names. Every media path converts as it
+// does elsewhere, into an empty folder and over an earlier set, leaving what a run
+// leaves where hard links are had.
+TEST(TarvikMediaFaults, WithoutHardLinksEveryMediaPathConverts) {
+    const std::string noHardLinks = StandIn("MEDIA_NO_HARD_LINKS=1");
+    for (const Scene scene : {Scene::eEmbedding, Scene::eVideo7Binary, Scene::eVideo6Text, Scene::eMedia58}) {
+        SCOPED_TRACE(ScenePath(scene));
+        const FaultRun elsewhere(scene);
+        const ProgramRun reference = elsewhere.Run();
+        ASSERT_EQ(reference.status, 0) << reference.errors;
+        const Tree expected = TreeBelow(elsewhere.folder.Path());
+        ASSERT_GT(expected.count("in.fbm"), 0u);
+        const FaultRun run(scene);
+        for (const char* step : {"into an empty folder", "over an earlier set"}) {
+            SCOPED_TRACE(step);
+            const ProgramRun ran = run.Run(noHardLinks);
+            EXPECT_EQ(ran.status, 0) << ran.errors;
+            EXPECT_EQ(ran.lines, reference.lines);
+            EXPECT_EQ(TreeBelow(run.folder.Path()), expected);
+            EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
+        }
+    }
+}
+
+// A run killed on such a file system right after a media file took its name by a
+// rename, a new one and one over the user's file: the next run's recovery puts the
+// folder back as it was, the file at the name proven the run's by the bytes noted.
+// The next run stops at a mistyped limit, right after its recovery.
+TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsPutRight) {
+    for (const char* file : {"big.png", "skin.png"}) {
+        SCOPED_TRACE(file);
+        const FaultRun run(Scene::eEmbedding);
+        run.Shell(kEarlierSet);
+        const Tree before = TreeBelow(run.folder.Path());
+        const ProgramRun killed = run.Run(
+            StandIn(std::string("MEDIA_NO_HARD_LINKS=1 MEDIA_KILL_AFTER=name MEDIA_FAULT_FILE=") + file));
+        EXPECT_EQ(killed.status, 128 + SIGKILL);
+        ASSERT_EQ(TreeBelow(run.folder.Path()).count("in.fbx.journal"), 1u);
+        const ProgramRun next = run.Run(StandIn("MEDIA_NO_HARD_LINKS=1") + "TARVIK_MEMORY_LIMIT=none ");
+        EXPECT_EQ(next.status, kTarvikFailed) << next.errors;
+        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+    }
+}
+
+// A name left out on purpose (one that is no safe file name) is said, a line each,
+// and the run goes on.
+TEST(TarvikMediaFaults, ANameLeftOutOnPurposeIsSaid) {
+    const FaultRun run(Scene::eMedia58);
+    const ProgramRun ran = run.Run();
+    ASSERT_EQ(ran.status, 0) << ran.errors;
+    std::vector<std::string> said;
+    for (const std::string& line : ran.lines) {
+        if (line.starts_with("Embedded file ")) said.push_back(line);
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Embedded file 'a:stream' has no safe file name and was not extracted",
+                        "Embedded file '' has no safe file name and was not extracted",
+                    }));
+}
+
+}  // namespace
+}  // namespace tarvik::testing::media_faults
