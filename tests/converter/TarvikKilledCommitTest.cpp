@@ -174,13 +174,22 @@ extern "C" int fsync(int descriptor) {
     return int(syscall(SYS_fsync, descriptor));
 }
 
+// The locks of the names are no step of the run's making: a killed run's are taken
+// over by the next whatever the step (FbxFileLock's tests), so they are not counted.
+namespace {
+bool IsALockFile(const char* path) {
+    const size_t length = path ? std::strlen(path) : 0;
+    return length > 5 && std::strcmp(path + length - 5, ".lock") == 0;
+}
+}  // namespace
+
 extern "C" int unlink(const char* path) noexcept {
-    CommitStep();
+    if (!IsALockFile(path)) CommitStep();
     return int(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
 
 extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
-    CommitStep();
+    if (!IsALockFile(path)) CommitStep();
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
@@ -207,7 +216,7 @@ int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
     HoldIf(makes ? MakingHold(path) : OpeningHold(path));
-    if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
+    if (makes && gCountFrom == CountFrom::eFirstNewFile && !IsALockFile(path)) gCommitStarted = true;
     return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 

@@ -565,12 +565,14 @@ bool SyncFolder(const char* path) {
 
 namespace {
 
-// Whether the open file is still the one the path names: a file saved by writing a
-// new one and renaming it over (as editors save) leaves the lock on the old one.
-bool StillNamedBy(int descriptor, const char* path) {
+// Whether the open file is still the one the path names (through links, or the entry
+// itself): a file saved by writing a new one and renaming it over (as editors save)
+// leaves the lock on the old one. While the file is open no other can have its number.
+bool StillNamedBy(int descriptor, const char* path, bool followLinks = true) {
     struct stat held;
     struct stat named;
-    return fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+    const int looked = followLinks ? stat(path, &named) : lstat(path, &named);
+    return fstat(descriptor, &held) == 0 && looked == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
@@ -639,14 +641,6 @@ bool MarkNameLock(int descriptor, bool writable) {
            std::memcmp(held, kNameLockMark, kNameLockMarkSize) == 0;
 }
 
-// Whether the entry at the path, not followed, is the open file.
-bool IsEntryOf(int descriptor, const char* path) {
-    struct stat held;
-    struct stat named;
-    return fstat(descriptor, &held) == 0 && lstat(path, &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours) {
@@ -668,7 +662,7 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
         if (descriptor < 0) return LockTake::eNoLock;
         int error = 0;
         while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
-        if (error == 0 && IsEntryOf(descriptor, path)) {
+        if (error == 0 && StillNamedBy(descriptor, path, false)) {
             lock = descriptor;
             ours = MarkNameLock(descriptor, writable);
             return LockTake::eTaken;
@@ -687,7 +681,7 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
 
 void ReleaseNameLock(int lock, const char* path, bool ours) {
     if (lock < 0) return;
-    if (ours && path && IsEntryOf(lock, path)) unlink(path);
+    if (ours && path && StillNamedBy(lock, path, false)) unlink(path);
     close(lock);
 }
 
