@@ -316,6 +316,7 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
                HoldAt hold = HoldAt::eNone, int journalWrite = 0, int refuseJournalWrite = 0,
                bool killAfterRefusal = false, bool withoutProc = false, int inputOpen = 0,
                const char* console = nullptr) {
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);

@@ -69,6 +69,8 @@ ProgramRun RunInChild(Body&& body) {
     ProgramRun run;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return run;
+    // What this process has buffered is not the child's to print.
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
