@@ -16,6 +16,7 @@
 #include "converter/OutputFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxRandomBytes.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
@@ -68,12 +69,18 @@ bool WriteOutputs(const ConversionContext& context, const std::string& inputPath
     }
 }
 
-// The lock of the input's media folder, when it is there; false after the run's
-// failure line when another holds it or memory ran out.
-bool LockMediaFolder(const std::string& inputPath, vuvuvu::FbxFileLock& lock, int32_t waitMilliseconds) {
+// The run's locks of the names beside the input: its own, and its media folder's,
+// which runs on other inputs may share. False after the run's failure line when
+// another holds one or memory ran out.
+bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuvuvu::FbxFileLock& mediaLock,
+               int32_t waitMilliseconds) {
     try {
+        if (!inputLock.TakeName(inputPath.c_str(), waitMilliseconds)) {
+            PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
+            return false;
+        }
         const std::string folder = MediaFolderPathOf(inputPath);
-        if (lock.Take(folder.c_str(), waitMilliseconds)) return true;
+        if (mediaLock.TakeName(folder.c_str(), waitMilliseconds)) return true;
         PrintLine(
             {"Failed Convert ", inputPath, ": another process holds the lock of the media folder ", folder});
     } catch (const std::bad_alloc&) {
@@ -168,22 +175,22 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
         return -1;
     }
     const std::string inputPath = arguments.inputPath;
-    // One run at a time on an input, from the recovery to the end (the lock goes
-    // last): a second run would put its media and outputs over this one's, and its
-    // recovery would take this run's journal for a killed one's. Only a regular file
-    // is opened for it: the import refuses anything else, a FIFO before opening it.
+    // One run at a time on an input, from before its first read to its end (the locks
+    // go last): a second run would put its media and outputs over this one's, and its
+    // recovery would take this run's journal for a killed one's. The locks are of the
+    // names, not of the file the input names now: a save (a new file renamed onto the
+    // name) takes neither away. Runs on inputs that share a media folder ("in.fbx" and
+    // "in.FBX", "hero.fbx" and "hero.bak") exclude each other by its name, there or
+    // not. Only a regular file is locked for: the import refuses anything else.
     const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str());
-    const vuvuvu::FbxFileLock inputLock(regular ? inputPath.c_str() : nullptr, lockWaitMilliseconds);
-    if (inputLock.HeldElsewhere()) {
-        PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
-        return -1;
-    }
-    // Runs on inputs that share a media folder ("in.fbx" and "in.FBX", "hero.fbx" and
-    // "hero.bak") exclude each other as well: its lock is taken here when it is there,
-    // else as the read first makes it or writes into it (the output set's).
+    vuvuvu::FbxFileLock inputLock;
     vuvuvu::FbxFileLock mediaLock;
-    if (regular && !LockMediaFolder(inputPath, mediaLock, lockWaitMilliseconds)) return -1;
+    if (regular && !LockNames(inputPath, inputLock, mediaLock, lockWaitMilliseconds)) return -1;
     if (!RandomBytesGiven(inputPath)) return -1;
+    // The file the run reads: the read opens the input by its name again, so a save
+    // meanwhile is found by this one no longer being the name's.
+    vuvuvu::FbxHeldFile input;
+    if (regular) input.Hold(inputPath.c_str());
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
     if (!RecoverKilledCommit(inputPath)) return -1;
@@ -197,7 +204,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     context.options.ueModel = arguments.ueModel;
     context.options.rootNoMove = arguments.rootNoMove;
     context.options.memoryLimit = setLimit.bytes;
-    if (!MeasureInput(context, inputPath)) return -1;
+    if (!MeasureInput(context, inputPath, input)) return -1;
     // Every allocation of the run, the library's and the program's, on every thread,
     // stays under the line, whatever the file: one that would pass it fails as out
     // of memory, and the stage it was in ends the run. A caller that replaced the
@@ -246,6 +253,11 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // without it, said even where the read went on.
     const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal());
     if (outputs->SaidNotingFault(inputPath) || !imported) {
+        media.Remove();
+        return -1;
+    }
+    if (!input.IsNamedBy(inputPath.c_str())) {
+        PrintLine({"Failed Import ", inputPath, ": the input was replaced or removed while the run read it"});
         media.Remove();
         return -1;
     }

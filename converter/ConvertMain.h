@@ -40,18 +40,21 @@ inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
 // signal stops before its commit, leaves the earlier ones as they were. For that main
 // starts the process as a program (vuvuvu::FbxStartProgram): a signal that ends it
 // takes back what the run made, and a file past the size limit is a failed write.
-// The run holds its input's lock from before its recovery to its end: another run
-// on the input waits for it `lockWaitMilliseconds`, then fails with "Failed Convert
-// <input>: another process holds the input's lock", having touched nothing; so does
-// one that took the lock of the input saved over meanwhile and meets the live run's
-// journal. It holds the lock of its media folder the same way, from its start or from
-// the read's first making there, so runs on inputs that share one exclude each other
-// ("Failed Convert <input>: another process holds the lock of the media folder
-// <folder>", whichever step meets it). Every new file's name is made unique by the
-// system's random bytes: where the system gives none, the run fails before its
-// recovery and read with "Failed Import <input>: the system gives no random bytes,
-// which new files' names need: <reason>". A failure the system caused says its
-// reason after the stage's words ("Failed Convert <output>: No space left on device").
+// The run holds the lock of its input's name (FbxFileLock::TakeName: the lock file
+// "<input>.lock", gone again at its end) from before its first look at the input to its
+// end: another run on the name waits for it `lockWaitMilliseconds`, then fails with
+// "Failed Convert <input>: another process holds the input's lock", having touched
+// nothing, whatever file the name holds by then. It holds the lock of its media
+// folder's name ("<folder>.lock") the same way, there or not, so runs on inputs that
+// share one exclude each other ("... holds the lock of the media folder <folder>"). The
+// read opens the input by its name more than once: a run whose input is replaced
+// meanwhile (saved over, removed) fails with "Failed Import <input>: the input was
+// replaced or removed while the run read it" rather than keep a read of another file.
+// Every new file's name is made unique by the system's random bytes: where the system
+// gives none, the run fails before its recovery and read with "Failed Import <input>:
+// the system gives no random bytes, which new files' names need: <reason>". A failure
+// the system caused says its reason after the stage's words ("Failed Convert <output>:
+// No space left on device").
 int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds = kInputLockWaitMilliseconds);
 
 }  // namespace tarvik

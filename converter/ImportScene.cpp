@@ -13,6 +13,7 @@
 #include "converter/MeshBytes.h"
 #include "converter/SurfaceBytes.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
@@ -162,20 +163,22 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
 
 }  // namespace
 
-bool MeasureInput(ConversionContext& context, const std::string& inputPath) {
-    switch (vuvuvu::FbxProbePath(inputPath.c_str())) {
-        case vuvuvu::FbxPathPresence::eExists:
-            if (vuvuvu::FbxIsRegularFile(inputPath.c_str())) break;
-            PrintLine({"Failed Import ", inputPath});
-            return false;
-        case vuvuvu::FbxPathPresence::eMissing:
+bool MeasureInput(ConversionContext& context, const std::string& inputPath,
+                  const vuvuvu::FbxHeldFile& input) {
+    if (!input.IsHeld()) {
+        // Said as the path is now: missing, or there and not to be read.
+        if (vuvuvu::FbxProbePath(inputPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) {
             PrintLine({inputPath, " Are Not Found."});
-            return false;
-        case vuvuvu::FbxPathPresence::eUnknown:
+        } else {
             PrintLine({"Failed Import ", inputPath});
-            return false;
+        }
+        return false;
     }
-    context.options.inputBytes = uint64_t(std::max<int64_t>(0, vuvuvu::FbxFileSizeOnDisk(inputPath.c_str())));
+    if (!input.IsRegular()) {
+        PrintLine({"Failed Import ", inputPath});
+        return false;
+    }
+    context.options.inputBytes = uint64_t(std::max<int64_t>(0, input.Size()));
     context.memory.Reset(RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit));
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace vuvuvu {
+class FbxHeldFile;
 class FbxMadeFiles;
 class FbxReplacingFileSet;
 }  // namespace vuvuvu
@@ -15,11 +16,12 @@ namespace tarvik {
 
 struct ConversionContext;
 
-// Sets the input's size in the context and opens its account (RunMemoryLimit).
-// False, after printing its one message, when the path is missing (" Are Not Found."),
-// cannot be examined or names no regular file, a FIFO or a device, which could not be
-// read twice or might never end ("Failed Import ").
-bool MeasureInput(ConversionContext& context, const std::string& inputPath);
+// Sets the input's size in the context, from the file the run holds of it (none when
+// it could not be opened), and opens its account (RunMemoryLimit). False, after
+// printing its one message, when the path is missing (" Are Not Found."), cannot be
+// opened or names no regular file, a FIFO or a device, which could not be read twice
+// or might never end ("Failed Import ").
+bool MeasureInput(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input);
 
 // True when the importer read the file and the extraction ran to its end. False,
 // after printing the one message of the stage that failed: "Failed Import <path>" when

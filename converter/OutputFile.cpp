@@ -55,8 +55,8 @@ bool RecoverKilledCommit(const std::string& inputPath) {
                        " kept: ", said.IsEmpty() ? "" : said.Text()});
             return false;
         case Recovered::eLockHeld:
-            // The record of a run that is live: one on this input that took its lock
-            // before the input was saved over it (a new file renamed to its name).
+            // The record of a run that is live on this input, where no lock of its
+            // name could be had (a file system without locks).
             PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
             return false;
         case Recovered::eIgnored:

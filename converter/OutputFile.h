@@ -82,8 +82,8 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // out, after "Failed Import <input>: <journal> kept: could not ..." when a step
 // failed or nothing the record names was found (the record then kept for the next
 // run), or after "Failed Convert <input>: another process holds the input's lock"
-// when the record is a live run's (one that locked the input before it was saved
-// over).
+// when the record is a live run's (one that could take no lock of the names, on a file
+// system without locks).
 bool RecoverKilledCommit(const std::string& inputPath);
 
 class OutputFile {

@@ -20,7 +20,7 @@
 
 // This program's fopen: while the switch is on, opening a file named "in.fbx" for
 // reading fails as glibc's does when its malloc is refused; everything else reaches
-// the C library.
+// the C library, an open for reading told to gOnStreamOpenForReading first.
 namespace {
 std::atomic<bool> gInputStreamOutOfMemory{false};
 }  // namespace
@@ -30,6 +30,9 @@ extern "C" std::FILE* fopen(const char* path, const char* mode) {
     static const Open next = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "fopen"));
     const char* leaf = path ? std::strrchr(path, '/') : nullptr;
     leaf = leaf ? leaf + 1 : path;
+    const bool reading = mode && mode[0] == 'r' && !std::strchr(mode, '+');
+    if (const auto told = tarvik::testing::gOnStreamOpenForReading.load(); told && path && reading)
+        told(path);
     if (gInputStreamOutOfMemory && leaf && std::strcmp(leaf, "in.fbx") == 0 && mode && mode[0] == 'r') {
         errno = ENOMEM;
         return nullptr;

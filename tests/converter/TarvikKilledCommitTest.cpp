@@ -71,9 +71,12 @@ std::atomic<bool> gKillAfterRefusal{false};
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
 // before the naming of a media file, before the naming of the animation output's new
-// file (its model written), or before the commit's notes go to the journal.
-enum class HoldAt { eNone, eMediaNaming, eOutputMaking, eCommit };
+// file (its model written), before the commit's notes go to the journal, or before
+// the opening of its input by name of the number gHoldAtInputOpen (from 1).
+enum class HoldAt { eNone, eMediaNaming, eOutputMaking, eCommit, eInputOpen };
 std::atomic<HoldAt> gHoldAt{HoldAt::eNone};
+std::atomic<int> gHoldAtInputOpen{0};
+std::atomic<int> gInputOpens{0};
 
 void HoldIf(HoldAt at) {
     if (at == HoldAt::eNone || gHoldAt != at) return;
@@ -89,6 +92,13 @@ HoldAt NamingHold(const char* to) {
 // A new file made at `path`: the animation output's (its model written).
 HoldAt MakingHold(const char* path) {
     return std::strncmp(path, "in.fbx.anm.", 11) == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
+}
+
+// An open of the input by its name, relative or whole, without making it: counted.
+HoldAt OpeningHold(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    if (std::strcmp(slash ? slash + 1 : path, "in.fbx") != 0) return HoldAt::eNone;
+    return ++gInputOpens == gHoldAtInputOpen ? HoldAt::eInputOpen : HoldAt::eNone;
 }
 
 void CommitStep() {
@@ -164,13 +174,22 @@ extern "C" int fsync(int descriptor) {
     return int(syscall(SYS_fsync, descriptor));
 }
 
+// The locks of the names are no step of the run's making: a killed run's are taken
+// over by the next whatever the step (FbxFileLock's tests), so they are not counted.
+namespace {
+bool IsALockFile(const char* path) {
+    const size_t length = path ? std::strlen(path) : 0;
+    return length > 5 && std::strcmp(path + length - 5, ".lock") == 0;
+}
+}  // namespace
+
 extern "C" int unlink(const char* path) noexcept {
-    CommitStep();
+    if (!IsALockFile(path)) CommitStep();
     return int(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
 
 extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
-    CommitStep();
+    if (!IsALockFile(path)) CommitStep();
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
@@ -196,8 +215,8 @@ int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     mode_t mode = 0;
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
-    if (makes) HoldIf(MakingHold(path));
-    if (makes && gCountFrom == CountFrom::eFirstNewFile) gCommitStarted = true;
+    HoldIf(makes ? MakingHold(path) : OpeningHold(path));
+    if (makes && gCountFrom == CountFrom::eFirstNewFile && !IsALockFile(path)) gCommitStarted = true;
     return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 
@@ -290,15 +309,19 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 }
 
 // tarvik's main in a child in the folder, killed at that step of its commit (0: at
-// none) or held where asked, with TARVIK_MEMORY_LIMIT set when given. A child that
+// none) or held where asked, with TARVIK_MEMORY_LIMIT set when given, its console to
+// the file `console` names when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
                HoldAt hold = HoldAt::eNone, int journalWrite = 0, int refuseJournalWrite = 0,
-               bool killAfterRefusal = false, bool withoutProc = false) {
+               bool killAfterRefusal = false, bool withoutProc = false, int inputOpen = 0,
+               const char* console = nullptr) {
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
+        const int out = console ? open(console, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : devNull;
+        dup2(out, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
         if (chdir(folder.c_str()) != 0) _exit(127);
         if (memoryLimit) setenv(kMemoryLimitVariable, memoryLimit, 1);
@@ -307,6 +330,10 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gCommitSteps = 0;
         gKillAtCommitStep = step;
         gHoldAt = hold;
+        gHoldAtInputOpen = inputOpen;
+        gInputOpens = 0;
+        // The reader opens its input through the C library's streams.
+        gOnStreamOpenForReading = [](const char* path) { HoldIf(OpeningHold(path)); };
         gKillAtJournalWrite = journalWrite;
         gJournalWrites = 0;
         gRefuseJournalWrite = refuseJournalWrite;
@@ -445,15 +472,15 @@ std::string NamesOf(const Entries& entries) {
 
 // A run killed inside an append to its journal, `landed` of its bytes on the disk:
 // the folder as the kill left it, by the same files (second names of them, which the
-// record's identities name), the input aside, in `to`, and the record torn there,
-// followed by `tail`.
+// record's identities name), the input and the locks of the names aside (the next
+// run's own to take over), in `to`, and the record torn there, followed by `tail`.
 void LayTorn(const fs::path& killed, const fs::path& to, const std::string& record, const std::string& append,
              size_t landed, const std::string& tail) {
     for (const auto& entry : fs::recursive_directory_iterator(killed)) {
         const fs::path name = fs::relative(entry.path(), killed);
         if (entry.is_directory()) {
             fs::create_directories(to / name);
-        } else if (name != "in.fbx.journal" && name != "in.fbx") {
+        } else if (name != "in.fbx.journal" && name != "in.fbx" && name.extension() != ".lock") {
             fs::create_hard_link(entry.path(), to / name);
         }
     }
@@ -706,7 +733,8 @@ struct HeldFirstRun {
     vuvuvu::testing_support::TempFolder folder;
     HeldRun first;
     Entries after;
-    bool Start(const char* input, const Case& layout, HoldAt hold) {
+    bool Start(const char* input, const Case& layout, HoldAt hold, int inputOpen = 0,
+               const char* console = nullptr) {
         // A whole run's folder, once for each input and layout.
         static std::map<std::string, Entries> wholeRuns;
         const std::string key = std::string(input) + "|" + layout.label;
@@ -719,30 +747,32 @@ struct HeldFirstRun {
         }
         after = wholeRuns[key];
         Lay(folder, input, layout);
-        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold);
+        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold, 0, 0, false, false,
+                               inputOpen, console);
         int status = -1;
-        return waitpid(first.child, &status, WUNTRACED) == first.child && WIFSTOPPED(status);
+        if (waitpid(first.child, &status, WUNTRACED) != first.child) return false;
+        // Ended without coming to the hold: nothing left to stop.
+        if (!WIFSTOPPED(status)) first.child = -1;
+        return WIFSTOPPED(status);
     }
 };
 
 // The input saved while a run on it is live (a new file renamed over its name, as
-// editors save): a second run, on the new file, meets the first's live record or the
-// lock of the media folder the first writes, says so, fails and touches nothing; the
-// first then ends whole.
+// editors save): a second run, on the new file, waits for the lock of the input's
+// name, says so, fails and touches nothing. The first then ends whole when its read
+// was done before the save; held inside its read (a media naming), it fails, the
+// folder as it was.
 TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
     struct HoldCase {
         const char* label;
         const char* input;
         HoldAt hold;
-        const char* said;
+        bool read;  // the first's read done at the hold
     };
     const HoldCase cases[] = {
-        {"no media, held at an output's making", kWithoutMedia, HoldAt::eOutputMaking,
-         "Failed Convert in.fbx: another process holds the input's lock"},
-        {"no media, held at its commit", kWithoutMedia, HoldAt::eCommit,
-         "Failed Convert in.fbx: another process holds the input's lock"},
-        {"media, held at a media naming", kWithMedia, HoldAt::eMediaNaming,
-         "Failed Convert in.fbx: another process holds the lock of the media folder in.fbm"},
+        {"no media, held at an output's making", kWithoutMedia, HoldAt::eOutputMaking, true},
+        {"no media, held at its commit", kWithoutMedia, HoldAt::eCommit, true},
+        {"media, held at a media naming", kWithMedia, HoldAt::eMediaNaming, false},
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -754,12 +784,75 @@ TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
         const Entries held = EntriesBelow(run.folder.Path());
         const ProgramRun second = RunMainInChild(run.folder.Path(), 100);
         EXPECT_EQ(second.status, kTarvikFailed);
-        EXPECT_EQ(second.lines, std::vector<std::string>{c.said});
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{"Failed Convert in.fbx: another process holds the input's lock"});
         EXPECT_EQ(EntriesBelow(run.folder.Path()), held);
         const int status = run.first.Finish();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
-        EXPECT_EQ(EntriesBelow(run.folder.Path()), run.after);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status) != 255, c.read);
+        const Entries laid{{"in.fbx", held.at("in.fbx")}, {"in.fbx.bin", "earlier bin"}};
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), c.read ? run.after : laid);
     }
+}
+
+// The input saved over (a new file, another scene, renamed onto its name) while a run
+// is held before any of its opens of the input by name, from its own first look at
+// the file to the read's last: a second run on the input, and one on another input of
+// the same media folder not made yet, wait for the locks of the names, say so, fail
+// and touch nothing. The first then reads the new file whole when the save came
+// before its first look; otherwise it fails saying so, the folder as it was.
+TEST(TarvikKilledCommit, TheInputSavedOverAtAnyOpenIsReadWholeOrFailsTheRun) {
+    const Case layout{"earlier outputs", {{"in.fbx.bin", "earlier bin"}, {"in.fbx.anm", "earlier anm"}}};
+    Entries savedWhole;
+    {
+        const vuvuvu::testing_support::TempFolder whole;
+        Lay(whole, kWithoutMedia, layout);
+        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+        savedWhole = EntriesBelow(whole.Path());
+    }
+    const vuvuvu::testing_support::TempFolder consoles;
+    const std::string console = consoles.File("console");
+    int held = 0;
+    for (int open = 1;; ++open) {
+        SCOPED_TRACE("held before the input's open " + std::to_string(open));
+        HeldFirstRun run;
+        if (!run.Start(kWithMedia, layout, HoldAt::eInputOpen, open, console.c_str())) break;
+        ++held;
+        const fs::path input = run.folder.Path() / "in.fbx";
+        fs::copy_file(vuvuvu::testing::FixturePath(kWithoutMedia), run.folder.Path() / "saved.fbx");
+        fs::rename(run.folder.Path() / "saved.fbx", input);
+        fs::copy_file(input, run.folder.Path() / "in.bak");
+        Entries before = EntriesBelow(run.folder.Path());
+        const ProgramRun second = RunMainInChild(run.folder.Path(), 100);
+        EXPECT_EQ(second.lines,
+                  std::vector<std::string>{"Failed Convert in.fbx: another process holds the input's lock"});
+        const ProgramRun sharing = RunMainInChild(run.folder.Path(), 100, 0, "in.bak");
+        EXPECT_EQ(sharing.lines,
+                  std::vector<std::string>{
+                      "Failed Convert in.bak: another process holds the lock of the media folder in.fbm"});
+        EXPECT_EQ(second.status, kTarvikFailed);
+        EXPECT_EQ(sharing.status, kTarvikFailed);
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+        fs::remove(run.folder.Path() / "in.bak");
+        for (const char* gone : {"in.bak", "in.fbx.lock", "in.fbm.lock"}) EXPECT_EQ(before.erase(gone), 1u);
+        const int status = run.first.Finish();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const std::vector<unsigned char> printed = vuvuvu::testing::ReadWholeFile(console);
+        const std::string lines(printed.begin(), printed.end());
+        if (open == 1) {
+            EXPECT_NE(WEXITSTATUS(status), 255) << lines;
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), savedWhole);
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 255);
+            EXPECT_TRUE(lines.ends_with(
+                "\nFailed Import in.fbx: the input was replaced or removed while the run read it\n"))
+                << lines;
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), before);
+        }
+    }
+    // Its own look, the read's probes and its open.
+    EXPECT_GE(held, 3);
 }
 
 // Inputs whose media folder is one ("in.FBX" and "in.bak" write in.fbm/ as "in.fbx"

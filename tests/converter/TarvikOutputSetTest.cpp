@@ -7,7 +7,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -27,6 +27,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 
 namespace tarvik::testing {
 namespace {
@@ -57,6 +58,15 @@ Outputs OutputsIn(const fs::path& folder) {
         for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
         outputs[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
     }
+    return outputs;
+}
+
+// What OutputsIn gives, but for the lock files of the names, there while a run (or
+// the test) holds them.
+Outputs OutputsBesideTheLocks(const fs::path& folder) {
+    Outputs outputs = OutputsIn(folder);
+    outputs.erase("scene.fbx.lock");
+    outputs.erase("scene.fbm.lock");
     return outputs;
 }
 
@@ -331,7 +341,7 @@ TEST_F(TarvikOverEarlierOutputs, AFailedCommitBlockedOnItsConsoleStillEndsOnASig
     Outputs earlier = EarlierOutputs();
     earlier["scene.fbx.bin"] = "folder";
     // The failure is blocked once no new file is left beside the names.
-    run.WaitUntilFull([&] { return OutputsIn(mFolder.Path()) == earlier; });
+    run.WaitUntilFull([&] { return OutputsBesideTheLocks(mFolder.Path()) == earlier; });
     const int status = run.Stop(SIGTERM);
     ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "still running, status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -375,16 +385,22 @@ TEST_F(TarvikOverEarlierOutputs, AnotherUsersEarlierOutputLeavesEveryEarlierOutp
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
 
+// The lock of the input's name, as another run holds it.
+std::unique_ptr<vuvuvu::FbxFileLock> HoldTheInputsLock(const fs::path& folder) {
+    auto lock = std::make_unique<vuvuvu::FbxFileLock>();
+    lock->TakeName((folder / "scene.fbx").c_str(), 0);
+    return lock;
+}
+
 // Another process holds the input's lock and never lets it go: the run waits
 // tarvik::kInputLockWaitMilliseconds, then fails with a line that says why, having
 // made nothing, the earlier outputs as they were.
 TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime) {
     FillFolder();
-    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto lock = HoldTheInputsLock(mFolder.Path());
+    ASSERT_TRUE(lock->IsHeld());
     const ProgramRun run = RunTarvik(mFolder.Path(), {"scene.fbx"}, "timeout 60 ");
-    close(lock);
+    lock.reset();
     EXPECT_EQ(run.status, kTarvikFailed);
     EXPECT_EQ(run.lines,
               std::vector<std::string>{"Failed Convert scene.fbx: another process holds the input's lock"});
@@ -396,18 +412,17 @@ TEST_F(TarvikOverEarlierOutputs, AHolderOfTheInputsLockFailsTheRunInBoundedTime)
 // killed by the signal.
 TEST_F(TarvikOverEarlierOutputs, ASignalDuringTheLockWaitLeavesTheEarlierOutputs) {
     FillFolder();
-    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto lock = HoldTheInputsLock(mFolder.Path());
+    ASSERT_TRUE(lock->IsHeld());
     const pid_t run = StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1);
     ASSERT_GT(run, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(waitpid(run, nullptr, WNOHANG), 0) << "ended without waiting";
-    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
+    EXPECT_EQ(OutputsBesideTheLocks(mFolder.Path()), EarlierOutputs());
     kill(run, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(run, &status, 0), run);
-    close(lock);
+    lock.reset();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
 }
@@ -430,16 +445,15 @@ TEST_F(TarvikOverEarlierOutputs, TwoRunsAtOnceLeaveOneRunsWholeSet) {
     ASSERT_NE(engineOutputs["scene.fbx.anm"], (*sNewOutputs)["scene.fbx.anm"]);
 
     FillFolder();
-    const int lock = open((mFolder.Path() / "scene.fbx").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    auto lock = HoldTheInputsLock(mFolder.Path());
+    ASSERT_TRUE(lock->IsHeld());
     pid_t runs[] = {StartTarvikIn(mFolder.Path(), {"scene.fbx", "--uemodel"}, -1),
                     StartTarvikIn(mFolder.Path(), {"scene.fbx"}, -1)};
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (pid_t run : runs) EXPECT_EQ(waitpid(run, nullptr, WNOHANG), 0) << "ended without waiting";
-    EXPECT_EQ(OutputsIn(mFolder.Path()), EarlierOutputs());
+    EXPECT_EQ(OutputsBesideTheLocks(mFolder.Path()), EarlierOutputs());
 
-    close(lock);
+    lock.reset();
     int converted = 0;
     for (pid_t run : runs) {
         int status = -1;

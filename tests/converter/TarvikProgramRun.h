@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,10 @@
 namespace tarvik::testing {
 
 inline constexpr int kTarvikFailed = 255;  // -1 as the shell sees it
+
+// Called, when set, as this test program's fopen (TarvikInputStreamTest.cpp) opens a
+// file for reading only, before it opens it.
+inline std::atomic<void (*)(const char* path)> gOnStreamOpenForReading{nullptr};
 
 struct ProgramRun {
     int status = -1;
@@ -64,6 +69,8 @@ ProgramRun RunInChild(Body&& body) {
     ProgramRun run;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return run;
+    // What this process has buffered is not the child's to print.
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);

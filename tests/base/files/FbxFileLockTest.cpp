@@ -1,22 +1,32 @@
-// The lock a run holds on its input follows the input's name: a file saved over the
-// name while another holds the old one's lock (a new file renamed over it, as editors
-// save) is the one a later taker locks, and one who waited on the old file takes the
-// new one's. A folder is locked as a file is.
+// A lock on a file follows the file's name: a file saved over the name while another
+// holds the old one's lock (a new file renamed over it, as editors save) is the one a
+// later taker locks, and one who waited on the old file takes the new one's. A folder
+// is locked as a file is. A lock of a name holds whatever the name holds, a save over
+// it or no file at all, on a lock file beside it that is gone again when the lock goes
+// and that a killed holder's successor takes over; a file held open is told from one
+// saved over its name.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/FbxHeldFile.h"
 
 namespace vuvuvu {
 namespace {
@@ -80,6 +90,157 @@ TEST(FbxFileLock, AFolderIsLockedAsAFileIs) {
     FbxFileLock none;
     EXPECT_TRUE(none.Take((folder.Path() / "missing").c_str(), 10000));
     EXPECT_FALSE(none.IsHeld());
+}
+
+std::string BytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The name's lock holds across a save of the file it names, and for a name with no
+// file (a media folder not made yet); it is let go with its lock file, and a waiter
+// then holds a new one.
+TEST(FbxFileLock, ANamesLockHoldsWhateverTheNameHolds) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "old");
+    const fs::path input = folder.Path() / "in.fbx";
+    const fs::path lockFile = folder.Path() / "in.fbx.lock";
+    auto first = std::make_unique<FbxFileLock>();
+    ASSERT_TRUE(first->TakeName(input.c_str(), 0));
+    ASSERT_TRUE(first->IsHeld());
+    ASSERT_TRUE(fs::exists(lockFile));
+    folder.Write("in.fbx.new", "new");
+    fs::rename(folder.Path() / "in.fbx.new", input);
+    FbxFileLock afterTheSave;
+    EXPECT_FALSE(afterTheSave.TakeName(input.c_str(), 10));
+    EXPECT_TRUE(afterTheSave.HeldElsewhere());
+    EXPECT_FALSE(afterTheSave.IsHeld());
+
+    const std::string media = (folder.Path() / "in.fbm").string();
+    FbxFileLock folderLock;
+    ASSERT_TRUE(folderLock.TakeName(media.c_str(), 0));
+    EXPECT_TRUE(folderLock.IsHeld());
+    EXPECT_FALSE(fs::exists(media));
+    FbxFileLock sharing;
+    EXPECT_FALSE(sharing.TakeName(media.c_str(), 10));
+
+    std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        FbxFileLock lock;
+        taken = lock.TakeName(input.c_str(), 10000) && lock.IsHeld();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(taken);
+    first.reset();
+    for (int wait = 0; wait < 5000 && !taken; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(taken);
+    FbxFileLock third;
+    EXPECT_FALSE(third.TakeName(input.c_str(), 10));
+    done = true;
+    waiter.join();
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// Whatever is at the lock file's name when the lock is taken: one a killed holder
+// left (its mark, or nothing yet written) is taken over and removed at the end; any
+// other file, or a folder, is locked as it is and kept as it was.
+TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
+    struct Case {
+        const char* label;
+        const char* bytes;  // null: a folder
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a killed holder's", "vuvuvu name lock: removed when its holder ends\n", true},
+        {"a killed holder's, not yet marked", "", true},
+        {"the user's file", "my notes\n", false},
+        {"a killed holder's mark, cut short", "vuvuvu name lock", false},
+        {"a folder", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const testing_support::TempFolder folder;
+        folder.Write("in.fbx", "scene");
+        const fs::path lockFile = folder.Path() / "in.fbx.lock";
+        if (c.bytes) {
+            folder.Write("in.fbx.lock", c.bytes);
+        } else {
+            fs::create_directory(lockFile);
+        }
+        const std::string input = folder.File("in.fbx");
+        {
+            FbxFileLock lock;
+            ASSERT_TRUE(lock.TakeName(input.c_str(), 0));
+            EXPECT_TRUE(lock.IsHeld());
+            EXPECT_TRUE(LockedElsewhere(lockFile));
+        }
+        EXPECT_EQ(fs::exists(lockFile), !c.removed);
+        if (c.bytes && !c.removed) {
+            EXPECT_EQ(BytesOf(lockFile), c.bytes);
+        }
+    }
+}
+
+// Takers that come and go at once, each holding the name for a moment: never two at a
+// time, every one gets it in the end, and no lock file is left.
+TEST(FbxFileLock, ANamesLockIsHeldByOneAtATime) {
+    const testing_support::TempFolder folder;
+    const std::string name = folder.File("in.fbx");
+    std::atomic<int> holding{0};
+    std::atomic<int> most{0};
+    std::atomic<int> held{0};
+    std::vector<std::thread> takers;
+    for (int t = 0; t < 6; ++t) {
+        takers.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                FbxFileLock lock;
+                if (!lock.TakeName(name.c_str(), 20000) || !lock.IsHeld()) continue;
+                const int now = ++holding;
+                int seen = most;
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::yield();
+                --holding;
+                ++held;
+            }
+        });
+    }
+    for (std::thread& taker : takers) taker.join();
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(held, 6 * 20);
+    EXPECT_FALSE(fs::exists(folder.Path() / "in.fbx.lock"));
+}
+
+// A held file is told from one saved over its name, or its name removed; a FIFO is
+// held without waiting for a writer, and is no regular file.
+TEST(FbxHeldFile, AFileSavedOverItsNameIsAnother) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "scene");
+    const std::string input = folder.File("in.fbx");
+    FbxHeldFile held;
+    ASSERT_TRUE(held.Hold(input.c_str()));
+    EXPECT_TRUE(held.IsRegular());
+    EXPECT_EQ(held.Size(), 5);
+    EXPECT_TRUE(held.IsNamedBy(input.c_str()));
+    fs::create_symlink("in.fbx", folder.Path() / "link.fbx");
+    EXPECT_TRUE(held.IsNamedBy(folder.File("link.fbx").c_str()));
+    folder.Write("in.fbx.new", "scene");
+    fs::rename(folder.Path() / "in.fbx.new", input);
+    EXPECT_FALSE(held.IsNamedBy(input.c_str()));
+    fs::remove(input);
+    EXPECT_FALSE(held.IsNamedBy(input.c_str()));
+
+    const std::string fifo = folder.File("pipe.fbx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    FbxHeldFile pipe;
+    ASSERT_TRUE(pipe.Hold(fifo.c_str()));
+    EXPECT_FALSE(pipe.IsRegular());
+    FbxHeldFile missing;
+    EXPECT_FALSE(missing.Hold(input.c_str()));
+    EXPECT_FALSE(missing.IsNamedBy(input.c_str()));
 }
 
 }  // namespace

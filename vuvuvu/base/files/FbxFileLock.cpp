@@ -1,15 +1,34 @@
 #include "vuvuvu/base/files/FbxFileLock.h"
 
+#include <utility>
+
+#include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
+
+struct FbxFileLock::LockFile {
+    FbxCharString path;
+    bool ours = false;           // removed when let go
+    platform::UndoStep removal;  // armed while held, when ours
+};
+
+FbxFileLock::FbxFileLock() = default;
 
 FbxFileLock::FbxFileLock(const char* path, int32_t waitMilliseconds) {
     Take(path, waitMilliseconds);
 }
 
 FbxFileLock::~FbxFileLock() {
-    platform::ReleaseExclusiveLock(mLock);
+    if (!mLockFile) {
+        platform::ReleaseExclusiveLock(mLock);
+        return;
+    }
+    // Removed while still held, so that one who waits on it finds it gone.
+    const platform::UndoHold hold;
+    if (mLockFile->removal.armed) platform::DisarmUndo(mLockFile->removal);
+    platform::ReleaseNameLock(mLock, mLockFile->path.Text(), mLockFile->ours);
 }
 
 bool FbxFileLock::Take(const char* path, int32_t waitMilliseconds) {
@@ -17,6 +36,23 @@ bool FbxFileLock::Take(const char* path, int32_t waitMilliseconds) {
     mHeldElsewhere =
         platform::TakeExclusiveLock(path, waitMilliseconds, mLock) == platform::LockTake::eHeldElsewhere;
     return !mHeldElsewhere;
+}
+
+bool FbxFileLock::TakeName(const char* path, int32_t waitMilliseconds) {
+    if (mLock >= 0 || !path || !*path) return true;
+    FbxOwned<LockFile> lockFile = FbxMakeOwned<LockFile>();
+    lockFile->path.AssignText(path);
+    lockFile->path.AppendText(kNameLockEnding);
+    mHeldElsewhere = platform::TakeNameLock(lockFile->path.Text(), waitMilliseconds, mLock, lockFile->ours) ==
+                     platform::LockTake::eHeldElsewhere;
+    if (mLock < 0) return !mHeldElsewhere;
+    if (lockFile->ours) {
+        const platform::UndoHold hold;
+        lockFile->removal.trusted = lockFile->path.Text();
+        platform::ArmUndo(lockFile->removal);
+    }
+    mLockFile = std::move(lockFile);
+    return true;
 }
 
 }  // namespace vuvuvu

@@ -1,37 +1,56 @@
 #pragma once
-// An advisory exclusive lock (flock) on a file for the life of the object, as every
-// process and thread that takes it through its own object sees it: a run holds its
-// input's from its first step to its last, so that a second run on the same input
-// waits for it. Another holder is waited for a bounded time, the signals that end the
-// process open meanwhile; no path, or a file that cannot be opened or locked (a file
-// system without locks), gives no lock and no wait. The lock is on the file the path
-// names once it is held: one renamed over meanwhile (as editors save) is not kept.
-// A folder is locked as a file is.
+// An advisory exclusive lock (flock) for the life of the object, as every process and
+// thread that takes it through its own object sees it. Another holder is waited for
+// a bounded time, the signals that end the process open meanwhile.
+//
+// Take locks the file a path names: a file renamed over the path meanwhile (as
+// editors save) is not kept, so a lock taken later on the path is another. TakeName
+// locks the name itself, whatever file it names or none: a run that must exclude
+// every other run on a name, from before its first read of it to its end, takes
+// that. A folder is locked as a file is.
 
 #include <cstdint>
+
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 
 class FbxFileLock {
 public:
-    // Holds nothing until Take.
-    FbxFileLock() = default;
+    // Holds nothing until Take or TakeName.
+    FbxFileLock();
     // Take(path, waitMilliseconds).
     FbxFileLock(const char* path, int32_t waitMilliseconds);
     ~FbxFileLock();
     FbxFileLock(const FbxFileLock&) = delete;
     FbxFileLock& operator=(const FbxFileLock&) = delete;
 
-    // Takes the lock on the path, unless this one holds one already (the one taken
-    // first stays); false when another held it for the whole wait.
+    // The ending of the lock file TakeName holds beside the name it locks.
+    static constexpr const char* kNameLockEnding = ".lock";
+
+    // Takes the lock on the file at the path, unless this one holds one already (the
+    // one taken first stays); false when another held it for the whole wait. No
+    // path, or a file that cannot be opened or locked (a file system without locks),
+    // gives no lock and no wait.
     bool Take(const char* path, int32_t waitMilliseconds);
+    // The same on the name `path`: held on the lock file `<path>.lock` beside it, made
+    // when missing and removed when the lock goes, by this object's end or by a signal
+    // that ends the process (once the program has started, FbxStartProgram); one a
+    // killed holder left is taken over and removed as well. It is known by the bytes
+    // such a lock writes in it: another file at that name is locked as it is and kept.
+    // A lock file that cannot be made or opened gives no lock and no wait. Throws
+    // std::bad_alloc, with nothing held.
+    bool TakeName(const char* path, int32_t waitMilliseconds);
     // Whether another held the lock for the whole wait: then this one holds nothing.
     bool HeldElsewhere() const { return mHeldElsewhere; }
     bool IsHeld() const { return mLock >= 0; }
 
 private:
+    struct LockFile;
+
     int mLock = -1;
     bool mHeldElsewhere = false;
+    FbxOwned<LockFile> mLockFile;  // TakeName's, once held
 };
 
 }  // namespace vuvuvu

@@ -154,7 +154,7 @@ void FbxReplacingFileSet::LockMediaFolderWith(FbxFileLock* lock, int32_t waitMil
 bool FbxReplacingFileSet::HoldMediaFolder() {
     if (!mMediaLock || mMediaLock->IsHeld() || mMediaFolder.IsEmpty()) return true;
     if (!mMediaLockFault.IsEmpty()) return false;
-    if (mMediaLock->Take(mMediaFolder.Text(), mMediaLockWait)) return true;
+    if (mMediaLock->TakeName(mMediaFolder.Text(), mMediaLockWait)) return true;
     mMediaLockFault.AssignText("another process holds the lock of the media folder ");
     mMediaLockFault.AppendText(mMediaFolder.Text());
     return false;

@@ -72,8 +72,8 @@ public:
     void JournalTo(const char* journalPath, const char* mediaFolderName);
     // Runs that write one media folder from different inputs ("in.fbx" and "in.FBX"
     // both write "in.fbm") exclude each other as runs on one input do: before a record
-    // given the set makes or notes anything, and once it has made a folder, the lock
-    // of the media folder beside the journal (when it is there) is taken through
+    // given the set makes or notes anything, the lock of the name of the media folder
+    // beside the journal, there or not (FbxFileLock::TakeName), is taken through
     // `lock`, unless it holds one already, waiting `waitMilliseconds`. The caller
     // holds it from then to its end. Held elsewhere, nothing is made (NotingFault).
     void LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds);

@@ -580,12 +580,14 @@ bool SyncFolder(const char* path) {
 
 namespace {
 
-// Whether the open file is still the one the path names: a file saved by writing a
-// new one and renaming it over (as editors save) leaves the lock on the old one.
-bool StillNamedBy(int descriptor, const char* path) {
+// Whether the open file is still the one the path names (through links, or the entry
+// itself): a file saved by writing a new one and renaming it over (as editors save)
+// leaves the lock on the old one. While the file is open no other can have its number.
+bool StillNamedBy(int descriptor, const char* path, bool followLinks = true) {
     struct stat held;
     struct stat named;
-    return fstat(descriptor, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+    const int looked = followLinks ? stat(path, &named) : lstat(path, &named);
+    return fstat(descriptor, &held) == 0 && looked == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
@@ -634,6 +636,85 @@ LockTake TryExclusiveLockOn(int descriptor) {
 
 void ReleaseExclusiveLock(int lock) {
     if (lock >= 0) close(lock);
+}
+
+namespace {
+
+// What a name's lock file holds, so that one left by a killed holder is known as
+// such and removed by the next, and no other file at the name ever is.
+constexpr char kNameLockMark[] = "vuvuvu name lock: removed when its holder ends\n";
+constexpr uint64_t kNameLockMarkSize = sizeof kNameLockMark - 1;
+
+// Whether the lock file is one of ours, marking an empty one first (the lock held).
+bool MarkNameLock(int descriptor, bool writable) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_size == 0) return writable && WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
+    if (uint64_t(info.st_size) != kNameLockMarkSize) return false;
+    char held[kNameLockMarkSize];
+    return ReadAt(descriptor, 0, held, kNameLockMarkSize) == int64_t(kNameLockMarkSize) &&
+           std::memcmp(held, kNameLockMark, kNameLockMarkSize) == 0;
+}
+
+}  // namespace
+
+LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours) {
+    lock = -1;
+    ours = false;
+    if (!path || !*path) return LockTake::eNoLock;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    std::chrono::milliseconds pause(1);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (;;) {
+        // One of another user's, or a folder, is locked as it stands.
+        bool writable = true;
+        int descriptor = open(path, O_RDWR | O_CREAT | kFlags, 0644);
+        if (descriptor < 0) {
+            writable = false;
+            descriptor = open(path, O_RDONLY | kFlags);
+        }
+        if (descriptor < 0) return LockTake::eNoLock;
+        int error = 0;
+        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+        if (error == 0 && StillNamedBy(descriptor, path, false)) {
+            lock = descriptor;
+            ours = MarkNameLock(descriptor, writable);
+            return LockTake::eTaken;
+        }
+        close(descriptor);
+        if (error != 0 && error != EWOULDBLOCK) return LockTake::eNoLock;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return LockTake::eHeldElsewhere;
+        // Taken on a file its holder removed as it let go: the name's file now is the
+        // one, tried at once.
+        if (error == 0) continue;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
+void ReleaseNameLock(int lock, const char* path, bool ours) {
+    if (lock < 0) return;
+    if (ours && path && StillNamedBy(lock, path, false)) unlink(path);
+    close(lock);
+}
+
+int OpenToRead(const char* path) {
+    return path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+}
+
+bool StatDescriptor(int descriptor, FileStatus& status, bool& regular) {
+    struct stat info;
+    regular = false;
+    if (descriptor < 0 || fstat(descriptor, &info) != 0) return false;
+    FillStatus(info, status);
+    regular = S_ISREG(info.st_mode);
+    return true;
+}
+
+bool NamesOpenFile(const char* path, int descriptor) {
+    return descriptor >= 0 && path && StillNamedBy(descriptor, path);
 }
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds) {

@@ -215,6 +215,27 @@ LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock
 // and closing it lets the lock go.
 LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
+// The lock of a name, whatever file it names (a file renamed over it takes no lock
+// away): flock on a lock file at the path, made when missing (0644, never through a
+// link), waited for as above. `ours` is set when the file holds the mark such a lock
+// writes (an empty one is given it): a file of another kind there is locked as it is
+// and kept. A lock file found gone once its lock is taken (its holder let go of it)
+// is taken again from its name; a name that goes on changing past the wait is
+// eHeldElsewhere, as other holders come and go.
+LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours);
+// Lets go of a name's lock, first removing the lock file when `ours` and still at the
+// path, so that a waiter finds it gone and makes another.
+void ReleaseNameLock(int lock, const char* path, bool ours);
+
+// A file opened for reading without blocking (a FIFO waits for no writer), to be read
+// and looked at through its descriptor; -1 when it cannot be opened.
+int OpenToRead(const char* path);
+// fstat(2) of an open file, and whether it is a regular file.
+bool StatDescriptor(int descriptor, FileStatus& status, bool& regular);
+// Whether the path, through links as an open follows them, names the open file now.
+// While it is open no other file can take its identity, so a file saved over the path
+// meanwhile is told apart on any file system.
+bool NamesOpenFile(const char* path, int descriptor);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
 // Null on failure, `outOfMemory` (where given) then set when the C library had not the

@@ -1,0 +1,33 @@
+#include "vuvuvu/base/files/FbxHeldFile.h"
+
+#include <cstdint>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu {
+
+FbxHeldFile::~FbxHeldFile() {
+    platform::CloseDescriptor(mDescriptor);
+}
+
+bool FbxHeldFile::Hold(const char* path) {
+    platform::CloseDescriptor(mDescriptor);
+    mRegular = false;
+    mSize = 0;
+    mDescriptor = platform::OpenToRead(path);
+    platform::FileStatus status;
+    if (mDescriptor >= 0 && platform::StatDescriptor(mDescriptor, status, mRegular)) {
+        mSize = status.size > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(status.size);
+        return true;
+    }
+    platform::CloseDescriptor(mDescriptor);
+    mDescriptor = -1;
+    mRegular = false;
+    return false;
+}
+
+bool FbxHeldFile::IsNamedBy(const char* path) const {
+    return platform::NamesOpenFile(path, mDescriptor);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,36 @@
+#pragma once
+// A file held open from its first look by name, so that a later read by the same
+// name can be proven to be of it: a file saved over the name meanwhile (a new file
+// renamed onto it, as editors save) is another file, and while this one is held open
+// no other can take its identity, on any file system.
+
+#include <cstdint>
+
+namespace vuvuvu {
+
+class FbxHeldFile {
+public:
+    FbxHeldFile() = default;
+    ~FbxHeldFile();
+    FbxHeldFile(const FbxHeldFile&) = delete;
+    FbxHeldFile& operator=(const FbxHeldFile&) = delete;
+
+    // Opens what the path names (through links) for reading, without blocking, so a
+    // FIFO waits for no writer; false when it cannot be opened or examined. One held
+    // already is let go first.
+    bool Hold(const char* path);
+    bool IsHeld() const { return mDescriptor >= 0; }
+    // A regular file: no folder, FIFO, socket or device.
+    bool IsRegular() const { return mRegular; }
+    // Its size in bytes as it was held.
+    int64_t Size() const { return mSize; }
+    // Whether the path, through links, names the held file now.
+    bool IsNamedBy(const char* path) const;
+
+private:
+    int mDescriptor = -1;
+    bool mRegular = false;
+    int64_t mSize = 0;
+};
+
+}  // namespace vuvuvu
