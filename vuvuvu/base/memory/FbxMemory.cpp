@@ -41,6 +41,29 @@ void* Checked(void* block) {
     return block;
 }
 
+// glibc's main arena, once its break has met a mapping and it has taken one instead,
+// can answer null with nothing short: for a request above its top pad it takes a new
+// top at the break, and freeing the old top trims the new one below the request. The
+// second call finds that top where the break ends and grows it, or maps one.
+template <typename Call>
+void* AskedTwice(Call call) {
+    void* block = call();
+    return block ? block : call();
+}
+
+void* HeapMalloc(size_t size) {
+    return AskedTwice([size] { return std::malloc(size); });
+}
+
+void* HeapCalloc(size_t size) {
+    return AskedTwice([size] { return std::calloc(1, size); });
+}
+
+// On null the block stays as it was, so the second call is the first again.
+void* HeapRealloc(void* block, size_t size) {
+    return AskedTwice([block, size] { return std::realloc(block, size); });
+}
+
 // Big arrays (points, corners, layer values) are filled right after they are
 // made; with small pages the faults cost more than the filling.
 void* Advised(void* block, size_t size) {
@@ -214,7 +237,7 @@ void* FreshBlock(size_t size, Allocate allocate) {
 }
 
 void* FreshBlock(size_t size) {
-    return FreshBlock(size, [](size_t bytes) { return std::malloc(bytes); });
+    return FreshBlock(size, HeapMalloc);
 }
 
 void FreeBlock(void* block) {
@@ -277,7 +300,7 @@ void* CountedRealloc(void* block, size_t size) {
     const size_t capacity = platform::BlockCapacity(block);
     const Counted count = CountOf(block, capacity);
     const bool counted = count.counted;
-    if (!counted && size <= capacity) return Checked(std::realloc(block, size));
+    if (!counted && size <= capacity) return Checked(HeapRealloc(block, size));
     const size_t oldCost = counted ? ChargeOf(block, capacity, count) : 0;
     const size_t asked = size + kMarkBytes;
     const bool grows = asked > capacity;
@@ -298,7 +321,7 @@ void* CountedRealloc(void* block, size_t size) {
     uint64_t oldMark = 0;
     if (counted) std::memcpy(&oldMark, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
     if (counted) SpoilMark(block, capacity);
-    void* moved = std::realloc(block, asked);
+    void* moved = HeapRealloc(block, asked);
     if (!moved) {
         if (counted) PutMark(block, capacity, oldMark);
         if (grows) memory_line::Refund(charged);
@@ -340,7 +363,7 @@ void* Reallocated(void* block, size_t size) {
             return grown;
         }
     }
-    if (!memory_line::IsOpen()) return Advised(Checked(std::realloc(block, size)), size);
+    if (!memory_line::IsOpen()) return Advised(Checked(HeapRealloc(block, size)), size);
     return Advised(CountedRealloc(block, size), size);
 }
 
@@ -368,7 +391,7 @@ void* FbxAllocMemory(size_t size) {
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
-    return FreshBlock(FbxCheckedSize(count, size), [](size_t bytes) { return std::calloc(1, bytes); });
+    return FreshBlock(FbxCheckedSize(count, size), HeapCalloc);
 }
 
 void* FbxReallocMemory(void* block, size_t size) {
@@ -392,9 +415,8 @@ void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
     FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::malloc) return Checked(handler(size));
     // No spare room of its own: the owner has given it all the room it will take.
-    const auto allocate = [](size_t bytes) { return std::malloc(bytes); };
-    if (!memory_line::IsOpen()) return Advised(Checked(allocate(size)), size);
-    return Advised(Checked(CountedBlock(size, allocate, inUse)), size);
+    if (!memory_line::IsOpen()) return Advised(Checked(HeapMalloc(size)), size);
+    return Advised(Checked(CountedBlock(size, HeapMalloc, inUse)), size);
 }
 
 void FbxUseMemory(void* block, size_t size) {
