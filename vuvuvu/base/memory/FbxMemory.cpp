@@ -240,6 +240,13 @@ void* FreshBlock(size_t size) {
     return FreshBlock(size, HeapMalloc);
 }
 
+// A fresh block of exactly the size, without spare room, advised; under an open line
+// counted by its first `inUse` bytes where the system maps it by itself.
+void* FreshBlockWithoutRoom(size_t size, size_t inUse = SIZE_MAX) {
+    if (!memory_line::IsOpen()) return Advised(Checked(HeapMalloc(size)), size);
+    return Advised(Checked(CountedBlock(size, HeapMalloc, inUse)), size);
+}
+
 void FreeBlock(void* block) {
     if (!memory_line::IsOpen()) return std::free(block);
     const size_t capacity = platform::BlockCapacity(block);
@@ -403,7 +410,9 @@ void* FbxReallocMemory(void* block, size_t size) {
 void* FbxReallocMemoryToFill(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
-    void* filled = Reallocated(block, size);
+    // A fresh block written whole at once gets no spare room, as an array's first block
+    // sized by a known count does not: a line would charge the large pages past it.
+    void* filled = block ? Reallocated(block, size) : FreshBlockWithoutRoom(size);
     // A block grown in place or moved keeps the pages it had; only a fresh one
     // below the large-page size has them all still to fault in.
     if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)
@@ -415,8 +424,7 @@ void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
     FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::malloc) return Checked(handler(size));
     // No spare room of its own: the owner has given it all the room it will take.
-    if (!memory_line::IsOpen()) return Advised(Checked(HeapMalloc(size)), size);
-    return Advised(Checked(CountedBlock(size, HeapMalloc, inUse)), size);
+    return FreshBlockWithoutRoom(size, inUse);
 }
 
 void FbxUseMemory(void* block, size_t size) {
