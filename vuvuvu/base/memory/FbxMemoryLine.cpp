@@ -427,9 +427,8 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     // An arena the break does not bound, now or once it takes mappings, counts from
     // what it held then for sure: its blocks, and what the system held resident in
     // arenas threads made before, which the process's resident size counted already.
-    const platform::ArenaMeasure arena = arenaMapped || (holdsHeap && platform::HasOtherArenas())
-                                             ? platform::MeasureMappedArena()
-                                             : platform::ArenaMeasure{room.blocks, 0};
+    const platform::ArenaMeasure arena =
+        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{room.held, 0};
     memory_line::gArenaMapped.store(arenaMapped, std::memory_order_relaxed);
     memory_line::gArenaHeldAtOpen.store(int64_t(arena.held), std::memory_order_relaxed);
     memory_line::gArenaMeasured.store(int64_t(arena.resident), std::memory_order_relaxed);

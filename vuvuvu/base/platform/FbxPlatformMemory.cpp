@@ -574,8 +574,7 @@ bool ReadClasses(ClassReader& reader) {
 // arenas' heaps by what the system holds resident where every one is found (their
 // free chunks' pricing would count again what the process held when a line opened),
 // else by size class too. False, `out` unset, where the list cannot be had whole.
-bool MeasureByClass(ArenaMeasure& out) {
-    ClassReader reader;
+bool MeasureByClass(ArenaMeasure& out, ClassReader& reader) {
     if (!ReadClasses(reader)) return false;
     ArenaMeasure measure = reader.main;
     OtherHeaps others;
@@ -644,7 +643,8 @@ bool ArenaGrowsByMapping() {
 ArenaMeasure MeasureMappedArena() {
     malloc_trim(0);
     ArenaMeasure byClass;
-    if (MeasureByClass(byClass)) return byClass;
+    ClassReader reader;
+    if (MeasureByClass(byClass, reader)) return byClass;
     const struct mallinfo2 info = mallinfo2();
     // The trim leaves each free chunk in a bin the pages at its two ends, which it may
     // share with its neighbours: of its bytes, those on them at most. It leaves the
@@ -653,11 +653,6 @@ ArenaMeasure MeasureMappedArena() {
     const size_t inBins = info.fordblks - info.fsmblks - info.keepcost;
     const size_t binEnds = info.ordblks * FreeChunkKeeps();
     return {blocks, blocks + info.fsmblks + info.keepcost + (inBins < binEnds ? inBins : binEnds)};
-}
-
-bool HasOtherArenas() {
-    OtherHeaps heaps;
-    return MeasureOtherHeaps(heaps) && heaps.found > 0;
 }
 
 size_t MappedArenaBlockSlack() {
@@ -670,11 +665,13 @@ uintptr_t HeapBreak() {
 
 HeapRoom TrimHeap() {
     malloc_trim(0);
-    // The main arena's own free room, where threads made others before the heap was
-    // held: a block in those turns a line to the measured bound (PlaceOf).
+    // Where threads made other arenas before the heap was held, the main arena's own
+    // free room (a block in those turns a line to the measured bound, PlaceOf).
+    OtherHeaps others;
+    ArenaMeasure measure;
     ClassReader reader;
-    if (HasOtherArenas() && ReadClasses(reader))
-        return {reader.main.held, reader.mainSystem - reader.main.held};
+    if (MeasureOtherHeaps(others) && others.found > 0 && MeasureByClass(measure, reader))
+        return {measure.held, reader.mainSystem - reader.main.held};
     const struct mallinfo2 info = mallinfo2();
     return {info.arena - info.fordblks, info.fordblks};
 }
@@ -697,9 +694,6 @@ bool ArenaGrowsByMapping() {
 }
 ArenaMeasure MeasureMappedArena() {
     return {};
-}
-bool HasOtherArenas() {
-    return false;
 }
 size_t MappedArenaBlockSlack() {
     return 0;

@@ -113,17 +113,16 @@ struct ArenaMeasure {
 // reads the list of mappings into one buffer): a line calls it under its measuring
 // lock, or as it opens, while no other line can be open.
 ArenaMeasure MeasureMappedArena();
-// Whether threads made arenas before the heap was held (one arena for every thread
-// since). Asked as a line opens: glibc walks every arena's free chunks.
-bool HasOtherArenas();
 // What making a block in an arena that grows by mappings can make resident past the
 // block's cost: the pages its ends and the next chunk's header touch.
 size_t MappedArenaBlockSlack();
 
-// Of a held heap's main arena: what its blocks hold and its free room (free chunks and
-// the top), which blocks may take without the arena growing.
+// Of a held heap's main arena: what it holds for sure, its blocks (with what the
+// system holds resident in the heaps of arenas threads made before the heap was held,
+// as ArenaMeasure), and its free room (free chunks and the top), which blocks may take
+// without the arena growing.
 struct HeapRoom {
-    size_t blocks = 0;
+    size_t held = 0;
     size_t free = 0;
 };
 // Of a held heap: gives the free pages of the arena back to the system, the top past
