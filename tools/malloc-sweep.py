@@ -152,9 +152,9 @@ def measured_run(tarvik, input_path, line, variables, set_line=True):
     return {"exit": status, "peak": peak, "said": lines[-1] if lines else "", "errors": "\n".join(kept)}
 
 
-def median_peak(pool, tarvik, path):
-    """The median peak of three runs under a 4 GiB line, no setting."""
-    runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
+def median_peak(pool, tarvik, path, variables=None):
+    """The median peak of three runs under a 4 GiB line, no setting unless given."""
+    runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, variables or {}), range(3)))
     return sorted(r["peak"] for r in runs)[1]
 
 
@@ -252,8 +252,7 @@ def heap_shapes(args, pool, say):
     jobs = []
     for (name, _, _), path in zip(SHAPE_SCENES, paths):
         for label, variables in shapes:
-            runs = list(pool.map(lambda _: measured_run(args.tarvik, path, 4 << 30, variables), range(3)))
-            peak = sorted(r["peak"] for r in runs)[1]
+            peak = median_peak(pool, args.tarvik, path, variables)
             for factor in SHAPE_LINES:
                 line = int(factor * peak)
                 runs = [pool.submit(measured_run, args.tarvik, path, line, variables) for _ in range(3)]
