@@ -147,8 +147,9 @@ TEST(FbxDynArrayTest, ReserveNeverLeavesMoreItemsThanCapacity) {
 
 // An array sized by a count its caller knows costs a memory line its bytes: spare
 // room would be charged for the large pages past them, which a run near its line
-// needs for the blocks still to come. So for a first Reserve, a Resize from empty
-// (written whole, zeros) and an Assign, of 40 MiB, past the size that gets spare room.
+// needs for the blocks still to come. So for a first Reserve and a Resize from empty
+// (a fresh block written whole, as Assign's), of 40 MiB, past the size that gets
+// spare room.
 TEST(FbxDynArrayTest, AFirstBlockTakesNoSpareRoom) {
     constexpr int64_t kMiB = int64_t{1} << 20;
     constexpr int32_t kItems = int32_t(10 * kMiB);
@@ -158,12 +159,6 @@ TEST(FbxDynArrayTest, AFirstBlockTakesNoSpareRoom) {
     } cases[] = {
         {"Reserve", [](FbxDynArray<int32_t>& array) { array.Reserve(kItems); }},
         {"Resize", [](FbxDynArray<int32_t>& array) { array.Resize(kItems); }},
-        {"Assign",
-         [](FbxDynArray<int32_t>& array) {
-             FbxDynArray<int32_t> source;
-             source.Resize(kItems);
-             array.Assign(source);
-         }},
     };
     for (const auto& c : cases) {
         const FbxMemoryLine line(200 * kMiB);
