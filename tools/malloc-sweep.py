@@ -15,15 +15,21 @@ Then two preloaded mallocs built from tools/preload/: one that tells no block's 
 and glibc's refused while the C library opens the Nth output stream (the run names
 the memory, as every refusal does).
 
-Then surface scenes with the program break blocked 2, 4 and 8 MiB above where it was
-as the process started (tools/preload/block-break.c maps a page there): glibc grows
-its arena at the break at first, and by mappings once the break meets the page,
-after the line opened. Each at its default line and at 1.05, 1.15 and 1.3 x its peak
-(measured with the break free), three runs each: no run ends 0 above its line.
---blocked-break runs this part alone.
+Then surface scenes, and scenes whose reading reallocates large blocks, with the
+program break blocked 0 to 8 MiB (by 1) above where it was as the process started
+(tools/preload/block-break.c maps a page there): glibc grows its arena at the break at
+first, and by mappings once the break meets the page, after the line opened. Each at
+its default line and at 1.05, 1.15 and 1.3 x its peak (measured with the break free),
+three runs each: no run ends 0 above its line. --blocked-break runs this part alone.
+
+Then the heap's other shapes: a bind pose and keyed curves under glibc.malloc.hugetlb=2,
+with the break blocked at the break itself, and with 4, 8, 17 and 32 arenas left full
+of free chunks by threads before main (tools/preload/free-arenas.c; malloc_info longer
+than 64 KiB from 17 on). Each at 1.15 and 1.3 x its peak in that shape, three runs
+each: every run converts under its line. --heap-shapes runs this part alone.
 
     tools/malloc-sweep.py [--tarvik PATH] [--folder DIR] [--jobs N] [--lines A,B,C]
-                          [--no-pairs] [--blocked-break] [--markdown FILE]
+                          [--no-pairs] [--blocked-break] [--heap-shapes] [--markdown FILE]
 
 Each run's address space is capped at its line + 4 GiB, so a setting that would take
 tens of GiB ends there. Exit status 0 when no run faulted, 1 otherwise.
@@ -77,8 +83,11 @@ BLOCKED_SCENES = [
     ("nurbs6_40", "surfaces6('NurbsSurface', 40, 24)", "FBX 6.1: 40 NURBS of order 4 at 24 steps"),
     ("nurbs6", SCENES[1][1], SCENES[1][2]),
     ("nurbs7_60", "surfaces7('NurbsSurface', 60, 24)", "FBX 7.4: 60 NURBS of order 4 at 24 steps"),
+    ("stacks_3000", "keyed_curves(3000, 3, 200, stacks=3000)",
+     "FBX 7.4: 3,000 stacks, each moving a bone by 3 curves of 200 keys (tables reallocated as it is read)"),
+    ("grid_5800", "grid_meshes5(8, 200, 200)", "FBX 5.8: 8 meshes of 200 x 200 quads (arrays reallocated)"),
 ]
-BLOCKED_AT_MIB = (2, 4, 8)
+BLOCKED_AT_MIB = tuple(range(9))
 BLOCKED_LINES = (1.05, 1.15, 1.3)
 
 
@@ -143,9 +152,9 @@ def measured_run(tarvik, input_path, line, variables, set_line=True):
     return {"exit": status, "peak": peak, "said": lines[-1] if lines else "", "errors": "\n".join(kept)}
 
 
-def median_peak(pool, tarvik, path):
-    """The median peak of three runs under a 4 GiB line, no setting."""
-    runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, {}), range(3)))
+def median_peak(pool, tarvik, path, variables=None):
+    """The median peak of three runs under a 4 GiB line, no setting unless given."""
+    runs = list(pool.map(lambda _: measured_run(tarvik, path, 4 << 30, variables or {}), range(3)))
     return sorted(r["peak"] for r in runs)[1]
 
 
@@ -188,7 +197,7 @@ def configurations(pairs):
 def build_preload(folder, name):
     source = os.path.join(HERE, "preload", name + ".c")
     library = os.path.join(folder, name + ".so")
-    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-pthread", "-o", library, source, "-ldl"], check=True)
     return library
 
 
@@ -222,6 +231,48 @@ def blocked_break(args, pool, say):
     return faults
 
 
+# Scenes run in the heap's other shapes: name, expression, what it is.
+SHAPE_SCENES = [
+    ("pose_400000", "big_pose(400000)", "1,000 bones and one bind pose of 400,000 entries"),
+    ("stacks_3000", BLOCKED_SCENES[3][1], BLOCKED_SCENES[3][2]),
+]
+SHAPE_LINES = (1.15, 1.3)
+
+
+def heap_shapes(args, pool, say):
+    """The shape scenes in each shape at 1.15 and 1.3 x their peak there; answers the
+    number of runs that faulted or did not convert."""
+    blocker = build_preload(args.folder, "block-break")
+    arenas = build_preload(args.folder, "free-arenas")
+    shapes = [("hugetlb=2", {"GLIBC_TUNABLES": "glibc.malloc.hugetlb=2"}),
+              ("break blocked at +0 MiB", {"LD_PRELOAD": blocker, "BLOCK_BREAK_MIB": "0"})]
+    shapes += [("%d free arenas" % n, {"LD_PRELOAD": arenas, "FREE_ARENAS": str(n), "FREE_ARENA_PAIRS": pairs})
+               for n, pairs in ((4, "8"), (8, "8"), (17, "8"), (32, "2"))]
+    paths = [write_scene(args.folder, name, expression) for name, expression, _ in SHAPE_SCENES]
+    jobs = []
+    for (name, _, _), path in zip(SHAPE_SCENES, paths):
+        for label, variables in shapes:
+            peak = median_peak(pool, args.tarvik, path, variables)
+            for factor in SHAPE_LINES:
+                line = int(factor * peak)
+                runs = [pool.submit(measured_run, args.tarvik, path, line, variables) for _ in range(3)]
+                jobs.append((name, label, peak, factor, line, runs))
+    say("")
+    say("| scene | shape | peak MiB | line | line MiB | exits | peaks MiB | fault |")
+    say("|---|---|---:|---|---:|---|---|---|")
+    faults = 0
+    for name, label, peak, factor, line, runs in jobs:
+        done = [r.result() for r in runs]
+        flags = sorted({fault(r, line) or ("refused" if r["exit"] != 0 else "") for r in done} - {""})
+        faults += sum(1 for r in done if fault(r, line) or r["exit"] != 0)
+        say("| %s | %s | %.1f | %.2f x | %.1f | %s | %s | %s |" % (
+            name, label, peak / MIB, factor, line / MIB, " ".join(exit_text(r["exit"]) for r in done),
+            " ".join("%.1f" % (r["peak"] / MIB) for r in done), ", ".join(flags)))
+    say("")
+    say("%d runs in the heap's other shapes faulted or were refused" % faults)
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tarvik", default=os.path.join(ROOT, "build", "release", "converter", "tarvik"))
@@ -230,6 +281,7 @@ def main(argv):
     parser.add_argument("--lines", help="the three lines in bytes, in place of 1.15 x the measured peaks")
     parser.add_argument("--no-pairs", action="store_true")
     parser.add_argument("--blocked-break", action="store_true", help="only the runs with the break blocked")
+    parser.add_argument("--heap-shapes", action="store_true", help="only the runs in the heap's other shapes")
     parser.add_argument("--markdown", help="also write the tables to this file")
     args = parser.parse_args(argv)
     args.tarvik = tarvik = os.path.abspath(args.tarvik)
@@ -250,6 +302,8 @@ def main(argv):
     say("tarvik: %s" % tarvik)
     if args.blocked_break:
         return finish(blocked_break(args, pool, say))
+    if args.heap_shapes:
+        return finish(heap_shapes(args, pool, say))
     paths = [write_scene(args.folder, name, expression) for name, expression, _ in SCENES]
     if args.lines:
         lines = [int(v) for v in args.lines.split(",")]
@@ -312,7 +366,8 @@ def main(argv):
     say("")
     say("%d preloaded runs faulted" % preload_faults)
     blocked_faults = blocked_break(args, pool, say)
-    return finish(faults or preload_faults or blocked_faults)
+    shape_faults = heap_shapes(args, pool, say)
+    return finish(faults or preload_faults or blocked_faults or shape_faults)
 
 
 if __name__ == "__main__":

@@ -147,16 +147,28 @@ TEST(FbxDynArrayTest, ReserveNeverLeavesMoreItemsThanCapacity) {
 
 // An array sized by a count its caller knows costs a memory line its bytes: spare
 // room would be charged for the large pages past them, which a run near its line
-// needs for the blocks still to come.
-TEST(FbxDynArrayTest, AFirstReserveTakesNoSpareRoom) {
+// needs for the blocks still to come. So for a first Reserve and a Resize from empty
+// (a fresh block written whole, as Assign's), of 40 MiB, past the size that gets
+// spare room.
+TEST(FbxDynArrayTest, AFirstBlockTakesNoSpareRoom) {
     constexpr int64_t kMiB = int64_t{1} << 20;
-    const FbxMemoryLine line(200 * kMiB);
-    FbxDynArray<int32_t> array;
-    array.Reserve(int32_t(10 * kMiB));
-    EXPECT_LE(line.Live(), 41 * kMiB);
-    EXPECT_EQ(array.Capacity(), int32_t(10 * kMiB));
-    array.Free();
-    EXPECT_EQ(line.Live(), 0);
+    constexpr int32_t kItems = int32_t(10 * kMiB);
+    const struct {
+        const char* name;
+        void (*make)(FbxDynArray<int32_t>& array);
+    } cases[] = {
+        {"Reserve", [](FbxDynArray<int32_t>& array) { array.Reserve(kItems); }},
+        {"Resize", [](FbxDynArray<int32_t>& array) { array.Resize(kItems); }},
+    };
+    for (const auto& c : cases) {
+        const FbxMemoryLine line(200 * kMiB);
+        FbxDynArray<int32_t> array;
+        c.make(array);
+        EXPECT_LE(line.Live(), 41 * kMiB) << c.name;
+        EXPECT_EQ(array.Capacity(), kItems) << c.name;
+        array.Free();
+        EXPECT_EQ(line.Live(), 0) << c.name;
+    }
 }
 
 TEST(FbxDynArrayTest, RemoveAtMovesLaterItemsDownAndRefusesBadIndices) {

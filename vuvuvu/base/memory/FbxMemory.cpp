@@ -41,6 +41,29 @@ void* Checked(void* block) {
     return block;
 }
 
+// glibc's main arena, once its break has met a mapping and it has taken one instead,
+// can answer null with nothing short: for a request above its top pad it takes a new
+// top at the break, and freeing the old top trims the new one below the request. The
+// second call finds that top where the break ends and grows it, or maps one.
+template <typename Call>
+void* AskedTwice(Call call) {
+    void* block = call();
+    return block ? block : call();
+}
+
+void* HeapMalloc(size_t size) {
+    return AskedTwice([size] { return std::malloc(size); });
+}
+
+void* HeapCalloc(size_t size) {
+    return AskedTwice([size] { return std::calloc(1, size); });
+}
+
+// On null the block stays as it was, so the second call is the first again.
+void* HeapRealloc(void* block, size_t size) {
+    return AskedTwice([block, size] { return std::realloc(block, size); });
+}
+
 // Big arrays (points, corners, layer values) are filled right after they are
 // made; with small pages the faults cost more than the filling.
 void* Advised(void* block, size_t size) {
@@ -214,7 +237,14 @@ void* FreshBlock(size_t size, Allocate allocate) {
 }
 
 void* FreshBlock(size_t size) {
-    return FreshBlock(size, [](size_t bytes) { return std::malloc(bytes); });
+    return FreshBlock(size, HeapMalloc);
+}
+
+// A fresh block of exactly the size, without spare room, advised; under an open line
+// counted by its first `inUse` bytes where the system maps it by itself.
+void* FreshBlockWithoutRoom(size_t size, size_t inUse = SIZE_MAX) {
+    if (!memory_line::IsOpen()) return Advised(Checked(HeapMalloc(size)), size);
+    return Advised(Checked(CountedBlock(size, HeapMalloc, inUse)), size);
 }
 
 void FreeBlock(void* block) {
@@ -277,7 +307,7 @@ void* CountedRealloc(void* block, size_t size) {
     const size_t capacity = platform::BlockCapacity(block);
     const Counted count = CountOf(block, capacity);
     const bool counted = count.counted;
-    if (!counted && size <= capacity) return Checked(std::realloc(block, size));
+    if (!counted && size <= capacity) return Checked(HeapRealloc(block, size));
     const size_t oldCost = counted ? ChargeOf(block, capacity, count) : 0;
     const size_t asked = size + kMarkBytes;
     const bool grows = asked > capacity;
@@ -298,7 +328,7 @@ void* CountedRealloc(void* block, size_t size) {
     uint64_t oldMark = 0;
     if (counted) std::memcpy(&oldMark, static_cast<char*>(block) + capacity - kMarkBytes, kMarkBytes);
     if (counted) SpoilMark(block, capacity);
-    void* moved = std::realloc(block, asked);
+    void* moved = HeapRealloc(block, asked);
     if (!moved) {
         if (counted) PutMark(block, capacity, oldMark);
         if (grows) memory_line::Refund(charged);
@@ -340,7 +370,7 @@ void* Reallocated(void* block, size_t size) {
             return grown;
         }
     }
-    if (!memory_line::IsOpen()) return Advised(Checked(std::realloc(block, size)), size);
+    if (!memory_line::IsOpen()) return Advised(Checked(HeapRealloc(block, size)), size);
     return Advised(CountedRealloc(block, size), size);
 }
 
@@ -368,7 +398,7 @@ void* FbxAllocMemory(size_t size) {
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::calloc) return Checked(handler(count, size));
-    return FreshBlock(FbxCheckedSize(count, size), [](size_t bytes) { return std::calloc(1, bytes); });
+    return FreshBlock(FbxCheckedSize(count, size), HeapCalloc);
 }
 
 void* FbxReallocMemory(void* block, size_t size) {
@@ -380,7 +410,9 @@ void* FbxReallocMemory(void* block, size_t size) {
 void* FbxReallocMemoryToFill(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::realloc) return Checked(handler(block, size));
-    void* filled = Reallocated(block, size);
+    // A fresh block written whole at once gets no spare room, as an array's first block
+    // sized by a known count does not: a line would charge the large pages past it.
+    void* filled = block ? Reallocated(block, size) : FreshBlockWithoutRoom(size);
     // A block grown in place or moved keeps the pages it had; only a fresh one
     // below the large-page size has them all still to fault in.
     if (!block && size >= platform::kPopulatedBlockBytes && size < platform::kLargeBlockBytes)
@@ -392,9 +424,7 @@ void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
     FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
     if (handler && handler != &std::malloc) return Checked(handler(size));
     // No spare room of its own: the owner has given it all the room it will take.
-    const auto allocate = [](size_t bytes) { return std::malloc(bytes); };
-    if (!memory_line::IsOpen()) return Advised(Checked(allocate(size)), size);
-    return Advised(Checked(CountedBlock(size, allocate, inUse)), size);
+    return FreshBlockWithoutRoom(size, inUse);
 }
 
 void FbxUseMemory(void* block, size_t size) {

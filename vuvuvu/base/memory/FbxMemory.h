@@ -38,7 +38,8 @@ void* FbxReallocMemory(void* block, size_t size);
 void FbxFreeMemory(void* block);
 // FbxReallocMemory for a caller that writes the whole block right away. With the
 // default handlers a fresh block's small pages are made present in one call
-// rather than faulting in one by one; a replaced handler gets the plain call.
+// rather than faulting in one by one, and it gets no spare room; a replaced handler
+// gets the plain call.
 void* FbxReallocMemoryToFill(void* block, size_t size);
 // Whether FbxReallocMemory(block, size) would answer the block itself, its
 // items where they are: true only for a large block with the room already.

@@ -49,20 +49,20 @@ constinit std::atomic<int64_t> gFreeAtOpen{0};
 // break blocked by a mapping above it): its first block found there turns the line
 // to this bound for the rest of its life (FollowMappedArena).
 constinit std::atomic<bool> gArenaMapped{false};
-constinit std::atomic<int64_t> gArenaBlocksAtOpen{0};
+constinit std::atomic<int64_t> gArenaHeldAtOpen{0};
 constinit std::atomic<int64_t> gArenaMeasured{0};
 constinit std::atomic<int64_t> gArenaUnmeasured{0};
 // Held, where the arena grows by mappings, to check the bound or measure the arena:
 // a check never sees a measure halfway.
 constinit std::mutex gMeasuring;
 
-// What the arena may hold now past what it held in blocks when the line opened, by
+// What the arena may hold now past what it held for sure when the line opened, by
 // the bound of an arena that grows by mappings (`mapped`, read once by the caller:
 // the line may turn to it meanwhile) or by the break.
 int64_t ArenaGrowth(bool mapped) {
     if (mapped) {
-        const int64_t grown = gArenaMeasured.load(std::memory_order_relaxed) -
-                              gArenaBlocksAtOpen.load(std::memory_order_relaxed);
+        const int64_t grown =
+            gArenaMeasured.load(std::memory_order_relaxed) - gArenaHeldAtOpen.load(std::memory_order_relaxed);
         return (grown > 0 ? grown : 0) + gArenaUnmeasured.load(std::memory_order_acquire);
     }
     const uintptr_t now = platform::HeapBreak();
@@ -425,11 +425,12 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
                                    std::memory_order_relaxed);
     memory_line::gBreakAtOpen.store(holdsHeap ? platform::HeapBreak() : 0, std::memory_order_relaxed);
     // An arena the break does not bound, now or once it takes mappings, counts from
-    // what it held in blocks then.
+    // what it held then for sure: its blocks, and what the system held resident in
+    // arenas threads made before, which the process's resident size counted already.
     const platform::ArenaMeasure arena =
-        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{room.blocks, 0};
+        arenaMapped ? platform::MeasureMappedArena() : platform::ArenaMeasure{room.held, 0};
     memory_line::gArenaMapped.store(arenaMapped, std::memory_order_relaxed);
-    memory_line::gArenaBlocksAtOpen.store(int64_t(arena.blocks), std::memory_order_relaxed);
+    memory_line::gArenaHeldAtOpen.store(int64_t(arena.held), std::memory_order_relaxed);
     memory_line::gArenaMeasured.store(int64_t(arena.resident), std::memory_order_relaxed);
     memory_line::gArenaUnmeasured.store(0, std::memory_order_relaxed);
     memory_line::EndChange(LineState::Open);

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -361,9 +362,6 @@ size_t FreeChunkKeeps() {
     return 2 * PageBytes() + kHeaderAndLinks + 16;
 }
 
-// malloc_info's text, one measure at a time (the line measures under its lock).
-char gInfoText[size_t{64} << 10];
-
 // The number after `name="` in the text, or SIZE_MAX where there is none.
 size_t Field(std::string_view text, std::string_view name) {
     const size_t at = text.find(name);
@@ -376,58 +374,217 @@ size_t Field(std::string_view text, std::string_view name) {
     return value;
 }
 
-// Measures the arenas free chunk by size class, as malloc_info lists them, each
-// arena's under its lock: a class's chunks keep no more than FreeChunkKeeps each,
-// where a single count over every chunk would price each small one at two pages.
-// False, `out` unset, where the list cannot be had whole.
-bool MeasureByClass(ArenaMeasure& out) {
-    FILE* file = fmemopen(gInfoText, sizeof gInfoText, "w");
-    if (!file) return false;
-    // Unbuffered: the list goes straight into the text, no buffer of the C library's.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const bool listed = malloc_info(0, file) == 0 && std::fflush(file) == 0;
-    const long length = std::ftell(file);
-    std::fclose(file);
-    if (!listed || length <= 0 || size_t(length) >= sizeof gInfoText) return false;
-    std::string_view text(gInfoText, size_t(length));
-    if (text.find("</malloc>") == std::string_view::npos) return false;
-    const size_t keeps = FreeChunkKeeps();
-    ArenaMeasure measure;
-    bool inHeap = false;
+// glibc's heaps of the arenas other than the main one (threads' arenas): each mapped
+// at a multiple of this size, reserved up to the next, its front read-write.
+constexpr uintptr_t kOtherHeapBytes = uintptr_t{64} << 20;
+
+// The bytes the system holds resident (mincore) in [start, end), whole pages.
+size_t ResidentIn(uintptr_t start, uintptr_t end) {
+    static unsigned char pages[4096];
+    const size_t page = PageBytes();
+    size_t resident = 0;
+    for (uintptr_t at = start; at < end;) {
+        const size_t count = std::min<size_t>((end - at) / page, sizeof pages);
+        if (count == 0 || mincore(reinterpret_cast<void*>(at), count * page, pages) != 0) break;
+        for (size_t i = 0; i < count; ++i) resident += (pages[i] & 1) * page;
+        at += count * page;
+    }
+    return resident;
+}
+
+// Of the process's mappings, line by line, the other arenas' heaps: a read-write
+// anonymous mapping at a multiple of kOtherHeapBytes, followed by the rest of that
+// reservation unreadable (or the whole of it read-write).
+struct OtherHeaps {
+    size_t resident = 0;
+    int found = 0;
+    // The last line's mapping, where it may be a heap's front.
+    uintptr_t frontStart = 0, frontEnd = 0;
+
+    void Line(std::string_view line) {
+        uintptr_t start = 0, end = 0;
+        size_t at = 0;
+        const auto hex = [&](uintptr_t& value) {
+            for (; at < line.size(); ++at) {
+                const char c = line[at];
+                const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+                if (digit < 0) break;
+                value = value * 16 + uintptr_t(digit);
+            }
+        };
+        hex(start);
+        if (at >= line.size() || line[at] != '-') return;
+        ++at;
+        hex(end);
+        if (line.size() < at + 5) return;
+        const std::string_view access = line.substr(at + 1, 4);
+        // Anonymous: the offset, the device and inode 0, then no name.
+        std::string_view field;
+        int fields = 0;
+        size_t i = at + 5;
+        for (; i < line.size() && fields < 3; ++fields) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            const size_t from = i;
+            while (i < line.size() && line[i] != ' ') ++i;
+            field = line.substr(from, i - from);
+        }
+        while (i < line.size() && line[i] == ' ') ++i;
+        const bool anonymous = fields == 3 && field == "0" && i == line.size();
+        const uintptr_t frontStartWas = frontStart, frontEndWas = frontEnd;
+        frontStart = frontEnd = 0;
+        if (!anonymous) return;
+        if (access == "---p" && frontEndWas == start && end == frontStartWas + kOtherHeapBytes) {
+            resident += ResidentIn(frontStartWas, frontEndWas);
+            ++found;
+        } else if (access == "rw-p" && start % kOtherHeapBytes == 0 && end > start) {
+            if (end - start == kOtherHeapBytes) {
+                resident += ResidentIn(start, end);
+                ++found;
+            } else if (end - start < kOtherHeapBytes) {
+                frontStart = start;
+                frontEnd = end;
+            }
+        }
+    }
+};
+
+// What the system holds resident in the other arenas' heaps, and how many it found;
+// false where the list of mappings cannot be read.
+bool MeasureOtherHeaps(OtherHeaps& heaps) {
+    const int file = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    static char text[16384];
+    size_t held = 0;
+    bool read = true;
+    for (;;) {
+        const ssize_t got = ::read(file, text + held, sizeof text - held);
+        if (got < 0) {
+            read = false;
+            break;
+        }
+        held += size_t(got);
+        size_t done = 0;
+        for (size_t end;
+             (end = std::string_view(text + done, held - done).find('\n')) != std::string_view::npos;
+             done += end + 1)
+            heaps.Line(std::string_view(text + done, end));
+        if (got == 0) break;
+        // A line longer than the text names a file: no heap.
+        if (done == 0 && held == sizeof text) {
+            held = 0;
+            continue;
+        }
+        std::memmove(text, text + done, held - done);
+        held -= done;
+    }
+    close(file);
+    return read;
+}
+
+// Reads malloc_info's list as glibc writes it, line by line: of each arena, its
+// blocks, and the most of it that can be resident, a size class's free chunks
+// keeping no more than FreeChunkKeeps each (a single count over every chunk would
+// price each small one at two pages).
+struct ClassReader {
+    size_t keeps = FreeChunkKeeps();
+    char line[512];
+    size_t length = 0;
+    bool failed = false, inHeap = false, ended = false;
     int heaps = 0;
+    // Of the main arena (the first listed), and of the others together, with the
+    // heaps glibc mapped for those.
+    ArenaMeasure main, others;
+    size_t mainSystem = 0, otherHeaps = 0;
     // Of the arena being read: its size, its free bytes and what the trim gave back.
-    size_t system = SIZE_MAX, fast = SIZE_MAX, rest = SIZE_MAX, givenBack = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    size_t system = 0, fast = 0, rest = 0, givenBack = 0;
+
+    void Take(const char* bytes, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            if (bytes[i] != '\n') {
+                if (length < sizeof line) line[length] = bytes[i];
+                ++length;
+                continue;
+            }
+            if (length > sizeof line) {
+                failed = true;
+            } else {
+                Line(std::string_view(line, length));
+            }
+            length = 0;
+        }
+    }
+
+    void Line(std::string_view line) {
         if (line.starts_with("<heap ")) {
             inHeap = true;
             system = fast = rest = SIZE_MAX;
             givenBack = 0;
+        } else if (line == "</malloc>") {
+            ended = true;
         } else if (!inHeap) {
-            continue;
+            return;
         } else if (line.starts_with("  <size ") || line.starts_with("  <unsorted ")) {
             const size_t total = Field(line, "total=\""), count = Field(line, "count=\"");
-            if (total == SIZE_MAX || count == SIZE_MAX || count > SIZE_MAX / keeps) return false;
-            if (total > count * keeps) givenBack += total - count * keeps;
+            if (total == SIZE_MAX || count == SIZE_MAX || count > SIZE_MAX / keeps) failed = true;
+            if (!failed && total > count * keeps) givenBack += total - count * keeps;
         } else if (line.starts_with("<total type=\"fast\"")) {
             fast = Field(line, "size=\"");
         } else if (line.starts_with("<total type=\"rest\"")) {
             rest = Field(line, "size=\"");
         } else if (line.starts_with("<system type=\"current\"")) {
             system = Field(line, "size=\"");
+        } else if (line.starts_with("<aspace type=\"subheaps\"")) {
+            const size_t count = Field(line, "size=\"");
+            if (count == SIZE_MAX) failed = true;
+            if (!failed) otherHeaps += count;
         } else if (line == "</heap>") {
             if (system == SIZE_MAX || fast == SIZE_MAX || rest == SIZE_MAX || fast > system ||
-                rest > system - fast || givenBack > system)
-                return false;
-            measure.blocks += system - fast - rest;
-            measure.resident += system - givenBack;
+                rest > system - fast || givenBack > system) {
+                failed = true;
+                return;
+            }
+            if (heaps == 0) mainSystem = system;
+            ArenaMeasure& arena = heaps == 0 ? main : others;
+            arena.held += system - fast - rest;
+            arena.resident += system - givenBack;
             inHeap = false;
             ++heaps;
         }
     }
-    if (heaps == 0 || inHeap) return false;
+};
+
+ssize_t TakeInfo(void* reader, const char* bytes, size_t size) {
+    static_cast<ClassReader*>(reader)->Take(bytes, size);
+    return ssize_t(size);
+}
+
+// Has glibc list its arenas, each under its lock, to the reader; false where the list
+// cannot be had whole.
+bool ReadClasses(ClassReader& reader) {
+    FILE* file = fopencookie(&reader, "w", {nullptr, &TakeInfo, nullptr, nullptr});
+    if (!file) return false;
+    // Unbuffered: the list goes straight to the reader, no buffer of the C library's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const bool listed = malloc_info(0, file) == 0 && std::fflush(file) == 0;
+    std::fclose(file);
+    return listed && !reader.failed && reader.ended && !reader.inHeap && reader.heaps > 0;
+}
+
+// Measures the main arena by size class, as malloc_info lists them; the other
+// arenas' heaps by what the system holds resident where every one is found (their
+// free chunks' pricing would count again what the process held when a line opened),
+// else by size class too. False, `out` unset, where the list cannot be had whole.
+bool MeasureByClass(ArenaMeasure& out, ClassReader& reader) {
+    if (!ReadClasses(reader)) return false;
+    ArenaMeasure measure = reader.main;
+    OtherHeaps others;
+    if (reader.heaps > 1 && MeasureOtherHeaps(others) && size_t(others.found) == reader.otherHeaps) {
+        measure.held += others.resident;
+        measure.resident += others.resident;
+    } else {
+        measure.held += reader.others.held;
+        measure.resident += reader.others.resident;
+    }
     out = measure;
     return true;
 }
@@ -486,7 +643,8 @@ bool ArenaGrowsByMapping() {
 ArenaMeasure MeasureMappedArena() {
     malloc_trim(0);
     ArenaMeasure byClass;
-    if (MeasureByClass(byClass)) return byClass;
+    ClassReader reader;
+    if (MeasureByClass(byClass, reader)) return byClass;
     const struct mallinfo2 info = mallinfo2();
     // The trim leaves each free chunk in a bin the pages at its two ends, which it may
     // share with its neighbours: of its bytes, those on them at most. It leaves the
@@ -507,6 +665,13 @@ uintptr_t HeapBreak() {
 
 HeapRoom TrimHeap() {
     malloc_trim(0);
+    // Where threads made other arenas before the heap was held, the main arena's own
+    // free room (a block in those turns a line to the measured bound, PlaceOf).
+    OtherHeaps others;
+    ArenaMeasure measure;
+    ClassReader reader;
+    if (MeasureOtherHeaps(others) && others.found > 0 && MeasureByClass(measure, reader))
+        return {measure.held, reader.mainSystem - reader.main.held};
     const struct mallinfo2 info = mallinfo2();
     return {info.arena - info.fordblks, info.fordblks};
 }

@@ -97,28 +97,32 @@ bool ArenaGrowsByMapping();
 // start. Any thread, any time.
 void NoteArenaMapped();
 
-// Of an arena that grows by mappings, after its free pages were given back.
+// Of an arena that grows by mappings, after its free pages were given back, with the
+// arenas threads made before the heap was held (a held heap makes no more).
 struct ArenaMeasure {
-    // What its blocks hold.
-    size_t blocks = 0;
+    // What it holds for sure: its blocks, and what the system holds resident in the
+    // other arenas' heaps where they are found (else their blocks).
+    size_t held = 0;
     // The most of it that can be resident: its blocks, its top (glibc keeps the top
     // of such an arena whole) and, of each free chunk, its bytes on the pages at its
-    // two ends.
+    // two ends; of the other arenas' heaps where found, what the system holds resident.
     size_t resident = 0;
 };
 // Gives the free pages of a held heap's arena back to the system and measures it.
 // Slow: glibc walks its free chunks for both. One call at a time in the process (it
-// reads glibc's list into one buffer): a line calls it under its measuring lock, or
-// as it opens, while no other line can be open.
+// reads the list of mappings into one buffer): a line calls it under its measuring
+// lock, or as it opens, while no other line can be open.
 ArenaMeasure MeasureMappedArena();
 // What making a block in an arena that grows by mappings can make resident past the
 // block's cost: the pages its ends and the next chunk's header touch.
 size_t MappedArenaBlockSlack();
 
-// Of a held heap's arena: what its blocks hold and its free room (free chunks and
-// the top), which blocks may take without the arena growing.
+// Of a held heap's main arena: what it holds for sure, its blocks (with what the
+// system holds resident in the heaps of arenas threads made before the heap was held,
+// as ArenaMeasure), and its free room (free chunks and the top), which blocks may take
+// without the arena growing.
 struct HeapRoom {
-    size_t blocks = 0;
+    size_t held = 0;
     size_t free = 0;
 };
 // Of a held heap: gives the free pages of the arena back to the system, the top past
