@@ -10,9 +10,9 @@
 // its line. Rows of the second
 // kind are valid files (many meshes, a deep chain, heavy layers, a skinned scene)
 // that must also convert: exit 0 and the model written; some under a line set just
-// above their peak (keyed curves and the shapes that needed most at 1.15 x it, a big pose at 20 MiB
-// past it). A crash, any other status, a peak past the line or a valid file not converted fails the
-// bench.
+// above their peak (keyed curves, the shapes that needed most and scenes that are mostly one
+// embedded file at 1.15 x it, or 16 MiB past it under 70 MiB; a big pose at 20 MiB past it). A crash, any
+// other status, a peak past the line or a valid file not converted fails the bench.
 //
 // Each run's address space is capped at its line + 4 GiB (RLIMIT_AS), so a file
 // that would take tens of GiB ends there (a failed allocation: a clean failure, an

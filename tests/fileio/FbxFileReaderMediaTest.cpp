@@ -191,5 +191,37 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
     fs::remove_all(folder);
 }
 
+// A scene that is mostly one embedded video holds its bytes no more often than
+// its form needs while the read gathers them into one file: a binary scene the
+// record's bytes and the file gathered, twice the file; a text scene its base64 twice
+// as the block is parsed (the gathered text, in room at most twice its size, and the
+// values), 4 x the file at most, then the values and the file gathered. Each read's
+// line peak against the same scene's with a file of a few bytes. The file is just past
+// 2 MiB, where a buffer that doubled as the bytes came in would hold 4 MiB.
+TEST(FbxFileReaderMediaLineTest, AGatheredFileIsHeldOnce) {
+    // A video in each reader's family: FBX 7 and 6.1 binary, FBX 7 and 5.8 text.
+    const std::pair<const char*, double> cases[] = {
+        {"media7_binary", 2.25}, {"media6_binary", 2.25}, {"media7_text", 4.25}, {"media5_text", 4.25}};
+    const fs::path folder = fs::path(testing::ScratchPath("reader_media_held"));
+    fs::remove_all(folder);
+    constexpr size_t kBytes = 2100000;
+    for (const auto& [size, below] : {std::pair<size_t, const char*>{kBytes, "big"}, {1000, "small"}}) {
+        fs::create_directories(folder / below);
+        std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " + std::to_string(size) +
+                            " '" + (folder / below).string() + "'";
+        for (const auto& [name, most] : cases) write += " " + std::string(name) + ".fbx";
+        ASSERT_EQ(std::system(write.c_str()), 0);
+    }
+    for (const auto& [name, most] : cases) {
+        SCOPED_TRACE(name);
+        const std::string file = std::string(name) + ".fbx";
+        int64_t big = 0, small = 0;
+        ASSERT_TRUE(ImportUnderLine(folder / "big" / file, INT64_MAX, big));
+        ASSERT_TRUE(ImportUnderLine(folder / "small" / file, INT64_MAX, small));
+        EXPECT_LE(double(big - small), most * double(kBytes));
+    }
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace vuvuvu::reader_media_test

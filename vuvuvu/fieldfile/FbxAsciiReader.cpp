@@ -339,14 +339,32 @@ void FbxAsciiStatement::Clear() {
     mMarkers.Resize(0, true);
 }
 
+void FbxAsciiStatement::ReleaseLargeRoom() {
+    if (mCapacity <= kKeptCapacity) return;
+    Clear();
+    mText.reset();
+    mCapacity = 0;
+    mCounted = 0;
+}
+
 void FbxAsciiStatement::Reserve(int64_t n) {
-    if (n <= mCapacity) return;
+    if (n <= mCounted) return;
+    // Filled from the front: the line counts the room written, a step ahead, not the
+    // room doubling gave the block.
+    const auto ahead = [n](int64_t capacity) { return std::min(capacity, n + kCountedAhead); };
+    if (n <= mCapacity) {
+        FbxUseMemory(mText.get(), size_t(ahead(mCapacity)));
+        mCounted = ahead(mCapacity);
+        return;
+    }
     int64_t capacity = mCapacity ? mCapacity : kInitialCapacity;
     while (capacity < n) capacity *= 2;
-    void* grown = FbxReallocMemory(mText.get(), size_t(capacity));
-    (void)mText.release();  // moved into the grown block
-    mText.reset(static_cast<char*>(grown));
+    FbxOwnedBlock<char> grown(
+        static_cast<char*>(FbxAllocMemoryInUse(size_t(capacity), size_t(ahead(capacity)))));
+    if (mLength > 0) std::memcpy(grown.get(), mText.get(), size_t(mLength));
+    mText = std::move(grown);
     mCapacity = capacity;
+    mCounted = ahead(capacity);
 }
 
 void FbxAsciiStatement::Append(const char* bytes, int64_t n) {
@@ -749,7 +767,10 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
     used.Read(channel, start, depth, extents);
     FbxAsciiParser parser;
     parser.Parse(used, sink);
-    return used.Whole();
+    const bool whole = used.Whole();
+    // The sink holds copies of the values now.
+    used.ReleaseLargeRoom();
+    return whole;
 }
 
 namespace {

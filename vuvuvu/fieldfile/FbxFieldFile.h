@@ -376,6 +376,8 @@ private:
     // Code 7 for a value whose stored bytes cannot be read, counted for
     // FbxFieldReadProtocol::CheckValuesIntact.
     void NoteDamagedValue() const;
+    // A binary value whose stored length ran past its record, read cut there.
+    void NoteCutBinaryChunk();
     bool ReadBinaryHeader(int32_t& version);
     bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
     bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd, int64_t& after);

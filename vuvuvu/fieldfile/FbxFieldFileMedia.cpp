@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
@@ -21,7 +20,6 @@
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
-#include "vuvuvu/fieldfile/FbxMemoryFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 
@@ -198,21 +196,22 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     // A name handled earlier in the read needs none of its bytes.
     if (mReader->media.Find(name.Text()))
         return ExtractEmbeddedBytes(name, relativeName, folder, nullptr, 0, written, userData);
-    FbxMemoryWriteFile memory;
-    if (!values || !memory.OpenForWriting(FbxAllocMemory(16), 0)) return false;
-    values->SetCursor(0);
-    int32_t lastLength = 0;
-    while (values->Cursor() < values->Count()) {
-        const void* bytes = ReadBinaryValue(lastLength);
-        // The memory file writes short only when its buffer cannot grow: a refusal,
-        // which fails the read as any other does, never a file quietly left out.
-        if (lastLength > 0 && memory.Write(bytes, uint64_t(lastLength)) != uint64_t(lastLength))
-            throw std::bad_alloc();
-    }
-    void* data = nullptr;
+    if (!values) return false;
+    // One block of the bytes' size, made before any is copied: a buffer grown as they
+    // come would hold them twice while it moves, at twice their size.
+    uint64_t bound = 0;
+    for (int32_t i = 0; i < values->Count(); ++i) bound += uint64_t(values->BinaryBoundAt(i, Swapped()));
+    FbxOwnedBlock<char> owned(static_cast<char*>(FbxAllocMemory(bound > 0 ? bound : 1)));
     uint64_t size = 0;
-    memory.GetMemoryBuffer(&data, &size);
-    FbxOwnedBlock<void> owned(data);
+    int32_t lastLength = 0;
+    for (int32_t i = 0; i < values->Count(); ++i) {
+        bool complete = true;
+        lastLength = values->CopyBinaryAt(i, owned.get() + size, complete, Swapped());
+        if (!complete) NoteCutBinaryChunk();
+        size += uint64_t(lastLength);
+    }
+    values->SetCursor(values->Count());
+    void* data = owned.get();
     // A last chunk that is empty marks data that did not decode: no file is made of it.
     if (lastLength == 0 && !mReader->media.Callback()) {
         mReader->media.SetExtracted();

@@ -320,12 +320,14 @@ const void* FbxFieldFile::ReadBinaryValue(int32_t& length) {
     bool complete = true;
     const void* bytes = values->BinaryAt(values->Cursor(), length, complete, Swapped());
     values->SetCursor(values->Cursor() + 1);
-    if (!complete) {
-        mStatus.SetCodeAndMessage(eFbxUnknownError,
-                                  "Error decoding binary data chunk. The file may be corrupted.");
-    }
+    if (!complete) NoteCutBinaryChunk();
     if (!bytes) length = 0;
     return bytes;
+}
+
+void FbxFieldFile::NoteCutBinaryChunk() {
+    mStatus.SetCodeAndMessage(eFbxUnknownError,
+                              "Error decoding binary data chunk. The file may be corrupted.");
 }
 
 void FbxFieldFile::ReadDoubles(double* out, int32_t n) {

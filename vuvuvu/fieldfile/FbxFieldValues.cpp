@@ -626,19 +626,10 @@ FbxStoredText FbxFieldValues::StoredTextAt(int32_t i, bool byteSwapped) const {
     return stored;
 }
 
-const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
+const char* FbxFieldValues::StoredBinaryAt(int32_t i, int32_t& length, bool& complete,
+                                           bool byteSwapped) const {
     length = 0;
     complete = true;
-    if (!mData) {
-        const char* text = TextAt(i);
-        int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
-        if (textLength == 0) return nullptr;
-        char* out = NewScratch(uint64_t(textLength / 4 * 3 + 3));
-        int64_t decoded = Base64Decode(text, textLength, out, textLength / 4 * 3 + 3);
-        if (decoded <= 0) return nullptr;
-        length = int32_t(decoded);
-        return out;
-    }
     int64_t begin, end;
     if (!Span(i, begin, end) || begin + 4 > mValueBytes) return nullptr;
     int64_t stored = FbxLoadFileOrder<int32_t>(mData + begin, byteSwapped);
@@ -650,6 +641,50 @@ const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete,
     }
     length = int32_t(stored);
     return mData + begin + 4;
+}
+
+namespace {
+
+// The most bytes base64 text of that length decodes to; 0 for a length no base64 has.
+int64_t DecodedBound(int64_t textLength) {
+    return textLength % 4 == 0 ? textLength / 4 * 3 : 0;
+}
+
+}  // namespace
+
+const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
+    if (mData) return StoredBinaryAt(i, length, complete, byteSwapped);
+    const int64_t bound = BinaryBoundAt(i, byteSwapped);
+    char* out = bound > 0 ? NewScratch(uint64_t(bound)) : nullptr;
+    complete = true;
+    length = out ? CopyBinaryAt(i, out, complete, byteSwapped) : 0;
+    return length > 0 ? out : nullptr;
+}
+
+int64_t FbxFieldValues::BinaryBoundAt(int32_t i, bool byteSwapped) const {
+    if (!mData) {
+        const char* text = TextAt(i);
+        return text ? DecodedBound(int64_t(std::strlen(text))) : 0;
+    }
+    int32_t length = 0;
+    bool complete = true;
+    StoredBinaryAt(i, length, complete, byteSwapped);
+    return length;
+}
+
+int32_t FbxFieldValues::CopyBinaryAt(int32_t i, char* out, bool& complete, bool byteSwapped) const {
+    int32_t length = 0;
+    complete = true;
+    if (mData) {
+        const char* bytes = StoredBinaryAt(i, length, complete, byteSwapped);
+        if (bytes) std::memcpy(out, bytes, size_t(length));
+        return bytes ? length : 0;
+    }
+    const char* text = TextAt(i);
+    const int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
+    if (DecodedBound(textLength) == 0) return 0;
+    const int64_t decoded = Base64Decode(text, textLength, out, DecodedBound(textLength));
+    return decoded > 0 ? int32_t(decoded) : 0;
 }
 
 struct FbxFieldValues::StoredArray {

@@ -70,6 +70,9 @@ public:
     };
 
     static constexpr int64_t kInitialCapacity = 10240;
+    // Room a statement keeps across blocks; more, made for one large block, goes back
+    // by ReleaseLargeRoom.
+    static constexpr int64_t kKeptCapacity = int64_t{4} << 20;
 
     FbxAsciiStatement() = default;
     ~FbxAsciiStatement();
@@ -84,6 +87,9 @@ public:
     void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
               bool stopAtFirstMarker = false);
     void Clear();
+    // Empties a statement whose room passed kKeptCapacity and gives that room back, so
+    // that text already copied out (a large embedded file's) is not held twice.
+    void ReleaseLargeRoom();
 
     char* Text() { return mText.get(); }
     const char* Text() const { return mText.get(); }
@@ -117,9 +123,13 @@ private:
     void Reserve(int64_t n);
     bool LastStatementEnded() const;
 
+    // Bytes the memory line counts of the text's room ahead of what is written.
+    static constexpr int64_t kCountedAhead = int64_t{64} << 10;
+
     FbxOwnedBlock<char> mText;
     int64_t mLength = 0;
     int64_t mCapacity = 0;
+    int64_t mCounted = 0;  // of the room, what the memory line counts (FbxUseMemory)
     bool mEnded = false;
     bool mWhole = true;
     FbxDynArray<Marker> mMarkers;
@@ -184,8 +194,8 @@ private:
 
 // Parses the block at `start` into the sink; false when the file ends inside the block
 // (the sink has seen what was there). A statement given is the gathering buffer, kept
-// by the caller across blocks so that its room is made once; null gathers into one of
-// the call's own.
+// by the caller across blocks so that its room is made once (room made for a block past
+// kKeptCapacity goes back once it is parsed); null gathers into one of the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 

@@ -101,6 +101,12 @@ public:
 
     // complete is false when the stored length ran past the record and was cut.
     const void* BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped);
+    // The most bytes BinaryAt gives for value i, nothing decoded: a text's base64 may
+    // decode to fewer.
+    int64_t BinaryBoundAt(int32_t i, bool byteSwapped) const;
+    // BinaryAt's bytes written into `out`, which has room for BinaryBoundAt(i), with no
+    // scratch copy between: their length.
+    int32_t CopyBinaryAt(int32_t i, char* out, bool& complete, bool byteSwapped) const;
 
     // How a value text converts for each number getter; text arrays convert by the same
     // rules. A length, when known, spares measuring the terminated text.
@@ -163,6 +169,8 @@ private:
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;
     const char* TextAt(int32_t i) const;
+    // A binary value's bytes where they lie.
+    const char* StoredBinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) const;
     struct StoredArray;
     bool StoredArrayAt(int32_t i, int32_t elementSize, bool byteSwapped, StoredArray& stored) const;
     bool DecodeStored(const StoredArray& stored, int32_t elementSize, char* out, bool byteSwapped) const;
