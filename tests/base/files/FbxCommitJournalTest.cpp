@@ -466,6 +466,85 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
     }
 }
 
+// A tear leaves no line that holds after the one it cut: a header or a line whose
+// check fails with lines after it that hold under the record's key is damage, kept and
+// said with the set-aside files it lists, never a tail that drops the user's file. The
+// one line a failed mark that could not be cut off is followed by, "state 0" past a
+// whole mark's place, takes the mark back.
+TEST(FbxCommitJournal, DamageBeforeLinesThatHoldIsNoTail) {
+    const auto lines = [](const JournalScene& s) {
+        return "T in.fbm/skin.png skin.png.Qr34St\nA in.fbm/skin.png skin.png.Ab12Cd " +
+               s.Id("out/in.fbm/skin.png.Ab12Cd") + "\n";
+    };
+    struct Case {
+        const char* label;
+        size_t at;  // the byte changed: from the record's start, or past the header
+        bool pastHeader;
+    };
+    const size_t headerLength = Sealed("").size();
+    const Case cases[] = {
+        {"a byte of the key", sizeof "vuvuvu commit journal 4 " + 3, false},
+        {"a byte of the header's check", headerLength - 5, false},
+        {"a byte of the first line", 4, true},
+        {"a byte of the first line's check", lines(JournalScene()).find('\n') - 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        const Tree before = JournalTreeOf(scene.root.Path());
+        std::string record = Sealed(lines(scene));
+        char& changed = record[c.at + (c.pastHeader ? headerLength : 0)];
+        changed = changed == 'a' ? 'b' : 'a';
+        scene.WriteJournal(record);
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+        ExpectKeptAside(before, JournalTreeOf(scene.root.Path()), record, said);
+        EXPECT_NE(
+            std::string(said.IsEmpty() ? "" : said.Text()).find("in.fbm/skin.png as in.fbm/skin.png.Ab12Cd"),
+            std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a mark cut short, then its taking back");
+        const JournalScene scene;
+        const std::string body = lines(scene).substr(lines(scene).find('\n') + 1);
+        const std::string marked = Sealed(body + "state 1\n");
+        const size_t markAt = Sealed(body).size();
+        const std::string cancelled = Sealed(body + "state 1\nstate 0\n");
+        std::string record = marked.substr(0, markAt + 5) + std::string(marked.size() - markAt - 5, '\0') +
+                             cancelled.substr(marked.size());
+        fs::remove(scene.out / "in.fbm/skin.png");
+        scene.WriteJournal(record);
+        EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
+        const Tree now = JournalTreeOf(scene.root.Path());
+        EXPECT_EQ(now.at("out/in.fbm/skin.png"), "mine");
+        EXPECT_EQ(now.count("out/in.fbx.journal"), 0u);
+    }
+}
+
+// No record a run can write is too large to be read back: one past any size a bound
+// once held (16 MiB: folders of long names, spaces written %20) is read a line at a
+// time, and its last line, the user's file set aside, is put back.
+TEST(FbxCommitJournal, ARecordOfAnySizeIsRecovered) {
+    const JournalScene scene;
+    fs::remove(scene.out / "in.fbm/skin.png");
+    std::string lines;
+    lines.reserve(size_t(18) << 20);
+    std::string part;
+    for (int i = 0; i < 80; ++i) part += "a%20b";
+    for (int i = 0; lines.size() < (size_t(17) << 20); ++i) {
+        lines += "F in.fbm/" + std::to_string(i);
+        for (int depth = 0; depth < 10; ++depth) lines += "/" + part;
+        lines += "\n";
+    }
+    lines += "A in.fbm/skin.png skin.png.Ab12Cd " + scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\n";
+    scene.WriteJournal(Sealed(lines));
+    FbxCharString said;
+    EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack) << (said.IsEmpty() ? "" : said.Text());
+    const Tree now = JournalTreeOf(scene.root.Path());
+    EXPECT_EQ(now.at("out/in.fbm/skin.png"), "mine");
+    EXPECT_EQ(now.count("out/in.fbx.journal"), 0u);
+}
+
 // The same in the second form, whose appends wrote over its "end" line: a tail of
 // which one to three bytes landed over it is a line that reads as nothing, and the
 // tail still. (These were damaged records once, which left the user's file under its
@@ -553,17 +632,6 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
         EXPECT_EQ(scene.Recover(&said), c.stays ? Recovered::eIgnored : Recovered::eRolledBack);
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.stays ? "it is no commit journal" : "");
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
-    }
-    {
-        SCOPED_TRACE("larger than any record is written");
-        const JournalScene scene;
-        scene.WriteJournal(Sealed(""));
-        fs::resize_file(scene.journal, (uint64_t(16) << 20) + 1);
-        const Tree before = JournalTreeOf(scene.root.Path());
-        FbxCharString said;
-        EXPECT_EQ(scene.Recover(&said), Recovered::eIgnored);
-        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), "it is larger than any commit journal");
-        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
     }
     const JournalScene none;
     EXPECT_EQ(none.Recover(), Recovered::eNothing);

@@ -52,6 +52,7 @@ inline std::string SealedRecord(const std::string& lines) {
     char header[journal::kHeaderLength];
     journal::FormatHeader(key, header);
     std::string record(header, sizeof header);
+    record.reserve(sizeof header + lines.size() + lines.size() / 4);
     journal::AppendSealed(record, key, record.size(), lines);
     return record;
 }

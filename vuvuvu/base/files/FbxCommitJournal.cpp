@@ -50,17 +50,6 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
     return error == 0 ? EINVAL : error;
 }
 
-// The whole record from its open file, of `size` bytes at most (no larger than a
-// record is written); the reason when it cannot be read.
-const char* ReadWhole(int descriptor, uint64_t size, std::string& text) {
-    text.resize(size_t(size) + 1);
-    const int64_t got = platform::ReadAt(descriptor, 0, text.data(), text.size());
-    if (got < 0) return platform::ErrorText(platform::LastError());
-    if (uint64_t(got) > size) return "it grew while it was read";
-    text.resize(size_t(got));
-    return nullptr;
-}
-
 // The entries of the record's folder whose names end as a set-aside name does, by
 // identity, listed once for the whole record: each output the record names is found
 // at once, however many it names.
@@ -524,19 +513,13 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
                                           const char* journalPath, const Allowed& allowed,
                                           std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
-    // Larger than any record is written: no run's, and not read.
-    if (status.size > kLargestRecord) {
-        said = "it is larger than any commit journal";
-        return Recovered::eIgnored;
-    }
-    std::string text;
-    if (const char* why = ReadWhole(descriptor, status.size, text)) {
-        said = "it could not be read: " + std::string(why);
-        return Recovered::eNotPutBack;
-    }
     const std::string folder(FbxFolderOf(journalPath));
     RecordRead record;
-    switch (ReadRecord(text, allowed, record)) {
+    RecordFile file(descriptor);
+    switch (ReadRecord(file, allowed, record)) {
+        case Parsed::eUnreadable:
+            said = "it could not be read: " + std::string(platform::ErrorText(file.Error()));
+            return Recovered::eNotPutBack;
         case Parsed::eForeign:
             said = "it is no commit journal";
             return Recovered::eIgnored;

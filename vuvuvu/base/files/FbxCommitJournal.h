@@ -70,7 +70,7 @@ public:
                          // own is live
         eNoMemory,       // memory ran out: the record stays, for a later run to finish
         eIgnored,        // not the user's own record, no regular file, or no journal (another
-                         // file, one larger than any record): left as it is
+                         // file): left as it is
         eNotPutBack,     // a step failed, the record could not be read, or nothing it names
                          // is found on its device (the folder moved to another file
                          // system): the record stays

@@ -110,9 +110,19 @@ bool FbxJournalWriter::Append(std::string_view lines) {
     // lines do not hold, which names no step taken. After a refusal no more notes: the
     // run that made it is to fail as it stands.
     if (mRefusedError != 0) return false;
-    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > journal::kLargestRecord) {
-        Refuse(mDescriptor < 0 ? EBADF : EFBIG);
+    if (mDescriptor < 0 || mCutShort) {
+        Refuse(EBADF);
         return false;
+    }
+    // A line past the longest a recovery reads (a name past the system's longest path)
+    // is refused, not written for a recovery to take for damage.
+    for (size_t start = 0; start < lines.size();) {
+        const size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos || end + 1 - start > journal::kLongestLine) {
+            Refuse(ENAMETOOLONG);
+            return false;
+        }
+        start = end + 1;
     }
     if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
         platform::SyncDescriptor(mDescriptor)) {

@@ -53,9 +53,10 @@ inline constexpr std::string_view kHeaderStart = "vuvuvu commit journal 4 ";
 inline constexpr size_t kCheckLength = 1 + 16;
 inline constexpr size_t kHeaderLength = kHeaderStart.size() + 2 * kKeyBytes + kCheckLength + 1;
 inline constexpr size_t kLongestStateLine = sizeof "state 1" - 1 + kCheckLength + 1;
-// A record past this size (a scene of very many media) is not written: its commit
-// goes without one.
-inline constexpr uint64_t kLargestRecord = uint64_t(16) << 20;
+// The longest line a record holds, its end included: two names of a path's longest
+// (4096 bytes, each escaped to three), the numbers and the check, with room. A note
+// past it is refused; a record has no bound of its own, and is read a line at a time.
+inline constexpr size_t kLongestLine = 32 * 1024;
 
 struct RecordKey {
     unsigned char bytes[kKeyBytes] = {};
@@ -153,13 +154,50 @@ struct Allowed {
     bool IsOutput(std::string_view name) const;
 };
 
+// A record's file, read a window at a time: what it holds in memory is bounded by the
+// longest line, whatever the record's size.
+class RecordFile {
+public:
+    explicit RecordFile(int descriptor) : mDescriptor(descriptor) {}
+    enum class Got {
+        eLine,     // `line` is the line at the offset, without its end
+        eEnd,      // the offset is the file's end
+        eUnended,  // bytes up to the end, or past the longest line, with no line's end
+        eFailed,   // the read failed (Error)
+    };
+    // Throws std::bad_alloc.
+    Got LineAt(uint64_t offset, std::string_view& line);
+    // Where the next line's end is from the offset on; ~0 for none, or when a read
+    // fails (Error).
+    uint64_t NextEnd(uint64_t offset);
+    // Whether every byte from the offset on is zero, or none is there; false too when a
+    // read fails (Error).
+    bool ZerosFrom(uint64_t offset);
+    // The file's first bytes, at most `most` of them; false when a read fails.
+    bool ReadStart(std::string& first, size_t most);
+    // The whole file (a record of an earlier form); false when a read fails.
+    bool ReadAll(std::string& text);
+    int Error() const { return mError; }
+
+private:
+    bool Load(uint64_t offset);
+
+    int mDescriptor = -1;
+    std::string mWindow;
+    uint64_t mStart = 0;  // the window's place in the file
+    bool mReachesEnd = false;
+    int mError = 0;
+};
+
 enum class Parsed {
     eWhole,
-    eTorn,     // cut short before its first line was whole: its run had moved nothing
-    eForeign,  // not a journal's
-    eDamaged,  // a journal's that cannot be used: `record` holds its lines up to the damage
+    eTorn,        // cut short before its first line was whole: its run had moved nothing
+    eForeign,     // not a journal's
+    eDamaged,     // a journal's that cannot be used: `record` holds the lines that hold, the
+                  // damage aside
+    eUnreadable,  // a read failed (RecordFile::Error)
 };
 // Throws std::bad_alloc.
-Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& record);
+Parsed ReadRecord(RecordFile& file, const Allowed& allowed, RecordRead& record);
 
 }  // namespace vuvuvu::journal
