@@ -125,8 +125,9 @@ uint64_t BytesDigest::Value() const {
     return last.mV[0] ^ last.mV[1] ^ last.mV[2] ^ last.mV[3];
 }
 
-void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]) {
-    char* at = std::copy(kHeaderStart.begin(), kHeaderStart.end(), header);
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength], int form) {
+    const std::string_view start = form == 3 ? kThirdFormStart : kHeaderStart;
+    char* at = std::copy(start.begin(), start.end(), header);
     for (unsigned char byte : key.bytes) {
         *at++ = kHexDigits[byte >> 4];
         *at++ = kHexDigits[byte & 15];
@@ -345,13 +346,22 @@ bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& lin
         case 'O':
         case 'A':
             names = 2;
+            identity = form < 4;
             break;
         case 'T':
             names = 2;
             identity = false;
             break;
         case 'E':
+            // Of this form, with the name it is set aside under.
+            if (form >= 4) {
+                names = 2;
+                identity = false;
+            }
+            break;
         case 'M':
+            // A file made unnoted: this form names none.
+            if (form >= 4) return false;
             break;
         case 'F':
             identity = false;
