@@ -190,7 +190,11 @@ int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& mar
     // while its path is free, so nothing it moves or removes stands at a name the
     // user gave, and nothing rests on an entry's number.
     int32_t moved = 0;
-    while (moved < mEntries.Count() && mEntries[moved]->earlier.MoveAside()) ++moved;
+    for (; moved < mEntries.Count(); ++moved) {
+        Entry& entry = *mEntries[moved];
+        // An earlier file of a skipped path that cannot go stays, as a folder there does.
+        if (!entry.earlier.MoveAside() && !entry.newPath.IsEmpty()) break;
+    }
     marked = moved == mEntries.Count() && journal.MarkCommitted();
     if (!marked) {
         for (int32_t i = moved - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
