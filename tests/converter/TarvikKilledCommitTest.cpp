@@ -41,6 +41,7 @@
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
+#include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -151,6 +152,7 @@ ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offs
 
 namespace {
 int Renamed(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    if (const auto hook = tarvik::testing::gRenameHook.load()) hook(to);
     CommitStep();
     if (const int error = gRefuseRenames.load()) {
         errno = error;
@@ -564,10 +566,22 @@ TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
                 vuvuvu::FbxCharString said;
                 const auto recovered = vuvuvu::FbxCommitJournal::Recover(torn.File("in.fbx.journal").c_str(),
                                                                          "in.fbm", nullptr, outputs, &said);
+                // A header torn in its key or check with an earlier record's bytes after
+                // it cannot be told from one whose key was changed since: damage, kept
+                // and said, the folder as the kill left it.
+                const bool damaged = recovered == vuvuvu::FbxCommitJournal::Recovered::eDamaged;
                 EXPECT_TRUE(recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledBack ||
-                            recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledForward)
+                            recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledForward ||
+                            (damaged && write == 0 && tail == &stale))
                     << int(recovered) << " " << (said.IsEmpty() ? "" : said.Text());
-                const Entries recoveredEntries = EntriesBelow(torn.Path());
+                Entries recoveredEntries = EntriesBelow(torn.Path());
+                if (damaged) {
+                    for (auto entry = recoveredEntries.begin(); entry != recoveredEntries.end();) {
+                        const bool kept = entry->first.rfind("in.fbx.journal.damaged.", 0) == 0;
+                        entry = kept ? recoveredEntries.erase(entry) : std::next(entry);
+                    }
+                    EXPECT_TRUE(recoveredEntries == beforeNoInput) << NamesOf(recoveredEntries);
+                }
                 EXPECT_TRUE(recoveredEntries == afterNoInput || recoveredEntries == beforeNoInput)
                     << NamesOf(recoveredEntries) << (said.IsEmpty() ? "" : said.Text());
                 if (::testing::Test::HasFailure()) return;
@@ -964,8 +978,9 @@ TEST(TarvikKilledCommit, ARecordTheRunCannotTakeAsItIsIsSaid) {
         {"a damaged record",
          [&](const vuvuvu::testing_support::TempFolder& f) {
              return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
-                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\nM ../in.fbx " +
-                                                          id(f, "in.fbx") + "\n");
+                                                              id(f, "in.fbm/skin.png.Ab12Cd") +
+                                                              "\nM ../in.fbx " + id(f, "in.fbx") + "\n",
+                                                          3);
          },
          {"tarvik: in.fbx.journal is a damaged commit journal: kept as in.fbx.journal.damaged.",
           "; it lists files set aside that are still there: in.fbm/skin.png as in.fbm/skin.png.Ab12Cd\n"},
@@ -974,7 +989,7 @@ TEST(TarvikKilledCommit, ARecordTheRunCannotTakeAsItIsIsSaid) {
          [&](const vuvuvu::testing_support::TempFolder& f) {
              // The set-aside texture's number, the file gone since.
              const std::string record = vuvuvu::testing_support::SealedRecord(
-                 "A in.fbm/skin.png skin.png.Ab12Cd " + id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+                 "A in.fbm/skin.png skin.png.Ab12Cd " + id(f, "in.fbm/skin.png.Ab12Cd") + "\n", 3);
              fs::remove(f.Path() / "in.fbm/skin.png.Ab12Cd");
              return record;
          },
@@ -983,8 +998,8 @@ TEST(TarvikKilledCommit, ARecordTheRunCannotTakeAsItIsIsSaid) {
         {"a file made since at the name",
          [&](const vuvuvu::testing_support::TempFolder& f) {
              f.Write("in.fbm/skin.png", "made since");
-             return vuvuvu::testing_support::SealedRecord("A in.fbm/skin.png skin.png.Ab12Cd " +
-                                                          id(f, "in.fbm/skin.png.Ab12Cd") + "\n");
+             return vuvuvu::testing_support::SealedRecord(
+                 "A in.fbm/skin.png skin.png.Ab12Cd " + id(f, "in.fbm/skin.png.Ab12Cd") + "\n", 3);
          },
          {"tarvik: in.fbx.journal: in.fbm/skin.png was made since and stays; the earlier one is kept as "
           "in.fbm/skin.png.Ab12Cd\n"},

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include "converter/ConvertMain.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
+#include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxSignalHandlerWait.h"
@@ -37,7 +39,7 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
-// The commit's renames, seen by the test: this program's rename counts those onto a
+// The commit's renames, seen by the test: every rename (TarvikRenameHook.h) onto a
 // name of the run's outputs and, at the one of that number (from 1), raises the
 // signal before it renames. Off (0) it only counts; other renames pass untouched.
 namespace {
@@ -46,15 +48,19 @@ std::atomic<int> gSignalAtOutputRename{0};
 std::atomic<int> gRenameSignal{SIGTERM};
 }  // namespace
 
-extern "C" int rename(const char* from, const char* to) noexcept {
+namespace {
+void CountOutputRename(const char* to) {
     const char* leaf = to ? std::strrchr(to, '/') : nullptr;
     leaf = leaf ? leaf + 1 : to;
     if (leaf && std::strncmp(leaf, "in.fbx.", 7) == 0) {
         const int number = ++gOutputRenames;
         if (number == gSignalAtOutputRename) raise(gRenameSignal);
     }
-    return renameat(AT_FDCWD, from, AT_FDCWD, to);
 }
+
+// Every rename of the program, whichever call makes it, through the one shim.
+[[maybe_unused]] const bool gCountingRenames = (tarvik::testing::gRenameHook = CountOutputRename, true);
+}  // namespace
 
 namespace tarvik::testing {
 namespace {

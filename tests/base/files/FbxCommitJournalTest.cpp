@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,8 @@
 // a test sets it.
 namespace {
 std::atomic<int> gRefuseRenames{0};       // every rename fails with this error
+std::atomic<int> gKillAtRename{0};        // the process kills itself at this rename, counted from 1
+std::atomic<int> gRefuseNewFiles{0};      // so many new files of set-aside names are refused (ENOSPC)
 std::atomic<int> gJournalWrites{0};       // writes to a record, counted while one below is set
 std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fails (ENOSPC)
 std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
@@ -89,6 +93,7 @@ ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset)
 }
 
 int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (gKillAtRename > 0 && --gKillAtRename == 0) raise(SIGKILL);
     if (const int error = gRefuseRenames.load()) {
         errno = error;
         return -1;
@@ -116,6 +121,21 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
     return ShimRename(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (gRefuseNewFiles > 0 && (flags & O_EXCL) != 0 && IsSetAsideName(path) && gRefuseNewFiles-- > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 
 extern "C" int unlink(const char* path) noexcept {
@@ -199,8 +219,10 @@ struct JournalScene {
     void WriteJournal(const std::string& text) const { WriteRecord(root, "out/in.fbx.journal", text); }
 };
 
-std::string Sealed(const std::string& lines) {
-    return testing_support::SealedRecord(lines);
+// A record of the form the build before wrote, whose lines name identities; `form` 4
+// for the one written now, whose lines name what they prove by names and bytes.
+std::string Sealed(const std::string& lines, int form = 3) {
+    return testing_support::SealedRecord(lines, form);
 }
 
 // The form the build before wrote: "state 0|1" written over in place, an "end" line
@@ -466,6 +488,88 @@ TEST(FbxCommitJournal, ATornTailIsIgnored) {
     }
 }
 
+// A tear leaves no line that holds after the one it cut: a header or a line whose
+// check fails with lines after it that hold under the record's key is damage, kept and
+// said with the set-aside files it lists, never a tail that drops the user's file. The
+// one line a failed mark that could not be cut off is followed by, "state 0" past a
+// whole mark's place, takes the mark back.
+TEST(FbxCommitJournal, DamageBeforeLinesThatHoldIsNoTail) {
+    const auto lines = [](const JournalScene& s) {
+        return "F in.fbm/made\nA in.fbm/skin.png skin.png.Ab12Cd " + s.Id("out/in.fbm/skin.png.Ab12Cd") +
+               "\nT in.fbm/skin.png skin.png.Qr34St\n";
+    };
+    struct Case {
+        const char* label;
+        size_t at;  // the byte changed: from the record's start, or past the header
+        bool pastHeader;
+    };
+    const size_t headerLength = Sealed("").size();
+    const Case cases[] = {
+        {"a byte of the key", sizeof "vuvuvu commit journal 4 " + 3, false},
+        {"a byte of the header's check", headerLength - 5, false},
+        {"a byte of the first line", 4, true},
+        {"a byte of the first line's check", lines(JournalScene()).find('\n') - 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        // The killed run's own file, left under its unique name: said, for the user.
+        scene.root.Write("out/in.fbm/skin.png.Qr34St", "made");
+        const Tree before = JournalTreeOf(scene.root.Path());
+        std::string record = Sealed(lines(scene));
+        char& changed = record[c.at + (c.pastHeader ? headerLength : 0)];
+        changed = changed == 'a' ? 'b' : 'a';
+        scene.WriteJournal(record);
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
+        ExpectKeptAside(before, JournalTreeOf(scene.root.Path()), record, said);
+        const std::string text = said.IsEmpty() ? "" : said.Text();
+        EXPECT_NE(text.find("in.fbm/skin.png as in.fbm/skin.png.Ab12Cd"), std::string::npos) << text;
+        EXPECT_NE(text.find("the run's own files wait under: in.fbm/skin.png.Qr34St"), std::string::npos)
+            << text;
+    }
+    {
+        SCOPED_TRACE("a mark cut short, then its taking back");
+        const JournalScene scene;
+        const std::string body = lines(scene).substr(lines(scene).find('\n') + 1);
+        const std::string marked = Sealed(body + "state 1\n");
+        const size_t markAt = Sealed(body).size();
+        const std::string cancelled = Sealed(body + "state 1\nstate 0\n");
+        std::string record = marked.substr(0, markAt + 5) + std::string(marked.size() - markAt - 5, '\0') +
+                             cancelled.substr(marked.size());
+        fs::remove(scene.out / "in.fbm/skin.png");
+        scene.WriteJournal(record);
+        EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
+        const Tree now = JournalTreeOf(scene.root.Path());
+        EXPECT_EQ(now.at("out/in.fbm/skin.png"), "mine");
+        EXPECT_EQ(now.count("out/in.fbx.journal"), 0u);
+    }
+}
+
+// No record a run can write is too large to be read back: one past any size a bound
+// once held (16 MiB: folders of long names, spaces written %20) is read a line at a
+// time, and its last line, the user's file set aside, is put back.
+TEST(FbxCommitJournal, ARecordOfAnySizeIsRecovered) {
+    const JournalScene scene;
+    fs::remove(scene.out / "in.fbm/skin.png");
+    std::string lines;
+    lines.reserve(size_t(18) << 20);
+    std::string part;
+    for (int i = 0; i < 80; ++i) part += "a%20b";
+    for (int i = 0; lines.size() < (size_t(17) << 20); ++i) {
+        lines += "F in.fbm/" + std::to_string(i);
+        for (int depth = 0; depth < 10; ++depth) lines += "/" + part;
+        lines += "\n";
+    }
+    lines += "A in.fbm/skin.png skin.png.Ab12Cd\n";
+    scene.WriteJournal(Sealed(lines, 4));
+    FbxCharString said;
+    EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack) << (said.IsEmpty() ? "" : said.Text());
+    const Tree now = JournalTreeOf(scene.root.Path());
+    EXPECT_EQ(now.at("out/in.fbm/skin.png"), "mine");
+    EXPECT_EQ(now.count("out/in.fbx.journal"), 0u);
+}
+
 // The same in the second form, whose appends wrote over its "end" line: a tail of
 // which one to three bytes landed over it is a line that reads as nothing, and the
 // tail still. (These were damaged records once, which left the user's file under its
@@ -553,17 +657,6 @@ TEST(FbxCommitJournal, AFileThatIsNoJournalStays) {
         EXPECT_EQ(scene.Recover(&said), c.stays ? Recovered::eIgnored : Recovered::eRolledBack);
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.stays ? "it is no commit journal" : "");
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
-    }
-    {
-        SCOPED_TRACE("larger than any record is written");
-        const JournalScene scene;
-        scene.WriteJournal(Sealed(""));
-        fs::resize_file(scene.journal, (uint64_t(16) << 20) + 1);
-        const Tree before = JournalTreeOf(scene.root.Path());
-        FbxCharString said;
-        EXPECT_EQ(scene.Recover(&said), Recovered::eIgnored);
-        EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), "it is larger than any commit journal");
-        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
     }
     const JournalScene none;
     EXPECT_EQ(none.Recover(), Recovered::eNothing);
@@ -900,19 +993,43 @@ TEST(FbxCommitJournal, ARecordNotTheUsersOwnIsIgnored) {
 // record goes.
 TEST(FbxCommitJournal, ARecordNothingOfWhichIsFound) {
     {
-        SCOPED_TRACE("on another device: it stays");
+        SCOPED_TRACE("an earlier output on another device: it stays");
         const JournalScene scene;
-        const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+        const std::string id = scene.Id("out/photo.jpg");
         const std::string otherDevice =
             std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
-        scene.WriteJournal(Sealed("A in.fbm/skin.png skin.png.Ab12Cd " + otherDevice + "\n"));
+        scene.WriteJournal(Sealed("E in.fbx.anm " + otherDevice + "\n"));
         const Tree before = JournalTreeOf(scene.root.Path());
         FbxCharString said;
         EXPECT_EQ(scene.Recover(&said), Recovered::eNotPutBack);
         const std::string text = said.IsEmpty() ? "" : said.Text();
-        EXPECT_NE(text.find("in.fbm/skin.png.Ab12Cd as in.fbm/skin.png"), std::string::npos) << text;
+        EXPECT_NE(text.find("could not put back in.fbx.anm"), std::string::npos) << text;
         EXPECT_NE(text.find("remove " + scene.journal + " and run again"), std::string::npos) << text;
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
+    // What waits under a name the run chose and noted is found by that name, whatever
+    // number the disk or the file shows now (the disk mounted through another device,
+    // the folder copied to another file system).
+    for (const int form : {3, 4}) {
+        SCOPED_TRACE("under another device number, form " + std::to_string(form) + ": put back by its name");
+        const JournalScene scene;
+        fs::remove(scene.out / "in.fbm/skin.png");
+        scene.root.Write("out/in.fbx.anm.Qr34St", "earlier anm");
+        const std::string id = scene.Id("out/in.fbm/skin.png.Ab12Cd");
+        const std::string otherDevice =
+            std::to_string(std::stoull(id.substr(0, id.find(' '))) + 1) + id.substr(id.find(' '));
+        const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()),
+                                          {{"out/in.fbm/skin.png", "mine"},
+                                           {"out/in.fbm/skin.png.Ab12Cd", ""},
+                                           {"out/in.fbx.anm", form == 4 ? "earlier anm" : ""},
+                                           {"out/in.fbx.anm.Qr34St", form == 4 ? "" : "earlier anm"}});
+        scene.WriteJournal(
+            form == 3 ? Sealed("A in.fbm/skin.png skin.png.Ab12Cd " + otherDevice + "\n")
+                      : Sealed("A in.fbm/skin.png skin.png.Ab12Cd\nE in.fbx.anm in.fbx.anm.Qr34St\n", 4));
+        FbxCharString said;
+        EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack);
+        EXPECT_TRUE(said.IsEmpty()) << said.Text();
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }
     {
         SCOPED_TRACE("on the folder's device: it is finished");
@@ -993,13 +1110,12 @@ TEST(FbxCommitJournal, AFileRenamedToItsNameIsTheRunsByItsBytes) {
         if (c.there) scene.root.Write("out/in.fbm/tex.png", c.there);
         if (c.setAside) scene.root.Write("out/in.fbm/tex.png.Ab12Cd", "mine");
         const Tree expected = WithChanges(JournalTreeOf(scene.root.Path()), c.changed);
-        const std::string aside =
-            c.setAside ? "A in.fbm/tex.png tex.png.Ab12Cd " + scene.Id("out/in.fbm/tex.png.Ab12Cd") + "\n"
-                       : "";
+        const std::string aside = c.setAside ? "A in.fbm/tex.png tex.png.Ab12Cd\n" : "";
         scene.WriteJournal(
             Sealed("T in.fbm/tex.png tex.png.Qr34St\n" + aside +
-                   testing_support::RenamedLine("in.fbm/tex.png", "tex.png.Qr34St", "made tex") +
-                   (c.committed ? "state 1\n" : "")));
+                       testing_support::RenamedLine("in.fbm/tex.png", "tex.png.Qr34St", "made tex") +
+                       (c.committed ? "state 1\n" : ""),
+                   4));
         FbxCharString said;
         EXPECT_EQ(scene.Recover(&said), c.recovered);
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.said);
@@ -1039,7 +1155,7 @@ TEST(FbxCommitJournal, ARenamedMediaFilesNoteIsReadBack) {
         SCOPED_TRACE("renamed from a name never noted");
         const JournalScene scene;
         scene.WriteJournal(
-            Sealed(testing_support::RenamedLine("in.fbm/skin.png", "skin.png.Qr34St", "made skin")));
+            Sealed(testing_support::RenamedLine("in.fbm/skin.png", "skin.png.Qr34St", "made skin"), 4));
         FbxCharString said;
         EXPECT_EQ(scene.Recover(&said), Recovered::eDamaged);
         EXPECT_TRUE(fs::exists(scene.out / "in.fbm/skin.png"));
@@ -1054,6 +1170,95 @@ TEST(FbxCommitJournal, ARenamedMediaFilesNoteIsReadBack) {
                   FbxJournalWriter::Noted::eNone);
         EXPECT_FALSE(fs::exists(scene.journal));
     }
+}
+
+// A commit killed at any of its renames, and then the user removing each output and
+// writing their own, whatever number the system gives that file: the recovery keeps
+// every file of theirs, as it names nothing but what holds a name the run chose. Left
+// alone, the folder comes back as the earlier set or the new, whole.
+TEST(FbxCommitJournal, ACommitKilledAtAnyRenameLeavesTheUsersFiles) {
+    const char* const outputs[] = {"in.fbx.bin", "in.fbx.anm", "in.fbx.bin.txt"};
+    bool killedAfterTheMark = false;
+    for (int rename = 1;; ++rename) {
+        bool lastRename = false;
+        for (const bool usersOwn : {false, true}) {
+            SCOPED_TRACE("killed at rename " + std::to_string(rename) +
+                         (usersOwn ? ", then the user's files" : ""));
+            const testing_support::TempFolder folder;
+            folder.Write("in.fbx", "input");
+            // The last output is new: its path held nothing.
+            folder.Write("in.fbx.bin", "old bin");
+            folder.Write("in.fbx.anm", "old anm");
+            const pid_t child = fork();
+            if (child == 0) {
+                FbxReplacingFileSet set(folder.File("in.fbx").c_str());
+                set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+                for (const char* output : outputs) {
+                    FbxDiskFile file;
+                    const int32_t entry = set.Create(folder.File(output).c_str(), file);
+                    file.Write("new", 3);
+                    if (!set.Finish(entry, file)) _exit(2);
+                }
+                gKillAtRename = rename;
+                _exit(set.Commit() == FbxReplacingFileSet::Committed::eInPlace ? 0 : 3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+                lastRename = true;
+                continue;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            if (usersOwn) {
+                for (const char* output : outputs) {
+                    fs::remove(folder.Path() / output);
+                    folder.Write(output, "mine");
+                }
+            }
+            FbxCharString said;
+            const Recovered recovered =
+                FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
+                                          folder.File("in.fbx").c_str(), kOutputs, &said);
+            killedAfterTheMark = killedAfterTheMark || recovered == Recovered::eRolledForward;
+            const Tree now = JournalTreeOf(folder.Path());
+            EXPECT_EQ(now.count("in.fbx.journal"), 0u);
+            if (usersOwn) {
+                for (const char* output : outputs) EXPECT_EQ(now.at(output), "mine") << output;
+                continue;
+            }
+            EXPECT_TRUE(said.IsEmpty()) << said.Text();
+            const Tree earlier = {{"in.fbx", "input"}, {"in.fbx.bin", "old bin"}, {"in.fbx.anm", "old anm"}};
+            const Tree whole = {
+                {"in.fbx", "input"}, {"in.fbx.bin", "new"}, {"in.fbx.anm", "new"}, {"in.fbx.bin.txt", "new"}};
+            EXPECT_EQ(now, recovered == Recovered::eRolledForward ? whole : earlier);
+        }
+        if (lastRename) break;
+    }
+    EXPECT_TRUE(killedAfterTheMark);
+}
+
+// An output whose noted unique name cannot be made (no descriptor left, as a full disk
+// refuses it) is not made at all: no file under a name no record lists, which a kill
+// would leave for good.
+TEST(FbxCommitJournal, ANotedFileThatCannotBeMadeIsMadeUnderNoOtherName) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "input");
+    FbxReplacingFileSet set(nullptr);
+    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
+    FbxDiskFile file;
+    gRefuseNewFiles = 1;
+    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+    gRefuseNewFiles = 0;
+    EXPECT_LT(entry, 0);
+    for (const auto& made : fs::directory_iterator(folder.Path())) {
+        const std::string name = made.path().filename().string();
+        EXPECT_TRUE(name == "in.fbx" || name == "in.fbx.journal") << name;
+    }
+    // Noted first: the record names the file that was not made.
+    std::ifstream in(folder.File("in.fbx.journal"), std::ios::binary);
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(record.find("\nT in.fbx.bin in.fbx.bin."), std::string::npos) << record;
 }
 
 // A file the user made at a name since the kill stays, and theirs the run set aside
@@ -1191,11 +1396,10 @@ TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
         for (const auto& [name, bytes] : now) {
             if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
             EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
-            const std::string path = folder.File(name);
             // The media file's name beside its own, which it kept to the commit, is its
-            // second name.
-            const std::string stays = folder.File(name.substr(0, name.size() - 7)) +
-                                      (bytes == "made" ? " keeps a second name, " : " stays as ") + path;
+            // second name. Each path relative to the input's folder, as every message gives it.
+            const std::string stays = name.substr(0, name.size() - 7) +
+                                      (bytes == "made" ? " keeps a second name, " : " stays as ") + name;
             EXPECT_NE(said.find(stays), std::string::npos) << said;
         }
         EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;

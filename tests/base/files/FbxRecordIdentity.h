@@ -47,11 +47,12 @@ inline std::string RenamedLine(const std::string& name, const std::string& uniqu
     return line + "\n";
 }
 
-inline std::string SealedRecord(const std::string& lines) {
+inline std::string SealedRecord(const std::string& lines, int form = 4) {
     const journal::RecordKey key = TestRecordKey();
     char header[journal::kHeaderLength];
-    journal::FormatHeader(key, header);
+    journal::FormatHeader(key, header, form);
     std::string record(header, sizeof header);
+    record.reserve(sizeof header + lines.size() + lines.size() / 4);
     journal::AppendSealed(record, key, record.size(), lines);
     return record;
 }

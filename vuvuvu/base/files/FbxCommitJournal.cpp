@@ -50,17 +50,6 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
     return error == 0 ? EINVAL : error;
 }
 
-// The whole record from its open file, of `size` bytes at most (no larger than a
-// record is written); the reason when it cannot be read.
-const char* ReadWhole(int descriptor, uint64_t size, std::string& text) {
-    text.resize(size_t(size) + 1);
-    const int64_t got = platform::ReadAt(descriptor, 0, text.data(), text.size());
-    if (got < 0) return platform::ErrorText(platform::LastError());
-    if (uint64_t(got) > size) return "it grew while it was read";
-    text.resize(size_t(got));
-    return nullptr;
-}
-
 // The entries of the record's folder whose names end as a set-aside name does, by
 // identity, listed once for the whole record: each output the record names is found
 // at once, however many it names.
@@ -317,9 +306,10 @@ void RemoveRenamed(const RecordRead& record, const Line& line, const std::string
 // Where the user's entry of an E or A line waits under a name of the run's, below the
 // record's folder; empty when it is nowhere.
 std::string AsideOf(const Line& line, const std::string& folder, std::optional<SetAsideEntries>& asides) {
-    if (line.kind == 'A')
-        return IdentityBelow(folder, FolderPrefixed(line)) == line.identity ? FolderPrefixed(line)
-                                                                            : std::string();
+    // By the name the run chose and noted before the move, whatever number the file
+    // shows now (the disk mounted again, the folder copied to another file system).
+    if (line.kind == 'A' || !line.other.empty())
+        return IdentityBelow(folder, FolderPrefixed(line)).present ? FolderPrefixed(line) : std::string();
     if (!asides) asides.emplace(folder);
     const std::string aside = asides->Find(line.name, line.identity);
     return aside.empty() ? aside : FbxJoinedPath(FbxFolderOf(line.name), FbxLeafOf(aside));
@@ -368,6 +358,126 @@ bool NamesTheFoldersDevice(const RecordRead& record, const std::string& folder) 
     return false;
 }
 
+// The files the run made that still wait under the unique names it noted (its new
+// outputs, its media), for the user to remove once the record is no more.
+std::string RunsOwnFiles(const RecordRead& record, const std::string& folder) {
+    std::string listed;
+    for (const Line& line : record.lines) {
+        if (line.kind != 'T' || !IdentityBelow(folder, FolderPrefixed(line)).present) continue;
+        listed += listed.empty() ? "" : ", ";
+        listed += FolderPrefixed(line);
+    }
+    return listed;
+}
+
+// The folders the run made, each while empty (one holding a file put there since
+// stays), the deepest first.
+void RemoveFoldersMade(std::vector<const std::string*>& folders, const std::string& folder,
+                       Outcome& outcome) {
+    // A folder's name is longer than its parent's.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
+    for (const std::string* made : folders) {
+        const int error = CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, *made);
+        if (error != ENOTEMPTY && error != EEXIST) outcome.Check(error, *made, "remove");
+    }
+}
+
+// Whether the file at a T line's name is the file of its unique name: both names on
+// the disk now, one file.
+bool HoldsUniquelyNamed(const RecordRead& record, const std::string& name, const std::string& folder) {
+    const Identity there = IdentityBelow(folder, name);
+    if (!there.present) return false;
+    for (const Line& line : record.lines)
+        if (line.kind == 'T' && line.name == name && IdentityBelow(folder, FolderPrefixed(line)) == there)
+            return true;
+    return false;
+}
+
+// A record of this form, before its mark: the paths hold their earlier entries, or are
+// free with those entries under the names noted for them; the new files wait under
+// their unique names. Each earlier entry goes back to a free path, a media file of the
+// run's at it goes (proven by its unique name or its bytes), and the run's files go by
+// their unique names. Nothing at a name the user gave is removed.
+void RollBackByNames(const RecordRead& record, const std::string& folder, Outcome& outcome) {
+    for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
+        const Line& line = *at;
+        if (line.kind != 'E' && line.kind != 'A') continue;
+        const std::string aside = FolderPrefixed(line);
+        const bool there = IdentityBelow(folder, line.name).present;
+        if (!IdentityBelow(folder, aside).present) {
+            // Never moved, or back already; gone only with nothing at its name either.
+            if (!there) outcome.Tell("could not put back " + line.name + ": it is found nowhere");
+            continue;
+        }
+        bool free = !there || (line.kind == 'A' && HoldsUniquelyNamed(record, line.name, folder));
+        const Line* renamed = free || line.kind != 'A' ? nullptr : RenamedTo(record, line.name);
+        if (renamed) {
+            int error = 0;
+            const Bytes bytes = BytesAt(folder, *renamed, record.key, error);
+            if (bytes == Bytes::eUnread) {
+                outcome.Check(error, line.name, "read");
+                continue;
+            }
+            free = bytes == Bytes::eNoted;
+        }
+        if (!free) {
+            outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
+            continue;
+        }
+        outcome.Check(CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
+                      line.name);
+    }
+    if (outcome.Refused()) return;
+    std::vector<const std::string*> folders;
+    for (const Line& line : record.lines) {
+        if (line.kind == 'T') {
+            RemoveUniquelyNamed(record, line, folder, true, outcome);
+        } else if (line.kind == 'R') {
+            RemoveRenamed(record, line, folder, outcome);
+        } else if (line.kind == 'F') {
+            folders.push_back(&line.name);
+        }
+    }
+    RemoveFoldersMade(folders, folder, outcome);
+}
+
+// A record of this form past its mark: every earlier entry waits aside and every new
+// file under its unique name or at its path. Each new file still waiting takes its
+// path while the path is free (a file made there since stays, and both are said); what
+// was set aside goes by the name noted for it, and a media file's unique name goes.
+void RollForwardByNames(const RecordRead& record, const std::string& folder, Outcome& outcome) {
+    const auto placed = [&record](const Line& made) {
+        for (const Line& line : record.lines)
+            if (line.kind == 'O' && line.name == made.name && line.other == made.other) return true;
+        return false;
+    };
+    for (const Line& line : record.lines) {
+        const std::string other = FolderPrefixed(line);
+        if (line.kind == 'O') {
+            if (!IdentityBelow(folder, other).present) continue;
+            const char* leaf = nullptr;
+            const int at =
+                platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), line.name.c_str(), &leaf);
+            const platform::Naming naming =
+                at >= 0 ? platform::MoveToNameAt(at, line.other.c_str(), leaf) : platform::Naming::eRefused;
+            const int error = naming == platform::Naming::eRefused ? platform::LastError() : 0;
+            platform::CloseFolder(at);
+            if (naming == platform::Naming::eTaken) {
+                outcome.Tell(line.name + " was made since and stays; the run's new one is kept as " + other);
+            } else {
+                outcome.Check(error == 0 && naming != platform::Naming::eNamed ? EIO : error, line.name,
+                              "name");
+            }
+        } else if (line.kind == 'E' || line.kind == 'A') {
+            if (IdentityBelow(folder, other).present)
+                outcome.Check(CarryOutBelow(platform::UndoStep::eRemoveFile, folder, other), other, "remove");
+        } else if (line.kind == 'T' && !placed(line)) {
+            RemoveUniquelyNamed(record, line, folder, false, outcome);
+        }
+    }
+}
+
 void RollBack(const RecordRead& record, const std::string& folder, const char* journalPath,
               Outcome& outcome) {
     std::optional<SetAsideEntries> asides;
@@ -386,7 +496,10 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
                 "nothing the record names is where it names it, on another file system than the "
                 "folder's (was the folder moved?): could not put back " +
                 userEntries + "; once they are back, or to go on without them, remove " +
-                std::string(journalPath) + " and run again");
+                std::string(journalPath) + " and run again" +
+                (RunsOwnFiles(record, folder).empty()
+                     ? ""
+                     : ", and the run's own files: " + RunsOwnFiles(record, folder)));
             return;
         }
     }
@@ -448,14 +561,7 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
             folders.push_back(&line.name);
         }
     }
-    // A folder's name is longer than its parent's.
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
-    for (const std::string* made : folders) {
-        // Only while empty: a folder holding a file put there since stays.
-        const int error = CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, *made);
-        if (error != ENOTEMPTY && error != EEXIST) outcome.Check(error, *made, "remove");
-    }
+    RemoveFoldersMade(folders, folder, outcome);
 }
 
 void RollForward(const RecordRead& record, const std::string& folder, Outcome& outcome) {
@@ -517,6 +623,8 @@ std::string SetDamagedAside(const RecordRead& record, const char* journalPath,
         said += platform::ErrorText(platform::LastError());
     }
     if (!listed.empty()) said += "; it lists files set aside that are still there: " + listed;
+    const std::string own = RunsOwnFiles(record, folder);
+    if (!own.empty()) said += "; the run's own files wait under: " + own;
     return said;
 }
 
@@ -524,19 +632,13 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
                                           const char* journalPath, const Allowed& allowed,
                                           std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
-    // Larger than any record is written: no run's, and not read.
-    if (status.size > kLargestRecord) {
-        said = "it is larger than any commit journal";
-        return Recovered::eIgnored;
-    }
-    std::string text;
-    if (const char* why = ReadWhole(descriptor, status.size, text)) {
-        said = "it could not be read: " + std::string(why);
-        return Recovered::eNotPutBack;
-    }
     const std::string folder(FbxFolderOf(journalPath));
     RecordRead record;
-    switch (ReadRecord(text, allowed, record)) {
+    RecordFile file(descriptor);
+    switch (ReadRecord(file, allowed, record)) {
+        case Parsed::eUnreadable:
+            said = "it could not be read: " + std::string(platform::ErrorText(file.Error()));
+            return Recovered::eNotPutBack;
         case Parsed::eForeign:
             said = "it is no commit journal";
             return Recovered::eIgnored;
@@ -551,7 +653,13 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
             break;
     }
     Outcome outcome;
-    if (record.committed) {
+    if (record.form >= 4) {
+        if (record.committed) {
+            RollForwardByNames(record, folder, outcome);
+        } else {
+            RollBackByNames(record, folder, outcome);
+        }
+    } else if (record.committed) {
         RollForward(record, folder, outcome);
     } else {
         RollBack(record, folder, journalPath, outcome);

@@ -2,25 +2,27 @@
 // The journal of a set of files and its commit (FbxReplacingFileSet::JournalTo): a
 // small record beside the set's files, on the disk before the set's first new file
 // has a name and removed after the commit's last rename (or with the set), naming
-// every entry the set makes and the commit moves or removes (each new file, noted
-// before it is named, and what each path held, the media kept with the set: the
-// user's files they replaced and the files and folders made) by its name in the
-// record's folder and its file identity. A process killed meanwhile (SIGKILL, a power
-// cut) leaves it behind, and the next run on the same files calls Recover first,
-// which takes the folder to one whole state, as a database does with its journal:
-// - before the commit point (the record marked once the last new file is in place
-//   and the folder is on the disk): back. Each path gets its earlier entry again,
-//   the new files and the media made go, the user's files return to their names.
-//   Of a process killed before its commit began, the set's new files go. Until
-//   then some paths may still hold earlier files, so the earlier set is the only
-//   whole one there is to return to.
-// - after it: forward. Every new file is in place; only the earlier entries set
-//   aside are left to go, which needs nothing that can be missing.
-// Either way the record goes last, so a run killed while recovering is recovered
-// again; a step the system refuses keeps it, as does a record nothing of which is
-// found on another device than the folder's now (the folder moved to another file
-// system), and the caller is told which. Found nothing of on the folder's own device,
-// what it names is gone: the way back is taken without it, and said.
+// every entry the set makes and the commit moves (each new file by a unique name
+// beside its own, noted before it is made; what each path held by the name it is set
+// aside under, noted before the move; the media kept with the set likewise) by names
+// in the record's folder chosen at random for the run. A process killed meanwhile
+// (SIGKILL, a power cut) leaves it behind, and the next run on the same files calls
+// Recover first, which takes the folder to one whole state, as a database does with
+// its journal:
+// - before the commit point: back. The commit sets every earlier entry aside first,
+//   then marks the record (its folder on the disk), so until the mark each path holds
+//   its earlier entry or nothing, that entry under the name noted for it. Each goes
+//   back to its path while the path is free (one the user filled since keeps theirs,
+//   and both are said); the new files and the media made go by their unique names.
+// - after it: forward. Each new file still under its unique name takes its path while
+//   the path is free, and what was set aside goes by its noted name.
+// Either way nothing at a name the user gave is removed unless it is proven the run's:
+// by a unique name the same file holds too, or by the bytes noted for it (a media file
+// renamed where the file system refuses second names). No device, inode or birth time
+// is trusted. The record goes last, so a run killed while recovering is recovered
+// again; a step the system refuses keeps it, and the caller is told which.
+// Records of the forms earlier builds wrote are read by their own rules, which name
+// entries by identity too (internal/FbxJournalRecord.h).
 //
 // The live process holds an advisory lock (flock) on its record, so a recovery never
 // takes it for a killed one's; a file system without such locks gets no record.
@@ -42,15 +44,7 @@
 // does not hold: each note is on the disk before its step, so a torn tail names no
 // step taken (internal/FbxJournalRecord.h). The forms earlier builds wrote are read by
 // their own rules, so a run of one killed before an upgrade is recovered.
-// A new file is noted by a unique name beside its own before it is made ('T'), and
-// the recovery removes by that name only; a media file holds that name too until the
-// commit, and the file at its own name is the run's only while it is the file of that
-// unique name. So no file a user makes after a kill is taken for the run's, even one
-// given the number of a file the run made, on any file system and whatever the grain
-// of its clock. Any other entry is touched only when it still is the one the record
-// names: device, inode and birth time (statx), device and inode alone where the file
-// system keeps no birth time; each is a file that held its number from before its
-// note to the kill.
+// A record's size has no bound: it is read a line at a time.
 
 #include <cstdint>
 
@@ -70,7 +64,7 @@ public:
                          // own is live
         eNoMemory,       // memory ran out: the record stays, for a later run to finish
         eIgnored,        // not the user's own record, no regular file, or no journal (another
-                         // file, one larger than any record): left as it is
+                         // file): left as it is
         eNotPutBack,     // a step failed, the record could not be read, or nothing it names
                          // is found on its device (the folder moved to another file
                          // system): the record stays

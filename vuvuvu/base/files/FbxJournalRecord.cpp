@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -124,8 +125,9 @@ uint64_t BytesDigest::Value() const {
     return last.mV[0] ^ last.mV[1] ^ last.mV[2] ^ last.mV[3];
 }
 
-void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength]) {
-    char* at = std::copy(kHeaderStart.begin(), kHeaderStart.end(), header);
+void FormatHeader(const RecordKey& key, char (&header)[kHeaderLength], int form) {
+    const std::string_view start = form == 3 ? kThirdFormStart : kHeaderStart;
+    char* at = std::copy(start.begin(), start.end(), header);
     for (unsigned char byte : key.bytes) {
         *at++ = kHexDigits[byte >> 4];
         *at++ = kHexDigits[byte & 15];
@@ -344,13 +346,22 @@ bool ReadLine(std::string_view text, const Allowed& allowed, int form, Line& lin
         case 'O':
         case 'A':
             names = 2;
+            identity = form < 4;
             break;
         case 'T':
             names = 2;
             identity = false;
             break;
         case 'E':
+            // Of this form, with the name it is set aside under.
+            if (form >= 4) {
+                names = 2;
+                identity = false;
+            }
+            break;
         case 'M':
+            // A file made unnoted: this form names none.
+            if (form >= 4) return false;
             break;
         case 'F':
             identity = false;
@@ -413,32 +424,108 @@ bool RenamesNoted(const RecordRead& record) {
     return true;
 }
 
-// The third form and this one, sealed line by line.
-Parsed ReadSealedForm(std::string_view text, int form, const Allowed& allowed, RecordRead& record) {
-    record.form = form;
-    const std::string_view header = text.substr(0, kHeaderLength);
-    std::string_view body;
-    RecordKey& key = record.key;
-    if (header.size() != kHeaderLength || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
-        header.back() != '\n' || !Verified(key, 0, header.substr(0, kHeaderLength - 1), body)) {
-        // The header is on the disk whole before anything is made, and a whole one holds:
-        // one that does not is torn, whatever follows it (zeros, an earlier record's
-        // bytes), and its run had moved nothing.
-        return Parsed::eTorn;
-    }
-    uint64_t offset = kHeaderLength;
-    while (offset < text.size()) {
-        const size_t end = text.find('\n', offset);
-        if (end == std::string_view::npos) break;
+constexpr uint64_t kNoEnd = ~uint64_t(0);
+
+// The lines from `offset` on that read as lines of the record, for a damaged record's
+// message only: each whose check holds, or with `unchecked` (its key in doubt) each
+// that has a check's place.
+Parsed CollectReadable(RecordFile& file, uint64_t offset, int form, bool unchecked, const Allowed& allowed,
+                       RecordRead& record) {
+    while (offset != kNoEnd) {
+        std::string_view text;
+        const RecordFile::Got got = file.LineAt(offset, text);
+        if (got == RecordFile::Got::eFailed) return Parsed::eUnreadable;
+        if (got == RecordFile::Got::eEnd) break;
         std::string_view line;
-        if (!Verified(key, offset, text.substr(offset, end - offset), line)) break;
-        offset = end + 1;
+        if (got == RecordFile::Got::eLine &&
+            (unchecked ? text.size() > kCheckLength && text[text.size() - kCheckLength] == ' '
+                       : Verified(record.key, offset, text, line))) {
+            if (unchecked) line = text.substr(0, text.size() - kCheckLength);
+            Line read;
+            if (ReadLine(line, allowed, form, read)) record.lines.push_back(std::move(read));
+        }
+        const uint64_t end = file.NextEnd(offset);
+        if (file.Error() != 0) return Parsed::eUnreadable;
+        offset = end == kNoEnd ? kNoEnd : end + 1;
+    }
+    return Parsed::eDamaged;
+}
+
+// What follows the first line at `at` whose check does not hold. A tear leaves no
+// line that holds after it (an append goes after the last line, and a failed one is
+// cut back): a later line that holds under the record's key is damage, which keeps
+// the record, not a tail. The one line written after a failed mark that could not be
+// cut off, "state 0" at the place past a whole mark, takes the mark back.
+Parsed ReadTail(RecordFile& file, uint64_t at, int form, const Allowed& allowed, RecordRead& record) {
+    std::string_view text;
+    std::string_view line;
+    uint64_t from = at;
+    const uint64_t cancelAt = at + kLongestStateLine;
+    RecordFile::Got got = file.LineAt(cancelAt, text);
+    if (got == RecordFile::Got::eFailed) return Parsed::eUnreadable;
+    if (got == RecordFile::Got::eLine && Verified(record.key, cancelAt, text, line) && line == "state 0") {
+        record.committed = false;
+        from = cancelAt + text.size() + 1;
+    }
+    for (uint64_t offset = from; offset != kNoEnd;) {
+        got = file.LineAt(offset, text);
+        if (got == RecordFile::Got::eFailed) return Parsed::eUnreadable;
+        if (got == RecordFile::Got::eEnd) break;
+        if (offset != at && got == RecordFile::Got::eLine && Verified(record.key, offset, text, line))
+            return CollectReadable(file, offset, form, false, allowed, record);
+        const uint64_t end = file.NextEnd(offset);
+        if (file.Error() != 0) return Parsed::eUnreadable;
+        offset = end == kNoEnd ? kNoEnd : end + 1;
+    }
+    return RenamesNoted(record) ? Parsed::eWhole : Parsed::eDamaged;
+}
+
+// The third form and this one, sealed line by line.
+Parsed ReadSealedForm(RecordFile& file, int form, const Allowed& allowed, RecordRead& record) {
+    record.form = form;
+    RecordKey& key = record.key;
+    std::string_view header;
+    std::string_view body;
+    RecordFile::Got got = file.LineAt(0, header);
+    if (got == RecordFile::Got::eFailed) return Parsed::eUnreadable;
+    const bool formed = got == RecordFile::Got::eLine && header.size() + 1 == kHeaderLength;
+    if (!formed || !ParseKey(header.substr(kHeaderStart.size(), 2 * kKeyBytes), key) ||
+        !Verified(key, 0, header, body)) {
+        // The header is on the disk whole before anything is made, and a whole one holds:
+        // one cut short is torn, whatever follows it (zeros, an earlier record's bytes),
+        // and its run had moved nothing. One of its whole length that does not hold,
+        // with more after it, was changed since: damage.
+        if (!formed) return Parsed::eTorn;
+        const bool more = !file.ZerosFrom(kHeaderLength);
+        if (file.Error() != 0) return Parsed::eUnreadable;
+        if (!more) return Parsed::eTorn;
+        return CollectReadable(file, kHeaderLength, form, true, allowed, record);
+    }
+    for (uint64_t offset = kHeaderLength;;) {
+        std::string_view text;
+        got = file.LineAt(offset, text);
+        if (got == RecordFile::Got::eFailed) return Parsed::eUnreadable;
+        if (got == RecordFile::Got::eEnd) break;
+        std::string_view line;
+        if (got == RecordFile::Got::eUnended) {
+            // Past the longest line a run writes, yet ended: no tear's, which ends in a
+            // line cut short, but damage.
+            const bool ended = file.NextEnd(offset) != kNoEnd;
+            if (file.Error() != 0) return Parsed::eUnreadable;
+            if (ended) return CollectReadable(file, offset, form, false, allowed, record);
+            return ReadTail(file, offset, form, allowed, record);
+        }
+        if (!Verified(key, offset, text, line)) return ReadTail(file, offset, form, allowed, record);
+        offset += text.size() + 1;
         if (line == "state 0" || line == "state 1") {
             record.committed = line.back() == '1';
             continue;
         }
         Line read;
-        if (!ReadLine(line, allowed, form, read)) return Parsed::eDamaged;
+        if (!ReadLine(line, allowed, form, read)) {
+            CollectReadable(file, offset, form, false, allowed, record);
+            return file.Error() != 0 ? Parsed::eUnreadable : Parsed::eDamaged;
+        }
         record.lines.push_back(std::move(read));
     }
     return RenamesNoted(record) ? Parsed::eWhole : Parsed::eDamaged;
@@ -483,23 +570,94 @@ Parsed ReadEarlierForm(std::string_view text, int form, const Allowed& allowed, 
 
 }  // namespace
 
-Parsed ReadRecord(std::string_view text, const Allowed& allowed, RecordRead& record) {
+RecordFile::Got RecordFile::LineAt(uint64_t offset, std::string_view& line) {
+    const bool inWindow = offset >= mStart && offset - mStart <= mWindow.size();
+    if ((!inWindow || (!mReachesEnd && mStart + mWindow.size() - offset < kLongestLine)) && !Load(offset))
+        return Got::eFailed;
+    const size_t from = size_t(offset - mStart);
+    if (from == mWindow.size()) return Got::eEnd;
+    const size_t end = std::string_view(mWindow).substr(0, from + kLongestLine).find('\n', from);
+    if (end == std::string_view::npos) return Got::eUnended;
+    line = std::string_view(mWindow).substr(from, end - from);
+    return Got::eLine;
+}
+
+uint64_t RecordFile::NextEnd(uint64_t offset) {
+    for (;;) {
+        const bool inWindow = offset >= mStart && offset - mStart < mWindow.size();
+        if (!inWindow && !Load(offset)) return kNoEnd;
+        const size_t end = mWindow.find('\n', size_t(offset - mStart));
+        if (end != std::string::npos) return mStart + end;
+        if (mReachesEnd) return kNoEnd;
+        offset = mStart + mWindow.size();
+    }
+}
+
+bool RecordFile::ZerosFrom(uint64_t offset) {
+    for (;;) {
+        if (!Load(offset)) return false;
+        if (!IsZeros(mWindow)) return false;
+        if (mReachesEnd) return true;
+        offset += mWindow.size();
+    }
+}
+
+bool RecordFile::ReadAll(std::string& text) {
+    text.clear();
+    for (uint64_t offset = 0;; offset += mWindow.size()) {
+        if (!Load(offset)) return false;
+        text += mWindow;
+        if (mReachesEnd) return true;
+    }
+}
+
+bool RecordFile::ReadStart(std::string& first, size_t most) {
+    if (!Load(0)) return false;
+    first.assign(mWindow, 0, std::min(most, mWindow.size()));
+    return true;
+}
+
+bool RecordFile::Load(uint64_t offset) {
+    mWindow.resize(2 * kLongestLine);
+    const int64_t got = platform::ReadAt(mDescriptor, offset, mWindow.data(), mWindow.size());
+    if (got < 0) {
+        mError = platform::LastError() != 0 ? platform::LastError() : EIO;
+        mWindow.clear();
+        mStart = 0;
+        mReachesEnd = false;
+        return false;
+    }
+    mWindow.resize(size_t(got));
+    mStart = offset;
+    mReachesEnd = uint64_t(got) < 2 * kLongestLine;
+    return true;
+}
+
+Parsed ReadRecord(RecordFile& file, const Allowed& allowed, RecordRead& record) {
+    // The first bytes, which tell the form (the window moves as the file is read on).
+    std::string first;
+    if (!file.ReadStart(first, 2 * kHeaderLength)) return Parsed::eUnreadable;
     // Cut short as it was made (the start of a header, then nothing or the zeros a power
     // cut left): its run had moved nothing.
-    const std::string_view landed = text.substr(0, text.find('\0'));
-    if (IsZeros(text.substr(landed.size()))) {
+    const std::string_view landed = std::string_view(first).substr(0, first.find('\0'));
+    if (landed.size() < kHeaderStart.size()) {
+        const bool zeros = file.ZerosFrom(landed.size());
+        if (file.Error() != 0) return Parsed::eUnreadable;
         for (const std::string_view start :
              {kHeaderStart, kThirdFormStart, kFirstFormHeader, kSecondFormHeader})
-            if (landed.size() < start.size() && start.substr(0, landed.size()) == landed)
-                return Parsed::eTorn;
+            if (zeros && start.substr(0, landed.size()) == landed) return Parsed::eTorn;
     }
-    if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadSealedForm(text, 4, allowed, record);
+    const std::string_view text = first;
+    if (text.substr(0, kHeaderStart.size()) == kHeaderStart) return ReadSealedForm(file, 4, allowed, record);
     if (text.substr(0, kThirdFormStart.size()) == kThirdFormStart)
-        return ReadSealedForm(text, 3, allowed, record);
-    if (text.substr(0, kSecondFormHeader.size()) == kSecondFormHeader)
-        return ReadEarlierForm(text, 2, allowed, record);
-    if (text.substr(0, kFirstFormHeader.size()) == kFirstFormHeader)
-        return ReadEarlierForm(text, 1, allowed, record);
+        return ReadSealedForm(file, 3, allowed, record);
+    for (const int form : {1, 2}) {
+        const std::string_view header = form == 1 ? kFirstFormHeader : kSecondFormHeader;
+        if (text.substr(0, header.size()) != header) continue;
+        std::string whole;
+        if (!file.ReadAll(whole)) return Parsed::eUnreadable;
+        return ReadEarlierForm(whole, form, allowed, record);
+    }
     return Parsed::eForeign;
 }
 

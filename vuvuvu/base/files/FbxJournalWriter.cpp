@@ -110,9 +110,19 @@ bool FbxJournalWriter::Append(std::string_view lines) {
     // lines do not hold, which names no step taken. After a refusal no more notes: the
     // run that made it is to fail as it stands.
     if (mRefusedError != 0) return false;
-    if (mDescriptor < 0 || mCutShort || mEnd + lines.size() > journal::kLargestRecord) {
-        Refuse(mDescriptor < 0 ? EBADF : EFBIG);
+    if (mDescriptor < 0 || mCutShort) {
+        Refuse(EBADF);
         return false;
+    }
+    // A line past the longest a recovery reads (a name past the system's longest path)
+    // is refused, not written for a recovery to take for damage.
+    for (size_t start = 0; start < lines.size();) {
+        const size_t end = lines.find('\n', start);
+        if (end == std::string_view::npos || end + 1 - start > journal::kLongestLine) {
+            Refuse(ENAMETOOLONG);
+            return false;
+        }
+        start = end + 1;
     }
     if (platform::WriteAllAt(mDescriptor, mEnd, lines.data(), lines.size()) &&
         platform::SyncDescriptor(mDescriptor)) {
@@ -161,48 +171,58 @@ int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* l
         // The file and the caller's undo of it are one step to a signal.
         const platform::UndoHold hold;
         descriptor = platform::CreateNewFileAt(platform::kWorkingFolder, newPath);
-        if (descriptor < 0) return platform::Naming::eRefused;
+        if (descriptor < 0) {
+            // Noted, and not to be made under another name no record lists.
+            mNotMadeError = platform::LastError();
+            descriptor = kNotMade;
+            return platform::Naming::eRefused;
+        }
         armOnNamed();
         return platform::Naming::eNamed;
     });
-    return naming == platform::Naming::eNamed ? descriptor : -1;
+    return naming == platform::Naming::eNamed || descriptor == kNotMade ? descriptor : -1;
 }
 
-void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path) {
-    const journal::Identity earlier = journal::IdentityOf(path);
-    if (!earlier.present || earlier.folder) return;
+void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path, const char* asideLeaf) {
+    platform::FileStatus earlier;
+    if (!platform::StatPathNoFollow(path, earlier) || earlier.isFolder) return;
+    // The name it is set aside under, chosen before the note: what a recovery puts back
+    // or removes by that name can only be what the commit moved there.
+    if (!asideLeaf || !journal::IsNameBeside(asideLeaf, leaf)) {
+        mNamesFit = false;
+        return;
+    }
     mText += 'E';
     journal::AppendName(mText, leaf);
-    journal::AppendIdentity(mText, earlier);
+    journal::AppendName(mText, asideLeaf);
     mText += '\n';
 }
 
-void FbxJournalWriter::NoteOutput(const char* path, const char* newPath) {
+void FbxJournalWriter::NoteOutput(const char* path, const char* newPath, const char* asideLeaf) {
     if (mPath.empty()) return;
     const std::string leaf(FbxLeafOf(path));
     const std::string newLeaf(FbxLeafOf(newPath));
-    const journal::Identity made = journal::IdentityOf(newPath);
     if (FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder || !journal::IsPlainPart(leaf) ||
-        !journal::IsNameBeside(newLeaf, leaf) || !made.present) {
+        !journal::IsNameBeside(newLeaf, leaf) ||
+        platform::ProbePath(newPath) != platform::PathPresence::eExists) {
         mNamesFit = false;
         return;
     }
     mText += 'O';
     journal::AppendName(mText, leaf);
     journal::AppendName(mText, newLeaf);
-    journal::AppendIdentity(mText, made);
     mText += '\n';
-    NoteEarlier(leaf, path);
+    NoteEarlier(leaf, path, asideLeaf);
 }
 
-void FbxJournalWriter::NoteSkipped(const char* path) {
+void FbxJournalWriter::NoteSkipped(const char* path, const char* asideLeaf) {
     if (mPath.empty()) return;
     const std::string leaf(FbxLeafOf(path));
     if (FbxFolderOf(path) != mFolder || !journal::IsPlainPart(leaf)) {
         mNamesFit = false;
         return;
     }
-    NoteEarlier(leaf, path);
+    NoteEarlier(leaf, path, asideLeaf);
 }
 
 bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) const {
@@ -228,7 +248,6 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     std::string line(1, kind);
     journal::AppendName(line, name);
     if (beside) journal::AppendName(line, asideLeaf);
-    if (kind == 'A') journal::AppendIdentity(line, journal::IdentityFrom(*entry));
     line += '\n';
     std::string sealed;
     sealed.reserve(line.size() + journal::kCheckLength + 1);
@@ -286,20 +305,17 @@ void FbxJournalWriter::NoteMedia(const FbxMadeFiles& media) {
             mText += '\n';
             continue;
         }
-        const bool aside = step.kind == Step::ePutBack;
-        if (aside && (!step.aside || !journal::IsNameBeside(step.aside, FbxLeafOf(name)))) continue;
+        // A file made unnoted has no name of the run's to prove it by: it stays, as it
+        // would after a kill during the read. A user's file set aside is noted by the
+        // name it took.
+        if (step.kind != Step::ePutBack || !step.aside || !journal::IsNameBeside(step.aside, FbxLeafOf(name)))
+            continue;
         const std::string folder(FbxFolderOf(WithoutClosingSlash(path)));
-        const journal::Identity identity =
-            journal::IdentityOf(aside ? FbxJoinedPath(folder, step.aside) : WithoutClosingSlash(path));
-        if (!identity.present || identity.folder) continue;
-        mText += aside ? 'A' : 'M';
+        mText += 'A';
         journal::AppendName(mText, name);
-        if (aside) {
-            journal::AppendName(mText, step.aside);
-            KeepMediaFolder(folder);
-        }
-        journal::AppendIdentity(mText, identity);
+        journal::AppendName(mText, step.aside);
         mText += '\n';
+        KeepMediaFolder(folder);
     }
 }
 
@@ -320,7 +336,10 @@ bool FbxJournalWriter::Write() {
     // The notes on the disk before any rename: a power cut after one finds them. A
     // record that cannot be had goes, and the commit with it; one that refuses them
     // stays, and the commit is refused, for what it names still waits.
-    const bool written = Open(nullptr) && mSealedAt == mEnd && Append(mSealed);
+    // Notes sealed for another place than the record's end would not hold there: a
+    // refusal, never a commit without them.
+    if (mDescriptor >= 0 && mSealedAt != mEnd) Refuse(EINVAL);
+    const bool written = Open(nullptr) && Append(mSealed);
     // A failed commit's record stays with its set: a later commit's notes follow these.
     mSealed.clear();
     if (written) return true;
@@ -393,6 +412,21 @@ bool FbxJournalWriter::MarkCommitted() {
         platform::SyncDescriptor(mDescriptor);
     }
     return false;
+}
+
+void FbxJournalWriter::SyncFolder() const {
+    platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
+}
+
+void FbxJournalWriter::Leave() {
+    mClosed = true;
+    if (mDescriptor < 0) return;
+    {
+        const platform::UndoHold hold;
+        platform::DisarmUndo(mRemoval);
+    }
+    platform::CloseDescriptor(mDescriptor);
+    mDescriptor = -1;
 }
 
 void FbxJournalWriter::Remove() {

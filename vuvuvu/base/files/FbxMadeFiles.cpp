@@ -484,10 +484,12 @@ void FbxMadeFiles::Keep() noexcept {
     FreeEntries(std::exchange(mLetGo, nullptr));
 }
 
-void FbxMadeFiles::SayLeftAside(FbxCharString& said) {
+void FbxMadeFiles::SayLeftAside(FbxCharString& said, const char* relativeTo) {
+    const std::string prefix = relativeTo && *relativeTo ? FbxJoinedPath(relativeTo, "") : std::string();
     for (Entry* entry = mLetGo; entry; entry = entry->older) {
         if (!entry->leftAside) continue;
-        const std::string path = FbxJoinedPath(entry->step.trusted, entry->step.relative);
+        std::string path = FbxJoinedPath(entry->step.trusted, entry->step.relative);
+        if (!prefix.empty() && path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
         if (!said.IsEmpty()) said.AppendText("; ");
         said.AppendText(path.c_str());
         said.AppendText(entry->temporaryName ? " keeps a second name, " : " stays as ");

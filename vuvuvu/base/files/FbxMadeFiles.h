@@ -100,9 +100,10 @@ public:
     // its end, as such a step frees nothing.
     void Keep() noexcept;
     // Appends to `said` each user's file a Keep could not remove from its set-aside
-    // name, once: "<path> stays as <set-aside name>", "; " between them. Throws
+    // name, once: "<path> stays as <set-aside name>", "; " between them, each path
+    // relative to the absolute folder `relativeTo` when below it. Throws
     // std::bad_alloc.
-    void SayLeftAside(FbxCharString& said);
+    void SayLeftAside(FbxCharString& said, const char* relativeTo = nullptr);
     // Takes back what the record holds, the newest first: its files go, its folders
     // go once empty (one something else was put into stays), set-aside files return
     // to their names. The record is empty afterwards.

@@ -10,6 +10,7 @@
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -60,6 +61,10 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
         mJournal ? mJournal->CreateNoted(path, added->newPath.Data(), mLockPath.Text(), arm) : -1;
     // A note the record refused makes nothing: a file made unnoted beside a record
     // would be one no recovery knows.
+    if (descriptor == FbxJournalWriter::kNotMade) {
+        mSystemError = mJournal->NotMadeError() != 0 ? mJournal->NotMadeError() : EIO;
+        return -1;
+    }
     if (descriptor < 0 && mJournal && *mJournal->Fault()) {
         mSystemError = mJournal->RefusedError();
         return -1;
@@ -170,6 +175,84 @@ const char* FbxReplacingFileSet::NotingFault() const {
     return mJournal ? mJournal->Fault() : "";
 }
 
+int32_t FbxReplacingFileSet::CommitUnrecorded(bool& marked) {
+    int32_t done = 0;
+    for (; done < mEntries.Count(); ++done) {
+        Entry& entry = *mEntries[done];
+        if (entry.newPath.IsEmpty()) {
+            // An earlier file that cannot go stays, as a folder there does.
+            entry.earlier.MoveAside();
+            continue;
+        }
+        // Disarmed first: once the names trade, the new file's name may hold the
+        // earlier file for a moment, which no signal on another thread may remove.
+        platform::DisarmUndo(entry.removal);
+        errno = 0;
+        if (!entry.earlier.ReplaceWith(entry.newPath.Text())) {
+            // Refused without a system call failing: a folder at the path.
+            mSystemError = errno != 0 ? errno : EISDIR;
+            break;
+        }
+    }
+    marked = done == mEntries.Count();
+    if (marked) {
+        for (Entry* entry : mEntries) entry->earlier.LetGo();  // said by Commit
+        return done;
+    }
+    // Part of this set beside part of an earlier one would pass for one set: the
+    // earlier files go back, and this set's files go.
+    for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+    platform::RemoveFile(mEntries[done]->newPath.Text());
+    for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
+    return done;
+}
+
+int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& marked) {
+    // Every earlier entry aside first, under the name noted for it, the paths left
+    // free, then the mark: past it a recovery only goes forward, naming each new file
+    // while its path is free, so nothing it moves or removes stands at a name the
+    // user gave, and nothing rests on an entry's number.
+    int32_t moved = 0;
+    for (; moved < mEntries.Count(); ++moved) {
+        Entry& entry = *mEntries[moved];
+        // An earlier file of a skipped path that cannot go stays, as a folder there does.
+        errno = 0;
+        if (!entry.earlier.MoveAside() && !entry.newPath.IsEmpty()) {
+            mSystemError = errno != 0 ? errno : EISDIR;
+            break;
+        }
+    }
+    marked = moved == mEntries.Count() && journal.MarkCommitted();
+    if (!marked) {
+        for (int32_t i = moved - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+        for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
+        return moved < mEntries.Count() ? moved : mEntries.Count();
+    }
+    int32_t failed = -1;
+    for (int32_t i = 0; i < mEntries.Count(); ++i) {
+        Entry& entry = *mEntries[i];
+        if (entry.newPath.IsEmpty()) continue;
+        // Past the mark the new file is the set's: a recovery names it if this cannot.
+        platform::DisarmUndo(entry.removal);
+        if (platform::MoveToNameAt(platform::kWorkingFolder, entry.newPath.Text(), entry.earlier.Path()) ==
+            platform::Naming::eNamed)
+            continue;
+        if (failed < 0) {
+            failed = i;
+            mSystemError = errno != 0 ? errno : EEXIST;
+        }
+    }
+    if (failed >= 0) {
+        // The record stays, marked: the next run on the set finishes it.
+        journal.Leave();
+        return failed;
+    }
+    for (Entry* entry : mEntries) entry->earlier.LetGo();  // said by Commit
+    // The names on the disk before the record goes.
+    journal.SyncFolder();
+    return mEntries.Count();
+}
+
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
     mFailedPath.Clear();
     mSystemError = 0;
@@ -189,14 +272,15 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         return Committed::eLockHeld;
     }
     // What each path holds now is read under the lock, so the journal names the
-    // entries the renames will move.
+    // entries the renames will move, and the name each is set aside under.
     FbxJournalWriter* const journal = mJournal.get();
     if (journal) {
-        for (const Entry* entry : mEntries) {
+        for (Entry* entry : mEntries) {
+            const char* aside = entry->earlier.ChooseAside() ? entry->earlier.ChosenAside() : nullptr;
             if (entry->newPath.IsEmpty()) {
-                journal->NoteSkipped(entry->earlier.Path());
+                journal->NoteSkipped(entry->earlier.Path(), aside);
             } else {
-                journal->NoteOutput(entry->earlier.Path(), entry->newPath.Text());
+                journal->NoteOutput(entry->earlier.Path(), entry->newPath.Text(), aside);
             }
         }
         if (keptWith) journal->NoteMedia(*keptWith);
@@ -205,44 +289,24 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     int32_t done = 0;
     bool marked = false;
     bool noted = true;
+    bool recorded = false;
     {
         // Renames and removals only in here: a handler on another thread waits for it.
         const platform::UndoHold hold;
         // Notes the record refused: no path is touched, as a kill during the renames
         // would leave files no record names.
         if (journal) noted = journal->Write();
+        recorded = noted && journal && journal->IsOpen();
         for (int32_t i = 0; !noted && i < mEntries.Count(); ++i) Drop(i);
-        for (; noted && done < mEntries.Count(); ++done) {
-            Entry& entry = *mEntries[done];
-            if (entry.newPath.IsEmpty()) {
-                // An earlier file that cannot go stays, as a folder there does.
-                entry.earlier.MoveAside();
-                continue;
-            }
-            // Disarmed first: once the names trade, the new file's name may hold the
-            // earlier file for a moment, which no signal on another thread may remove.
-            platform::DisarmUndo(entry.removal);
-            errno = 0;
-            if (!entry.earlier.ReplaceWith(entry.newPath.Text())) {
-                // Refused without a system call failing: a folder at the path.
-                mSystemError = errno != 0 ? errno : EISDIR;
-                break;
-            }
-        }
-        // The commit stands only once its mark is on the disk: a power cut after a mark
-        // that never got there would find neither set whole.
-        marked = noted && (done < mEntries.Count() || !journal || journal->MarkCommitted());
-        if (noted && done == mEntries.Count() && marked) {
-            for (Entry* entry : mEntries) entry->earlier.LetGo();  // said below
-            // In the same hold: a signal now finds the set in place and what was made
-            // with it kept, never the one without the other.
-            if (keptWith) keptWith->Keep();
+        if (recorded) {
+            done = CommitRecorded(*journal, marked);
         } else if (noted) {
-            // Part of this set beside part of an earlier one would pass for one set:
-            // the earlier files go back, and this set's files go.
-            for (int32_t i = done - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
-            if (done < mEntries.Count()) platform::RemoveFile(mEntries[done]->newPath.Text());
-            for (int32_t i = done + 1; i < mEntries.Count(); ++i) Drop(i);
+            done = CommitUnrecorded(marked);
+        }
+        if (noted && marked) {
+            // In the same hold: a signal now finds the set in place (or its record past
+            // its point) and what was made with it kept, never the one without the other.
+            if (keptWith) keptWith->Keep();
         }
         // After the last removal: a process killed before it is recovered once more.
         // A failed commit's stays with the set: what `keptWith` holds is still out.
@@ -254,14 +318,22 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         // The commit stands: memory refused for the text fails it no more, and says
         // only that.
         try {
+            // Each path as every other message gives it: relative to the input's folder.
+            const std::string_view folder = FbxFolderOf(mLockPath.IsEmpty() ? "" : mLockPath.Text());
+            const auto relative = [folder](const char* path) {
+                const std::string_view text(path);
+                const bool below = !folder.empty() && text.size() > folder.size() &&
+                                   text.compare(0, folder.size(), folder) == 0 && text[folder.size()] == '/';
+                return below ? path + folder.size() + 1 : path;
+            };
             for (const Entry* entry : mEntries) {
                 if (!entry->earlier.LeftAt()) continue;
                 if (!mLeftBehind.IsEmpty()) mLeftBehind.AppendText("; ");
-                mLeftBehind.AppendText(entry->earlier.Path());
+                mLeftBehind.AppendText(relative(entry->earlier.Path()));
                 mLeftBehind.AppendText(" stays as ");
-                mLeftBehind.AppendText(entry->earlier.LeftAt());
+                mLeftBehind.AppendText(relative(entry->earlier.LeftAt()));
             }
-            if (keptWith) keptWith->SayLeftAside(mLeftBehind);
+            if (keptWith) keptWith->SayLeftAside(mLeftBehind, journal ? journal->AbsoluteFolder() : nullptr);
         } catch (const std::bad_alloc&) {
             mLeftBehind.Clear();
             mLeftBehindUnnamed = true;

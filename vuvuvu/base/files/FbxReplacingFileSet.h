@@ -139,6 +139,12 @@ private:
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
 
+    // The renames of a commit inside its hold, with its notes in the record on the disk
+    // or without a record; how many entries were taken (all of them, unless one failed:
+    // that one's index), `marked` whether the commit stands. Allocate nothing.
+    int32_t CommitRecorded(FbxJournalWriter& journal, bool& marked);
+    int32_t CommitUnrecorded(bool& marked);
+
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
     FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo

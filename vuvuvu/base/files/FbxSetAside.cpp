@@ -45,9 +45,23 @@ bool FbxSetAside::Reserve(const char* path) {
     return FbxNameBeside(path, mAside);
 }
 
+bool FbxSetAside::ChooseAside() {
+    assert(mState == State::eUntouched && !mAside.IsEmpty());
+    Untouch();
+    mChosen = platform::FillUniqueName(mAside.Data());
+    return mChosen;
+}
+
+const char* FbxSetAside::ChosenAside() const {
+    if (!mChosen) return nullptr;
+    const char* slash = std::strrchr(mAside.Text(), '/');
+    return slash ? slash + 1 : mAside.Text();
+}
+
 bool FbxSetAside::MoveAside() {
     assert(mState == State::eUntouched && !mAside.IsEmpty());
-    Untouch();  // an earlier refused try may have filled the name's ending
+    const bool chosen = mChosen;
+    if (!chosen) Untouch();  // an earlier refused try may have filled the name's ending
     switch (PresenceAt(mPath.Text())) {
         case Presence::eNothing:
             return true;
@@ -55,6 +69,14 @@ bool FbxSetAside::MoveAside() {
             break;
         default:
             return false;
+    }
+    if (chosen) {
+        if (platform::MoveToNameAt(platform::kWorkingFolder, mPath.Text(), mAside.Text()) ==
+            platform::Naming::eNamed) {
+            mState = State::eAside;
+            return true;
+        }
+        return PresenceAt(mPath.Text()) == Presence::eNothing;
     }
     if (platform::MoveToUniqueNameAt(platform::kWorkingFolder, mPath.Text(), mAside.Data())) {
         mState = State::eAside;
@@ -122,6 +144,7 @@ bool FbxSetAside::LetGo() {
 
 void FbxSetAside::Untouch() {
     mState = State::eUntouched;
+    mChosen = false;
     // The ending taken is given back, for the next move to choose again.
     if (!mAside.IsEmpty()) platform::RestoreUniqueName(mAside.Data());
 }

@@ -38,10 +38,12 @@ public:
     // file or one the record names, and the recovery removes by that name only what
     // the run made. The record is opened first, under the set's lock `lockPath`. -1
     // when it cannot be: nothing is made; with no record to be had the caller makes the
-    // file unnoted, and with the record refusing (Fault) not at all. `armOnNamed` runs
+    // file unnoted, and with the record refusing (Fault) not at all. kNotMade when the
+    // file noted could not be made (a full disk): nothing is, under no other name. `armOnNamed` runs
     // inside an undo hold as soon as the file is on the disk, so the caller's removal
     // of it is armed before a signal can end the process. Throws std::bad_alloc before
     // anything is made.
+    static constexpr int kNotMade = -2;
     int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
     // ---- the media a read makes for the set (FbxMadeFiles), before the commit
@@ -70,10 +72,11 @@ public:
                            const char* lockPath);
 
     // ---- the commit, under the set's lock
-    // A path of the set and its new file beside it.
-    void NoteOutput(const char* path, const char* newPath);
-    // A path whose entry goes at the commit.
-    void NoteSkipped(const char* path);
+    // A path of the set and its new file beside it, and the name chosen for what the
+    // path holds now to be set aside under (FbxSetAside::ChosenAside).
+    void NoteOutput(const char* path, const char* newPath, const char* asideLeaf);
+    // A path whose entry goes at the commit, set aside under `asideLeaf` first.
+    void NoteSkipped(const char* path, const char* asideLeaf);
     // What the record holds inside the media folder and not noted as it was made;
     // entries elsewhere stay unnamed.
     void NoteMedia(const FbxMadeFiles& media);
@@ -88,25 +91,40 @@ public:
     // without one; false when the record refused them (Fault): the record stays, for
     // the set's new files, and the commit is not to begin.
     bool Write();
-    // The commit point: every new file is in place. False when the mark is not on the
-    // disk (a folder's or the record's flush failed): the commit is to be taken back,
-    // and MarkError says why.
+    // The commit point: every earlier entry waits under the name noted for it and every
+    // new file under its own, the paths free, so that from here a recovery only names
+    // the new files, going forward. False when the mark is not on the disk (a folder's
+    // or the record's flush failed): the commit is to be taken back, and MarkError says
+    // why.
     bool MarkCommitted();
     // The system's error number of the last MarkCommitted that failed (EIO where the
     // system gave none), else 0.
     int MarkError() const { return mMarkError; }
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
+    // The record left on the disk for a later run to finish, its lock let go (a commit
+    // past its point that could not name every new file).
+    void Leave();
+    // Whether the record is on the disk, open.
+    bool IsOpen() const { return mDescriptor >= 0; }
+    // The names made and moved in the record's folder on the disk (fsync); system calls
+    // only.
+    void SyncFolder() const;
     const char* Path() const { return mPath.c_str(); }
+    // The record's folder as an absolute path.
+    const char* AbsoluteFolder() const { return mAbsoluteFolder.c_str(); }
     // Why a note was refused ("<record>: a note could not be written: <reason>"), or
     // why the record could not be had (the live record of another run there), else
     // empty: what it was for was not made.
     const char* Fault() const noexcept;
     // The system's error number of the refusal Fault says, else 0.
     int RefusedError() const { return mRefusedError; }
+    // The system's error number of the last noted file CreateNoted could not make
+    // (kNotMade), else 0.
+    int NotMadeError() const { return mNotMadeError; }
 
 private:
-    void NoteEarlier(const std::string& leaf, const char* path);
+    void NoteEarlier(const std::string& leaf, const char* path, const char* asideLeaf);
     void KeepMediaFolder(std::string_view folder);
     // The first refusal kept, by the system's error (EIO when it gave none); system
     // calls only, so a hold may refuse.
@@ -135,6 +153,7 @@ private:
     mutable std::string mFault;              // Fault's text, made when asked for
     int mRefusedError = 0;                   // the system's error of the first refusal
     int mMarkError = 0;                      // the system's error of a mark not written
+    int mNotMadeError = 0;                   // the system's error of a noted file not made
     bool mLiveElsewhere = false;             // the name held by a live record
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;

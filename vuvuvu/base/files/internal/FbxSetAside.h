@@ -38,9 +38,15 @@ public:
     bool Reserve(const char* path);
     const char* Path() const { return mPath.Text(); }
 
+    // Chooses the name MoveAside gives the entry now, at random, so that it can be
+    // noted before the move (a commit's journal); false when no random bytes are had.
+    bool ChooseAside();
+    // The name chosen, its last part; null before ChooseAside.
+    const char* ChosenAside() const;
     // Moves the entry at the path aside, leaving the path free (for a file about to
-    // be written there). True also when nothing is there; false, with the path as it
-    // was, when a folder is there or the system refuses the move.
+    // be written there), to the name chosen when one was (never over an entry there).
+    // True also when nothing is there; false, with the path as it was, when a folder
+    // is there or the system refuses the move.
     bool MoveAside();
     // Puts `replacement`, a file beside the path, in the path's place, with what was
     // there set aside; where the file system can trade two names in one step, the
@@ -74,6 +80,7 @@ private:
     FbxCharString mPath;
     FbxCharString mAside;
     State mState = State::eUntouched;
+    bool mChosen = false;
 };
 
 }  // namespace vuvuvu
