@@ -43,28 +43,37 @@ uint64_t SharedVertexTable::HashOf(const ModelVertex& vertex) {
     return hash ^ (hash >> 29);
 }
 
-SharedVertexTable::SlotBlocks::SlotBlocks(size_t size) {
+SharedVertexTable::SlotBlocks::SlotBlocks(size_t size, Form form) {
     // Made aside, so that a refused block frees those made before it.
     SlotBlocks made;
     const size_t blockSlots = std::min(size, kBlockMask + 1);
-    made.mBlocks.reserve(size / blockSlots);
-    for (size_t slot = 0; slot < size; slot += blockSlots)
-        made.mBlocks.push_back(static_cast<uint64_t*>(vuvuvu::FbxAllocZeroed(blockSlots, sizeof(uint64_t))));
+    // Every block's place comes first, so that no block is made before one can own it.
+    made.mBlocks.resize(size / blockSlots);
+    // Written rather than left to the system's zeroed pages: probes then find the
+    // slots present, not each first touch of a page a fault.
+    if (form == Form::eWhole) made.mWhole.assign(size, 0);
+    for (size_t k = 0; k < made.mBlocks.size(); ++k)
+        made.mBlocks[k] = form == Form::eWhole
+                              ? made.mWhole.data() + k * blockSlots
+                              : static_cast<uint64_t*>(vuvuvu::FbxAllocZeroed(blockSlots, sizeof(uint64_t)));
     made.mSize = size;
     swap(made);
 }
 
 SharedVertexTable::SlotBlocks::~SlotBlocks() {
-    for (uint64_t* block : mBlocks) vuvuvu::FbxFreeMemory(block);
+    if (mWhole.empty())
+        for (uint64_t* block : mBlocks) vuvuvu::FbxFreeMemory(block);
 }
 
 void SharedVertexTable::SlotBlocks::swap(SlotBlocks& other) noexcept {
     mBlocks.swap(other.mBlocks);
+    mWhole.swap(other.mWhole);
     std::swap(mSize, other.mSize);
 }
 
 void SharedVertexTable::Grow(size_t size) {
-    SlotBlocks slots(size);
+    const bool whole = mSlots.empty() && size * sizeof(uint64_t) >= vuvuvu::kFbxLargeBlockBytes;
+    SlotBlocks slots(size, whole ? SlotBlocks::Form::eWhole : SlotBlocks::Form::eBlocks);
     const size_t mask = size - 1;
     for (size_t at = 0; at < mSlots.size(); ++at) {
         const uint64_t entry = mSlots[at];

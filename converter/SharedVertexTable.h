@@ -63,14 +63,19 @@ private:
     bool GrowsBeforeFind() const { return (mFilled + 1) * 2 > mSlots.size(); }
     void Grow(size_t size);
 
-    // Zeroed slots in blocks of 2^16 (a smaller table in one block of its size), each
-    // below the size the heap maps by itself once held to memory lines (1 MiB,
-    // vuvuvu::FbxHoldHeapToLines): slots made as the table grows take the room the heap
-    // holds free (what the meshes gave back) before the system's.
+    // Zeroed slots, reached in blocks of 2^16 (a smaller table in one block of its size).
+    // A table made from empty at the size that gets large pages (kFbxLargeBlockBytes)
+    // takes them in one block: probes spread over it then rarely miss the TLB. Any
+    // other takes each block on its own, below the size the heap maps by itself once
+    // held to memory lines (1 MiB, vuvuvu::FbxHoldHeapToLines): grown late in the
+    // pass, its slots take the room the heap holds free (what the meshes gave back)
+    // before the system's.
     class SlotBlocks {
     public:
+        enum class Form { eWhole, eBlocks };
+
         SlotBlocks() = default;
-        explicit SlotBlocks(size_t size);
+        SlotBlocks(size_t size, Form form);
         ~SlotBlocks();
         SlotBlocks(const SlotBlocks&) = delete;
         SlotBlocks& operator=(const SlotBlocks&) = delete;
@@ -87,6 +92,8 @@ private:
         static constexpr int kBlockShift = 16;
         static constexpr size_t kBlockMask = (size_t{1} << kBlockShift) - 1;
         LargeList<uint64_t*> mBlocks;
+        // The slots of a table made whole, which mBlocks point into; else empty.
+        LargeList<uint64_t> mWhole;
         size_t mSize = 0;
     };
 

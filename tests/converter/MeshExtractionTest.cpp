@@ -440,20 +440,28 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     EXPECT_EQ(vertices.size(), 5u + 2999u);
 }
 
-// A table of many slot blocks finds every record it took, across the blocks' edges.
+// A table of many slot blocks finds every record it took, across the blocks' edges:
+// one grown from its smallest size, and one made whole up front (4 MiB of slots,
+// where it takes one block) that then grows into blocks of its own.
 TEST(SharedVertexTable, ATableOfManyBlocksFindsEveryRecord) {
-    constexpr int kRecords = 100000;
-    LargeList<ModelVertex> vertices;
-    SharedVertexTable table;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < kRecords; ++i) {
-            ModelVertex v;
-            v.position[0] = float(i);
-            ASSERT_EQ(table.FindOrAppend(vertices, v), i) << pass;
+    struct Case {
+        size_t reserved;
+        int records;
+    };
+    for (const Case& c : {Case{0, 100000}, Case{140000, 270000}}) {
+        LargeList<ModelVertex> vertices;
+        SharedVertexTable table;
+        table.Reserve(c.reserved);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < c.records; ++i) {
+                ModelVertex v;
+                v.position[0] = float(i);
+                ASSERT_EQ(table.FindOrAppend(vertices, v), i) << c.reserved << " " << pass;
+            }
         }
+        EXPECT_EQ(vertices.size(), size_t(c.records)) << c.reserved;
+        EXPECT_GE(table.Bytes(), uint64_t(2) * c.records * sizeof(uint64_t)) << c.reserved;
     }
-    EXPECT_EQ(vertices.size(), size_t(kRecords));
-    EXPECT_GE(table.Bytes(), uint64_t(4) * 65536 * sizeof(uint64_t));
 }
 
 // Probes prepared for a whole group before any of it is found, the table growing
