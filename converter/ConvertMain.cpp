@@ -185,8 +185,8 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str());
     vuvuvu::FbxFileLock inputLock;
     vuvuvu::FbxFileLock mediaLock;
-    if (regular && !LockNames(inputPath, inputLock, mediaLock, lockWaitMilliseconds)) return -1;
     if (!RandomBytesGiven(inputPath)) return -1;
+    if (regular && !LockNames(inputPath, inputLock, mediaLock, lockWaitMilliseconds)) return -1;
     // The file the run reads: the read opens the input by its name again, so a save
     // meanwhile is found by this one no longer being the name's.
     vuvuvu::FbxHeldFile input;

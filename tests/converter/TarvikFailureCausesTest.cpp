@@ -280,7 +280,8 @@ TEST(TarvikFailureCauses, TheMediaFoldersLockMetDuringTheReadIsSaidAsAtTheStart)
     fs::create_directory(folder.Path() / "in.fbm");
     const std::string input = folder.File("in.fbx");
     const std::string media = folder.File("in.fbm");
-    const vuvuvu::FbxFileLock other(media.c_str(), 0);
+    vuvuvu::FbxFileLock other;
+    ASSERT_TRUE(other.TakeName(media.c_str(), 0));
     const ProgramRun run = RunInChild([&] {
         vuvuvu::FbxFileLock mediaLock;
         OutputSet outputs(input, mediaLock, 0);

@@ -414,6 +414,18 @@ bool FbxJournalWriter::MarkCommitted() {
     return false;
 }
 
+bool FbxJournalWriter::TakeBackMark() {
+    if (mDescriptor < 0) return true;
+    // The names undone reach the disk before the line that lets a recovery go back.
+    if (mCutShort || !platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str())) return false;
+    char back[journal::kLongestStateLine];
+    const size_t backLength = journal::FormatState(mKey, mEnd, false, back);
+    if (!platform::WriteAllAt(mDescriptor, mEnd, back, backLength) || !platform::SyncDescriptor(mDescriptor))
+        return false;
+    mEnd += backLength;
+    return true;
+}
+
 void FbxJournalWriter::SyncFolder() const {
     platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
 }

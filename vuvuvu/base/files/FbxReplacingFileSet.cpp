@@ -228,24 +228,44 @@ int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& mar
         for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
         return moved < mEntries.Count() ? moved : mEntries.Count();
     }
-    int32_t failed = -1;
-    for (int32_t i = 0; i < mEntries.Count(); ++i) {
-        Entry& entry = *mEntries[i];
+    int32_t named = 0;
+    for (; named < mEntries.Count(); ++named) {
+        Entry& entry = *mEntries[named];
         if (entry.newPath.IsEmpty()) continue;
         // Past the mark the new file is the set's: a recovery names it if this cannot.
         platform::DisarmUndo(entry.removal);
-        if (platform::MoveToNameAt(platform::kWorkingFolder, entry.newPath.Text(), entry.earlier.Path()) ==
-            platform::Naming::eNamed)
-            continue;
-        if (failed < 0) {
-            failed = i;
+        if (platform::MoveToNameAt(platform::kWorkingFolder, entry.newPath.Text(), entry.earlier.Path()) !=
+            platform::Naming::eNamed) {
             mSystemError = errno != 0 ? errno : EEXIST;
+            break;
         }
     }
-    if (failed >= 0) {
-        // The record stays, marked: the next run on the set finishes it.
+    if (named < mEntries.Count()) {
+        // A name the system refused fails the run, which leaves the earlier set as any
+        // failed run does: each file named so far goes back to its unique name, which
+        // the record notes, and only then is the mark taken back. Where a step of that
+        // is refused too, the record stays marked and the next run goes forward.
+        bool back = true;
+        for (int32_t i = named - 1; back && i >= 0; --i) {
+            const Entry& entry = *mEntries[i];
+            back = entry.newPath.IsEmpty() ||
+                   platform::MoveToNameAt(platform::kWorkingFolder, entry.earlier.Path(),
+                                          entry.newPath.Text()) == platform::Naming::eNamed;
+        }
+        if (back && journal.TakeBackMark()) {
+            marked = false;
+            for (int32_t i = mEntries.Count() - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
+            for (Entry* entry : mEntries) {
+                if (entry->newPath.IsEmpty()) continue;
+                // Disarmed above, past the mark: removed here, as Drop would.
+                platform::RemoveFile(entry->newPath.Text());
+                platform::DisarmUndo(entry->removal);
+                entry->whole = false;
+            }
+            return named;
+        }
         journal.Leave();
-        return failed;
+        return named;
     }
     for (Entry* entry : mEntries) entry->earlier.LetGo();  // said by Commit
     // The names on the disk before the record goes.

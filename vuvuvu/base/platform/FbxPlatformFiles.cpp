@@ -667,19 +667,26 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
     std::chrono::milliseconds pause(1);
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (;;) {
-        // One of another user's, or a folder, is locked as it stands.
+        // One this call makes is its own, marked or not: a mark the disk refused
+        // leaves no lock file behind for good.
         bool writable = true;
-        int descriptor = open(path, O_RDWR | O_CREAT | kFlags, 0644);
-        if (descriptor < 0) {
+        int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
+        const bool made = descriptor >= 0;
+        const bool existed = !made && errno == EEXIST;
+        if (existed) descriptor = open(path, O_RDWR | kFlags);
+        if (descriptor < 0 && (!existed || errno != ENOENT)) {
+            // One of another user's, or a folder, is locked as it stands.
             writable = false;
             descriptor = open(path, O_RDONLY | kFlags);
         }
+        // Removed by its holder as it let go, between the two opens: tried again.
+        if (descriptor < 0 && existed && errno == ENOENT) continue;
         if (descriptor < 0) return LockTake::eNoLock;
         int error = 0;
         while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
         if (error == 0 && StillNamedBy(descriptor, path, false)) {
             lock = descriptor;
-            ours = MarkNameLock(descriptor, writable);
+            ours = MarkNameLock(descriptor, writable) || made;
             return LockTake::eTaken;
         }
         close(descriptor);

@@ -97,6 +97,10 @@ public:
     // or the record's flush failed): the commit is to be taken back, and MarkError says
     // why.
     bool MarkCommitted();
+    // The commit point taken back (a "state 0" line after it, flushed), once the names
+    // taken since are undone and on the disk: a recovery then goes back again. False
+    // when that line is not on the disk: the mark holds, and so does going forward.
+    bool TakeBackMark();
     // The system's error number of the last MarkCommitted that failed (EIO where the
     // system gave none), else 0.
     int MarkError() const { return mMarkError; }
