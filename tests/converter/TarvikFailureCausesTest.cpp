@@ -33,6 +33,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 
@@ -179,18 +180,7 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
 using Entries = std::map<std::string, std::string>;
 
 Entries EntriesIn(const fs::path& folder) {
-    Entries entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_directory()) {
-            entries[name] = "folder";
-            continue;
-        }
-        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
-        entries[name] = std::to_string(bytes.size()) + " bytes, hash " +
-                        std::to_string(std::hash<std::string>()(std::string(bytes.begin(), bytes.end())));
-    }
-    return entries;
+    return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::ShortTextOrHash);
 }
 
 void Lay(const vuvuvu::testing_support::TempFolder& folder) {

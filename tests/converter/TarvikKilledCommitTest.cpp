@@ -43,6 +43,7 @@
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -270,17 +271,7 @@ using Entries = std::map<std::string, std::string>;
 
 // Every entry below the folder: a folder as such, a file by its bytes.
 Entries EntriesBelow(const fs::path& folder) {
-    Entries entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_directory()) {
-            entries[name] = "folder";
-            continue;
-        }
-        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
-        entries[name] = std::string(bytes.begin(), bytes.end());
-    }
-    return entries;
+    return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::BytesAsTheyAre);
 }
 
 struct Case {

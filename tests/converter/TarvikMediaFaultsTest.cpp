@@ -22,6 +22,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/support/FbxFolderEntries.h"
 
 namespace tarvik::testing::media_faults {
 namespace {
@@ -62,24 +63,7 @@ std::string ScenePath(Scene scene) {
 // Every entry below the folder: a folder as such, a link by its target, a file by its
 // bytes (a long one by its size and a hash of them).
 Tree TreeBelow(const fs::path& folder) {
-    Tree tree;
-    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), folder).string();
-        if (it->is_symlink()) {
-            tree[name] = "-> " + fs::read_symlink(it->path()).string();
-            it.disable_recursion_pending();
-        } else if (it->is_directory()) {
-            tree[name] = "folder";
-        } else {
-            const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(it->path().string());
-            uint64_t hash = 14695981039346656037ull;
-            for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-            tree[name] = bytes.size() <= 16
-                             ? std::string(bytes.begin(), bytes.end())
-                             : std::to_string(bytes.size()) + " bytes, " + std::to_string(hash);
-        }
-    }
-    return tree;
+    return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::ShortTextOrHash);
 }
 
 // The input's folder with the scene as in.fbx, and a folder of its own for TMPDIR.

@@ -34,6 +34,7 @@
 #include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxSignalHandlerWait.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -73,23 +74,7 @@ constexpr const char* kMediaScene = "converter7_media_7500.fbx";
 // Every entry below the folder: a folder as such, a short file by its text, a longer
 // one by its size and a hash of its bytes.
 Entries EntriesBelow(const fs::path& folder) {
-    Entries entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_directory()) {
-            entries[name] = "folder";
-            continue;
-        }
-        const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(entry.path().string());
-        if (bytes.size() <= 16) {
-            entries[name] = std::string(bytes.begin(), bytes.end());
-            continue;
-        }
-        uint64_t hash = 14695981039346656037ull;
-        for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-        entries[name] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
-    }
-    return entries;
+    return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::ShortTextOrHash);
 }
 
 // The 64 KiB texture as the scene embeds it.

@@ -18,6 +18,7 @@
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -32,20 +33,7 @@ using Written = FbxMadeFiles::Written;
 
 // Every entry below the folder: a folder, a link by its target, a file by its text.
 Tree TreeOf(const fs::path& root) {
-    Tree tree;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string name = fs::relative(it->path(), root).string();
-        if (it->is_symlink()) {
-            tree[name] = "-> " + fs::read_symlink(it->path()).string();
-            it.disable_recursion_pending();
-        } else if (it->is_directory()) {
-            tree[name] = "folder";
-        } else {
-            std::ifstream in(it->path(), std::ios::binary);
-            tree[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    }
-    return tree;
+    return testing_support::EntriesBelow(root, testing_support::BytesAsTheyAre);
 }
 
 // A folder holding the user's "user.png" and "keep/", and a record that has made the
