@@ -32,18 +32,33 @@ constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
 
 constexpr std::string_view kFailedImport = "Failed Import ";
 constexpr std::string_view kFailedConvert = "Failed Convert ";
+constexpr std::string_view kRefusedValue = "field \"";
+
+// The note a damaged file's read keeps of the first text value it refused
+// (`field "<name>": "<value>" is no number`); null when there is none.
+const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
+    if (status.Code() != vuvuvu::eFbxInvalidFile) return nullptr;
+    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+        if (std::string_view(status.HistoryAt(i)).starts_with(kRefusedValue)) return status.HistoryAt(i);
+    }
+    return nullptr;
+}
 
 // A failed read's message, with why where memory was why, so that the user finds
 // the limit that lifts it. A refusal names what was being read: the stage the
 // account refused when it named itself, the file's arrays when the account refused
 // one of them, the scene when the line refused a block of it.
-// A media file the read could not make names itself and the system's reason.
+// A media file the read could not make names itself and the system's reason; a
+// damaged text file, the first value it refused.
 void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
                       const std::string& inputPath, const vuvuvu::FbxMadeFiles& media) {
     const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
     const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
+    const char* refusedValue = importer ? RefusedValueNote(importer->GetStatus()) : nullptr;
     if (!outOfMemory && *media.Refusal()) {
         PrintLine({kFailedImport, inputPath, ": ", media.Refusal()});
+    } else if (refusedValue) {
+        PrintLine({kFailedImport, inputPath, ": ", refusedValue});
     } else if (message.ends_with(kPastTheMemory)) {
         PrintLine({kFailedImport, inputPath, ": ", message, kMemoryRemedy});
     } else if (context.memory.Refusals() > 0) {

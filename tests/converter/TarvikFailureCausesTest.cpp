@@ -288,5 +288,25 @@ TEST(TarvikFailureCauses, TheMediaFoldersLockMetDuringTheReadIsSaidAsAtTheStart)
     EXPECT_FALSE(fs::exists(folder.Path() / "in.fbm/skin.png"));
 }
 
+// A text file whose list holds a value its type refuses names the field and the value
+// after the read's words.
+TEST(TarvikFailureCauses, ARefusedTextValueIsSaidWithItsFieldAndValue) {
+    const vuvuvu::testing_support::TempFolder folder;
+    const std::vector<unsigned char> bytes =
+        vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath("converter7_ascii_7400.fbx"));
+    std::string text(bytes.begin(), bytes.end());
+    // The polygons' second corner, written as a real that is no whole number.
+    const size_t values = text.find("a: ", text.find("\tPolygonVertexIndex: *")) + 3;
+    const size_t second = text.find(',', values) + 1;
+    text.replace(second, text.find(',', second) - second, "7.9");
+    vuvuvu::testing::WriteWholeFile(folder.File("in.fbx"),
+                                    std::vector<unsigned char>(text.begin(), text.end()));
+    const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"});
+    EXPECT_EQ(run.status, kTarvikFailed);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(),
+              "Failed Import in.fbx: field \"PolygonVertexIndex\": \"7.9\" is no whole number");
+}
+
 }  // namespace failure_causes
 }  // namespace tarvik::testing

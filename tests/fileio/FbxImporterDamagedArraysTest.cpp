@@ -26,8 +26,10 @@
 namespace vuvuvu::damaged_arrays_import_test {
 namespace {
 
-// How the read ended: "read" or "failed", the code and the message.
-std::string ImportDamaged(const std::string& path, int32_t threads, bool relaxed) {
+// How the read ended: "read" or "failed", the code and the message; `note`, when
+// given, gets the read's note of the first text value it refused ("" without one).
+std::string ImportDamaged(const std::string& path, int32_t threads, bool relaxed,
+                          std::string* note = nullptr) {
     const FbxOwnedManager manager(FbxObjectManager::Create());
     FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
     EXPECT_TRUE(settings->SetIntOption("Import|AdvOptGrp|FileFormat|Fbx|ArrayDecodeThreads", threads));
@@ -37,6 +39,17 @@ std::string ImportDamaged(const std::string& path, int32_t threads, bool relaxed
     EXPECT_TRUE(importer->InitializeByName(path.c_str(), -1, settings))
         << importer->GetStatus().MessageText();
     const bool read = importer->Import(scene);
+    if (note) {
+        note->clear();
+        const FbxErrorState& status = importer->GetStatus();
+        for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+            const std::string line = status.HistoryAt(i);
+            if (line.rfind("field \"", 0) == 0) {
+                *note = line;
+                break;
+            }
+        }
+    }
     return std::string(read ? "read" : "failed") + ", code " + std::to_string(importer->GetStatus().Code()) +
            " " + importer->GetStatus().MessageText();
 }
@@ -234,17 +247,38 @@ double SecondPointX(const std::string& path, std::string& answer) {
 TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
     const double inf = HUGE_VAL;
     const double nan = std::nan("");
+    const char* const kQuotes = " (a quote left open or text beside its quotes)";
+    // A value refused is named after the field's name: `shown` is what the read kept of it.
     const struct {
         const char* value;
         bool number;
         double x;
+        const char* shown = "";
+        const char* why = "";
     } cases[] = {
-        {"x", false, 0},        {"\"\"", false, 0},     {"*", false, 0},           {"-", false, 0},
-        {"e", false, 0},        {"1.0abc", false, 0},   {"1e", false, 0},          {"1.#INFx", false, 0},
-        {"inf", true, inf},     {"-inf", true, -inf},   {"nan", true, nan},        {"1.#INF", true, inf},
-        {"-1.#IND", true, nan}, {"1.#QNAN", true, nan}, {"-1.#INF00", true, -inf}, {"\"2.5\"", true, 2.5},
-        {"+2.5", true, 2.5},    {"25e-1", true, 2.5},   {"\"2.5\"abc", false, 0},  {"abc\"2.5\"", false, 0},
-        {"nan(1)", false, 0},
+        {"x", false, 0, "x"},
+        {"\"\"", false, 0},
+        {"*", false, 0, "*"},
+        {"-", false, 0, "-"},
+        {"e", false, 0, "e"},
+        {"1.0abc", false, 0, "1.0abc"},
+        {"1e", false, 0, "1e"},
+        {"1.#INFx", false, 0, "1.#INFx"},
+        {"inf", true, inf},
+        {"-inf", true, -inf},
+        {"nan", true, nan},
+        {"1.#INF", true, inf},
+        {"-1.#IND", true, nan},
+        {"1.#QNAN", true, nan},
+        {"-1.#INF00", true, -inf},
+        {"\"2.5\"", true, 2.5},
+        {"+2.5", true, 2.5},
+        {"25e-1", true, 2.5},
+        {"\"2.5\"abc", false, 0, "2.5", kQuotes},
+        {"abc\"2.5\"", false, 0, "2.5", kQuotes},
+        {"nan(1)", false, 0, "nan(1)"},
+        {"\"0.123456789012345678901234567890123456789\"x", false, 0, "0.123456789012345678901234567890",
+         kQuotes},
     };
     for (const char* file :
          {"converter7_ascii_7400.fbx", "converter6_counted_ascii_6100.fbx", "converter6_ascii_6100.fbx",
@@ -264,7 +298,9 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
                                     std::vector<unsigned char>(spelled.begin(), spelled.end()));
             if (!c.number) {
                 const std::string failed = "failed, code 7 File is corrupted: '" + name + "'";
-                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false), failed);
+                std::string note;
+                EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false, &note), failed);
+                EXPECT_EQ(note, std::string("field \"Vertices\": \"") + c.shown + "\" is no number" + c.why);
                 EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, true), failed);
                 continue;
             }
@@ -280,12 +316,24 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
         const struct {
             const char* value;
             bool number;
+            const char* shown = "";
+            const char* why = " is no number";
         } corners[] = {
-            {"1", true},       {"\"1\"", true},   {"+1", true},
-            {"x", false},      {"\"\"", false},   {"1abc", false},
-            {"1.0", true},     {"1e0", true},     {"7.038531e-26", false},
-            {"1.5", false},    {"inf", false},    {"nan", false},
-            {"nan(1)", false}, {"\"1\"x", false}, {"x\"1\"", false},
+            {"1", true},
+            {"\"1\"", true},
+            {"+1", true},
+            {"x", false, "x"},
+            {"\"\"", false},
+            {"1abc", false, "1abc"},
+            {"1.0", true},
+            {"1e0", true},
+            {"7.038531e-26", false, "7.038531e-26", " is no whole number"},
+            {"1.5", false, "1.5", " is no whole number"},
+            {"inf", false, "inf", " is no whole number"},
+            {"nan", false, "nan", " is no whole number"},
+            {"nan(1)", false, "nan(1)"},
+            {"\"1\"x", false, "1", " is no number (a quote left open or text beside its quotes)"},
+            {"x\"1\"", false, "1", " is no number (a quote left open or text beside its quotes)"},
         };
         for (const auto& corner : corners) {
             SCOPED_TRACE(corner.value);
@@ -294,11 +342,15 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
             ASSERT_EQ(Respelled(sound, "PolygonVertexIndex", 1, "1"), sound);
             testing::WriteWholeFile(testing::ScratchPath(name),
                                     std::vector<unsigned char>(spelled.begin(), spelled.end()));
-            const std::string answer = ImportDamaged(testing::ScratchPath(name), 1, false);
+            std::string note;
+            const std::string answer = ImportDamaged(testing::ScratchPath(name), 1, false, &note);
             if (corner.number) {
                 EXPECT_EQ(answer.rfind("read, code 0", 0), 0u) << answer;
+                EXPECT_EQ(note, "");
             } else {
                 EXPECT_EQ(answer, "failed, code 7 File is corrupted: '" + name + "'");
+                EXPECT_EQ(note,
+                          std::string("field \"PolygonVertexIndex\": \"") + corner.shown + '"' + corner.why);
             }
         }
         // A quote that nothing closes before a list's last value (a point's last
@@ -310,8 +362,12 @@ TEST(FbxImporterDamagedArraysTest, TextValuesThatAreNoNumberFailTheRead) {
             ASSERT_EQ(spelled.size(), sound.size() + 1);
             testing::WriteWholeFile(testing::ScratchPath(name),
                                     std::vector<unsigned char>(spelled.begin(), spelled.end()));
-            EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false),
+            std::string note;
+            EXPECT_EQ(ImportDamaged(testing::ScratchPath(name), 1, false, &note),
                       "failed, code 7 File is corrupted: '" + name + "'");
+            // The list's last value, whatever the file holds there.
+            EXPECT_EQ(note.rfind(std::string("field \"") + array + "\": \"", 0), 0u) << note;
+            EXPECT_TRUE(note.ends_with(std::string("\" is no number") + kQuotes)) << note;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldWriteState.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -84,7 +86,9 @@ bool FbxFieldReadProtocol::CheckAccountKept(FbxFieldFile& file) {
 }
 
 bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
-    return file.mReader->damagedValues == 0 || file.Corrupted();
+    if (file.mReader->damagedValues == 0) return true;
+    if (file.mReader->refusedValue[0]) file.mStatus.AddWarning("%s", file.mReader->refusedValue);
+    return file.Corrupted();
 }
 
 bool FbxFieldReadProtocol::CheckMediaMade(FbxFieldFile& file) {
@@ -197,6 +201,24 @@ bool FbxFieldFile::Corrupted() {
 void FbxFieldFile::NoteDamagedValue() const {
     ++mReader->damagedValues;
     mStatus.SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
+}
+
+void FbxFieldFile::NoteRefusedText(const char* text, int64_t length, bool quotedWithMore) const {
+    if (mReader->refusedValue[0]) return;
+    const char* name = "";
+    const char* groupName = nullptr;
+    if (mReader->currentBlock &&
+        mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup(), &groupName) && groupName)
+        name = groupName;
+    while (length > 0 && (*text == ' ' || *text == '\t')) ++text, --length;
+    while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
+    // A number that its list refuses can only be a real where whole numbers are kept.
+    const bool number = length > 0 && FbxNumberTextEnd(text, text + length) == text + length;
+    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "field \"%.64s\": \"%.*s\" is no %s",
+                  name, int(std::min<int64_t>(length, 32)), text,
+                  quotedWithMore ? "number (a quote left open or text beside its quotes)"
+                  : number       ? "whole number"
+                                 : "number");
 }
 
 bool FbxFieldFile::Close(void** data, uint64_t* size) {
@@ -366,6 +388,7 @@ bool FbxFieldFile::CheckHeader(bool failWhenUnrecognised, bool checkCrc, bool op
     mReader->statement = mBinary ? nullptr : FbxMakeOwned<FbxAsciiStatement>();
     mReader->account.Restart(FbxMemoryAccount::LimitForFileSize(fileSize), mReader->callersAccount);
     mReader->damagedValues = 0;
+    mReader->refusedValue[0] = '\0';
 
     int64_t after = mCurrentChannel->Tell();
     bool found = false;

@@ -17,6 +17,7 @@
 
 namespace vuvuvu {
 
+class FbxAsciiStatement;
 class FbxDiskFile;
 class FbxErrorState;
 class FbxFieldBlock;
@@ -376,6 +377,12 @@ private:
     // Code 7 for a value whose stored bytes cannot be read, counted for
     // FbxFieldReadProtocol::CheckValuesIntact.
     void NoteDamagedValue() const;
+    // Keeps the first text value of a read that its list refuses, for a warning of the
+    // status when the read ends (FbxFieldReadProtocol::CheckValuesIntact):
+    // `field "<name>": "<value>" is no number` ("is no whole number" for a real in an
+    // integer list, a note of the quotes for a value quoted with more), the value cut to
+    // 32 bytes. Nothing once a value is kept, so a file of bad values adds one line.
+    void NoteRefusedText(const char* text, int64_t length, bool quotedWithMore = false) const;
     // A binary value whose stored length ran past its record, read cut there.
     void NoteCutBinaryChunk();
     bool ReadBinaryHeader(int32_t& version);
@@ -404,6 +411,13 @@ private:
                            int32_t& count);
     bool ConvertAsciiArray(const FbxFieldValues* values, int32_t expected, int32_t elementSize,
                            TextConverter convert, void* out);
+    // NoteRefusedText for the first of the `read` text values before the list's cursor
+    // that is no number of T.
+    template <typename T>
+    void NoteRefusedListValue(FbxFieldValues* values, int32_t read) const;
+    // NoteRefusedText for the first value of a gathered array block that its element
+    // type refuses, after the block failed to convert.
+    void NoteRefusedElement(FbxAsciiStatement& statement, TextConverter convert) const;
     void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
     // The pool a section's blocks inflate arrays on; null for one thread.

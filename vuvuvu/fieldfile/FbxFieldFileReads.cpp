@@ -275,17 +275,38 @@ int32_t ReadUniform(FbxFieldValues* values, T* out, int32_t count, int32_t& notN
 
 }  // namespace
 
+template <typename T>
+void FbxFieldFile::NoteRefusedListValue(FbxFieldValues* values, int32_t read) const {
+    if (mReader->refusedValue[0] || !values || read <= 0) return;
+    for (int32_t i = values->Cursor() - read; i < values->Cursor(); ++i) {
+        T one;
+        int32_t notNumber = 0;
+        if (values->CopyTextNumbers(i, &one, 1, notNumber) != 1 || notNumber == 0) continue;
+        const char* text = values->StringAt(i, false);
+        if (text) NoteRefusedText(text, int64_t(std::strlen(text)), values->IsQuotedWithMore(i));
+        return;
+    }
+}
+
 int32_t FbxFieldFile::ReadUniformNumbers(double* out, int32_t count) {
     int32_t notNumbers = 0;
-    const int32_t read = ReadUniform(CurrentValues(), out, count, notNumbers);
-    if (notNumbers > 0) NoteDamagedValue();
+    FbxFieldValues* values = CurrentValues();
+    const int32_t read = ReadUniform(values, out, count, notNumbers);
+    if (notNumbers > 0) {
+        NoteRefusedListValue<double>(values, read);
+        NoteDamagedValue();
+    }
     return read;
 }
 
 int32_t FbxFieldFile::ReadUniformNumbers(int32_t* out, int32_t count) {
     int32_t notNumbers = 0;
-    const int32_t read = ReadUniform(CurrentValues(), out, count, notNumbers);
-    if (notNumbers > 0) NoteDamagedValue();
+    FbxFieldValues* values = CurrentValues();
+    const int32_t read = ReadUniform(values, out, count, notNumbers);
+    if (notNumbers > 0) {
+        NoteRefusedListValue<int32_t>(values, read);
+        NoteDamagedValue();
+    }
     return read;
 }
 

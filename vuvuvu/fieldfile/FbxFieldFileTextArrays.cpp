@@ -87,6 +87,32 @@ private:
     bool mNotNumbers = false;
 };
 
+// Finds, after a block failed to convert, the first value that its element type
+// refuses; none when every value converts (the count was what failed).
+class RefusedValueSink : public FbxAsciiBlockSink {
+public:
+    explicit RefusedValueSink(bool (*convert)(const char*, int64_t, void*)) : mConvert(convert) {}
+
+    void StartOccurrence(const char*, int64_t) override {}
+    void AppendValue(const char* text, int64_t length, bool quotedWithMore) override {
+        alignas(8) char slot[8];
+        if (found || (!quotedWithMore && mConvert(text, length, slot))) return;
+        found = true;
+        mText = text;
+        mLength = length;
+        mQuoted = quotedWithMore;
+    }
+    void SetChildOffset(int64_t) override {}
+
+    bool found = false;
+    const char* mText = nullptr;
+    int64_t mLength = 0;
+    bool mQuoted = false;
+
+private:
+    bool (*mConvert)(const char* text, int64_t length, void* slot);
+};
+
 // The text of the block after a text array, gathered unless the count's look at it
 // gathered it just before.
 FbxAsciiStatement& Gathered(FbxAsciiStatement* kept, FbxAsciiStatement& own, FbxFileChannel* channel,
@@ -177,6 +203,7 @@ bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expec
                  mReader->extents.get());
     FbxOwnedBlock<void> none;
     if (ConvertElements(statement, expected, elementSize, convert, out, none)) return true;
+    NoteRefusedElement(statement, convert);
     NoteDamagedValue();
     return false;
 }
@@ -200,6 +227,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     // The block after the count is no array of it (a second array or a block of fields
     // took its place, or a value is no number), or the file ends inside it.
     if (!ConvertElements(statement, expected, elementSize, convert, nullptr, out) || !out) {
+        NoteRefusedElement(statement, convert);
         NoteDamagedValue();
         return nullptr;
     }
@@ -209,6 +237,14 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     buffer.HandOver();
     count = expected;
     return elements;
+}
+
+void FbxFieldFile::NoteRefusedElement(FbxAsciiStatement& statement, TextConverter convert) const {
+    if (mReader->refusedValue[0] || !statement.Whole()) return;
+    RefusedValueSink sink(convert.value);
+    FbxAsciiParser parser;
+    parser.Parse(statement, sink);
+    if (sink.found) NoteRefusedText(sink.mText, sink.mLength, sink.mQuoted);
 }
 
 void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {

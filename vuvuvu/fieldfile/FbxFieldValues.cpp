@@ -518,6 +518,10 @@ int32_t FbxFieldValues::CopyTextNumbers(int32_t first, int32_t* out, int32_t cou
     return CopyTexts(first, out, count, notNumbers);
 }
 
+bool FbxFieldValues::IsQuotedWithMore(int32_t i) const {
+    return std::binary_search(mQuotedWithMore.begin(), mQuotedWithMore.end(), i);
+}
+
 void FbxFieldValues::ReleaseValueBytes() {
     if (mReleased || mLost || !mData || mStride == 0 || mValueBytes < kReleaseMinBytes || mFileOffset <= 0)
         return;

@@ -30,6 +30,8 @@ struct FbxFieldReadProtocol {
     // from its stored bytes: a binary array that does not decode (each such read sets
     // code 7 and reads as empty), or a long list read again that the file no longer
     // holds as it was read first. A reader ends its read with it, as with the account.
+    // The first text value that its list refused is then named as a warning of the
+    // status (FbxFieldFile::NoteRefusedText), after the reader's own clearing of it.
     static bool CheckValuesIntact(FbxFieldFile& file);
     // False, with code 1 and the refusal's message set again, once a media file of the
     // open file could not be made, written or named (FbxFieldFile::RefuseMedia): the

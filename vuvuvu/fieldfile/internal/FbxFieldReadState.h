@@ -43,6 +43,10 @@ struct FbxFieldReadState {
     // Values of the open file whose stored bytes could not be read: arrays that do not
     // decode, released lists the file no longer holds as they were.
     int64_t damagedValues = 0;
+    // The first text value of the read that its list refused, named for the status's
+    // history once the read ends (a reader may clear the status on the way); empty
+    // without one. Fixed room: noting it allocates nothing.
+    char refusedValue[160] = {};
     FbxFolderLookup* readContext = nullptr;  // not owned
     bool nodeIdPending = false;
     FbxDynArray<char> nodeId;  // scrambled, as stored

@@ -83,6 +83,9 @@ public:
     // `notNumbers`. -1 for a binary record.
     int32_t CopyTextNumbers(int32_t first, double* out, int32_t count, int32_t& notNumbers) const;
     int32_t CopyTextNumbers(int32_t first, int32_t* out, int32_t count, int32_t& notNumbers) const;
+    // Text value `i` is the quoted part of a token with more beside its quotes, or a
+    // quote that nothing closes: no number, whatever it reads as.
+    bool IsQuotedWithMore(int32_t i) const;
     // After a reader has copied a record of plain numbers of one type whole: the whole
     // pages of its value bytes go back to the system (a record as large as a mesh's
     // points would otherwise be held twice while the reader builds from it). The bytes
