@@ -383,6 +383,25 @@ void RemoveFoldersMade(std::vector<const std::string*>& folders, const std::stri
     }
 }
 
+// Whether the user's entry may return to its name, `free` when nothing holds it but the
+// run's own file. Where the run's file took the name by a rename, its noted bytes prove
+// it the run's. False after saying why.
+bool MayPutBack(const RecordRead& record, const Line& line, const std::string& folder, bool free,
+                const std::string& aside, Outcome& outcome) {
+    const Line* renamed = free || line.kind != 'A' ? nullptr : RenamedTo(record, line.name);
+    if (renamed) {
+        int error = 0;
+        const Bytes bytes = BytesAt(folder, *renamed, record.key, error);
+        if (bytes == Bytes::eUnread) {
+            outcome.Check(error, line.name, "read");
+            return false;
+        }
+        free = bytes == Bytes::eNoted;
+    }
+    if (!free) outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
+    return free;
+}
+
 // Whether the file at a T line's name is the file of its unique name: both names on
 // the disk now, one file.
 bool HoldsUniquelyNamed(const RecordRead& record, const std::string& name, const std::string& folder) {
@@ -410,21 +429,8 @@ void RollBackByNames(const RecordRead& record, const std::string& folder, Outcom
             if (!there) outcome.Tell("could not put back " + line.name + ": it is found nowhere");
             continue;
         }
-        bool free = !there || (line.kind == 'A' && HoldsUniquelyNamed(record, line.name, folder));
-        const Line* renamed = free || line.kind != 'A' ? nullptr : RenamedTo(record, line.name);
-        if (renamed) {
-            int error = 0;
-            const Bytes bytes = BytesAt(folder, *renamed, record.key, error);
-            if (bytes == Bytes::eUnread) {
-                outcome.Check(error, line.name, "read");
-                continue;
-            }
-            free = bytes == Bytes::eNoted;
-        }
-        if (!free) {
-            outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
-            continue;
-        }
+        const bool free = !there || (line.kind == 'A' && HoldsUniquelyNamed(record, line.name, folder));
+        if (!MayPutBack(record, line, folder, free, aside, outcome)) continue;
         outcome.Check(CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
                       line.name);
     }
@@ -492,14 +498,13 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
             userEntries += line.kind == 'A' ? FolderPrefixed(line) + " as " + line.name : line.name;
         }
         if (!userEntries.empty()) {
+            const std::string runsOwn = RunsOwnFiles(record, folder);
             outcome.Refuse(
                 "nothing the record names is where it names it, on another file system than the "
                 "folder's (was the folder moved?): could not put back " +
                 userEntries + "; once they are back, or to go on without them, remove " +
                 std::string(journalPath) + " and run again" +
-                (RunsOwnFiles(record, folder).empty()
-                     ? ""
-                     : ", and the run's own files: " + RunsOwnFiles(record, folder)));
+                (runsOwn.empty() ? "" : ", and the run's own files: " + runsOwn));
             return;
         }
     }
@@ -514,22 +519,7 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
             outcome.Tell("could not put back " + line.name + ": it is found nowhere");
             continue;
         }
-        bool free = own.FreeFor(line, folder);
-        // Where the run's file took the name by a rename, its bytes prove it the run's.
-        const Line* renamed = free || line.kind != 'A' ? nullptr : RenamedTo(record, line.name);
-        if (renamed) {
-            int error = 0;
-            const Bytes bytes = BytesAt(folder, *renamed, record.key, error);
-            if (bytes == Bytes::eUnread) {
-                outcome.Check(error, line.name, "read");
-                continue;
-            }
-            free = bytes == Bytes::eNoted;
-        }
-        if (!free) {
-            outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
-            continue;
-        }
+        if (!MayPutBack(record, line, folder, own.FreeFor(line, folder), aside, outcome)) continue;
         if (line.kind == 'E') {
             outcome.Check(Renamed(FbxJoinedPath(folder, aside), FbxJoinedPath(folder, line.name)), line.name);
         } else {
