@@ -226,7 +226,7 @@ int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& mar
     if (!marked) {
         for (int32_t i = moved - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
         for (int32_t i = 0; i < mEntries.Count(); ++i) Drop(i);
-        return moved < mEntries.Count() ? moved : mEntries.Count();
+        return moved;
     }
     int32_t named = 0;
     for (; named < mEntries.Count(); ++named) {
@@ -234,6 +234,7 @@ int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& mar
         if (entry.newPath.IsEmpty()) continue;
         // Past the mark the new file is the set's: a recovery names it if this cannot.
         platform::DisarmUndo(entry.removal);
+        errno = 0;
         if (platform::MoveToNameAt(platform::kWorkingFolder, entry.newPath.Text(), entry.earlier.Path()) !=
             platform::Naming::eNamed) {
             mSystemError = errno != 0 ? errno : EEXIST;
@@ -257,13 +258,16 @@ int32_t FbxReplacingFileSet::CommitRecorded(FbxJournalWriter& journal, bool& mar
             for (int32_t i = mEntries.Count() - 1; i >= 0; --i) mEntries[i]->earlier.PutBack();
             for (Entry* entry : mEntries) {
                 if (entry->newPath.IsEmpty()) continue;
-                // Disarmed above, past the mark: removed here, as Drop would.
+                // Removed and disarmed here, as Drop would (past the mark, Drop no longer can).
                 platform::RemoveFile(entry->newPath.Text());
                 platform::DisarmUndo(entry->removal);
                 entry->whole = false;
             }
             return named;
         }
+        // Past the mark every new file is the set's, for the recovery to name: none is
+        // removed by a signal, nor left armed as the entries go.
+        for (int32_t i = named + 1; i < mEntries.Count(); ++i) platform::DisarmUndo(mEntries[i]->removal);
         journal.Leave();
         return named;
     }
