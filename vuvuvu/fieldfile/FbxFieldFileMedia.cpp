@@ -208,7 +208,7 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
         bool complete = true;
         lastLength = values->CopyBinaryAt(i, owned.get() + size, complete, Swapped());
         if (!complete) NoteCutBinaryChunk();
-        size += uint64_t(lastLength);
+        if (lastLength > 0) size += uint64_t(lastLength);
     }
     values->SetCursor(values->Count());
     void* data = owned.get();

@@ -688,7 +688,8 @@ int32_t FbxFieldValues::CopyBinaryAt(int32_t i, char* out, bool& complete, bool 
     const int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
     if (DecodedBound(textLength) == 0) return 0;
     const int64_t decoded = Base64Decode(text, textLength, out, DecodedBound(textLength));
-    return decoded > 0 ? int32_t(decoded) : 0;
+    // A value's length is an int32_t: text that decodes past it is no value.
+    return decoded > 0 && decoded <= INT32_MAX ? int32_t(decoded) : 0;
 }
 
 struct FbxFieldValues::StoredArray {
