@@ -602,10 +602,15 @@ bool RecordFile::ZerosFrom(uint64_t offset) {
     }
 }
 
-bool RecordFile::ReadAll(std::string& text) {
+bool RecordFile::ReadAll(std::string& text, size_t most, bool& tooLarge) {
     text.clear();
+    tooLarge = false;
     for (uint64_t offset = 0;; offset += mWindow.size()) {
         if (!Load(offset)) return false;
+        if (text.size() + mWindow.size() > most) {
+            tooLarge = true;
+            return true;
+        }
         text += mWindow;
         if (mReachesEnd) return true;
     }
@@ -654,8 +659,12 @@ Parsed ReadRecord(RecordFile& file, const Allowed& allowed, RecordRead& record) 
     for (const int form : {1, 2}) {
         const std::string_view header = form == 1 ? kFirstFormHeader : kSecondFormHeader;
         if (text.substr(0, header.size()) != header) continue;
+        // Builds that wrote these forms never wrote one past 16 MiB: a larger file is none.
+        constexpr size_t kLargestEarlierRecord = size_t(16) << 20;
         std::string whole;
-        if (!file.ReadAll(whole)) return Parsed::eUnreadable;
+        bool tooLarge = false;
+        if (!file.ReadAll(whole, kLargestEarlierRecord, tooLarge)) return Parsed::eUnreadable;
+        if (tooLarge) return Parsed::eForeign;
         return ReadEarlierForm(whole, form, allowed, record);
     }
     return Parsed::eForeign;

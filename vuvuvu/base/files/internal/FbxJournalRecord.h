@@ -181,8 +181,9 @@ public:
     bool ZerosFrom(uint64_t offset);
     // The file's first bytes, at most `most` of them; false when a read fails.
     bool ReadStart(std::string& first, size_t most);
-    // The whole file (a record of an earlier form); false when a read fails.
-    bool ReadAll(std::string& text);
+    // The whole file (a record of an earlier form), or `tooLarge` past `most` bytes;
+    // false when a read fails.
+    bool ReadAll(std::string& text, size_t most, bool& tooLarge);
     int Error() const { return mError; }
 
 private:
