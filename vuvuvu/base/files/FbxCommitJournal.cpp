@@ -338,9 +338,6 @@ bool AnyFound(const RecordRead& record, const std::string& folder, std::optional
             case 'T':
                 if (IdentityBelow(folder, FolderPrefixed(line)).present) return true;
                 break;
-            case 'R':
-                if (IdentityBelow(folder, line.name).present) return true;
-                break;
             default:
                 break;
         }
@@ -545,8 +542,6 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
                               "remove");
         } else if (line.kind == 'T') {
             RemoveUniquelyNamed(record, line, folder, true, outcome);
-        } else if (line.kind == 'R') {
-            RemoveRenamed(record, line, folder, outcome);
         } else if (line.kind == 'F') {
             folders.push_back(&line.name);
         }
