@@ -109,9 +109,10 @@ struct ArenaMeasure {
     size_t resident = 0;
 };
 // Gives the free pages of a held heap's arena back to the system and measures it.
-// Slow: glibc walks its free chunks for both. One call at a time in the process (it
-// reads the list of mappings into one buffer): a line calls it under its measuring
-// lock, or as it opens, while no other line can be open.
+// Slow: glibc walks its free chunks for both. One call at a time in the process, with
+// TrimHeap (they read the list of mappings and what of it is resident into buffers
+// of the process): a line calls it under its measuring lock, or as it opens, while
+// no other line can be open.
 ArenaMeasure MeasureMappedArena();
 // What making a block in an arena that grows by mappings can make resident past the
 // block's cost: the pages its ends and the next chunk's header touch.
@@ -126,7 +127,9 @@ struct HeapRoom {
     size_t free = 0;
 };
 // Of a held heap: gives the free pages of the arena back to the system, the top past
-// a page included, and measures what is left.
+// a page included, and measures what is left. One call at a time in the process, with
+// MeasureMappedArena: they share the buffers that read the list of mappings and what
+// of it is resident.
 HeapRoom TrimHeap();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
