@@ -1,6 +1,7 @@
 #include "vuvuvu/base/logs/FbxLogMessage.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -16,6 +17,11 @@ const char* const kFbxLogMsgIdKey = "FbxLogMsgID";
 const char* const kFbxLogMsgMessageCodeKey = "FbxLogMsgMessageCode";
 
 namespace {
+
+// A message its holder has not let go of is destroyed as the scope ends.
+struct MessageDestroyer {
+    void operator()(FbxMessage* message) const { message->Destroy(); }
+};
 
 using CategoryMap = FbxRedBlackMap<FbxCharString, FbxCharString>;
 
@@ -118,15 +124,10 @@ FbxLogMsg* FbxLogMsg::Create(const char* className) {
 }
 
 FbxLogMsg* FbxLogMsg::CreateError(const char* rawText, const char* id) {
-    FbxLogMsg* message = Create("FbxLogMsg:Error");
-    try {
-        message->SetText(kFbxLogMsgRawMessageKey, rawText);
-        message->SetText(kFbxLogMsgIdKey, id);
-    } catch (...) {
-        message->Destroy();
-        throw;
-    }
-    return message;
+    std::unique_ptr<FbxLogMsg, MessageDestroyer> message(Create("FbxLogMsg:Error"));
+    message->SetText(kFbxLogMsgRawMessageKey, rawText);
+    message->SetText(kFbxLogMsgIdKey, id);
+    return message.release();
 }
 
 bool FbxLogMsg::FormatText(char* destination, int32_t size, const FbxLocalizedStrings* strings) const {
@@ -222,13 +223,8 @@ FbxMessageReceiver* FbxMessageEmitter::ReceiverAt(int32_t index) const {
 
 void FbxMessageEmitter::Emit(FbxMessage* message) {
     // Destroyed whatever a receiver throws: the message is the emitter's from here.
-    try {
-        Broadcast(message);
-    } catch (...) {
-        if (message) message->Destroy();
-        throw;
-    }
-    if (message) message->Destroy();
+    const std::unique_ptr<FbxMessage, MessageDestroyer> owned(message);
+    Broadcast(message);
 }
 
 void FbxMessageEmitter::Broadcast(FbxMessage* message) {
