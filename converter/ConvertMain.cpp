@@ -240,7 +240,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // back, and its journal with it.
     std::optional<OutputSet> outputs;
     try {
-        outputs.emplace(inputPath, mediaLock, lockWaitMilliseconds);
+        outputs.emplace(inputPath);
     } catch (const std::bad_alloc&) {
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
         return -1;

@@ -83,19 +83,10 @@ OutputSet::OutputSet(const std::string& inputPath) {
         mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
 
-OutputSet::OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLock,
-                     int32_t lockWaitMilliseconds)
-    : OutputSet(inputPath) {
-    mFiles.LockMediaFolderWith(&mediaLock, lockWaitMilliseconds);
-    mMediaLock = &mediaLock;
-}
-
 bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
     const char* fault = mFiles.NotingFault();
     if (!*fault) return false;
-    // Another run's lock is no fault of the read: said as at the run's start.
-    const bool lockHeld = mMediaLock && mMediaLock->HeldElsewhere();
-    PrintLine({lockHeld ? "Failed Convert " : "Failed Import ", inputPath, ": ", fault});
+    PrintLine({"Failed Import ", inputPath, ": ", fault});
     return true;
 }
 

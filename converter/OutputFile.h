@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
@@ -30,15 +29,9 @@ public:
     // (RecoverKilledCommit). It takes no lock: the run holds the input's for its whole
     // length (ConvertMain), so runs on one input never overlap.
     explicit OutputSet(const std::string& inputPath = "");
-    // The same, the media folder's lock taken through `mediaLock` before the read
-    // makes anything in it (vuvuvu::FbxReplacingFileSet::LockMediaFolderWith).
-    OutputSet(const std::string& inputPath, vuvuvu::FbxFileLock& mediaLock, int32_t lockWaitMilliseconds);
 
-    // When the set could not note what it was to make, "Failed Import <input>: <why>"
-    // where its journal refused a note, "Failed Convert <input>: another process holds
-    // the lock of the media folder <folder>" where another run held that lock, as
-    // when the run meets it at its start; and true: the run fails, as a file it was to
-    // make is missing.
+    // When the set could not note what it was to make, "Failed Import <input>: <why>",
+    // and true: the run fails, as a file it was to make is missing.
     bool SaidNotingFault(const std::string& inputPath) const;
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
@@ -63,7 +56,6 @@ public:
 private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;
-    const vuvuvu::FbxFileLock* mMediaLock = nullptr;
 };
 
 // The journal of a run's commit: "<input>.journal", beside the outputs.

@@ -29,13 +29,10 @@
 #include <vector>
 
 #include "converter/ConvertMain.h"
-#include "converter/OutputFile.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
 
 namespace tarvik::testing {
 namespace failure_causes {
@@ -262,31 +259,6 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
 }
 
 #endif
-
-// The media folder's lock met once the read makes its first file there (another run
-// took it after this one started) is said in the words of the lock met at the start.
-TEST(TarvikFailureCauses, TheMediaFoldersLockMetDuringTheReadIsSaidAsAtTheStart) {
-    const vuvuvu::testing_support::TempFolder folder;
-    fs::create_directory(folder.Path() / "in.fbm");
-    const std::string input = folder.File("in.fbx");
-    const std::string media = folder.File("in.fbm");
-    vuvuvu::FbxFileLock other;
-    ASSERT_TRUE(other.TakeName(media.c_str(), 0));
-    const ProgramRun run = RunInChild([&] {
-        vuvuvu::FbxFileLock mediaLock;
-        OutputSet outputs(input, mediaLock, 0);
-        vuvuvu::FbxMadeFiles made;
-        const bool refused =
-            made.WriteFileBelow(media.c_str(), "skin.png", "x", 1, false, outputs.MediaJournal()) ==
-            vuvuvu::FbxMadeFiles::Written::eNotCreated;
-        _exit(refused && outputs.SaidNotingFault(input) ? 0 : 1);
-    });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines,
-              std::vector<std::string>{"Failed Convert " + input +
-                                       ": another process holds the lock of the media folder " + media});
-    EXPECT_FALSE(fs::exists(folder.Path() / "in.fbm/skin.png"));
-}
 
 // A text file whose list holds a value its type refuses names the field and the value
 // after the read's words.

@@ -59,6 +59,12 @@ int SystemError() {
     return error != 0 ? error : EIO;
 }
 
+// Whether the set, if any, takes notes still: after a refused note nothing more is
+// made, the run to fail as it is.
+bool StillNoting(const FbxReplacingFileSet* set) {
+    return !set || !*set->NotingFault();
+}
+
 // A prepared entry not yet handed to a record goes with its scope.
 struct PreparedEntry {
     FbxMadeFiles::Entry* entry = nullptr;
@@ -156,14 +162,9 @@ FbxJournalWriter* FbxMadeFiles::JournalOf(FbxReplacingFileSet* set, const char*&
     return set->mJournal.get();
 }
 
-bool FbxMadeFiles::HoldsMediaFolder(FbxReplacingFileSet* set) {
-    // After a refused note nothing more is made: the run is to fail as it is.
-    return !set || (set->HoldMediaFolder() && !*set->NotingFault());
-}
-
 bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
     mLastError = 0;
-    if (!path || !*path || !HoldsMediaFolder(notedIn)) return false;
+    if (!path || !*path || !StillNoting(notedIn)) return false;
     PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
     const char* lockPath = nullptr;
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
@@ -183,18 +184,15 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
         }
     }
     if (prepared.entry->step.armed) Add(prepared.Release());
-    if (!platform::IsFolderNoFollow(path)) {
-        mLastError = error != 0 ? error : EEXIST;
-        return false;
-    }
-    // The media folder, made now, is locked before anything goes into it.
-    return HoldsMediaFolder(notedIn);
+    if (platform::IsFolderNoFollow(path)) return true;
+    mLastError = error != 0 ? error : EEXIST;
+    return false;
 }
 
 bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
                                     FbxReplacingFileSet* notedIn) {
     mLastError = 0;
-    if (!trusted || !relative || !*relative || !HoldsMediaFolder(notedIn)) return false;
+    if (!trusted || !relative || !*relative || !StillNoting(notedIn)) return false;
     const char* lockPath = nullptr;
     FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
     const size_t length = std::strlen(relative);
@@ -224,7 +222,6 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         }
         if (prepared.entry->step.armed) {
             Add(prepared.Release());
-            if (!HoldsMediaFolder(notedIn)) return false;
         } else if (mustBeNew || platform::ExamineAt(at.folder, at.leaf) != platform::EntryKind::eFolder) {
             mLastError = error == EEXIST && !mustBeNew ? ENOTDIR : error;
             return false;
@@ -340,7 +337,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
                                                    const void* data, uint64_t size, bool replace,
                                                    FbxReplacingFileSet* notedIn) {
     mLastError = 0;
-    if (!trusted || !relative || !HoldsMediaFolder(notedIn)) return Written::eNotCreated;
+    if (!trusted || !relative || !StillNoting(notedIn)) return Written::eNotCreated;
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
     PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)

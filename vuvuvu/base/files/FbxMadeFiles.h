@@ -120,9 +120,6 @@ private:
 
     // The set's journal and lock file, when it has a journal.
     static FbxJournalWriter* JournalOf(FbxReplacingFileSet* set, const char*& lockPath);
-    // The set's media folder locked for this process, or no set (FbxReplacingFileSet::
-    // LockMediaFolderWith); false when another holds it.
-    static bool HoldsMediaFolder(FbxReplacingFileSet* set);
 
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;

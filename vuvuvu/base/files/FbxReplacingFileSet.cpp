@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -139,30 +138,10 @@ void FbxReplacingFileSet::Skip(const char* path) {
 void FbxReplacingFileSet::JournalTo(const char* journalPath, const char* mediaFolderName) {
     if (mJournal) mJournal->Remove();
     mJournal.reset();
-    mMediaFolder.Clear();
     if (!journalPath || !*journalPath) return;
     FbxOwned<FbxJournalWriter> journal = FbxMakeOwned<FbxJournalWriter>();
     journal->Start(journalPath, mediaFolderName);
     mJournal = std::move(journal);
-    if (mediaFolderName && *mediaFolderName) {
-        const char* slash = std::strrchr(journalPath, '/');
-        mMediaFolder.AssignBuffer(slash ? int32_t(slash + 1 - journalPath) : 0, journalPath);
-        mMediaFolder.AppendText(mediaFolderName);
-    }
-}
-
-void FbxReplacingFileSet::LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds) {
-    mMediaLock = lock;
-    mMediaLockWait = waitMilliseconds;
-}
-
-bool FbxReplacingFileSet::HoldMediaFolder() {
-    if (!mMediaLock || mMediaLock->IsHeld() || mMediaFolder.IsEmpty()) return true;
-    if (!mMediaLockFault.IsEmpty()) return false;
-    if (mMediaLock->TakeName(mMediaFolder.Text(), mMediaLockWait)) return true;
-    mMediaLockFault.AssignText("another process holds the lock of the media folder ");
-    mMediaLockFault.AppendText(mMediaFolder.Text());
-    return false;
 }
 
 const char* FbxReplacingFileSet::LeftBehind() const {
@@ -171,7 +150,6 @@ const char* FbxReplacingFileSet::LeftBehind() const {
 }
 
 const char* FbxReplacingFileSet::NotingFault() const {
-    if (!mMediaLockFault.IsEmpty()) return mMediaLockFault.Text();
     return mJournal ? mJournal->Fault() : "";
 }
 

@@ -19,7 +19,6 @@
 namespace vuvuvu {
 
 class FbxDiskFile;
-class FbxFileLock;
 class FbxJournalWriter;
 class FbxMadeFiles;
 
@@ -70,17 +69,9 @@ public:
     // A record (FbxMadeFiles) given the set notes in the same journal what it makes
     // in the media folder, before it is made. Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
-    // Runs that write one media folder from different inputs ("in.fbx" and "in.FBX"
-    // both write "in.fbm") exclude each other as runs on one input do: before a record
-    // given the set makes or notes anything, the lock of the name of the media folder
-    // beside the journal, there or not (FbxFileLock::TakeName), is taken through
-    // `lock`, unless it holds one already, waiting `waitMilliseconds`. The caller
-    // holds it from then to its end. Held elsewhere, nothing is made (NotingFault).
-    void LockMediaFolderWith(FbxFileLock* lock, int32_t waitMilliseconds);
     // Why the set could not note what it was to make, which then was not made: the
-    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), its name
-    // is held by a live set's record, or another process held the media folder's
-    // lock. Empty when nothing was refused.
+    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), or its
+    // name is held by a live set's record. Empty when nothing was refused.
     // A caller whose files must all be there fails the run with it.
     const char* NotingFault() const;
 
@@ -132,10 +123,6 @@ private:
 
     struct Entry;
 
-    // The media folder's lock, taken when the folder is there; false when another
-    // process holds it (then said in NotingFault).
-    bool HoldMediaFolder();
-
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
 
@@ -148,10 +135,6 @@ private:
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
     FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo
-    FbxFileLock* mMediaLock = nullptr;    // not owned
-    int32_t mMediaLockWait = 0;
-    FbxCharString mMediaFolder;  // the media folder's path, for its lock
-    FbxCharString mMediaLockFault;
     FbxCharString mFailedPath;
     int mSystemError = 0;
     FbxCharString mLeftBehind;
