@@ -591,38 +591,47 @@ bool StillNamedBy(int descriptor, const char* path, bool followLinks = true) {
            held.st_ino == named.st_ino;
 }
 
+// The lock on the file `openFile` opens for the path (-1: no lock), tried again while
+// another holds it until `waitMilliseconds` have passed. flock has no timeout of its
+// own; a poll, growing to a tenth of a second between tries, keeps the signals the
+// caller leaves open free to end the wait. One taken on a file the path names no
+// longer is let go and the path's file tried at once: past the wait, that answers
+// `swappedPast`.
+template <typename OpenFile>
+LockTake WaitForLock(const char* path, bool followLinks, int32_t waitMilliseconds, LockTake swappedPast,
+                     OpenFile openFile, int& lock) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        const int descriptor = openFile();
+        if (descriptor < 0) return LockTake::eNoLock;
+        int error = 0;
+        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+        if (error == 0 && StillNamedBy(descriptor, path, followLinks)) {
+            lock = descriptor;
+            return LockTake::eTaken;
+        }
+        close(descriptor);
+        if (error != 0 && error != EWOULDBLOCK) return LockTake::eNoLock;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return error == 0 ? swappedPast : LockTake::eHeldElsewhere;
+        if (error == 0) continue;
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock) {
     lock = -1;
     if (!path) return LockTake::eNoLock;
-    // flock has no timeout of its own; a poll, growing to a tenth of a second
-    // between tries, keeps the signals the caller leaves open free to end the wait.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
-    std::chrono::milliseconds pause(1);
-    for (;;) {
-        const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) return LockTake::eNoLock;
-        int error = 0;
-        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
-        if (error == 0 && StillNamedBy(descriptor, path)) {
-            lock = descriptor;
-            return LockTake::eTaken;
-        }
-        close(descriptor);
-        const Clock::time_point now = Clock::now();
-        // Another file has the name now: its lock is the one, taken from the start (a
-        // name swapped without end gives none).
-        if (error == 0) {
-            if (now >= deadline) return LockTake::eNoLock;
-            continue;
-        }
-        if (error != EWOULDBLOCK) return LockTake::eNoLock;
-        if (now >= deadline) return LockTake::eHeldElsewhere;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-    }
+    // Another file has the name now: its lock is the one, taken from the start (a name
+    // swapped without end gives none).
+    return WaitForLock(
+        path, true, waitMilliseconds, LockTake::eNoLock,
+        [path] { return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }, lock);
 }
 
 LockTake TryExclusiveLockOn(int descriptor) {
@@ -662,43 +671,34 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
     lock = -1;
     ours = false;
     if (!path || !*path) return LockTake::eNoLock;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
-    std::chrono::milliseconds pause(1);
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    for (;;) {
-        // One this call makes is its own, marked or not: a mark the disk refused
-        // leaves no lock file behind for good.
-        bool writable = true;
-        int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
-        const bool made = descriptor >= 0;
-        const bool existed = !made && errno == EEXIST;
-        if (existed) descriptor = open(path, O_RDWR | kFlags);
-        if (descriptor < 0 && (!existed || errno != ENOENT)) {
-            // One of another user's, or a folder, is locked as it stands.
-            writable = false;
-            descriptor = open(path, O_RDONLY | kFlags);
+    bool made = false;
+    bool writable = true;
+    const auto openLockFile = [&] {
+        for (;;) {
+            // One this call makes is its own, marked or not: a mark the disk refused
+            // leaves no lock file behind for good.
+            writable = true;
+            int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
+            made = descriptor >= 0;
+            const bool existed = !made && errno == EEXIST;
+            if (existed) descriptor = open(path, O_RDWR | kFlags);
+            if (descriptor < 0 && (!existed || errno != ENOENT)) {
+                // One of another user's, or a folder, is locked as it stands.
+                writable = false;
+                descriptor = open(path, O_RDONLY | kFlags);
+            }
+            // Removed by its holder as it let go, between the two opens: tried again.
+            if (descriptor < 0 && existed && errno == ENOENT) continue;
+            return descriptor;
         }
-        // Removed by its holder as it let go, between the two opens: tried again.
-        if (descriptor < 0 && existed && errno == ENOENT) continue;
-        if (descriptor < 0) return LockTake::eNoLock;
-        int error = 0;
-        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
-        if (error == 0 && StillNamedBy(descriptor, path, false)) {
-            lock = descriptor;
-            ours = MarkNameLock(descriptor, writable) || made;
-            return LockTake::eTaken;
-        }
-        close(descriptor);
-        if (error != 0 && error != EWOULDBLOCK) return LockTake::eNoLock;
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) return LockTake::eHeldElsewhere;
-        // Taken on a file its holder removed as it let go: the name's file now is the
-        // one, tried at once.
-        if (error == 0) continue;
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-    }
+    };
+    // Taken on a file its holder removed as it let go: the name's file now is the one,
+    // tried at once, and past the wait held elsewhere, as other holders come and go.
+    const LockTake taken =
+        WaitForLock(path, false, waitMilliseconds, LockTake::eHeldElsewhere, openLockFile, lock);
+    if (taken == LockTake::eTaken) ours = MarkNameLock(lock, writable) || made;
+    return taken;
 }
 
 void ReleaseNameLock(int lock, const char* path, bool ours) {
