@@ -249,13 +249,9 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaBefore(char kind, const char*
     journal::AppendName(line, name);
     if (beside) journal::AppendName(line, asideLeaf);
     line += '\n';
-    std::string sealed;
-    sealed.reserve(line.size() + journal::kCheckLength + 1);
     // Where the commit's mark syncs the renames of set-aside files.
     if (kind == 'A') KeepMediaFolder(FbxFolderOf(WithoutClosingSlash(path)));
-    if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;
-    journal::AppendSealed(sealed, mKey, mEnd, line);
-    return Append(sealed) ? Noted::eNoted : Noted::eFailed;
+    return NoteLine(line, lockPath);
 }
 
 FbxJournalWriter::Noted FbxJournalWriter::NoteMediaRenamed(const char* path, const char* uniqueLeaf,
@@ -277,6 +273,10 @@ FbxJournalWriter::Noted FbxJournalWriter::NoteMediaRenamed(const char* path, con
     line += ' ';
     journal::AppendHex(line, digest.Value());
     line += '\n';
+    return NoteLine(line, lockPath);
+}
+
+FbxJournalWriter::Noted FbxJournalWriter::NoteLine(std::string_view line, const char* lockPath) {
     std::string sealed;
     sealed.reserve(line.size() + journal::kCheckLength + 1);
     if (!Open(lockPath)) return *Fault() ? Noted::eFailed : Noted::eNone;

@@ -144,6 +144,9 @@ private:
     // is cut back to that line.
     bool Append(std::string_view lines);
     void CutBack();
+    // A media line, sealed for the record's end and appended, the record opened first
+    // under `lockPath`. Throws std::bad_alloc before anything is written.
+    Noted NoteLine(std::string_view line, const char* lockPath);
 
     std::string mPath;
     std::string mFolder;
