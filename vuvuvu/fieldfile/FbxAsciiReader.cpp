@@ -340,7 +340,8 @@ void FbxAsciiStatement::Clear() {
 }
 
 void FbxAsciiStatement::ReleaseLargeRoom() {
-    if (mCapacity <= kKeptCapacity) return;
+    // Room a large array's text made is kept: the next array takes it again.
+    if (mLength <= kKeptCapacity) return;
     Clear();
     mText.reset();
     mCapacity = 0;

@@ -87,7 +87,7 @@ public:
     void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
               bool stopAtFirstMarker = false);
     void Clear();
-    // Empties a statement whose room passed kKeptCapacity and gives that room back, so
+    // Empties a statement whose text passed kKeptCapacity and gives its room back, so
     // that text already copied out (a large embedded file's) is not held twice.
     void ReleaseLargeRoom();
 
