@@ -70,8 +70,8 @@ public:
     };
 
     static constexpr int64_t kInitialCapacity = 10240;
-    // Room a statement keeps across blocks; more, made for one large block, goes back
-    // by ReleaseLargeRoom.
+    // Room a statement keeps across blocks whatever they hold; more stays for the next
+    // large array and goes back by ReleaseLargeRoom.
     static constexpr int64_t kKeptCapacity = int64_t{4} << 20;
 
     FbxAsciiStatement() = default;
@@ -194,8 +194,8 @@ private:
 
 // Parses the block at `start` into the sink; false when the file ends inside the block
 // (the sink has seen what was there). A statement given is the gathering buffer, kept
-// by the caller across blocks so that its room is made once (room made for a block past
-// kKeptCapacity goes back once it is parsed); null gathers into one of the call's own.
+// by the caller across blocks so that its room is made once (a block whose text passed
+// kKeptCapacity gives its room back once parsed); null gathers into one of the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 
