@@ -93,7 +93,8 @@ TEST(FbxAsciiReaderTest, LargeRoomIsKeptForArraysAndGivenBackAfterABlock) {
     while (values.size() <= kept) values += "0.125,";
     TextChannel array(values + "1}");
     TextChannel small("A: 1\n");
-    TextChannel large("A: \"" + std::string(kept, 'x') + "\"\n");
+    // Text that would grow a room of its own past the kept room, read into the array's.
+    TextChannel large("A: \"" + std::string(kept / 2, 'x') + "\"\n");
 
     FbxAsciiStatement statement;
     statement.Read(&array.channel, 0, 1, nullptr);
@@ -108,7 +109,7 @@ TEST(FbxAsciiReaderTest, LargeRoomIsKeptForArraysAndGivenBackAfterABlock) {
     EXPECT_TRUE(FbxLoadAsciiBlock(&large.channel, 0, 0, nullptr, sink, &statement));
     EXPECT_EQ(statement.Text(), nullptr);
     ASSERT_EQ(sink.events.size(), 4u);
-    EXPECT_EQ(sink.events[3].size(), kept + 6);  // "value=" and the whole text
+    EXPECT_EQ(sink.events[3].size(), kept / 2 + 6);  // "value=" and the whole text
     EXPECT_TRUE(FbxLoadAsciiBlock(&small.channel, 0, 0, nullptr, sink, &statement));
     EXPECT_EQ(sink.events.back(), "value=1");
 }

@@ -340,8 +340,9 @@ void FbxAsciiStatement::Clear() {
 }
 
 void FbxAsciiStatement::ReleaseLargeRoom() {
-    // Room a large array's text made is kept: the next array takes it again.
-    if (mLength <= kKeptCapacity) return;
+    // Only after a large text (past half the kept room): room a large array's text
+    // made stays through the small blocks between arrays.
+    if (mCapacity <= kKeptCapacity || mLength <= kKeptCapacity / 2) return;
     Clear();
     mText.reset();
     mCapacity = 0;

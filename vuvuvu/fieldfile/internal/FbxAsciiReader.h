@@ -87,8 +87,9 @@ public:
     void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
               bool stopAtFirstMarker = false);
     void Clear();
-    // Empties a statement whose text passed kKeptCapacity and gives its room back, so
-    // that text already copied out (a large embedded file's) is not held twice.
+    // Empties a statement whose room passed kKeptCapacity and whose text passed half of
+    // it, and gives that room back, so that text already copied out (a large embedded
+    // file's) is not held twice.
     void ReleaseLargeRoom();
 
     char* Text() { return mText.get(); }
@@ -194,8 +195,8 @@ private:
 
 // Parses the block at `start` into the sink; false when the file ends inside the block
 // (the sink has seen what was there). A statement given is the gathering buffer, kept
-// by the caller across blocks so that its room is made once (a block whose text passed
-// kKeptCapacity gives its room back once parsed); null gathers into one of the call's own.
+// by the caller across blocks so that its room is made once (a large block's room goes
+// back once it is parsed: ReleaseLargeRoom); null gathers into one of the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 
