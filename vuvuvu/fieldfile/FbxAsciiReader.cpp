@@ -340,9 +340,11 @@ void FbxAsciiStatement::Clear() {
 }
 
 void FbxAsciiStatement::ReleaseLargeRoom() {
-    // Only after a large text (past half the kept room): room a large array's text
-    // made stays through the small blocks between arrays.
-    if (mCapacity <= kKeptCapacity || mLength <= kKeptCapacity / 2) return;
+    // Room a large array's text made stays through the small blocks between arrays, so
+    // that the next array grows nothing; past a bound its pages would weigh more, held
+    // while the later arrays are decoded, than making it again.
+    if (mCapacity <= kKeptCapacity) return;
+    if (mCapacity <= kArrayRoomCapacity && mLength <= kKeptCapacity / 2) return;
     Clear();
     mText.reset();
     mCapacity = 0;
