@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
@@ -81,6 +82,44 @@ TEST(FbxAsciiReaderTest, SpecialCharactersAnywhereInLongRuns) {
             EXPECT_EQ(expected.back(), "value=1");
             EXPECT_EQ(expected[expected.size() - 3], "value=" + pad + "\"");
         }
+    }
+}
+
+// A kept statement holds on to the room a large array's text grew, up to a bound,
+// across the small blocks between arrays, so the next array grows nothing; a large
+// block parsed into a sink has had its values copied out, and its room goes back.
+TEST(FbxAsciiReaderTest, LargeRoomIsKeptForArraysAndGivenBackAfterABlock) {
+    const size_t kept = size_t(FbxAsciiStatement::kKeptCapacity);
+    TextChannel small("A: 1\n");
+    // Text that would grow a room of its own past the kept room, read into the array's.
+    TextChannel large("A: \"" + std::string(kept / 2, 'x') + "\"\n");
+    const std::pair<size_t, bool> arrays[] = {{kept, true},
+                                              {size_t(FbxAsciiStatement::kArrayRoomCapacity), false}};
+    for (const auto& [past, keeps] : arrays) {
+        SCOPED_TRACE(past);
+        std::string values = "a: ";
+        std::string piece;
+        for (int k = 0; k < 1024; ++k) piece += "0.125,";
+        while (values.size() <= past) values += piece;
+        TextChannel array(values + "1}");
+
+        FbxAsciiStatement statement;
+        statement.Read(&array.channel, 0, 1, nullptr);
+        const char* room = statement.Text();
+        RecordingSink sink;
+        EXPECT_TRUE(FbxLoadAsciiBlock(&small.channel, 0, 0, nullptr, sink, &statement));
+        EXPECT_EQ(statement.Text(), keeps ? room : nullptr);
+        if (keeps) {
+            statement.Read(&array.channel, 0, 1, nullptr);
+            EXPECT_EQ(statement.Text(), room);
+            EXPECT_EQ(statement.Length(), int64_t(values.size()) + 1);
+            EXPECT_TRUE(FbxLoadAsciiBlock(&large.channel, 0, 0, nullptr, sink, &statement));
+            EXPECT_EQ(statement.Text(), nullptr);
+            ASSERT_EQ(sink.events.size(), 4u);
+            EXPECT_EQ(sink.events[3].size(), kept / 2 + 6);  // "value=" and the whole text
+        }
+        EXPECT_TRUE(FbxLoadAsciiBlock(&small.channel, 0, 0, nullptr, sink, &statement));
+        EXPECT_EQ(sink.events.back(), "value=1");
     }
 }
 

@@ -340,7 +340,11 @@ void FbxAsciiStatement::Clear() {
 }
 
 void FbxAsciiStatement::ReleaseLargeRoom() {
+    // Room a large array's text made stays through the small blocks between arrays, so
+    // that the next array grows nothing; past a bound its pages would weigh more, held
+    // while the later arrays are decoded, than making it again.
     if (mCapacity <= kKeptCapacity) return;
+    if (mCapacity <= kArrayRoomCapacity && mLength <= kKeptCapacity / 2) return;
     Clear();
     mText.reset();
     mCapacity = 0;

@@ -70,9 +70,11 @@ public:
     };
 
     static constexpr int64_t kInitialCapacity = 10240;
-    // Room a statement keeps across blocks; more, made for one large block, goes back
-    // by ReleaseLargeRoom.
+    // Room a statement keeps across blocks whatever they hold; room up to
+    // kArrayRoomCapacity stays for the next large array too, through small blocks.
+    // ReleaseLargeRoom gives back the rest.
     static constexpr int64_t kKeptCapacity = int64_t{4} << 20;
+    static constexpr int64_t kArrayRoomCapacity = int64_t{16} << 20;
 
     FbxAsciiStatement() = default;
     ~FbxAsciiStatement();
@@ -87,8 +89,9 @@ public:
     void Read(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
               bool stopAtFirstMarker = false);
     void Clear();
-    // Empties a statement whose room passed kKeptCapacity and gives that room back, so
-    // that text already copied out (a large embedded file's) is not held twice.
+    // Empties a statement whose room passed kKeptCapacity and gives that room back,
+    // where its text passed half of it (text already copied out, a large embedded
+    // file's, is then not held twice) or the room passed kArrayRoomCapacity.
     void ReleaseLargeRoom();
 
     char* Text() { return mText.get(); }
@@ -194,8 +197,8 @@ private:
 
 // Parses the block at `start` into the sink; false when the file ends inside the block
 // (the sink has seen what was there). A statement given is the gathering buffer, kept
-// by the caller across blocks so that its room is made once (room made for a block past
-// kKeptCapacity goes back once it is parsed); null gathers into one of the call's own.
+// by the caller across blocks so that its room is made once (a large block's room goes
+// back once it is parsed: ReleaseLargeRoom); null gathers into one of the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
                        FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
 
