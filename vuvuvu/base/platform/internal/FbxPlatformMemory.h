@@ -131,6 +131,9 @@ struct HeapRoom {
 // MeasureMappedArena: they share the buffers that read the list of mappings and what
 // of it is resident.
 HeapRoom TrimHeap();
+// Of a held heap's main arena: its free room now (free chunks and the top), without
+// giving any back. Any thread may ask: glibc walks the free chunks under the arena's lock.
+size_t HeapFreeRoom();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
 // What the arena may grow by, past the chunk it was asked for, when it grows to make
