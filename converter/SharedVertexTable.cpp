@@ -76,7 +76,7 @@ SharedVertexTable::SharedVertexTable() : mFreeRoom(&vuvuvu::FbxHeapFreeRoom) {}
 
 void SharedVertexTable::Grow(size_t size) {
     const size_t bytes = size * sizeof(uint64_t);
-    const bool whole = (mSlots.empty() && bytes >= vuvuvu::kFbxLargeBlockBytes) || mFreeRoom() < bytes;
+    const bool whole = (mSlots.empty() && bytes >= vuvuvu::kFbxLargeBlockBytes) || mFreeRoom() < bytes / 2;
     SlotBlocks slots(size, whole ? SlotBlocks::Form::eWhole : SlotBlocks::Form::eBlocks);
     const size_t mask = size - 1;
     for (size_t at = 0; at < mSlots.size(); ++at) {

@@ -70,13 +70,15 @@ private:
     void Grow(size_t size);
 
     // Zeroed slots, reached in blocks of 2^16 (a smaller table in one block of its size).
-    // Where the heap holds free room for all of them (what the meshes gave back), each
-    // block is made on its own, below the size the heap maps by itself once held to
-    // memory lines (1 MiB, vuvuvu::FbxHoldHeapToLines), and takes that room before the
-    // system's. Any other table takes one block: given back to the system when the
-    // table grows or ends, where blocks would have grown the heap for good. A table
-    // made from empty at the size that gets large pages (kFbxLargeBlockBytes) takes one
-    // block too: probes spread over it then rarely miss the TLB.
+    // Where the heap holds free room for half of them or more (what the meshes and the
+    // table's smaller sizes gave back), each block is made on its own, below the size
+    // the heap maps by itself once held to memory lines (1 MiB,
+    // vuvuvu::FbxHoldHeapToLines), and takes that room before the system's: the heap
+    // grows by half the slots at most. Any other table takes one block, given back to
+    // the system when the table grows or ends: blocks would grow the heap by more, and
+    // it keeps that room once they are freed. A table made from empty at the size that
+    // gets large pages (kFbxLargeBlockBytes) takes one block too: probes spread over it
+    // then rarely miss the TLB.
     class SlotBlocks {
     public:
         enum class Form { eWhole, eBlocks };

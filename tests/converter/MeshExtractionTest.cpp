@@ -441,7 +441,7 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
 }
 
 // A table finds every record it took, across its slot blocks' edges and whatever
-// form each growth takes: blocks of their own where the heap holds their room free,
+// form each growth takes: blocks of their own where the heap holds enough room free,
 // one block where it does not, and the one or the other growth by growth. Each is
 // grown from its smallest size, and made whole up front (4 MiB of slots, where it
 // takes one block) before it grows.
