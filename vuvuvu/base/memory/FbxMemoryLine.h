@@ -101,7 +101,8 @@ bool FbxHeapHeldToLines();
 
 // Where lines hold the heap, the room its arena holds free now (blocks freed and kept
 // for reuse, and its top), which blocks under 1 MiB take before the arena grows; 0
-// elsewhere. Its cost grows with the free blocks: an occasional question.
+// elsewhere. Arenas threads made before the heap was held add theirs. Its cost grows
+// with the free blocks: an occasional question.
 size_t FbxHeapFreeRoom();
 
 // The bytes the process holds resident now, all it holds counted (code, stacks, the
