@@ -7,6 +7,7 @@
 
 #include "converter/ExtractionError.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace tarvik {
 
@@ -71,8 +72,11 @@ void SharedVertexTable::SlotBlocks::swap(SlotBlocks& other) noexcept {
     std::swap(mSize, other.mSize);
 }
 
+SharedVertexTable::SharedVertexTable() : mFreeRoom(&vuvuvu::FbxHeapFreeRoom) {}
+
 void SharedVertexTable::Grow(size_t size) {
-    const bool whole = mSlots.empty() && size * sizeof(uint64_t) >= vuvuvu::kFbxLargeBlockBytes;
+    const size_t bytes = size * sizeof(uint64_t);
+    const bool whole = (mSlots.empty() && bytes >= vuvuvu::kFbxLargeBlockBytes) || mFreeRoom() < bytes / 2;
     SlotBlocks slots(size, whole ? SlotBlocks::Form::eWhole : SlotBlocks::Form::eBlocks);
     const size_t mask = size - 1;
     for (size_t at = 0; at < mSlots.size(); ++at) {

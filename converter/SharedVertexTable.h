@@ -14,6 +14,12 @@ namespace tarvik {
 
 class SharedVertexTable {
 public:
+    // The room the heap holds free, which the table asks as it grows
+    // (vuvuvu::FbxHeapFreeRoom unless given).
+    using FreeRoom = size_t (*)();
+    SharedVertexTable();
+    explicit SharedVertexTable(FreeRoom freeRoom) : mFreeRoom(freeRoom) {}
+
     // A candidate's hash, taken once. Prepare also loads the slot its probe starts
     // at, so that a caller preparing a group of candidates before finding them has
     // their slots in cache by then; the table may grow in between.
@@ -64,12 +70,15 @@ private:
     void Grow(size_t size);
 
     // Zeroed slots, reached in blocks of 2^16 (a smaller table in one block of its size).
-    // A table made from empty at the size that gets large pages (kFbxLargeBlockBytes)
-    // takes them in one block: probes spread over it then rarely miss the TLB. Any
-    // other takes each block on its own, below the size the heap maps by itself once
-    // held to memory lines (1 MiB, vuvuvu::FbxHoldHeapToLines): grown late in the
-    // pass, its slots take the room the heap holds free (what the meshes gave back)
-    // before the system's.
+    // Where the heap holds free room for half of them or more (what the meshes and the
+    // table's smaller sizes gave back), each block is made on its own, below the size
+    // the heap maps by itself once held to memory lines (1 MiB,
+    // vuvuvu::FbxHoldHeapToLines), and takes that room before the system's: the heap
+    // grows by half the slots at most. Any other table takes one block, given back to
+    // the system when the table grows or ends: blocks would grow the heap by more, and
+    // it keeps that room once they are freed. A table made from empty at the size that
+    // gets large pages (kFbxLargeBlockBytes) takes one block too: probes spread over it
+    // then rarely miss the TLB.
     class SlotBlocks {
     public:
         enum class Form { eWhole, eBlocks };
@@ -102,6 +111,7 @@ private:
     // without hashing again. The size is a power of two, at most 2^32.
     SlotBlocks mSlots;
     size_t mFilled = 0;
+    FreeRoom mFreeRoom;
 };
 
 }  // namespace tarvik

@@ -440,27 +440,43 @@ TEST(SharedVertexTable, FloatsCompareAsNumbers) {
     EXPECT_EQ(vertices.size(), 5u + 2999u);
 }
 
-// A table of many slot blocks finds every record it took, across the blocks' edges:
-// one grown from its smallest size, and one made whole up front (4 MiB of slots,
-// where it takes one block) that then grows into blocks of its own.
+// A table finds every record it took, across its slot blocks' edges and whatever
+// form each growth takes: blocks of their own where the heap holds enough room free,
+// one block where it does not, and the one or the other growth by growth. Each is
+// grown from its smallest size, and made whole up front (4 MiB of slots, where it
+// takes one block) before it grows.
+size_t AllTheRoom() {
+    return SIZE_MAX;
+}
+size_t NoRoom() {
+    return 0;
+}
+size_t RoomEveryOtherTime() {
+    static bool room = false;
+    room = !room;
+    return room ? SIZE_MAX : 0;
+}
+
 TEST(SharedVertexTable, ATableOfManyBlocksFindsEveryRecord) {
     struct Case {
         size_t reserved;
         int records;
     };
-    for (const Case& c : {Case{0, 100000}, Case{140000, 270000}}) {
-        LargeList<ModelVertex> vertices;
-        SharedVertexTable table;
-        table.Reserve(c.reserved);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int i = 0; i < c.records; ++i) {
-                ModelVertex v;
-                v.position[0] = float(i);
-                ASSERT_EQ(table.FindOrAppend(vertices, v), i) << c.reserved << " " << pass;
+    for (SharedVertexTable::FreeRoom freeRoom : {&AllTheRoom, &NoRoom, &RoomEveryOtherTime}) {
+        for (const Case& c : {Case{0, 100000}, Case{140000, 270000}}) {
+            LargeList<ModelVertex> vertices;
+            SharedVertexTable table(freeRoom);
+            table.Reserve(c.reserved);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < c.records; ++i) {
+                    ModelVertex v;
+                    v.position[0] = float(i);
+                    ASSERT_EQ(table.FindOrAppend(vertices, v), i) << c.reserved << " " << pass;
+                }
             }
+            EXPECT_EQ(vertices.size(), size_t(c.records)) << c.reserved;
+            EXPECT_GE(table.Bytes(), uint64_t(2) * c.records * sizeof(uint64_t)) << c.reserved;
         }
-        EXPECT_EQ(vertices.size(), size_t(c.records)) << c.reserved;
-        EXPECT_GE(table.Bytes(), uint64_t(2) * c.records * sizeof(uint64_t)) << c.reserved;
     }
 }
 

@@ -474,6 +474,10 @@ bool FbxHeapHeldToLines() {
     return memory_line::gHeapHeld.load(std::memory_order_relaxed);
 }
 
+size_t FbxHeapFreeRoom() {
+    return FbxHeapHeldToLines() ? platform::HeapFreeRoom() : 0;
+}
+
 int64_t FbxProcessResidentBytes() {
     return platform::ResidentBytes();
 }

@@ -28,6 +28,7 @@
 // freed under it. A program that routes its own operator new through the library (vuvuvu::program) has
 // the line count that too.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vuvuvu {
@@ -97,6 +98,12 @@ bool FbxHoldHeapToLines();
 
 // Whether FbxHoldHeapToLines has set the heap, so that lines hold it.
 bool FbxHeapHeldToLines();
+
+// Where lines hold the heap, the room its arena holds free now (blocks freed and kept
+// for reuse, and its top), which blocks under 1 MiB take before the arena grows; 0
+// elsewhere. Arenas threads made before the heap was held add theirs. Its cost grows
+// with the free blocks: an occasional question.
+size_t FbxHeapFreeRoom();
 
 // The bytes the process holds resident now, all it holds counted (code, stacks, the
 // heap, the system's libraries), or 0 where the system does not tell: where lines

@@ -676,6 +676,10 @@ HeapRoom TrimHeap() {
     return {info.arena - info.fordblks, info.fordblks};
 }
 
+size_t HeapFreeRoom() {
+    return mallinfo2().fordblks;
+}
+
 BlockPlace PlaceOf(void* block, size_t capacity, bool arenaMapped) {
     if (MappedByItself(capacity)) return BlockPlace::Apart;
     if (arenaMapped || LiesBelowBreak(block, capacity)) return BlockPlace::Arena;
@@ -700,6 +704,9 @@ size_t MappedArenaBlockSlack() {
 }
 HeapRoom TrimHeap() {
     return {};
+}
+size_t HeapFreeRoom() {
+    return 0;
 }
 uintptr_t HeapBreak() {
     return 0;

@@ -131,6 +131,10 @@ struct HeapRoom {
 // MeasureMappedArena: they share the buffers that read the list of mappings and what
 // of it is resident.
 HeapRoom TrimHeap();
+// Of a held heap: the free room of its arena now (free chunks and the top), without
+// giving any back; with the arenas' threads made before the heap was held, theirs too.
+// Any thread may ask: glibc walks the free chunks under each arena's lock.
+size_t HeapFreeRoom();
 // The program break: the arena's end, the most of it that can be resident.
 uintptr_t HeapBreak();
 // What the arena may grow by, past the chunk it was asked for, when it grows to make
