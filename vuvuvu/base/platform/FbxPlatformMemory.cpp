@@ -714,8 +714,14 @@ ArenaMeasure MeasureMappedArena() {
     return {blocks, blocks + info.fsmblks + info.keepcost + (inBins < binEnds ? inBins : binEnds)};
 }
 
-size_t MappedArenaBlockSlack() {
-    return 3 * PageBytes();
+PageSpan ArenaBlockPages(void* block, size_t capacity) {
+    // The chunk's header before the block, and past it the next chunk's header and the
+    // links glibc writes there when it is the rest of a free chunk the block was cut from.
+    constexpr size_t kBefore = 2 * kSizeField, kAfter = 6 * sizeof(size_t);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const size_t page = PageBytes();
+    const uintptr_t end = start + capacity + kAfter;
+    return {(start - kBefore) / page, (end - 1) / page};
 }
 
 uintptr_t HeapBreak() {
@@ -755,8 +761,9 @@ bool ArenaGrowsByMapping() {
 ArenaMeasure MeasureMappedArena() {
     return {};
 }
-size_t MappedArenaBlockSlack() {
-    return 0;
+PageSpan ArenaBlockPages(void* block, size_t capacity) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    return {start / PageBytes(), (start + capacity) / PageBytes()};
 }
 HeapRoom TrimHeap() {
     return {};

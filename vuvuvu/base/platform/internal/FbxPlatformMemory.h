@@ -118,9 +118,13 @@ struct ArenaMeasure {
 // line calls it under its measuring lock, or as it opens, while no other line can be
 // open.
 ArenaMeasure MeasureMappedArena();
-// What making a block in an arena that grows by mappings can make resident past the
-// block's cost: the pages its ends and the next chunk's header touch.
-size_t MappedArenaBlockSlack();
+// The pages, by number (address / PageBytes()), from the first to the last, that making
+// a block of an arena, which can hold `capacity` bytes, can write: the block, its chunk's
+// header and the next chunk's, with the links of the free chunk it was cut from.
+struct PageSpan {
+    uintptr_t first = 0, last = 0;
+};
+PageSpan ArenaBlockPages(void* block, size_t capacity);
 
 // Of a held heap's main arena: what it holds for sure, its blocks (with what the
 // system holds resident in the heaps of arenas threads made before the heap was held,
