@@ -161,7 +161,7 @@ void MarkNewBlock(void* block, size_t capacity, bool holdsHeap, size_t charged, 
         if (byCost) {
             memory_line::Hold(cost);
         } else if (charged) {
-            memory_line::NoteArenaBlock(cost);
+            memory_line::NoteArenaBlock(block, capacity);
         }
         if (charged) memory_line::Unreserve(charged);
     }

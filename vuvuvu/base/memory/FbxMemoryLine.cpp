@@ -52,6 +52,18 @@ constinit std::atomic<bool> gArenaMapped{false};
 constinit std::atomic<int64_t> gArenaHeldAtOpen{0};
 constinit std::atomic<int64_t> gArenaMeasured{0};
 constinit std::atomic<int64_t> gArenaUnmeasured{0};
+// Pages a block made in such an arena was noted on since the last trim (number + 1, 0
+// for none), one slot for the pages of a number modulo their count: a block on such a
+// page adds nothing resident, the page counted already (unmeasured, or by the measure
+// since), so that blocks cut one after another from the same pages count those pages
+// once rather than each block its own pages. Only a trim gives a page back.
+constexpr size_t kNotedPages = 512;
+constinit std::atomic<uintptr_t> gNotedPages[kNotedPages]{};
+
+void ForgetNotedPages() {
+    for (std::atomic<uintptr_t>& slot : gNotedPages) slot.store(0, std::memory_order_relaxed);
+}
+
 // Held, where the arena grows by mappings, to check the bound or measure the arena:
 // a check never sees a measure halfway.
 constinit std::mutex gMeasuring;
@@ -70,11 +82,13 @@ int64_t ArenaGrowth(bool mapped) {
     return gFreeAtOpen.load(std::memory_order_relaxed) + (now > then ? int64_t(now - then) : 0);
 }
 
-// Measures an arena that grows by mappings, gMeasuring held. What was noted before
-// the measure began, it shows; what is noted while it runs stays unmeasured.
+// Measures an arena that grows by mappings, gMeasuring held, giving its free pages
+// back. What was noted before the measure began, it shows; what is noted while it
+// runs stays unmeasured.
 void MeasureArena() {
     const int64_t noted = gArenaUnmeasured.load(std::memory_order_acquire);
     gArenaMeasured.store(int64_t(platform::MeasureMappedArena().resident), std::memory_order_relaxed);
+    ForgetNotedPages();
     gArenaUnmeasured.fetch_sub(noted, std::memory_order_release);
 }
 
@@ -350,8 +364,21 @@ void FollowMappedArena() {
     MeasureArena();
 }
 
-void NoteArenaBlock(size_t cost) {
-    NoteUnmeasured(int64_t(cost + platform::MappedArenaBlockSlack()));
+void NoteArenaBlock(void* block, size_t capacity) {
+    if (!gArenaMapped.load(std::memory_order_relaxed)) return;
+    const platform::PageSpan span = platform::ArenaBlockPages(block, capacity);
+    const auto noted = [](uintptr_t page) {
+        return gNotedPages[page % kNotedPages].load(std::memory_order_relaxed) == page + 1;
+    };
+    const bool firstNoted = noted(span.first);
+    const bool lastNoted = span.last != span.first && noted(span.last);
+    const uintptr_t pages = span.last - span.first + 1 - (firstNoted ? 1 : 0) - (lastNoted ? 1 : 0);
+    if (pages == 0) return;
+    gArenaUnmeasured.fetch_add(int64_t(pages * platform::PageBytes()), std::memory_order_release);
+    // Marked after they are counted: another thread that finds them marked counts
+    // nothing for them.
+    gNotedPages[span.first % kNotedPages].store(span.first + 1, std::memory_order_relaxed);
+    gNotedPages[span.last % kNotedPages].store(span.last + 1, std::memory_order_relaxed);
 }
 
 void NoteArenaFree(size_t charge) {
@@ -433,6 +460,7 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gArenaHeldAtOpen.store(int64_t(arena.held), std::memory_order_relaxed);
     memory_line::gArenaMeasured.store(int64_t(arena.resident), std::memory_order_relaxed);
     memory_line::gArenaUnmeasured.store(0, std::memory_order_relaxed);
+    memory_line::ForgetNotedPages();
     memory_line::EndChange(LineState::Open);
     mOpen = true;
 }

@@ -494,23 +494,33 @@ struct ClassReader {
     // Of the main arena (the first listed), and of the others together, with the
     // heaps glibc mapped for those.
     ArenaMeasure main, others;
-    size_t mainSystem = 0, otherHeaps = 0;
-    // Of the arena being read: its size, its free bytes and what the trim gave back.
-    size_t system = 0, fast = 0, rest = 0, givenBack = 0;
+    size_t mainSystem = 0, mainTop = 0, otherHeaps = 0;
+    // Of the arena being read: its size, its free bytes, those its size classes list
+    // (all but the top) and what the trim gave back.
+    size_t system = 0, fast = 0, rest = 0, listed = 0, givenBack = 0;
 
     void Take(const char* bytes, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            if (bytes[i] != '\n') {
-                if (length < sizeof line) line[length] = bytes[i];
-                ++length;
-                continue;
-            }
-            if (length > sizeof line) {
-                failed = true;
+        while (size > 0) {
+            const auto* end = static_cast<const char*>(std::memchr(bytes, '\n', size));
+            const size_t part = end ? size_t(end - bytes) : size;
+            if (length == 0 && end) {
+                // A whole line in the bytes: read where it lies.
+                Line(std::string_view(bytes, part));
             } else {
-                Line(std::string_view(line, length));
+                if (length + part <= sizeof line) std::memcpy(line + length, bytes, part);
+                length += part;
+                if (end) {
+                    if (length > sizeof line) {
+                        failed = true;
+                    } else {
+                        Line(std::string_view(line, length));
+                    }
+                    length = 0;
+                }
             }
-            length = 0;
+            if (!end) break;
+            bytes += part + 1;
+            size -= part + 1;
         }
     }
 
@@ -518,15 +528,19 @@ struct ClassReader {
         if (line.starts_with("<heap ")) {
             inHeap = true;
             system = fast = rest = SIZE_MAX;
-            givenBack = 0;
+            listed = givenBack = 0;
         } else if (line == "</malloc>") {
             ended = true;
         } else if (!inHeap) {
             return;
         } else if (line.starts_with("  <size ") || line.starts_with("  <unsorted ")) {
             const size_t total = Field(line, "total=\""), count = Field(line, "count=\"");
-            if (total == SIZE_MAX || count == SIZE_MAX || count > SIZE_MAX / keeps) failed = true;
-            if (!failed && total > count * keeps) givenBack += total - count * keeps;
+            if (total == SIZE_MAX || count == SIZE_MAX || count > SIZE_MAX / keeps ||
+                total > SIZE_MAX - listed)
+                failed = true;
+            if (failed) return;
+            listed += total;
+            if (total > count * keeps) givenBack += total - count * keeps;
         } else if (line.starts_with("<total type=\"fast\"")) {
             fast = Field(line, "size=\"");
         } else if (line.starts_with("<total type=\"rest\"")) {
@@ -543,7 +557,11 @@ struct ClassReader {
                 failed = true;
                 return;
             }
-            if (heaps == 0) mainSystem = system;
+            if (heaps == 0) {
+                mainSystem = system;
+                // Listed sizes carry flag bits: what is left is the top, or a little less.
+                mainTop = fast + rest > listed ? fast + rest - listed : 0;
+            }
             ArenaMeasure& arena = heaps == 0 ? main : others;
             arena.held += system - fast - rest;
             arena.resident += system - givenBack;
@@ -563,30 +581,62 @@ ssize_t TakeInfo(void* reader, const char* bytes, size_t size) {
 bool ReadClasses(ClassReader& reader) {
     FILE* file = fopencookie(&reader, "w", {nullptr, &TakeInfo, nullptr, nullptr});
     if (!file) return false;
-    // Unbuffered: the list goes straight to the reader, no buffer of the C library's.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    // A buffer of the process's, not one the C library would make: the list reaches the
+    // reader a buffer at a time.
+    static char buffer[16384];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
     const bool listed = malloc_info(0, file) == 0 && std::fflush(file) == 0;
     std::fclose(file);
     return listed && !reader.failed && reader.ended && !reader.inHeap && reader.heaps > 0;
 }
 
-// Measures the main arena by size class, as malloc_info lists them; the other
-// arenas' heaps by what the system holds resident where every one is found (their
-// free chunks' pricing would count again what the process held when a line opened),
-// else by size class too. False, `out` unset, where the list cannot be had whole.
-bool MeasureByClass(ArenaMeasure& out, ClassReader& reader) {
-    if (!ReadClasses(reader)) return false;
+// The main arena by size class, as malloc_info lists them, with the other arenas'
+// heaps by what the system holds resident where every one is found in the list of
+// mappings (their free chunks' pricing would count again what the process held when
+// a line opened), else by size class too. The list of mappings is read once, and
+// only where there are other arenas; `found` tells how many heaps it showed.
+ArenaMeasure Measured(const ClassReader& reader, int* found = nullptr) {
     ArenaMeasure measure = reader.main;
     OtherHeaps others;
-    if (reader.heaps > 1 && MeasureOtherHeaps(others) && size_t(others.found) == reader.otherHeaps) {
+    const bool read = reader.heaps > 1 && MeasureOtherHeaps(others);
+    if (found) *found = read ? others.found : 0;
+    if (read && size_t(others.found) == reader.otherHeaps) {
         measure.held += others.resident;
         measure.resident += others.resident;
     } else {
         measure.held += reader.others.held;
         measure.resident += reader.others.resident;
     }
-    out = measure;
-    return true;
+    return measure;
+}
+
+// glibc gives no top of an arena it maps back to the system: a block is made of the
+// whole top but a minimal chunk, its whole pages given back, and freed, so that the top
+// holds its first page and the one its rest is on, as a free chunk the trim went
+// through does. Answers the size of the top so given back: 0 where the block was not
+// the top's (glibc's own size of the top, read while the block is held, shows it;
+// another thread may make a block meanwhile), but a free chunk's, which the trim
+// passed already, or a mapping of its own. A top of a few pages is left as it is.
+size_t GiveBackTop() {
+    const size_t top = mallinfo2().keepcost;
+    if (top < 4 * PageBytes()) return 0;
+    void* block = std::malloc(top - 2 * kLeastChunk);
+    if (!block) return 0;
+    const size_t capacity = malloc_usable_size(block);
+    bool wasTop = false;
+    if (!MappedByItself(capacity)) {
+        wasTop = mallinfo2().keepcost == top - ChunkOf(capacity);
+        // Counted as given back only where the system took the advice: it refuses it
+        // over the system's huge pages (glibc.malloc.hugetlb=2 where some are set aside).
+        const uintptr_t page = PageBytes();
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + capacity) & ~(page - 1);
+        const bool advised =
+            end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0;
+        wasTop = wasTop && advised;
+    }
+    std::free(block);
+    return wasTop ? top : 0;
 }
 
 }  // namespace
@@ -642,9 +692,18 @@ bool ArenaGrowsByMapping() {
 
 ArenaMeasure MeasureMappedArena() {
     malloc_trim(0);
-    ArenaMeasure byClass;
     ClassReader reader;
-    if (MeasureByClass(byClass, reader)) return byClass;
+    if (ReadClasses(reader)) {
+        ArenaMeasure measure = Measured(reader);
+        // Given back, the top counts as a free chunk the trim went through, else whole;
+        // the list's top, where another thread made a block of it since, no more than
+        // what was given back.
+        const size_t givenBack = std::min(GiveBackTop(), reader.mainTop);
+        const size_t keeps = FreeChunkKeeps();
+        const size_t pastEnds = givenBack > keeps ? givenBack - keeps : 0;
+        if (measure.resident >= pastEnds) measure.resident -= pastEnds;
+        return measure;
+    }
     const struct mallinfo2 info = mallinfo2();
     // The trim leaves each free chunk in a bin the pages at its two ends, which it may
     // share with its neighbours: of its bytes, those on them at most. It leaves the
@@ -655,8 +714,14 @@ ArenaMeasure MeasureMappedArena() {
     return {blocks, blocks + info.fsmblks + info.keepcost + (inBins < binEnds ? inBins : binEnds)};
 }
 
-size_t MappedArenaBlockSlack() {
-    return 3 * PageBytes();
+PageSpan ArenaBlockPages(void* block, size_t capacity) {
+    // The chunk's header before the block, and past it the next chunk's header and the
+    // links glibc writes there when it is the rest of a free chunk the block was cut from.
+    constexpr size_t kBefore = 2 * kSizeField, kAfter = 6 * sizeof(size_t);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const size_t page = PageBytes();
+    const uintptr_t end = start + capacity + kAfter;
+    return {(start - kBefore) / page, (end - 1) / page};
 }
 
 uintptr_t HeapBreak() {
@@ -667,11 +732,12 @@ HeapRoom TrimHeap() {
     malloc_trim(0);
     // Where threads made other arenas before the heap was held, the main arena's own
     // free room (a block in those turns a line to the measured bound, PlaceOf).
-    OtherHeaps others;
-    ArenaMeasure measure;
     ClassReader reader;
-    if (MeasureOtherHeaps(others) && others.found > 0 && MeasureByClass(measure, reader))
-        return {measure.held, reader.mainSystem - reader.main.held};
+    if (ReadClasses(reader) && reader.heaps > 1) {
+        int found = 0;
+        const ArenaMeasure measure = Measured(reader, &found);
+        if (found > 0) return {measure.held, reader.mainSystem - reader.main.held};
+    }
     const struct mallinfo2 info = mallinfo2();
     return {info.arena - info.fordblks, info.fordblks};
 }
@@ -699,8 +765,9 @@ bool ArenaGrowsByMapping() {
 ArenaMeasure MeasureMappedArena() {
     return {};
 }
-size_t MappedArenaBlockSlack() {
-    return 0;
+PageSpan ArenaBlockPages(void* block, size_t capacity) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    return {start / PageBytes(), (start + capacity) / PageBytes()};
 }
 HeapRoom TrimHeap() {
     return {};

@@ -92,10 +92,11 @@ bool ArenaMapped();
 // charge of Reserve is taken back. Once only; slow (it measures the arena).
 void FollowMappedArena();
 // Where the arena grows by mappings, which the break does not show, what may have
-// become resident since it was last measured: a block of `cost` bytes made in it
-// under a charge of Reserve (told before the charge is taken back), or one charged
-// `charge` freed there (told after it is freed), whose pages stay.
-void NoteArenaBlock(size_t cost);
+// become resident since it was last measured: a block made in it, which can hold
+// `capacity` bytes, under a charge of Reserve (told before the charge is taken back),
+// by the pages it can have written that no block noted since the last trim wrote, or
+// one charged `charge` freed there (told after it is freed), whose pages stay.
+void NoteArenaBlock(void* block, size_t capacity);
 void NoteArenaFree(size_t charge);
 // Adds, or takes off, a block that counts by its cost (placed apart from the arena).
 void Hold(size_t cost);

@@ -103,20 +103,28 @@ struct ArenaMeasure {
     // What it holds for sure: its blocks, and what the system holds resident in the
     // other arenas' heaps where they are found (else their blocks).
     size_t held = 0;
-    // The most of it that can be resident: its blocks, its top (glibc keeps the top
-    // of such an arena whole) and, of each free chunk, its bytes on the pages at its
-    // two ends; of the other arenas' heaps where found, what the system holds resident.
+    // The most of it that can be resident: its blocks, its top and, of each free chunk,
+    // its bytes on the pages at its two ends; of the other arenas' heaps where found,
+    // what the system holds resident. The top counts as a free chunk where its pages
+    // were given back, else whole.
     size_t resident = 0;
 };
-// Gives the free pages of a held heap's arena back to the system and measures it.
-// Slow: glibc walks its free chunks for both. One call at a time in the process, with
-// TrimHeap (they read the list of mappings and what of it is resident into buffers
-// of the process): a line calls it under its measuring lock, or as it opens, while
-// no other line can be open.
+// Gives the free pages of a held heap's arena back to the system, the top's included
+// (glibc gives no top of a mapped arena back itself), and measures it. Slow: glibc's
+// trim takes a call to the system for each free chunk of every arena, and glibc walks
+// them all again for its list of size classes; the list of mappings is read where
+// there are other arenas. One call at a time in the process, with TrimHeap (they read
+// the list of mappings and what of it is resident into buffers of the process): a
+// line calls it under its measuring lock, or as it opens, while no other line can be
+// open.
 ArenaMeasure MeasureMappedArena();
-// What making a block in an arena that grows by mappings can make resident past the
-// block's cost: the pages its ends and the next chunk's header touch.
-size_t MappedArenaBlockSlack();
+// The pages, by number (address / PageBytes()), from the first to the last, that making
+// a block of an arena, which can hold `capacity` bytes, can write: the block, its chunk's
+// header and the next chunk's, with the links of the free chunk it was cut from.
+struct PageSpan {
+    uintptr_t first = 0, last = 0;
+};
+PageSpan ArenaBlockPages(void* block, size_t capacity);
 
 // Of a held heap's main arena: what it holds for sure, its blocks (with what the
 // system holds resident in the heaps of arenas threads made before the heap was held,
