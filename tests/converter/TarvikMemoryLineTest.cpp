@@ -26,7 +26,7 @@ TEST(TarvikMemoryLine, AReadThatBuildsPastItFailsWithNothingWritten) {
     vuvuvu::testing_support::TempFolder folder;
     // 412 KB: a line of about 265 MiB, and some 280 MiB of texts once every one of the
     // 1,100 nodes holds its copies of the template's 64 texts of 4 KiB.
-    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxhostile.py\" " +
+    const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxhostile.py\" " +
                               ShellQuoted(folder.Path().string()) + " templated_nodes.fbx";
     ASSERT_EQ(std::system(write.c_str()), 0);
     const ProgramRun run = RunTarvik(folder.Path(), {"templated_nodes.fbx"});
@@ -44,7 +44,8 @@ TEST(TarvikMemoryLine, AReadThatBuildsPastItFailsWithNothingWritten) {
 
 // A small valid scene (a 4 x 4 grid of the converter's bench) in a fresh folder.
 std::string WriteSmallScene(const vuvuvu::testing_support::TempFolder& folder) {
-    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxconverter.py\" --bench triangles " +
+    const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR
+                              "/fbxconverter.py\" --bench triangles " +
                               ShellQuoted(folder.File("in.fbx")) + " 4 4";
     return std::system(write.c_str()) == 0 ? "in.fbx" : "";
 }
@@ -114,7 +115,8 @@ TEST(TarvikMemoryLimit, TheSmallestValueTakenConvertsTheExample) {
 // scope) into the folder.
 bool WriteScene(const vuvuvu::testing_support::TempFolder& folder, const std::string& name,
                 const std::string& expression) {
-    const std::string write = "python3 -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
+    const std::string write = "\"" VUVUVU_PYTHON
+                              "\" -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
                               "'); from fbxhostile import *; sys.stdout.buffer.write(" +
                               expression + ")\" > " + ShellQuoted(folder.File(name));
     return std::system(write.c_str()) == 0;
@@ -189,7 +191,7 @@ TEST(TarvikMemoryLine, ARefusalNamesWhatItWasReadingOrBuilding) {
 // written, or converts with the video whole beside it; none converts without it.
 TEST(TarvikMemoryLine, AnEmbeddedFileTheLineRefusesFailsTheRead) {
     vuvuvu::testing_support::TempFolder folder;
-    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 8000000 " +
+    const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 8000000 " +
                               ShellQuoted(folder.Path().string()) + " media7_text.fbx";
     ASSERT_EQ(std::system(write.c_str()), 0);
     std::filesystem::rename(folder.File("media7_text.fbx"), folder.File("in.fbx"));
@@ -222,7 +224,8 @@ TEST(TarvikMemoryLine, AnEmbeddedFileTheLineRefusesFailsTheRead) {
 // a file of a kilobyte allows by default, and far less than a gigabyte.
 TEST(TarvikMemoryLimit, TheSetValueMovesTheRefusal) {
     vuvuvu::testing_support::TempFolder folder;
-    const std::string write = "python3 -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
+    const std::string write = "\"" VUVUVU_PYTHON
+                              "\" -c \"import sys; sys.path.insert(0, '" VUVUVU_FIXTURES_DIR
                               "'); from fbxsurfaces6 import steps_patch7; from fbxscenes7 import FORMS, "
                               "write_forms; sys.stdout.buffer.write(write_forms('patch', "
                               "steps_patch7((1000, 1000)), FORMS[:1]).popitem()[1])\" > " +

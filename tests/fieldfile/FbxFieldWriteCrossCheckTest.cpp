@@ -23,7 +23,7 @@ namespace {
 using namespace vuvuvu::testing;
 
 bool RunCrossCheck(const std::string& arguments) {
-    std::string command = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxcrosscheck.py\" " + arguments;
+    std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxcrosscheck.py\" " + arguments;
     return std::system(command.c_str()) == 0;
 }
 

@@ -28,7 +28,7 @@ public:
 
     // Runs the writer with extra arguments; true when it succeeded.
     static bool RunWriter(const std::string& arguments) {
-        std::string command = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxwriter.py\" " + arguments;
+        std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxwriter.py\" " + arguments;
         return std::system(command.c_str()) == 0;
     }
 

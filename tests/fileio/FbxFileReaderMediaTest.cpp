@@ -154,9 +154,6 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
     fs::create_directories(folder);
     // Three chunks, the last a short one.
     constexpr size_t kBytes = 2100000;
-    const std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " + std::to_string(kBytes) +
-                              " '" + folder.string() + "'";
-    ASSERT_EQ(std::system(write.c_str()), 0);
     const std::pair<const char*, const char*> cases[] = {
         {"media7_text", "big.mov"},
         {"media6_text", "big.mov"},
@@ -164,6 +161,11 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
         {"template7_text", "templates/pkg/Big.template"},
         {"template6_text", "templates/pkg/Big.template"},
     };
+    // The cases' scenes alone.
+    std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " +
+                        std::to_string(kBytes) + " '" + folder.string() + "'";
+    for (const auto& [name, written] : cases) write += " " + std::string(name) + ".fbx";
+    ASSERT_EQ(std::system(write.c_str()), 0);
     for (const auto& [name, written] : cases) {
         SCOPED_TRACE(name);
         const fs::path scene = folder / (std::string(name) + ".fbx");
@@ -207,8 +209,8 @@ TEST(FbxFileReaderMediaLineTest, AGatheredFileIsHeldOnce) {
     constexpr size_t kBytes = 2100000;
     for (const auto& [size, below] : {std::pair<size_t, const char*>{kBytes, "big"}, {1000, "small"}}) {
         fs::create_directories(folder / below);
-        std::string write = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " + std::to_string(size) +
-                            " '" + (folder / below).string() + "'";
+        std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " +
+                            std::to_string(size) + " '" + (folder / below).string() + "'";
         for (const auto& [name, most] : cases) write += " " + std::string(name) + ".fbx";
         ASSERT_EQ(std::system(write.c_str()), 0);
     }

@@ -94,8 +94,8 @@ ChargedRead ReadCharged(const std::filesystem::path& path, int64_t limit = INT64
 const std::filesystem::path& HostileFormsFolder() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path written = testing::ScratchPath("read-charges");
-        const std::string command =
-            "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" \"" + written.string() + "\"";
+        const std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" \"" +
+                                    written.string() + "\"";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return written;
     }();
@@ -106,8 +106,9 @@ const std::filesystem::path& HostileFormsFolder() {
 const std::filesystem::path& TemplateFormsFolder() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path written = testing::ScratchPath("template-charges");
-        const std::string command =
-            "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" --templates \"" + written.string() + "\"";
+        const std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR
+                                    "/fbxchargeforms.py\" --templates \"" +
+                                    written.string() + "\"";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return written;
     }();
@@ -118,8 +119,9 @@ const std::filesystem::path& TemplateFormsFolder() {
 // the template forms), sorted.
 std::vector<std::string> ListedForms(const std::string& which) {
     const std::filesystem::path list = testing::ScratchPath("charge-forms" + which + ".list");
-    const std::string command = "python3 \"" VUVUVU_FIXTURES_DIR "/fbxchargeforms.py\" --list " + which +
-                                " > \"" + list.string() + "\"";
+    const std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR
+                                "/fbxchargeforms.py\" --list " +
+                                which + " > \"" + list.string() + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<std::string> names;
     std::ifstream in(list);

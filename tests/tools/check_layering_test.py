@@ -1,12 +1,34 @@
 #!/usr/bin/env python3
 """The layering check against small planted source trees, judged by the real table."""
+import contextlib
+import importlib.util
+import io
 import pathlib
-import subprocess
 import sys
 import tempfile
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "tools" / "check-layering.py"
+# The check is loaded once and run in this process: a fresh interpreter a case cost
+# ten times the check of a planted tree.
+_SPEC = importlib.util.spec_from_file_location("check_layering", SCRIPT)
+CHECK = importlib.util.module_from_spec(_SPEC)
+_SPEC.loader.exec_module(CHECK)
+
+
+def run_main(arguments):
+    """The check's exit status and standard error, as a run of the script gives them."""
+    errors = io.StringIO()
+    with contextlib.redirect_stderr(errors):
+        try:
+            code = CHECK.main(arguments)
+        except SystemExit as leaving:
+            # As the interpreter ends on it: a message is printed and exits 1.
+            code = leaving.code
+            if code is not None and not isinstance(code, int):
+                print(code, file=sys.stderr)
+                code = 1
+    return code or 0, errors.getvalue()
 
 
 def run_check(files, beside=None, accepted=None):
@@ -23,8 +45,7 @@ def run_check(files, beside=None, accepted=None):
             path.write_text(f"#pragma once\n{include}\n")
         pathlib.Path(root, "accepted.txt").write_text(accepted or "")
         options = ["--accepted", str(pathlib.Path(root, "accepted.txt"))]
-        result = subprocess.run([sys.executable, str(SCRIPT), *options, root], capture_output=True, text=True)
-        return result.returncode, result.stderr
+        return run_main([*options, root])
 
 
 class CheckLayeringTest(unittest.TestCase):
