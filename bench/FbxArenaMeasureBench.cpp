@@ -3,19 +3,24 @@
 // a line does as it opens), in a process whose threads left 0, 4, 8 and 32 arenas full
 // of free chunks before the heap was held: each thread makes pairs of blocks of 110
 // sizes from 24 bytes to 46 KiB, frees the first of each pair and keeps the second, so
-// that no free chunk joins another, then ends. The floor is the same measure with no
-// arena but the main one, in the same run; each row prints its ratio to it.
+// that no free chunk joins another, then ends. The floor is the system's part of that
+// work done the plain way, in the same child: glibc's trim, its list of size classes
+// read whole into a string, and, where there are other arenas, the list of mappings
+// read whole; each row prints the measure's and the trim's ratio to it. The rows
+// against each other show how the cost grows with the arenas.
 //
 // Each count runs in a child process of its own (the heap is held for good there):
 // the median [min, max] of 200 calls, in microseconds.
 //
 //   bench_FbxArenaMeasureBench [--calls N]
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +98,30 @@ bool LeaveFreeArenas(int arenas, int pairs) {
 struct Costs {
     double measure[3];  // median, min, max, microseconds
     double trim[3];
+    double plain[3];
 };
+
+// The floor: trim, the list of size classes, the list of mappings (where there are
+// other arenas, as the measure reads it only then), each read whole; its bytes.
+size_t PlainMeasure(bool otherArenas) {
+    malloc_trim(0);
+    char* text = nullptr;
+    size_t size = 0;
+    size_t bytes = 0;
+    if (FILE* list = open_memstream(&text, &size)) {
+        malloc_info(0, list);
+        std::fclose(list);
+        bytes += size;
+        std::free(text);
+    }
+    if (otherArenas) {
+        const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        char buffer[16384];
+        for (ssize_t got; maps >= 0 && (got = read(maps, buffer, sizeof buffer)) > 0;) bytes += size_t(got);
+        if (maps >= 0) close(maps);
+    }
+    return bytes;
+}
 
 template <typename Body>
 void Time(int calls, double (&out)[3], Body body) {
@@ -123,6 +151,7 @@ bool MeasureIn(int arenas, int pairs, int calls, Costs& costs) {
         size_t sum = 0;
         Time(calls, out.measure, [&] { sum += platform::MeasureMappedArena().resident; });
         Time(calls, out.trim, [&] { sum += platform::TrimHeap().held; });
+        Time(calls, out.plain, [&] { sum += PlainMeasure(arenas > 0); });
         if (sum == 0 || write(pipe[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
         _exit(0);
     }
@@ -142,8 +171,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--calls") == 0 && i + 1 < argc) calls = std::max(1, std::atoi(argv[++i]));
     std::printf("one measure and one trim of a held heap, %d calls each, median [min, max] microseconds\n",
                 calls);
-    std::printf("%-20s %24s %7s %24s %7s\n", "free arenas (pairs)", "measure", "/floor", "trim", "/floor");
-    Costs floor{};
+    std::printf("%-20s %24s %24s %7s %24s %7s\n", "free arenas (pairs)", "floor", "measure", "/floor", "trim",
+                "/floor");
     // Pairs as tools/malloc-sweep.py leaves them.
     const int shapes[][2] = {{0, 8}, {4, 8}, {8, 8}, {32, 2}};
     for (const auto& shape : shapes) {
@@ -152,16 +181,17 @@ int main(int argc, char** argv) {
             std::printf("%d free arenas: the child failed\n", shape[0]);
             return 1;
         }
-        if (shape[0] == 0) floor = costs;
         char label[32];
         std::snprintf(label, sizeof label, "%d (%d)", shape[0], shape[1]);
         std::printf("%-20s", label);
-        for (const auto& [cost, floorCost] :
-             {std::pair{costs.measure, floor.measure}, std::pair{costs.trim, floor.trim}}) {
-            char spread[64];
-            std::snprintf(spread, sizeof spread, "%.0f [%.0f, %.0f]", cost[0], cost[1], cost[2]);
-            std::printf(" %24s %7.2f", spread, cost[0] / floorCost[0]);
-        }
+        const auto spreadOf = [](const double(&cost)[3]) {
+            std::array<char, 64> text{};
+            std::snprintf(text.data(), text.size(), "%.0f [%.0f, %.0f]", cost[0], cost[1], cost[2]);
+            return text;
+        };
+        std::printf(" %24s", spreadOf(costs.plain).data());
+        for (const double(*cost)[3] : {&costs.measure, &costs.trim})
+            std::printf(" %24s %7.2f", spreadOf(*cost).data(), (*cost)[0] / costs.plain[0]);
         std::printf("\n");
     }
     return 0;
