@@ -52,11 +52,6 @@ bool Verified(const RecordKey& key, uint64_t offset, std::string_view line, std:
     return line.substr(text.size()) == std::string_view(expected, kCheckLength);
 }
 
-void AppendNumber(std::string& text, uint64_t number) {
-    text += ' ';
-    text += std::to_string(number);
-}
-
 }  // namespace
 
 BytesDigest::BytesDigest(const RecordKey& key) {
@@ -222,19 +217,6 @@ Identity IdentityOf(const std::string& path) {
     platform::FileStatus status;
     if (!platform::StatPathNoFollow(path.c_str(), status)) return Identity();
     return IdentityFrom(status);
-}
-
-void AppendIdentity(std::string& text, const Identity& identity) {
-    AppendNumber(text, identity.device);
-    AppendNumber(text, identity.inode);
-    if (!identity.hasBirth) {
-        text += " -";
-        return;
-    }
-    text += ' ';
-    text += std::to_string(identity.birthSeconds);
-    text += '.';
-    text += std::to_string(identity.birthNanoseconds);
 }
 
 bool Allowed::IsOutput(std::string_view name) const {

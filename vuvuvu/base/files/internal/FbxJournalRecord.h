@@ -134,8 +134,6 @@ Identity IdentityOf(const std::string& path);
 void AppendName(std::string& text, std::string_view name);
 // Sixteen lowercase hex digits, as a digest is written.
 void AppendHex(std::string& text, uint64_t number);
-// " <device> <inode> <birth>".
-void AppendIdentity(std::string& text, const Identity& identity);
 
 struct Line {
     char kind = 0;
