@@ -29,9 +29,7 @@ constexpr uint64_t kDigestDomain = ~uint64_t(0);
 
 // SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
 uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
-    unsigned char place[8];
-    for (int i = 0; i < 8; ++i) place[i] = static_cast<unsigned char>(offset >> (8 * i));
-    BytesDigest check(key, place);
+    BytesDigest check(key, offset);
     check.Add(text.data(), text.size());
     return check.Value();
 }
@@ -63,14 +61,13 @@ BytesDigest::BytesDigest(const RecordKey& key) {
     mV[3] = k1 ^ 0x7465646279746573ULL;
 }
 
-BytesDigest::BytesDigest(const RecordKey& key, const unsigned char (&first)[8]) : BytesDigest(key) {
-    Add(first, sizeof first);
+BytesDigest::BytesDigest(const RecordKey& key, uint64_t first) : BytesDigest(key) {
+    Take(first);
+    mLength = sizeof first;
 }
 
 BytesDigest BytesDigest::OfBytes(const RecordKey& key) {
-    unsigned char domain[8];
-    for (int i = 0; i < 8; ++i) domain[i] = static_cast<unsigned char>(kDigestDomain >> (8 * i));
-    return BytesDigest(key, domain);
+    return BytesDigest(key, kDigestDomain);
 }
 
 namespace {
