@@ -34,10 +34,20 @@ uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
     return check.Value();
 }
 
+// Sixteen lowercase hex digits into `out`, as a check or a digest is written.
+void PutHex(uint64_t number, char* out) {
+    for (int i = 15; i >= 0; --i, number >>= 4) out[i] = kHexDigits[number & 15];
+}
+
+// A lowercase hex digit's value; -1 for any other byte.
+int HexDigit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 // " <check>\n" into `out` (kCheckLength + 1 bytes).
 void PutCheck(uint64_t check, char* out) {
     out[0] = ' ';
-    for (int i = 16; i >= 1; --i, check >>= 4) out[i] = kHexDigits[check & 15];
+    PutHex(check, out + 1);
     out[kCheckLength] = '\n';
 }
 
@@ -195,7 +205,9 @@ void AppendName(std::string& text, std::string_view name) {
 }
 
 void AppendHex(std::string& text, uint64_t number) {
-    for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(number >> shift) & 15];
+    char digits[16];
+    PutHex(number, digits);
+    text.append(digits, sizeof digits);
 }
 
 Identity IdentityFrom(const platform::FileStatus& status) {
@@ -264,7 +276,7 @@ bool Hex(std::string_view token, uint64_t& number) {
     if (token.size() != 16) return false;
     number = 0;
     for (char c : token) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = HexDigit(c);
         if (digit < 0) return false;
         number = number << 4 | uint64_t(digit);
     }
@@ -385,8 +397,7 @@ bool IsZeros(std::string_view text) {
 bool ParseKey(std::string_view hex, RecordKey& key) {
     if (hex.size() != 2 * kKeyBytes) return false;
     for (size_t i = 0; i < hex.size(); ++i) {
-        const char c = hex[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = HexDigit(hex[i]);
         if (digit < 0) return false;
         key.bytes[i / 2] = static_cast<unsigned char>((key.bytes[i / 2] << 4) | digit);
     }
