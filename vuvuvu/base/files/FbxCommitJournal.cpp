@@ -24,12 +24,17 @@ namespace journal {
 
 namespace {
 
+// The record's folder as a path to open: "." for the working folder.
+const char* FolderToOpen(const std::string& folder) {
+    return folder.empty() ? "." : folder.c_str();
+}
+
 // The identity of `relative` below the record's folder, each part looked up without
 // following a link (a link planted in the media folder is never gone through).
 Identity IdentityBelow(const std::string& folder, const std::string& relative) {
     Identity identity;
     const char* leaf = nullptr;
-    const int at = platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), relative.c_str(), &leaf);
+    const int at = platform::OpenFolderOf(FolderToOpen(folder), relative.c_str(), &leaf);
     platform::FileStatus status;
     if (at >= 0 && platform::StatAt(at, leaf, status)) identity = IdentityFrom(status);
     platform::CloseFolder(at);
@@ -42,7 +47,7 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
                   const char* aside = nullptr) {
     platform::UndoStep step;
     step.kind = kind;
-    step.trusted = folder.empty() ? "." : folder.c_str();
+    step.trusted = FolderToOpen(folder);
     step.relative = relative.c_str();
     step.aside = aside;
     int error = 0;
@@ -57,7 +62,7 @@ class SetAsideEntries {
 public:
     explicit SetAsideEntries(const std::string& folder) : mFolder(folder) {
         const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
-            platform::OpenDirectory(folder.empty() ? "." : folder.c_str()), platform::CloseDirectory);
+            platform::OpenDirectory(FolderToOpen(folder)), platform::CloseDirectory);
         platform::DirectoryEntry entry;
         while (listing && platform::NextDirectoryEntry(listing.get(), entry)) {
             if (!EndsAsSetAside(entry.name)) continue;
@@ -234,7 +239,7 @@ enum class Bytes { eMissing, eNoted, eOther, eUnread };
 
 Bytes BytesAt(const std::string& folder, const Line& line, const RecordKey& key, int& error) {
     const char* leaf = nullptr;
-    const int at = platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), line.name.c_str(), &leaf);
+    const int at = platform::OpenFolderOf(FolderToOpen(folder), line.name.c_str(), &leaf);
     platform::FileStatus status;
     const int descriptor = at >= 0 ? platform::OpenPlainFileAt(at, leaf, status) : -1;
     error = descriptor < 0 ? platform::LastError() : 0;
@@ -349,7 +354,7 @@ bool AnyFound(const RecordRead& record, const std::string& folder, std::optional
 // is found names another when the folder moved to another file system.
 bool NamesTheFoldersDevice(const RecordRead& record, const std::string& folder) {
     platform::FileStatus status;
-    if (!platform::StatPath(folder.empty() ? "." : folder.c_str(), status)) return false;
+    if (!platform::StatPath(FolderToOpen(folder), status)) return false;
     for (const Line& line : record.lines)
         if (line.identity.present && line.identity.device == status.device) return true;
     return false;
@@ -460,8 +465,7 @@ void RollForwardByNames(const RecordRead& record, const std::string& folder, Out
         if (line.kind == 'O') {
             if (!IdentityBelow(folder, other).present) continue;
             const char* leaf = nullptr;
-            const int at =
-                platform::OpenFolderOf(folder.empty() ? "." : folder.c_str(), line.name.c_str(), &leaf);
+            const int at = platform::OpenFolderOf(FolderToOpen(folder), line.name.c_str(), &leaf);
             const platform::Naming naming =
                 at >= 0 ? platform::MoveToNameAt(at, line.other.c_str(), leaf) : platform::Naming::eRefused;
             const int error = naming == platform::Naming::eRefused ? platform::LastError() : 0;
@@ -656,7 +660,7 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
         said = std::move(outcome.Refusal());
         return Recovered::eNotPutBack;
     }
-    platform::SyncFolder(folder.empty() ? "." : folder.c_str());
+    platform::SyncFolder(FolderToOpen(folder));
     said = std::move(outcome.Notices());
     return record.committed ? Recovered::eRolledForward : Recovered::eRolledBack;
 }

@@ -29,17 +29,25 @@ constexpr uint64_t kDigestDomain = ~uint64_t(0);
 
 // SipHash-2-4 of the line's place (eight bytes, least significant first) and its text.
 uint64_t CheckOf(const RecordKey& key, uint64_t offset, std::string_view text) {
-    unsigned char place[8];
-    for (int i = 0; i < 8; ++i) place[i] = static_cast<unsigned char>(offset >> (8 * i));
-    BytesDigest check(key, place);
+    BytesDigest check(key, offset);
     check.Add(text.data(), text.size());
     return check.Value();
+}
+
+// Sixteen lowercase hex digits into `out`, as a check or a digest is written.
+void PutHex(uint64_t number, char* out) {
+    for (int i = 15; i >= 0; --i, number >>= 4) out[i] = kHexDigits[number & 15];
+}
+
+// A lowercase hex digit's value; -1 for any other byte.
+int HexDigit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 // " <check>\n" into `out` (kCheckLength + 1 bytes).
 void PutCheck(uint64_t check, char* out) {
     out[0] = ' ';
-    for (int i = 16; i >= 1; --i, check >>= 4) out[i] = kHexDigits[check & 15];
+    PutHex(check, out + 1);
     out[kCheckLength] = '\n';
 }
 
@@ -50,11 +58,6 @@ bool Verified(const RecordKey& key, uint64_t offset, std::string_view line, std:
     char expected[kCheckLength + 1];
     PutCheck(CheckOf(key, offset, text), expected);
     return line.substr(text.size()) == std::string_view(expected, kCheckLength);
-}
-
-void AppendNumber(std::string& text, uint64_t number) {
-    text += ' ';
-    text += std::to_string(number);
 }
 
 }  // namespace
@@ -68,14 +71,13 @@ BytesDigest::BytesDigest(const RecordKey& key) {
     mV[3] = k1 ^ 0x7465646279746573ULL;
 }
 
-BytesDigest::BytesDigest(const RecordKey& key, const unsigned char (&first)[8]) : BytesDigest(key) {
-    Add(first, sizeof first);
+BytesDigest::BytesDigest(const RecordKey& key, uint64_t first) : BytesDigest(key) {
+    Take(first);
+    mLength = sizeof first;
 }
 
 BytesDigest BytesDigest::OfBytes(const RecordKey& key) {
-    unsigned char domain[8];
-    for (int i = 0; i < 8; ++i) domain[i] = static_cast<unsigned char>(kDigestDomain >> (8 * i));
-    return BytesDigest(key, domain);
+    return BytesDigest(key, kDigestDomain);
 }
 
 namespace {
@@ -203,7 +205,9 @@ void AppendName(std::string& text, std::string_view name) {
 }
 
 void AppendHex(std::string& text, uint64_t number) {
-    for (int shift = 60; shift >= 0; shift -= 4) text += kHexDigits[(number >> shift) & 15];
+    char digits[16];
+    PutHex(number, digits);
+    text.append(digits, sizeof digits);
 }
 
 Identity IdentityFrom(const platform::FileStatus& status) {
@@ -222,19 +226,6 @@ Identity IdentityOf(const std::string& path) {
     platform::FileStatus status;
     if (!platform::StatPathNoFollow(path.c_str(), status)) return Identity();
     return IdentityFrom(status);
-}
-
-void AppendIdentity(std::string& text, const Identity& identity) {
-    AppendNumber(text, identity.device);
-    AppendNumber(text, identity.inode);
-    if (!identity.hasBirth) {
-        text += " -";
-        return;
-    }
-    text += ' ';
-    text += std::to_string(identity.birthSeconds);
-    text += '.';
-    text += std::to_string(identity.birthNanoseconds);
 }
 
 bool Allowed::IsOutput(std::string_view name) const {
@@ -285,7 +276,7 @@ bool Hex(std::string_view token, uint64_t& number) {
     if (token.size() != 16) return false;
     number = 0;
     for (char c : token) {
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = HexDigit(c);
         if (digit < 0) return false;
         number = number << 4 | uint64_t(digit);
     }
@@ -406,8 +397,7 @@ bool IsZeros(std::string_view text) {
 bool ParseKey(std::string_view hex, RecordKey& key) {
     if (hex.size() != 2 * kKeyBytes) return false;
     for (size_t i = 0; i < hex.size(); ++i) {
-        const char c = hex[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = HexDigit(hex[i]);
         if (digit < 0) return false;
         key.bytes[i / 2] = static_cast<unsigned char>((key.bytes[i / 2] << 4) | digit);
     }

@@ -74,8 +74,9 @@ struct RecordKey {
 class BytesDigest {
 public:
     static BytesDigest OfBytes(const RecordKey& key);
-    // Of `first`, then what is added: a line's check (CheckOf).
-    BytesDigest(const RecordKey& key, const unsigned char (&first)[8]);
+    // Of `first` (eight bytes, least significant first), then what is added: a line's
+    // check (CheckOf).
+    BytesDigest(const RecordKey& key, uint64_t first);
     void Add(const void* data, size_t size);
     uint64_t Value() const;
 
@@ -134,8 +135,6 @@ Identity IdentityOf(const std::string& path);
 void AppendName(std::string& text, std::string_view name);
 // Sixteen lowercase hex digits, as a digest is written.
 void AppendHex(std::string& text, uint64_t number);
-// " <device> <inode> <birth>".
-void AppendIdentity(std::string& text, const Identity& identity);
 
 struct Line {
     char kind = 0;
