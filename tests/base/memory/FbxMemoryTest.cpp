@@ -266,6 +266,16 @@ TEST(FbxMemory, FreeHelpersAcceptNull) {
     FbxFreeIfSet(nullptr);
 }
 
+// The runtime frees a block resized to no bytes and answers null: freed once, whether
+// that null reads as a refusal or not (the sanitizer build catches a second free).
+TEST(FbxMemory, ResizeToNoBytesFreesTheBlockOnce) {
+    void* block = FbxAllocMemory(16);
+    try {
+        FbxFreeMemory(FbxReallocMemory(block, 0));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 TEST(FbxItemArena, GrowsByAnEighthOfWhatItHolds) {
     FbxItemArena arena(48, 32);
     // reserved items after the n-th single-item request

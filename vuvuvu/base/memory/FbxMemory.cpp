@@ -59,8 +59,10 @@ void* HeapCalloc(size_t size) {
     return AskedTwice([size] { return std::calloc(1, size); });
 }
 
-// On null the block stays as it was, so the second call is the first again.
+// On null the block stays as it was, so the second call is the first again; but for no
+// bytes glibc frees the block and answers null, which a second call would free again.
 void* HeapRealloc(void* block, size_t size) {
+    if (size == 0) return std::realloc(block, size);
     return AskedTwice([block, size] { return std::realloc(block, size); });
 }
 
