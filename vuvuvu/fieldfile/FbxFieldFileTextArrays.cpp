@@ -98,16 +98,16 @@ public:
         alignas(8) char slot[8];
         if (found || (!quotedWithMore && mConvert(text, length, slot))) return;
         found = true;
-        mText = text;
-        mLength = length;
-        mQuoted = quotedWithMore;
+        foundText = text;
+        foundLength = length;
+        foundQuoted = quotedWithMore;
     }
     void SetChildOffset(int64_t) override {}
 
     bool found = false;
-    const char* mText = nullptr;
-    int64_t mLength = 0;
-    bool mQuoted = false;
+    const char* foundText = nullptr;
+    int64_t foundLength = 0;
+    bool foundQuoted = false;
 
 private:
     bool (*mConvert)(const char* text, int64_t length, void* slot);
@@ -244,7 +244,7 @@ void FbxFieldFile::NoteRefusedElement(FbxAsciiStatement& statement, TextConverte
     RefusedValueSink sink(convert.value);
     FbxAsciiParser parser;
     parser.Parse(statement, sink);
-    if (sink.found) NoteRefusedText(sink.mText, sink.mLength, sink.mQuoted);
+    if (sink.found) NoteRefusedText(sink.foundText, sink.foundLength, sink.foundQuoted);
 }
 
 void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {

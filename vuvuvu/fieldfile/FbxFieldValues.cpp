@@ -654,14 +654,26 @@ int64_t DecodedBound(int64_t textLength) {
     return textLength % 4 == 0 ? textLength / 4 * 3 : 0;
 }
 
+// The base64 text decoded into `out`, which has room for DecodedBound(textLength):
+// the bytes' length, 0 for text that is no value.
+int32_t DecodeText(const char* text, int64_t textLength, char* out) {
+    if (DecodedBound(textLength) == 0) return 0;
+    const int64_t decoded = Base64Decode(text, textLength, out, DecodedBound(textLength));
+    // A value's length is an int32_t: text that decodes past it is no value.
+    return decoded > 0 && decoded <= INT32_MAX ? int32_t(decoded) : 0;
+}
+
 }  // namespace
 
 const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) {
     if (mData) return StoredBinaryAt(i, length, complete, byteSwapped);
-    const int64_t bound = BinaryBoundAt(i, byteSwapped);
-    char* out = bound > 0 ? NewScratch(uint64_t(bound)) : nullptr;
     complete = true;
-    length = out ? CopyBinaryAt(i, out, complete, byteSwapped) : 0;
+    // The text is measured once, for the room and the decoding both.
+    const char* text = TextAt(i);
+    const int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
+    const int64_t bound = DecodedBound(textLength);
+    char* out = bound > 0 ? NewScratch(uint64_t(bound)) : nullptr;
+    length = out ? DecodeText(text, textLength, out) : 0;
     return length > 0 ? out : nullptr;
 }
 
@@ -685,11 +697,7 @@ int32_t FbxFieldValues::CopyBinaryAt(int32_t i, char* out, bool& complete, bool 
         return bytes ? length : 0;
     }
     const char* text = TextAt(i);
-    const int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
-    if (DecodedBound(textLength) == 0) return 0;
-    const int64_t decoded = Base64Decode(text, textLength, out, DecodedBound(textLength));
-    // A value's length is an int32_t: text that decodes past it is no value.
-    return decoded > 0 && decoded <= INT32_MAX ? int32_t(decoded) : 0;
+    return text ? DecodeText(text, int64_t(std::strlen(text)), out) : 0;
 }
 
 struct FbxFieldValues::StoredArray {
