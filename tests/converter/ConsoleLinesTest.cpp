@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/ConsoleLines.h"
@@ -75,7 +76,8 @@ TEST(ConsoleLines, BytesNotPrintableAsTextAreEscaped) {
 }
 
 // A line is its parts escaped one after the other, however they fall across the
-// buffer the line is written from, and a part of our own passes as it is.
+// buffer the line is written from, and a part of our own passes as it is; a note on
+// standard error the same, after "tarvik: ".
 TEST(ConsoleLines, APrintedLineIsItsPartsEscaped) {
     const std::string longPlain(700, 'p');
     std::string longHostile;
@@ -88,12 +90,19 @@ TEST(ConsoleLines, APrintedLineIsItsPartsEscaped) {
     for (const std::vector<std::string>& parts : lines) {
         std::string expected;
         for (const std::string& part : parts) expected += Escaped(part);
-        const ProgramRun run = RunInChild([&] {
+        const ProgramRun printed = RunInChild([&] {
             PrintLine({parts[0], parts[1], parts[2]});
             _exit(0);
         });
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.lines, std::vector<std::string>{expected});
+        EXPECT_EQ(printed.status, 0);
+        EXPECT_EQ(printed.lines, std::vector<std::string>{expected});
+        const ProgramRun noted = RunInChild([&] {
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            PrintNote({parts[0], parts[1], parts[2]});
+            _exit(0);
+        });
+        EXPECT_EQ(noted.status, 0);
+        EXPECT_EQ(noted.lines, std::vector<std::string>{"tarvik: " + expected});
     }
 }
 
@@ -109,6 +118,7 @@ struct HostileRun {
     Scene scene;
     int status;
     std::vector<std::string> said;  // lines the run prints
+    std::string inTheWay = "";      // a folder made before the run, in the input's folder
 };
 
 // A control byte other than a line's end, C0, DEL or C1 (in UTF-8).
@@ -135,15 +145,24 @@ std::string HostileValue(std::string text) {
     return text;
 }
 
-// The video's every name holds escape sequences and a ':', which makes it no safe file
-// name: its line quotes it.
-std::string HostileMediaName(std::string text) {
-    const std::string name = std::string(kTitle) + std::string(kColour) +
-                             "\xc2\x9b"
-                             "32ma:big.mov";
+// The video's every name holds escape sequences.
+const std::string kHostileMediaName = std::string(kTitle) + std::string(kColour) + "big.mov";
+
+std::string WithVideoNamed(std::string text, const std::string& name) {
     for (size_t at = 0; (at = text.find("big.mov", at)) != std::string::npos; at += name.size())
         text.replace(at, 7, name);
     return text;
+}
+
+std::string HostileMediaName(std::string text) {
+    return WithVideoNamed(std::move(text), kHostileMediaName);
+}
+
+// With a ':' and a C1 control too, it is no safe file name: its line quotes it.
+std::string UnsafeHostileMediaName(std::string text) {
+    return WithVideoNamed(std::move(text), std::string(kTitle) + std::string(kColour) +
+                                               "\xc2\x9b"
+                                               "32ma:big.mov");
 }
 
 std::string SceneText(Scene scene) {
@@ -178,11 +197,19 @@ TEST(ConsoleLines, NothingFromAFileOrAPathReachesTheConsoleRaw) {
         {"a media name",
          "in.fbx",
          {},
-         HostileMediaName,
+         UnsafeHostileMediaName,
          Scene::eVideo,
          0,
          {R"(Embedded file '\x1b]0;owned\x07\x1b[31m\xc2\x9b32ma:big.mov' has no safe file name and was not )"
           "extracted"}},
+        {"a media file that cannot be made",
+         "in.fbx",
+         {},
+         HostileMediaName,
+         Scene::eVideo,
+         kTarvikFailed,
+         {R"(Failed Import in.fbx: in.fbm/\x1b]0;owned\x07\x1b[31mbig.mov: Is a directory)"},
+         "in.fbm/" + kHostileMediaName},
         {"the input path and an option",
          hostilePath,
          {std::string(kColour) + "--uemodel"},
@@ -202,6 +229,7 @@ TEST(ConsoleLines, NothingFromAFileOrAPathReachesTheConsoleRaw) {
     for (const HostileRun& hostile : runs) {
         SCOPED_TRACE(hostile.what);
         const vuvuvu::testing_support::TempFolder folder;
+        if (!hostile.inTheWay.empty()) fs::create_directories(folder.Path() / hostile.inTheWay);
         if (hostile.make) {
             const std::string text = hostile.make(SceneText(hostile.scene));
             vuvuvu::testing::WriteWholeFile(folder.File(hostile.input),
