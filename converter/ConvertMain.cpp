@@ -1,7 +1,6 @@
 #include "converter/ConvertMain.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -226,13 +225,12 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
         const int64_t byDefault = RunMemoryLimit(context.options.inputBytes, 0);
         if (!counted && context.memory.Limit() < byDefault)
             context.memory.Reset(byDefault, context.memory.Spent());
-        std::fputs(counted
-                       ? "tarvik: this process's malloc is not glibc's: TARVIK_MEMORY_LIMIT bounds the "
-                         "blocks tarvik counts, not its resident size\n"
-                       : "tarvik: this process's malloc does not tell the size of a block: "
+        PrintNote({counted
+                       ? "this process's malloc is not glibc's: TARVIK_MEMORY_LIMIT bounds the "
+                         "blocks tarvik counts, not its resident size"
+                       : "this process's malloc does not tell the size of a block: "
                          "TARVIK_MEMORY_LIMIT is not held, and a value below the file's default (64 x its "
-                         "size + 256 MiB) is taken as the default\n",
-                   stderr);
+                         "size + 256 MiB) is taken as the default"});
     }
     if (memoryLine) context.memoryLine = &*memoryLine;
     // The outputs' set, whose journal notes the media the read makes too: a run killed

@@ -1,7 +1,6 @@
 #include "converter/OutputFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 
 #include "converter/ConsoleLines.h"
@@ -61,19 +60,18 @@ bool RecoverKilledCommit(const std::string& inputPath) {
             return false;
         case Recovered::eIgnored:
             // Said once: the journal's name stays taken, so the run goes without one.
-            std::fprintf(stderr, "tarvik: ignored %s: %s; converting without a journal\n",
-                         journalPath.c_str(), said.IsEmpty() ? "" : said.Text());
+            PrintNote({"ignored ", journalPath, ": ", said.IsEmpty() ? "" : said.Text(),
+                       "; converting without a journal"});
             return true;
         case Recovered::eDamaged:
             // Kept under a name no run recovers, so said once; the user's files it lists
             // are theirs to take back.
-            std::fprintf(stderr, "tarvik: %s is a damaged commit journal: %s\n", journalPath.c_str(),
-                         said.IsEmpty() ? "" : said.Text());
+            PrintNote({journalPath, " is a damaged commit journal: ", said.IsEmpty() ? "" : said.Text()});
             return true;
         default:
             // What the recovery left for the user to see: a file made since kept, one of
             // theirs found nowhere.
-            if (!said.IsEmpty()) std::fprintf(stderr, "tarvik: %s: %s\n", journalPath.c_str(), said.Text());
+            if (!said.IsEmpty()) PrintNote({journalPath, ": ", said.Text()});
             return true;
     }
 }
@@ -97,7 +95,7 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
         // The run's files stand; what they replaced and the system would not remove is
         // the user's to see.
         if (*mFiles.LeftBehind())
-            std::fprintf(stderr, "tarvik: could not remove what the run replaced: %s\n", mFiles.LeftBehind());
+            PrintNote({"could not remove what the run replaced: ", mFiles.LeftBehind()});
         return true;
     }
     const int error = mFiles.SystemError();
