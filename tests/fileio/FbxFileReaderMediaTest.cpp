@@ -145,10 +145,11 @@ TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
     }
 }
 
-// A scene whose one large embedded file (a video's content, a container's template)
-// the read gathers whole before writing it, under lines below the peak of a whole
-// read: each read either fails, leaving no media, or has the file whole. A gathering
-// the line refuses is no file to leave out of a read that succeeds.
+// A scene whose one large embedded file (a video's content, a container's template, a
+// file of the "Embedding" section) the read gathers whole before writing it, under
+// lines below the peak of a whole read: each read either fails, leaving no media, or
+// has the file whole. A gathering the line refuses is no file to leave out of a read
+// that succeeds.
 TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
     const fs::path folder = fs::path(testing::ScratchPath("reader_media_gathered"));
     fs::remove_all(folder);
@@ -161,6 +162,7 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
         {"media7_binary", "big.mov"},
         {"template7_text", "templates/pkg/Big.template"},
         {"template6_text", "templates/pkg/Big.template"},
+        {"embedding7_text", "big.mov"},
     };
     // The cases' scenes alone.
     std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " +
