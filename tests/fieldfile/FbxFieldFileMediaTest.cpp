@@ -314,17 +314,15 @@ TEST(FbxFieldFileMediaTest, OneTargetPerEmbeddedFile) {
     for (size_t k = 0; k < big.size(); k += 997) ASSERT_EQ((unsigned char)big[k], (k * 7) % 251) << k;
     EXPECT_TRUE(s.file.WasMediaExtracted());
 
-    // A last chunk that is empty, or no chunks: nothing is kept, and that is said.
-    const int32_t said = s.status.HistoryCount();
+    // No chunks are a file of no bytes; an empty chunk after others is damage: nothing
+    // is kept, and the read is to fail saying so.
+    EXPECT_TRUE(s.Extract("NoValues", "n.png"));
+    EXPECT_TRUE(fs::exists(s.media + "n.png") && fs::file_size(s.media + "n.png") == 0);
+    EXPECT_TRUE(FbxFieldReadProtocol::CheckMediaMade(s.file));
     EXPECT_FALSE(s.Extract("EmptyLast", "e.png"));
-    EXPECT_FALSE(s.Extract("NoValues", "n.png"));
     EXPECT_FALSE(fs::exists(s.media + "e.png"));
-    EXPECT_FALSE(fs::exists(s.media + "n.png"));
-    ASSERT_EQ(s.status.HistoryCount(), said + 2);
-    EXPECT_STREQ(s.status.HistoryAt(said),
-                 "Embedded file 'e.png' has no bytes that decode and was not extracted");
-    EXPECT_STREQ(s.status.HistoryAt(said + 1),
-                 "Embedded file 'n.png' has no bytes that decode and was not extracted");
+    EXPECT_STREQ(s.status.MessageText(), "Embedded file 'e.png': its \"Content\" value 2 of 2 is empty");
+    EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(s.file));
     EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
 
     // Closing forgets the names and the folder.
@@ -391,6 +389,11 @@ TEST(FbxFieldFileMediaTest, CallbackAnswers) {
         bool again = s.Extract("Other", "tex/a.png", nullptr, &written);
         EXPECT_EQ(again, c.ok) << int(c.answer);
         EXPECT_EQ(callback.calls, c.ok ? 1 : 2) << int(c.answer);
+        // Damaged bytes reach no callback: the read fails before.
+        const int calls = callback.calls;
+        EXPECT_FALSE(s.Extract("EmptyLast", "e.png"));
+        EXPECT_EQ(callback.calls, calls);
+        EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(s.file));
         EXPECT_EQ(ChangesOutside(before, Snapshot(s.root), s.media), std::vector<std::string>());
     }
 }

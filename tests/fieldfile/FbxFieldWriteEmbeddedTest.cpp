@@ -141,5 +141,45 @@ TEST(WriteEmbedded, OutsideAFieldFails) {
     EXPECT_FALSE(f.Close());
 }
 
+// What the field file embeds it extracts whole, in both forms: a text file's first
+// piece follows a comma as every other does, which makes no empty chunk before it. A
+// file of no bytes comes back as an empty file.
+TEST(WriteEmbedded, WhatIsEmbeddedIsExtractedWhole) {
+    std::string content(1100000, '\0');
+    for (size_t k = 0; k < content.size(); ++k) content[k] = char((k * 13 + k / 101) & 0xFF);
+    for (const std::string& bytes : {content, std::string()}) {
+        const std::string media = ScratchPath("extracted_again.bin");
+        WriteWholeFile(media, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::to_string(bytes.size()) + (binary ? " binary" : " text"));
+            const std::string path = ScratchPath(binary ? "extracted_again.fbx" : "extracted_again_text.fbx");
+            const std::string folder =
+                ScratchPath(binary ? "extracted_again.fbm" : "extracted_again_text.fbm");
+            std::filesystem::remove_all(folder);
+            FbxErrorState status;
+            {
+                FbxFieldFile f(FbxRecordWidth::eNarrow, status);
+                f.SetVersion7Mode(true);
+                ASSERT_TRUE(f.CreateFileFromName(path.c_str(), FbxFieldFile::WriterKind::FbxWriter, 7400,
+                                                 binary, false, nullptr));
+                f.BeginWriteField("Content");
+                EXPECT_TRUE(f.WriteEmbeddedFileValue(media.c_str(), nullptr, nullptr));
+                f.EndWriteField();
+                EXPECT_TRUE(f.Close()) << status.MessageText();
+            }
+            FbxFieldFile r(FbxRecordWidth::eNarrow, status);
+            r.SetVersion7Mode(true);
+            ASSERT_TRUE(r.OpenProject(path.c_str(), nullptr, false, true, nullptr)) << status.MessageText();
+            ASSERT_TRUE(r.OpenReadField("Content"));
+            FbxCharString name("again.bin"), relative;
+            ASSERT_TRUE(r.ExtractEmbeddedFile(name, relative, nullptr, nullptr, nullptr))
+                << status.MessageText();
+            EXPECT_EQ(std::string(name.Text()), folder + "/again.bin");
+            const std::vector<unsigned char> extracted = ReadWholeFile(name.Text());
+            EXPECT_TRUE(std::string(extracted.begin(), extracted.end()) == bytes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vuvuvu

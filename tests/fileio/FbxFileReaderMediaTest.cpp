@@ -15,6 +15,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
@@ -144,10 +145,11 @@ TEST(FbxFileReaderMediaLineTest, AReadTheLineRefusesLeavesNoMedia) {
     }
 }
 
-// A scene whose one large embedded file (a video's content, a container's template)
-// the read gathers whole before writing it, under lines below the peak of a whole
-// read: each read either fails, leaving no media, or has the file whole. A gathering
-// the line refuses is no file to leave out of a read that succeeds.
+// A scene whose one large embedded file (a video's content, a container's template, a
+// file of the "Embedding" section) the read gathers whole before writing it, under
+// lines below the peak of a whole read: each read either fails, leaving no media, or
+// has the file whole. A gathering the line refuses is no file to leave out of a read
+// that succeeds.
 TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
     const fs::path folder = fs::path(testing::ScratchPath("reader_media_gathered"));
     fs::remove_all(folder);
@@ -160,6 +162,7 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
         {"media7_binary", "big.mov"},
         {"template7_text", "templates/pkg/Big.template"},
         {"template6_text", "templates/pkg/Big.template"},
+        {"embedding7_text", "big.mov"},
     };
     // The cases' scenes alone.
     std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" " +
@@ -193,7 +196,7 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
     fs::remove_all(folder);
 }
 
-// A scene that is mostly one embedded video holds its bytes no more often than
+// A scene that is mostly one embedded file holds its bytes no more often than
 // its form needs while the read gathers them into one file: a binary scene the
 // record's bytes and the file gathered, twice the file; a text scene its base64 twice
 // as the block is parsed (the gathered text, in room at most twice its size, and the
@@ -201,9 +204,11 @@ TEST(FbxFileReaderMediaLineTest, AGatheringTheLineRefusesFailsTheRead) {
 // line peak against the same scene's with a file of a few bytes. The file is just past
 // 2 MiB, where a buffer that doubled as the bytes came in would hold 4 MiB.
 TEST(FbxFileReaderMediaLineTest, AGatheredFileIsHeldOnce) {
-    // A video in each reader's family: FBX 7 and 6.1 binary, FBX 7 and 5.8 text.
-    const std::pair<const char*, double> cases[] = {
-        {"media7_binary", 2.25}, {"media6_binary", 2.25}, {"media7_text", 4.25}, {"media5_text", 4.25}};
+    // A video in each reader's family: FBX 7 and 6.1 binary, FBX 7 and 5.8 text; and
+    // the same file in the FBX 7 "Embedding" section, binary and text.
+    const std::pair<const char*, double> cases[] = {{"media7_binary", 2.25},     {"media6_binary", 2.25},
+                                                    {"media7_text", 4.25},       {"media5_text", 4.25},
+                                                    {"embedding7_binary", 2.25}, {"embedding7_text", 4.25}};
     const fs::path folder = fs::path(testing::ScratchPath("reader_media_held"));
     fs::remove_all(folder);
     constexpr size_t kBytes = 2100000;
@@ -221,6 +226,96 @@ TEST(FbxFileReaderMediaLineTest, AGatheredFileIsHeldOnce) {
         ASSERT_TRUE(ImportUnderLine(folder / "big" / file, INT64_MAX, big));
         ASSERT_TRUE(ImportUnderLine(folder / "small" / file, INT64_MAX, small));
         EXPECT_LE(double(big - small), most * double(kBytes));
+    }
+    fs::remove_all(folder);
+}
+
+// An embedded file whose bytes are not all there as its file says fails the read,
+// naming the file and the field, and nothing of it is left; a file of no bytes is
+// extracted empty. Each case in every form that can carry it (fbxbigmedia.py
+// --damaged): videos of FBX 7.4, 6.1 and 5.8, templates of FBX 7 and 6.1, and the
+// FBX 7 "Embedding" section, text and binary.
+TEST(FbxFileReaderDamagedMediaTest, AnEmbeddedFileIsWholeOrTheReadFails) {
+    struct Scene {
+        const char* name;
+        bool text;
+        bool embedding;     // in the "Embedding" section, its chunks "BinaryData"
+        const char* below;  // where the file goes below the media folder
+    };
+    const Scene scenes[] = {
+        {"media7_text", true, false, "big.mov"},
+        {"media6_text", true, false, "big.mov"},
+        {"media5_text", true, false, "big.mov"},
+        {"template7_text", true, false, "templates/pkg/Big.template"},
+        {"template6_text", true, false, "templates/pkg/Big.template"},
+        {"embedding7_text", true, true, "big.mov"},
+        {"media7_binary", false, false, "big.mov"},
+        {"media6_binary", false, false, "big.mov"},
+        {"embedding7_binary", false, true, "big.mov"},
+    };
+    enum class Forms { eText, eEvery, eEmbedding };
+    struct Case {
+        const char* name;
+        Forms forms;
+        // What the read says after "its": of the chunk, after "value" or "chunk" (the
+        // field's word), else the whole; null for both: a sound file of no bytes.
+        const char* chunk;
+        const char* whole;
+    };
+    const Case cases[] = {
+        {"middle_not_base64", Forms::eText, "2 of 3 holds a character that is no base64", nullptr},
+        {"padding_inside", Forms::eText, "2 of 3 holds padding before its end", nullptr},
+        {"lone_not_base64", Forms::eText, "1 of 1 holds a character that is no base64", nullptr},
+        {"lone_length", Forms::eText, "1 of 1 has a length that is no multiple of 4", nullptr},
+        {"empty_after", Forms::eEvery, "2 of 2 is empty", nullptr},
+        {"empty_between", Forms::eEvery, "2 of 3 is empty", nullptr},
+        {"declared_less", Forms::eEmbedding, nullptr, "\"Content\" declares 60 bytes and holds 2500"},
+        {"declared_zero", Forms::eEmbedding, nullptr, "\"Content\" declares 0 bytes and holds 2500"},
+        {"declared_more", Forms::eEmbedding, nullptr, "\"Content\" declares 2600 bytes and holds 2500"},
+        {"declared_text", Forms::eEmbedding, nullptr, "\"Content\" declares no byte count"},
+        {"empty_file", Forms::eEvery, nullptr, nullptr},
+        {"no_chunks", Forms::eEmbedding, nullptr, nullptr},
+    };
+    const fs::path folder = fs::path(testing::ScratchPath("reader_media_damaged"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" --damaged '" +
+                              folder.string() + "'";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    for (const Scene& scene : scenes) {
+        for (const Case& c : cases) {
+            if ((c.forms == Forms::eText && !scene.text) ||
+                (c.forms == Forms::eEmbedding && !scene.embedding))
+                continue;
+            const std::string stem = std::string(scene.name) + "_" + c.name;
+            SCOPED_TRACE(stem);
+            const fs::path path = folder / (stem + ".fbx");
+            ASSERT_TRUE(fs::exists(path));
+            FbxOwnedManager manager(FbxObjectManager::Create());
+            FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+            FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+            ASSERT_TRUE(importer->InitializeByName(path.string().c_str(), -1, settings))
+                << importer->GetStatus().MessageText();
+            const bool read = importer->Import(FbxScene::Create(manager.get(), ""));
+            const fs::path written = folder / (stem + ".fbm") / scene.below;
+            if (!c.chunk && !c.whole) {
+                EXPECT_TRUE(read) << importer->GetStatus().MessageText();
+                EXPECT_TRUE(fs::exists(written) && fs::file_size(written) == 0);
+                continue;
+            }
+            // The name as the file gives it; a template's, as the path the reader made.
+            const std::string named =
+                scene.below[0] == 't' ? stem + ".fbm/" + scene.below : std::string(scene.below);
+            const std::string reason =
+                c.chunk
+                    ? std::string(scene.embedding ? "\"BinaryData\" chunk " : "\"Content\" value ") + c.chunk
+                    : std::string(c.whole);
+            EXPECT_FALSE(read);
+            EXPECT_EQ(importer->GetStatus().Code(), eFbxUnknownError);
+            EXPECT_EQ(std::string(importer->GetStatus().MessageText()),
+                      "Embedded file '" + named + "': its " + reason);
+            EXPECT_FALSE(fs::exists(written));
+        }
     }
     fs::remove_all(folder);
 }

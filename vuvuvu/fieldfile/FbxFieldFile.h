@@ -214,15 +214,28 @@ public:
     // system's reason>" (the path relative to the file's folder) and fails the read
     // (FbxFieldReadProtocol::CheckMediaMade); a name left out on purpose (an unsafe
     // one) is said in the status's history and in the record of the read's media.
+    // The bytes are all there or none is extracted: a value that is empty beside
+    // others, text that is no base64 as a whole or a value that runs past its record
+    // fails the read the same way, "Embedded file '<name>': its "Content" value 2 of 3
+    // is empty". One empty value, or none, is a file of no bytes.
     virtual bool ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                      bool* written, void* userData);
-    // The same for bytes a reader gathered itself (an "Embedding" section's chunks):
-    // one record of handled names and one set of rules for every embedded file.
+    // The same for bytes the caller gathered itself: one record of handled names and
+    // one set of rules for every embedded file.
     // `writeFailed`, when given, tells whether a file was made and its bytes could not
     // all be written or named (no room, past the file-size limit): nothing of it is left.
     bool ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                               const void* data, uint64_t size, bool* written, void* userData,
                               bool* writeFailed = nullptr);
+    // The same for an "Embedding" section's file, its "Content" the open field: the
+    // raw values of the "BinaryData" fields of its block, in order, are the bytes, and
+    // its first value says how many there are. Bytes that are not all there as they
+    // say (a chunk that is empty or decodes only in part, a count that is no whole
+    // number or differs from the bytes) are damage: nothing is extracted, and the read
+    // is to fail naming the file and the field (FbxFieldReadProtocol::CheckMediaMade),
+    // as it is for such a chunk of ExtractEmbeddedFile.
+    bool ExtractEmbeddedChunks(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                               bool* written, void* userData, bool* writeFailed = nullptr);
     // Whether anything was extracted since the file was opened.
     bool WasMediaExtracted() const;
     // Takes back what extraction made since the file was opened, for a read that
@@ -369,6 +382,11 @@ private:
     // folder and the reason, `reason` or the system's text for `error`. Error 0 with no
     // reason notes nothing: a refused journal note, which the set says itself.
     void RefuseMedia(const char* path, int error, const char* reason = nullptr);
+    // The same, the object said as `what`.
+    void NoteMediaRefusal(const char* what, int error, const char* reason);
+    // An embedded file whose bytes are damaged: nothing of it is extracted, and the
+    // read is to fail saying "Embedded file '<name>': <reason>".
+    void RefuseDamagedMedia(const char* name, const char* reason);
     // An embedded file left out on purpose: "Embedded file '<name>' <why>", a warning
     // and a line of the record of the read's media.
     void SkipMedia(const char* name, const char* why);

@@ -22,6 +22,7 @@
 #include "vuvuvu/fieldfile/FbxFolderLookup.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -64,6 +65,94 @@ FbxOwningArray<FbxCharString> MissingFolders(const FbxCharString& path, int32_t 
         if (!FbxFileExists(level.Text())) missing.Append(FbxMakeOwned<FbxCharString>(level));
     }
     return missing;
+}
+
+using ChunkFault = FbxFieldValues::ChunkFault;
+
+const char* ChunkFaultText(ChunkFault fault) {
+    switch (fault) {
+        case ChunkFault::eEmpty:
+            return "is empty";
+        case ChunkFault::eCut:
+            return "runs past its record";
+        case ChunkFault::eLength:
+            return "has a length that is no multiple of 4";
+        case ChunkFault::eNotBase64:
+            return "holds a character that is no base64";
+        case ChunkFault::ePadding:
+            return "holds padding before its end";
+        case ChunkFault::eNone:
+            break;
+    }
+    return "is damaged";
+}
+
+// An embedded file's bytes from its chunks, the values of one or more records in
+// order, copied into one block made to the most they decode to before any is copied:
+// held once, never in a buffer that grows and moves. Every chunk must give all its
+// bytes; a lone empty chunk (or none) is a file of no bytes, any other empty one is
+// damage, as is one that decodes only in part.
+class EmbeddedChunks {
+public:
+    explicit EmbeddedChunks(bool swapped) : mSwapped(swapped) {}
+
+    // Counted first, every record the bytes come from, so the block is made once.
+    void Measure(const FbxFieldValues& values) {
+        for (int32_t i = 0; i < values.Count(); ++i) mBound += uint64_t(values.BinaryBoundAt(i, mSwapped));
+        mChunks += values.Count();
+    }
+    void Begin() { mBlock.reset(static_cast<char*>(FbxAllocMemory(mBound > 0 ? mBound : 1))); }
+    // The record's values after those gathered so far; false at a damaged one.
+    bool Gather(const FbxFieldValues& values) {
+        for (int32_t i = 0; i < values.Count(); ++i) {
+            ChunkFault fault = ChunkFault::eNone;
+            const int32_t length = values.CopyChunkAt(i, mBlock.get() + mSize, fault, mSwapped);
+            ++mGathered;
+            if (fault == ChunkFault::eEmpty && mChunks == 1) continue;
+            if (fault != ChunkFault::eNone) {
+                mFault = fault;
+                return false;
+            }
+            mSize += uint64_t(length);
+        }
+        return true;
+    }
+
+    const char* Data() const { return mBlock.get(); }
+    uint64_t Size() const { return mSize; }
+    // What is wrong, as "its <chunk> 2 of 3 is empty".
+    FbxCharString Damage(const char* chunk) const {
+        char text[160];
+        std::snprintf(text, sizeof text, "its %s %d of %d %s", chunk, mGathered, mChunks,
+                      ChunkFaultText(mFault));
+        return FbxCharString(text);
+    }
+
+private:
+    bool mSwapped;
+    uint64_t mBound = 0;
+    int32_t mChunks = 0;
+    int32_t mGathered = 0;
+    uint64_t mSize = 0;
+    ChunkFault mFault = ChunkFault::eNone;
+    FbxOwnedBlock<char> mBlock;
+};
+
+// The byte count an "Embedding" section's "Content" declares in its first value: a
+// whole number of at least 0, else -1.
+int64_t DeclaredByteCount(FbxFieldValues& values, bool swapped) {
+    if (values.Count() < 1) return -1;
+    int64_t count = -1;
+    if (values.IsBinary()) {
+        const char type = values.TypeCodeAt(0);
+        if (type == 'Y' || type == 'I' || type == 'L') count = values.Int64At(0, swapped);
+    } else {
+        const std::string_view text = values.StringViewAt(0, swapped);
+        if (!FbxReadWholeTextNumber<int64_t, &FbxFieldValues::Int64FromText>(text.data(),
+                                                                             int64_t(text.size()), count))
+            count = -1;
+    }
+    return count < 0 ? -1 : count;
 }
 
 }  // namespace
@@ -165,16 +254,20 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
 }
 
 void FbxFieldFile::RefuseMedia(const char* path, int error, const char* reason) {
-    FbxEmbeddedMedia& media = mReader->media;
     // A note the journal refused makes nothing more: the set says why, once.
     if (!reason && error == 0) return;
     FbxCharString what = RelativeToFileFolder(path);
     if (what.Length() > 1 && what.Text()[what.Length() - 1] == '/')
         what = what.HeadChars(int32_t(what.Length()) - 1);
+    NoteMediaRefusal(what.Text(), error, reason);
+}
+
+void FbxFieldFile::NoteMediaRefusal(const char* what, int error, const char* reason) {
+    FbxEmbeddedMedia& media = mReader->media;
     if (reason) {
-        media.Made().NoteRefusal(what.Text(), reason);
+        media.Made().NoteRefusal(what, reason);
     } else {
-        media.Made().NoteRefusal(what.Text(), error);
+        media.Made().NoteRefusal(what, error);
     }
     if (media.Refusal().IsEmpty()) media.SetRefusal(media.Made().Refusal());
     mStatus.SetCodeAndMessage(eFbxUnknownError, "%s", media.Refusal().Text());
@@ -197,28 +290,67 @@ bool FbxFieldFile::ExtractEmbeddedFile(FbxCharString& name, FbxCharString& relat
     if (mReader->media.Find(name.Text()))
         return ExtractEmbeddedBytes(name, relativeName, folder, nullptr, 0, written, userData);
     if (!values) return false;
-    // One block of the bytes' size, made before any is copied: a buffer grown as they
-    // come would hold them twice while it moves, at twice their size.
-    uint64_t bound = 0;
-    for (int32_t i = 0; i < values->Count(); ++i) bound += uint64_t(values->BinaryBoundAt(i, Swapped()));
-    FbxOwnedBlock<char> owned(static_cast<char*>(FbxAllocMemory(bound > 0 ? bound : 1)));
-    uint64_t size = 0;
-    int32_t lastLength = 0;
-    for (int32_t i = 0; i < values->Count(); ++i) {
-        bool complete = true;
-        lastLength = values->CopyBinaryAt(i, owned.get() + size, complete, Swapped());
-        if (!complete) NoteCutBinaryChunk();
-        if (lastLength > 0) size += uint64_t(lastLength);
-    }
+    EmbeddedChunks chunks(Swapped());
+    chunks.Measure(*values);
+    chunks.Begin();
+    const bool whole = chunks.Gather(*values);
     values->SetCursor(values->Count());
-    void* data = owned.get();
-    // A last chunk that is empty marks data that did not decode: no file is made of it.
-    if (lastLength == 0 && !mReader->media.Callback()) {
-        mReader->media.SetExtracted();
-        mStatus.AddWarning("Embedded file '%s' has no bytes that decode and was not extracted", name.Text());
+    if (!whole) {
+        RefuseDamagedMedia(name.Text(), chunks.Damage("\"Content\" value").Text());
         return false;
     }
-    return ExtractEmbeddedBytes(name, relativeName, folder, data, size, written, userData);
+    return ExtractEmbeddedBytes(name, relativeName, folder, chunks.Data(), chunks.Size(), written, userData);
+}
+
+bool FbxFieldFile::ExtractEmbeddedChunks(FbxCharString& name, FbxCharString& relativeName, const char* folder,
+                                         bool* written, void* userData, bool* writeFailed) {
+    if (written) *written = false;
+    if (writeFailed) *writeFailed = false;
+    FbxFieldValues* content = CurrentValues();
+    if (mReader->media.Find(name.Text()))
+        return ExtractEmbeddedBytes(name, relativeName, folder, nullptr, 0, written, userData, writeFailed);
+    if (!content) return false;
+    const int64_t declared = DeclaredByteCount(*content, Swapped());
+    if (declared < 0) {
+        RefuseDamagedMedia(name.Text(), "its \"Content\" declares no byte count");
+        return false;
+    }
+    EmbeddedChunks chunks(Swapped());
+    // The chunks are measured before any is copied, so the block is made once.
+    const bool entered = EnterReadBlock();
+    const int32_t records = entered ? CountFields("BinaryData") : 0;
+    for (int32_t k = 0; k < records; ++k) {
+        if (OpenReadFieldAt("BinaryData", k)) chunks.Measure(*CurrentValues());
+    }
+    chunks.Begin();
+    bool whole = true;
+    for (int32_t k = 0; k < records && whole; ++k) {
+        if (OpenReadFieldAt("BinaryData", k)) whole = chunks.Gather(*CurrentValues());
+    }
+    if (entered) LeaveReadBlock();
+    if (!whole) {
+        RefuseDamagedMedia(name.Text(), chunks.Damage("\"BinaryData\" chunk").Text());
+        return false;
+    }
+    if (uint64_t(declared) != chunks.Size()) {
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "its \"Content\" declares %lld bytes and holds %llu",
+                      static_cast<long long>(declared), static_cast<unsigned long long>(chunks.Size()));
+        RefuseDamagedMedia(name.Text(), reason);
+        return false;
+    }
+    return ExtractEmbeddedBytes(name, relativeName, folder, chunks.Data(), chunks.Size(), written, userData,
+                                writeFailed);
+}
+
+void FbxFieldFile::RefuseDamagedMedia(const char* name, const char* reason) {
+    mReader->media.SetExtracted();
+    // A path a reader made (a template's) is said from the file's folder, as every
+    // media path is; a name the file gives, as it gives it.
+    FbxCharString what("Embedded file '");
+    what.AppendString(name[0] == '/' ? RelativeToFileFolder(name) : FbxCharString(name));
+    what.AppendChar('\'');
+    NoteMediaRefusal(what.Text(), 0, reason);
 }
 
 bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,

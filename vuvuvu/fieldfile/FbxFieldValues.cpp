@@ -688,16 +688,46 @@ int64_t FbxFieldValues::BinaryBoundAt(int32_t i, bool byteSwapped) const {
     return length;
 }
 
-int32_t FbxFieldValues::CopyBinaryAt(int32_t i, char* out, bool& complete, bool byteSwapped) const {
-    int32_t length = 0;
-    complete = true;
+int32_t FbxFieldValues::CopyChunkAt(int32_t i, char* out, ChunkFault& fault, bool byteSwapped) const {
+    fault = ChunkFault::eNone;
     if (mData) {
+        int32_t length = 0;
+        bool complete = true;
         const char* bytes = StoredBinaryAt(i, length, complete, byteSwapped);
-        if (bytes) std::memcpy(out, bytes, size_t(length));
-        return bytes ? length : 0;
+        if (!complete) {
+            fault = ChunkFault::eCut;
+            return -1;
+        }
+        if (!bytes) {
+            fault = ChunkFault::eEmpty;
+            return 0;
+        }
+        std::memcpy(out, bytes, size_t(length));
+        return length;
     }
     const char* text = TextAt(i);
-    return text ? DecodeText(text, int64_t(std::strlen(text)), out) : 0;
+    const int64_t length = text ? int64_t(std::strlen(text)) : 0;
+    if (length == 0) {
+        fault = ChunkFault::eEmpty;
+        return 0;
+    }
+    if (DecodedBound(length) == 0 || DecodedBound(length) > INT32_MAX) {
+        fault = ChunkFault::eLength;
+        return -1;
+    }
+    const int64_t decoded = Base64Decode(text, length, out, DecodedBound(length));
+    if (decoded < 0) {
+        fault = ChunkFault::eNotBase64;
+        return -1;
+    }
+    // The decoder stops at the first "=": only the last one or two characters may be
+    // padding, and then every group before them decoded whole.
+    const int64_t padding = text[length - 1] != '=' ? 0 : text[length - 2] != '=' ? 1 : 2;
+    if (decoded != DecodedBound(length) - padding) {
+        fault = ChunkFault::ePadding;
+        return -1;
+    }
+    return int32_t(decoded);
 }
 
 struct FbxFieldValues::StoredArray {

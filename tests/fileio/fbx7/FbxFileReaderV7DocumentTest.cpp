@@ -248,8 +248,8 @@ TEST_F(FbxFileReaderV7DocumentTest, EmbeddedMediaStayInsideTheMediaFolder) {
     }
     EXPECT_EQ(after, before);
     EXPECT_FALSE(std::filesystem::exists("/tmp/absolute.png"));
-    EXPECT_EQ(std::filesystem::file_size(media / "tex.png"), 100u);   // 100 announced, 120 given
-    EXPECT_EQ(std::filesystem::file_size(media / "short.png"), 40u);  // short data is no error
+    EXPECT_EQ(std::filesystem::file_size(media / "tex.png"), 120u);  // two chunks of 60
+    EXPECT_EQ(std::filesystem::file_size(media / "short.png"), 40u);
     EXPECT_EQ(std::filesystem::file_size(media / "escape.png"), 4u);
     EXPECT_EQ(std::filesystem::file_size(media / "absolute.png"), 4u);
     EXPECT_EQ(std::filesystem::file_size(media / "1" / "tex.png"), 3u);  // one target per name

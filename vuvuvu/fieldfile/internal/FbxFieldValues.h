@@ -107,9 +107,20 @@ public:
     // The most bytes BinaryAt gives for value i, nothing decoded: a text's base64 may
     // decode to fewer.
     int64_t BinaryBoundAt(int32_t i, bool byteSwapped) const;
-    // BinaryAt's bytes written into `out`, which has room for BinaryBoundAt(i), with no
-    // scratch copy between: their length.
-    int32_t CopyBinaryAt(int32_t i, char* out, bool& complete, bool byteSwapped) const;
+    // Why a value is no whole chunk of an embedded file's bytes.
+    enum class ChunkFault : int32_t {
+        eNone,
+        eEmpty,      // no bytes
+        eCut,        // binary: its stored length runs past the record
+        eLength,     // text: a length that is no multiple of 4
+        eNotBase64,  // text: a character outside the base64 alphabet
+        ePadding,    // text: "=" before the end of its last group
+    };
+    // Value i's bytes written into `out`, which has room for BinaryBoundAt(i), with no
+    // scratch copy between: their length, all of them, or -1 and why. Unlike BinaryAt,
+    // text must be base64 as a whole: a decode that stops early is damage, not fewer
+    // bytes. An empty value gives 0 and eEmpty; whether that is damage is the caller's.
+    int32_t CopyChunkAt(int32_t i, char* out, ChunkFault& fault, bool byteSwapped) const;
 
     // How a value text converts for each number getter; text arrays convert by the same
     // rules. A length, when known, spares measuring the terminated text.

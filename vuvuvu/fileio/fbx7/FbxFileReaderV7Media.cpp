@@ -14,7 +14,6 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
-#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -87,24 +86,15 @@ bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
             if (file.EnterReadBlock()) {
                 FbxCharString name(file.ReadStringField("Filename", ""));
                 if (file.OpenReadField("Content")) {
-                    // Gathered first, bounded by the bytes the file holds: a damaged
-                    // chunk leaves no file behind.
-                    FbxBlobDataSink content;
-                    if (ReadBinaryData(content)) {
-                        const FbxBlobValue bytes = content.TakeBlob();
-                        FbxCharString relativeName;
-                        bool written = false;
-                        bool writeFailed = false;
-                        file.ExtractEmbeddedBytes(name, relativeName, folder.Text(), bytes.GetData(),
-                                                  static_cast<uint64_t>(bytes.GetSize()), &written, nullptr,
-                                                  &writeFailed);
-                        // A file that could not be made or written whole is gone again;
-                        // the read fails, its status naming the file and the reason,
-                        // rather than give a scene whose media are missing.
-                        if (writeFailed || !FbxFieldReadProtocol::CheckMediaMade(file)) ok = false;
-                    } else {
-                        ok = false;
-                    }
+                    FbxCharString relativeName;
+                    bool written = false;
+                    bool writeFailed = false;
+                    file.ExtractEmbeddedChunks(name, relativeName, folder.Text(), &written, nullptr,
+                                               &writeFailed);
+                    // Bytes that are not all there, or a file that could not be made or
+                    // written whole, fail the read, its status naming the file and why,
+                    // rather than give a scene whose media are missing or cut.
+                    if (writeFailed || !FbxFieldReadProtocol::CheckMediaMade(file)) ok = false;
                     file.CloseReadField();
                 }
                 if (ok && file.OpenReadField("Consumers")) {

@@ -17,7 +17,6 @@
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
-#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -160,12 +159,6 @@ bool FbxFileReaderV7::ReadProperties70(FbxObject& object) {
 void FbxV7ReadPropertyRecord(const FbxV7SectionContext& context, FbxObject& object) {
     BlockRecordParent parent;
     ReadPropertyRecordInBlock(*context.state, object, parent);
-}
-
-// ---------------------------------------------------------------- binary data
-
-bool FbxFileReaderV7::ReadBinaryData(FbxBinaryDataSink& sink) {
-    return ReadBinaryDataChunks(*mPrivate->fieldFile, *mPrivate->status, sink);
 }
 
 // ---------------------------------------------------------------- global settings

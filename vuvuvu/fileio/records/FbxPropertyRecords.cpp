@@ -247,10 +247,6 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
     }
 }
 
-bool ReadBinaryDataChunks(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink) {
-    return ReadChunksOfTotal(file, status, sink, ReadStoredInteger(file));
-}
-
 namespace {
 
 bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared) {

@@ -23,7 +23,6 @@ enum class FbxLayerMappingMode : int32_t;
 enum class FbxLayerReferenceMode : int32_t;
 class FbxAudio;
 class FbxAudioLayer;
-class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
@@ -152,9 +151,6 @@ public:
     bool ReadObjectPropertiesAndNotify(FbxObject& object);
     // The current record's "Properties70" block into the object; true.
     bool ReadProperties70(FbxObject& object);
-    // The current record's next value is the declared total, its "BinaryData" children
-    // the chunks. Data short of the total is no error; data past it is ignored.
-    bool ReadBinaryData(FbxBinaryDataSink& sink);
 
     // ---- arrays of the current record (FbxFileReaderV7Arrays.cpp)
     // The array value at the cursor decoded straight into the element array, which

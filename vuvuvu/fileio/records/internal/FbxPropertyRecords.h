@@ -13,7 +13,6 @@
 
 namespace vuvuvu {
 
-class FbxBinaryDataSink;
 class FbxErrorState;
 class FbxFieldFile;
 class FbxObject;
@@ -64,9 +63,5 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
 // The same with the record's answer and the property's value type known to the caller.
 void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const FbxPropertyRef& property,
                              bool carriesValue, FbxValueType type, const FbxPropertyRecordRules& rules);
-
-// The current record's next value is the declared total, its "BinaryData" children
-// the chunks. Data short of the total is no error; data past it is ignored.
-bool ReadBinaryDataChunks(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink);
 
 }  // namespace vuvuvu
