@@ -510,4 +510,8 @@ int64_t FbxProcessResidentBytes() {
     return platform::ResidentBytes();
 }
 
+int64_t FbxProcessPeakResidentBytes() {
+    return platform::PeakResidentBytes();
+}
+
 }  // namespace vuvuvu

@@ -115,4 +115,10 @@ size_t FbxHeapFreeRoom();
 // line over the rest.
 int64_t FbxProcessResidentBytes();
 
+// The most bytes the program has held resident at once since it started (before main
+// included: a library's start-up, a preloaded one's), or 0 where the system does not
+// tell: where lines hold the heap, a program whose peak already passed what it may
+// hold cannot end under that, whatever it does next.
+int64_t FbxProcessPeakResidentBytes();
+
 }  // namespace vuvuvu
