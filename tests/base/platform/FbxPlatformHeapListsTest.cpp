@@ -26,8 +26,10 @@ int HeapsFound(std::string_view maps, uintptr_t heapBytes) {
 }
 
 // Heaps of 8 MiB, as glibc maps them under glibc.malloc.hugetlb=2 with 2 MiB huge
-// pages: two a thread's arena, one grown nearly whole, one with its front only;
-// between them the threads' stacks with their guard pages, and named mappings.
+// pages: two a thread's arena, one grown nearly whole, one with its front only, and
+// one grown whole whose neighbour's front joins its mapping; between them the
+// threads' stacks with their guard pages (one of the heaps' size, at a multiple of
+// it), and named mappings.
 constexpr std::string_view kHeapsOfHugePages =
     "562dda055000-562dda076000 rw-p 00000000 00:00 0                          [heap]\n"
     "7fe503800000-7fe503a00000 rw-p 00000000 00:00 0 \n"
@@ -38,8 +40,12 @@ constexpr std::string_view kHeapsOfHugePages =
     "7fe507ffb000-7fe508000000 ---p 00000000 00:00 0 \n"
     "7fe508000000-7fe5087fb000 rw-p 00000000 00:00 0 \n"
     "7fe5087fb000-7fe508800000 ---p 00000000 00:00 0 \n"
+    "7fe508800000-7fe509200000 rw-p 00000000 00:00 0 \n"
+    "7fe509200000-7fe509800000 ---p 00000000 00:00 0 \n"
     "7fe50a3dc000-7fe50a3dd000 ---p 00000000 00:00 0 \n"
     "7fe50a3dd000-7fe50abdd000 rw-p 00000000 00:00 0 \n"
+    "7fe50b7ff000-7fe50b800000 ---p 00000000 00:00 0 \n"
+    "7fe50b800000-7fe50c000000 rw-p 00000000 00:00 0 \n"
     "7fe50abdd000-7fe50abde000 ---p 00000000 00:00 0 \n"
     "7fe50c6d5000-7fe50c6d7000 rw-p 00000000 00:00 0 \n"
     "7fe50c6d7000-7fe50c6db000 r--p 00000000 00:00 0                          [vvar]\n"
@@ -67,7 +73,7 @@ TEST(FbxPlatformHeapLists, TheOtherArenasHeapsAreFoundByTheirSize) {
         uintptr_t heapBytes;
         int found;
     } cases[] = {
-        {"heaps of huge pages, read at their size", kHeapsOfHugePages, 8 * kMiB, 4},
+        {"heaps of huge pages, read at their size", kHeapsOfHugePages, 8 * kMiB, 6},
         {"heaps of huge pages, read at the usual size", kHeapsOfHugePages, kArenaHeapBytes, 0},
         {"usual heaps, read at their size", kUsualHeaps, kArenaHeapBytes, 4},
         {"usual heaps, read at the size of huge pages'", kUsualHeaps, 8 * kMiB, 0},

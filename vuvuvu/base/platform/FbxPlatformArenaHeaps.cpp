@@ -38,17 +38,22 @@ void ArenaHeapsReader::Line(std::string_view line) {
     }
     while (i < line.size() && line[i] == ' ') ++i;
     const bool anonymous = fields == 3 && field == "0" && i == line.size();
-    const uintptr_t frontStartWas = mFrontStart, frontEndWas = mFrontEnd;
-    mFrontStart = mFrontEnd = 0;
+    const uintptr_t frontStartWas = mFrontStart, frontEndWas = mFrontEnd, guardEndWas = mGuardEnd;
+    mFrontStart = mFrontEnd = mGuardEnd = 0;
     if (!anonymous) return;
-    if (access == "---p" && frontEndWas == start && end == frontStartWas + mHeapBytes) {
+    // A heap grown whole and the next heap's front, side by side, are one mapping: the
+    // reservation's rest that follows shows how many heaps it holds.
+    if (access == "---p" && frontEndWas == start && end % mHeapBytes == 0 && end - frontEndWas < mHeapBytes) {
         mResident += ResidentIn(frontStartWas, frontEndWas);
-        ++mFound;
+        mFound += int((end - frontStartWas) / mHeapBytes);
+    } else if (access == "---p") {
+        mGuardEnd = end;
     } else if (access == "rw-p" && start % mHeapBytes == 0 && end > start) {
-        if (end - start == mHeapBytes) {
+        // A thread's stack of the heap's size lies just above its guard pages.
+        if (end - start == mHeapBytes && guardEndWas != start) {
             mResident += ResidentIn(start, end);
             ++mFound;
-        } else if (end - start < mHeapBytes) {
+        } else if ((end - start) % mHeapBytes != 0) {
             mFrontStart = start;
             mFrontEnd = end;
         }

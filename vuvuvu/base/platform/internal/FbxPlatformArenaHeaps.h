@@ -2,7 +2,7 @@
 // The heaps glibc maps for its arenas other than the main one (threads' arenas), found
 // in the process's list of mappings: each reserved at a multiple of its size and
 // mapped read-write from its start, the rest of the reservation unreadable (or the
-// whole of it read-write). The size is 64 MiB, or 4 large pages where glibc takes the
+// whole of it read-write, which the next heap's front, reserved beside it, may join). The size is 64 MiB, or 4 large pages where glibc takes the
 // system's huge pages (glibc.malloc.hugetlb=2). Any thread, any time; nothing
 // allocated, the list read through a buffer on the stack.
 
@@ -27,8 +27,9 @@ private:
     uintptr_t mHeapBytes;
     size_t mResident = 0;
     int mFound = 0;
-    // The last line's mapping, where it may be a heap's front.
-    uintptr_t mFrontStart = 0, mFrontEnd = 0;
+    // The last line's mapping, where it may be a heap's front; its end, where it is
+    // unreadable and no heap's (a thread stack's guard).
+    uintptr_t mFrontStart = 0, mFrontEnd = 0, mGuardEnd = 0;
 };
 
 // The sizes a heap of glibc's may have in this process: 64 MiB, and 4 of the system's
