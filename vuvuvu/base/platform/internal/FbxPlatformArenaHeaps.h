@@ -2,9 +2,9 @@
 // The heaps glibc maps for its arenas other than the main one (threads' arenas), found
 // in the process's list of mappings: each reserved at a multiple of its size and
 // mapped read-write from its start, the rest of the reservation unreadable (or the
-// whole of it read-write, which the next heap's front, reserved beside it, may join). The size is 64 MiB, or 4 large pages where glibc takes the
-// system's huge pages (glibc.malloc.hugetlb=2). Any thread, any time; nothing
-// allocated, the list read through a buffer on the stack.
+// whole of it read-write, which the next heap's front, reserved beside it, may join). The size is 64 MiB, or
+// 4 large pages where glibc takes the system's huge pages (glibc.malloc.hugetlb=2). Any thread, any time;
+// nothing allocated, the list read through a buffer on the stack.
 
 #include <cstddef>
 #include <cstdint>
