@@ -6,8 +6,9 @@
 // that no free chunk joins another, then ends. The floor is the system's part of that
 // work done the plain way, in the same child: glibc's trim, its list of size classes
 // read whole into a string, and, where there are other arenas, the list of mappings
-// read whole; each row prints the measure's and the trim's ratio to it. The rows
-// against each other show how the cost grows with the arenas.
+// read whole; each row prints the measure's and the trim's ratio to it, and that of the
+// bound by the arenas' system size a line tries before a measure. The rows against
+// each other show how the cost grows with the arenas.
 //
 // Each count runs in a child process of its own (the heap is held for good there):
 // the median [min, max] of 200 calls, in microseconds.
@@ -100,6 +101,7 @@ bool LeaveFreeArenas(int arenas, int pairs) {
 struct Costs {
     double measure[3];  // median, min, max, microseconds
     double trim[3];
+    double bound[3];
     double plain[3];
 };
 
@@ -153,6 +155,7 @@ bool MeasureIn(int arenas, int pairs, int calls, Costs& costs) {
         size_t sum = 0;
         Time(calls, out.measure, [&] { sum += platform::MeasureMappedArena().resident; });
         Time(calls, out.trim, [&] { sum += platform::TrimHeap().held; });
+        Time(calls, out.bound, [&] { sum += platform::ArenaSystemBytes(); });
         Time(calls, out.plain, [&] { sum += PlainMeasure(arenas > 0); });
         if (sum == 0 || write(pipe[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
         _exit(0);
@@ -171,10 +174,12 @@ int main(int argc, char** argv) {
     int calls = 200;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--calls") == 0 && i + 1 < argc) calls = std::max(1, std::atoi(argv[++i]));
-    std::printf("one measure and one trim of a held heap, %d calls each, median [min, max] microseconds\n",
-                calls);
-    std::printf("%-20s %24s %24s %7s %24s %7s\n", "free arenas (pairs)", "floor", "measure", "/floor", "trim",
-                "/floor");
+    std::printf(
+        "one measure, one trim and one system bound of a held heap, %d calls each, median [min, max] "
+        "microseconds\n",
+        calls);
+    std::printf("%-20s %24s %24s %7s %24s %7s %24s %7s\n", "free arenas (pairs)", "floor", "measure",
+                "/floor", "trim", "/floor", "system bound", "/floor");
     // Pairs as tools/malloc-sweep.py leaves them.
     const int shapes[][2] = {{0, 8}, {4, 8}, {8, 8}, {32, 2}};
     for (const auto& shape : shapes) {
@@ -192,7 +197,7 @@ int main(int argc, char** argv) {
             return text;
         };
         std::printf(" %24s", spreadOf(costs.plain).data());
-        for (const double(*cost)[3] : {&costs.measure, &costs.trim})
+        for (const double(*cost)[3] : {&costs.measure, &costs.trim, &costs.bound})
             std::printf(" %24s %7.2f", spreadOf(*cost).data(), (*cost)[0] / costs.plain[0]);
         std::printf("\n");
     }

@@ -132,7 +132,9 @@ inline constexpr const char* kMemoryRemedy = " (TARVIK_MEMORY_LIMIT raises it)";
 // count: where the line holds the heap, what the process holds resident when this is
 // asked and a margin for what it may yet make resident beside the line
 // (ConvertMain.cpp, where the line is opened, gives the figures and their
-// measurement). A set limit is above the reserve (ReadMemoryLimit).
+// measurement). A set limit is above the reserve (ReadMemoryLimit). 0 where the
+// line holds the heap and the process's peak resident size passed what it may hold
+// already (before main, say): the run cannot end under it.
 int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit = 0);
 
 struct ConversionContext {

@@ -110,7 +110,12 @@ int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
                               ? setLimit
                               : vuvuvu::FbxMemoryAccount::LimitForFileSize(
                                     inputBytes > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(inputBytes));
-    int64_t resident = vuvuvu::FbxHeapHeldToLines() ? vuvuvu::FbxProcessResidentBytes() : 0;
+    const bool held = vuvuvu::FbxHeapHeldToLines();
+    // A peak before the line (threads a preloaded library ran before main, whose arenas
+    // it left free) that passed the limit already leaves no line under which the run
+    // could end within it: nothing is let through.
+    if (held && vuvuvu::FbxProcessPeakResidentBytes() > whole) return 0;
+    int64_t resident = held ? vuvuvu::FbxProcessResidentBytes() : 0;
     if (resident > 0 && resident <= INT64_MAX / 2)
         resident = (resident + kResidentStep - 1) / kResidentStep * kResidentStep;
     const int64_t reserve =

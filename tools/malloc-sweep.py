@@ -23,13 +23,20 @@ its default line and at 1.05, 1.15 and 1.3 x its peak (measured with the break f
 three runs each: no run ends 0 above its line. --blocked-break runs this part alone.
 
 Then the heap's other shapes: a bind pose and keyed curves under glibc.malloc.hugetlb=2,
-with the break blocked at the break itself, and with 4, 8, 17 and 32 arenas left full
+with the break blocked at the break itself, with 4, 8, 17 and 32 arenas left full
 of free chunks by threads before main (tools/preload/free-arenas.c; malloc_info longer
-than 64 KiB from 17 on). Each at 1.15 and 1.3 x its peak in that shape, three runs
-each: every run converts under its line. --heap-shapes runs this part alone.
+than 64 KiB from 17 on), and under hugetlb=2 with 4 such arenas. Each at 1.15 and
+1.3 x its peak in that shape, three runs each: every run converts under its line.
+--heap-shapes runs this part alone.
+
+Then many free arenas: the bind pose with 24 to 64 of them, whose threads' peak before
+main is the run's peak (the pose's own is below it), at 0.9 to 1.15 x the peak in that
+shape, two runs each: no run ends 0 above its line (one refused there could not have
+stayed under it). --many-arenas runs this part alone.
 
     tools/malloc-sweep.py [--tarvik PATH] [--folder DIR] [--jobs N] [--lines A,B,C]
-                          [--no-pairs] [--blocked-break] [--heap-shapes] [--markdown FILE]
+                          [--no-pairs] [--blocked-break] [--heap-shapes] [--many-arenas]
+                          [--markdown FILE]
 
 Each run's address space is capped at its line + 4 GiB, so a setting that would take
 tens of GiB ends there. Exit status 0 when no run faulted, 1 otherwise.
@@ -248,6 +255,8 @@ def heap_shapes(args, pool, say):
               ("break blocked at +0 MiB", {"LD_PRELOAD": blocker, "BLOCK_BREAK_MIB": "0"})]
     shapes += [("%d free arenas" % n, {"LD_PRELOAD": arenas, "FREE_ARENAS": str(n), "FREE_ARENA_PAIRS": pairs})
                for n, pairs in ((4, "8"), (8, "8"), (17, "8"), (32, "2"))]
+    shapes.append(("hugetlb=2 and 4 free arenas", {"GLIBC_TUNABLES": "glibc.malloc.hugetlb=2", "LD_PRELOAD": arenas,
+                                                   "FREE_ARENAS": "4", "FREE_ARENA_PAIRS": "8"}))
     paths = [write_scene(args.folder, name, expression) for name, expression, _ in SHAPE_SCENES]
     jobs = []
     for (name, _, _), path in zip(SHAPE_SCENES, paths):
@@ -273,6 +282,45 @@ def heap_shapes(args, pool, say):
     return faults
 
 
+MANY_ARENAS = (24, 28, 32, 40, 48, 64)
+MANY_ARENA_LINES = (0.9, 0.95, 1.0, 1.05, 1.1, 1.15)
+
+
+def many_arenas(args, pool, say):
+    """The pose with many free arenas left before main; answers the number of runs
+    that faulted (ended 0 above the line among them)."""
+    arenas = build_preload(args.folder, "free-arenas")
+    path = write_scene(args.folder, SHAPE_SCENES[0][0], SHAPE_SCENES[0][1])
+    jobs = []
+    for count in MANY_ARENAS:
+        variables = {"LD_PRELOAD": arenas, "FREE_ARENAS": str(count), "FREE_ARENA_PAIRS": "8"}
+        peak = median_peak(pool, args.tarvik, path, variables)
+        for factor in MANY_ARENA_LINES:
+            line = int(factor * peak)
+            runs = [pool.submit(measured_run, args.tarvik, path, line, variables) for _ in range(2)]
+            jobs.append((count, peak, factor, line, runs))
+    say("")
+    say("| free arenas | peak MiB | line | line MiB | exits | peaks MiB | fault |")
+    say("|---:|---:|---|---:|---|---|---|")
+    # The threads' peak comes before main: a run refused over its line could not have
+    # stayed under it, and only one that converts above it is a fault.
+    def arena_fault(run, line):
+        flag = fault(run, line)
+        return "" if flag == "OVER" and run["exit"] == 255 else flag
+
+    faults = 0
+    for count, peak, factor, line, runs in jobs:
+        done = [r.result() for r in runs]
+        flags = sorted({arena_fault(r, line) for r in done} - {""})
+        faults += sum(1 for r in done if arena_fault(r, line))
+        say("| %d | %.1f | %.2f x | %.1f | %s | %s | %s |" % (
+            count, peak / MIB, factor, line / MIB, " ".join(exit_text(r["exit"]) for r in done),
+            " ".join("%.1f" % (r["peak"] / MIB) for r in done), ", ".join(flags)))
+    say("")
+    say("%d runs with many free arenas faulted" % faults)
+    return faults
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tarvik", default=os.path.join(ROOT, "build", "release", "converter", "tarvik"))
@@ -282,6 +330,7 @@ def main(argv):
     parser.add_argument("--no-pairs", action="store_true")
     parser.add_argument("--blocked-break", action="store_true", help="only the runs with the break blocked")
     parser.add_argument("--heap-shapes", action="store_true", help="only the runs in the heap's other shapes")
+    parser.add_argument("--many-arenas", action="store_true", help="only the runs with many free arenas")
     parser.add_argument("--markdown", help="also write the tables to this file")
     args = parser.parse_args(argv)
     args.tarvik = tarvik = os.path.abspath(args.tarvik)
@@ -304,6 +353,8 @@ def main(argv):
         return finish(blocked_break(args, pool, say))
     if args.heap_shapes:
         return finish(heap_shapes(args, pool, say))
+    if args.many_arenas:
+        return finish(many_arenas(args, pool, say))
     paths = [write_scene(args.folder, name, expression) for name, expression, _ in SCENES]
     if args.lines:
         lines = [int(v) for v in args.lines.split(",")]
@@ -367,7 +418,8 @@ def main(argv):
     say("%d preloaded runs faulted" % preload_faults)
     blocked_faults = blocked_break(args, pool, say)
     shape_faults = heap_shapes(args, pool, say)
-    return finish(faults or preload_faults or blocked_faults or shape_faults)
+    arena_faults = many_arenas(args, pool, say)
+    return finish(faults or preload_faults or blocked_faults or shape_faults or arena_faults)
 
 
 if __name__ == "__main__":

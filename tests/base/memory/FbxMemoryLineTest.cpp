@@ -435,8 +435,8 @@ TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {
 
 // The resident size a program takes off its limit follows the pages the process
 // writes, not what it maps: a mapping untouched adds nothing, the same written adds
-// itself.
-TEST(FbxMemoryLine, TheResidentSizeFollowsThePagesWritten) {
+// itself; the peak keeps them after they are given back.
+TEST(FbxMemoryLine, TheResidentSizeFollowsThePagesWrittenAndThePeakKeepsThem) {
     constexpr size_t kBytes = size_t{32} << 20;
     const int64_t before = FbxProcessResidentBytes();
     ASSERT_GT(before, 0);
@@ -448,6 +448,11 @@ TEST(FbxMemoryLine, TheResidentSizeFollowsThePagesWritten) {
     munmap(block, kBytes);
     EXPECT_LT(mapped - before, int64_t{4} << 20);
     EXPECT_GE(written - mapped, int64_t(kBytes));
+    // The peak keeps what was written once it is given back: a run that passed its
+    // limit before its line opened is seen to have. (The system's counts of a
+    // process's pages are summed lazily: a few hundred KiB either way.)
+    EXPECT_LT(FbxProcessResidentBytes(), written - int64_t(kBytes) / 2);
+    EXPECT_GT(FbxProcessPeakResidentBytes(), written - int64_t(kBytes) / 8);
 }
 
 }  // namespace

@@ -92,6 +92,21 @@ void MeasureArena() {
     gArenaUnmeasured.fetch_sub(noted, std::memory_order_release);
 }
 
+// Bounds the arena by what its arenas took from the system, gMeasuring held, where that
+// shows more room than its bound has now: no page given back, and no call to the
+// system, so that a line near its limit measures in full (MeasureArena) only where
+// the arena's free room must go back for a block to fit. False, changing nothing,
+// where it shows no more room.
+bool BoundArenaBySystem() {
+    const int64_t noted = gArenaUnmeasured.load(std::memory_order_acquire);
+    const int64_t system = int64_t(platform::ArenaSystemBytes());
+    if (system <= 0 || system >= gArenaMeasured.load(std::memory_order_relaxed) + noted) return false;
+    gArenaMeasured.store(system, std::memory_order_relaxed);
+    ForgetNotedPages();
+    gArenaUnmeasured.fetch_sub(noted, std::memory_order_release);
+    return true;
+}
+
 // Adds to what the arena may have made resident since it was last measured.
 void NoteUnmeasured(int64_t bytes) {
     if (gArenaMapped.load(std::memory_order_relaxed))
@@ -321,7 +336,9 @@ bool Reserve(size_t bytes) {
     std::unique_lock<std::mutex> measuring(gMeasuring, std::defer_lock);
     if (gArenaMapped.load(std::memory_order_acquire)) measuring.lock();
     int64_t held = gHeld.load(std::memory_order_acquire);
-    for (bool measured = false;;) {
+    // First the bound by the system's size of the arena, then, where that leaves too
+    // little, the measure in full.
+    for (bool bounded = false, measured = false;;) {
         // A charge taken back after the line turned to the mapped arena's bound was
         // taken back after its block was measured or noted: seen here, the bound is
         // the measured one, under the lock (the break shows nothing of the mapping).
@@ -334,6 +351,13 @@ bool Reserve(size_t bytes) {
         if (held > limit - growth || charge > limit - growth - held) {
             // Only a measure of the arena may show the room its bound has not.
             if (!measuring.owns_lock() || measured) return false;
+            if (!bounded) {
+                bounded = true;
+                if (BoundArenaBySystem()) {
+                    held = gHeld.load(std::memory_order_acquire);
+                    continue;
+                }
+            }
             MeasureArena();
             measured = true;
             held = gHeld.load(std::memory_order_acquire);
@@ -508,6 +532,10 @@ size_t FbxHeapFreeRoom() {
 
 int64_t FbxProcessResidentBytes() {
     return platform::ResidentBytes();
+}
+
+int64_t FbxProcessPeakResidentBytes() {
+    return platform::PeakResidentBytes();
 }
 
 }  // namespace vuvuvu

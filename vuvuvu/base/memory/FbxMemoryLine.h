@@ -80,12 +80,14 @@ private:
 // left in it from the start.
 // Where glibc maps its arena instead of growing it at the break (glibc.malloc.hugetlb=2,
 // or a break that cannot move), it never gives it back: a line then bounds what the
-// arena can hold resident, measuring it (and giving its free pages back to the
-// system, the top's too, which glibc never gives back there) whenever that bound
-// would refuse a block, which costs time near the limit: glibc's trim takes a call to
-// the system for each free chunk of every arena. Between two measures a block made
-// there counts by the pages it can have written, each page once however many blocks
-// are cut from it, so that measures are few.
+// arena can hold resident. Whenever that bound would refuse a block, it is first
+// bounded by what the arenas took from the system (cheap: no call to the system),
+// and only where that leaves too little measured (giving its free pages back to the
+// system, the top's too, which glibc never gives back there), which costs time near
+// the limit: glibc's trim takes a call to the system for each free chunk of every
+// arena. Between two measures a block made there counts by the pages it can have
+// written, each page once however many blocks are cut from it, so that measures are
+// few.
 // The break may stop moving at any time (a mapping placed just above it): a line
 // turns to that bound as it finds the first block of the arena the break does not
 // bound, and every line opened after starts with it.
@@ -114,5 +116,11 @@ size_t FbxHeapFreeRoom();
 // hold the heap, what a program takes off the memory it may hold before it opens a
 // line over the rest.
 int64_t FbxProcessResidentBytes();
+
+// The most bytes the program has held resident at once since it started (before main
+// included: a library's start-up, a preloaded one's), or 0 where the system does not
+// tell: where lines hold the heap, a program whose peak already passed what it may
+// hold cannot end under that, whatever it does next.
+int64_t FbxProcessPeakResidentBytes();
 
 }  // namespace vuvuvu

@@ -113,11 +113,13 @@ struct ArenaMeasure {
 // (glibc gives no top of a mapped arena back itself), and measures it. Slow: glibc's
 // trim takes a call to the system for each free chunk of every arena, and glibc walks
 // them all again for its list of size classes; the list of mappings is read where
-// there are other arenas. One call at a time in the process, with TrimHeap (they read
-// the list of mappings and what of it is resident into buffers of the process): a
-// line calls it under its measuring lock, or as it opens, while no other line can be
-// open.
+// there are other arenas. Any thread; a line calls it under its measuring lock, or as
+// it opens.
 ArenaMeasure MeasureMappedArena();
+// What the arenas of a held heap took from the system, which bounds what they can hold
+// resident: no call to the system, and glibc walks no more than its lists of free
+// chunks (under each arena's lock). Any thread.
+size_t ArenaSystemBytes();
 // The pages, by number (address / PageBytes()), from the first to the last, that making
 // a block of an arena, which can hold `capacity` bytes, can write: the block, its chunk's
 // header and the next chunk's, with the links of the free chunk it was cut from.
@@ -135,9 +137,7 @@ struct HeapRoom {
     size_t free = 0;
 };
 // Of a held heap: gives the free pages of the arena back to the system, the top past
-// a page included, and measures what is left. One call at a time in the process, with
-// MeasureMappedArena: they share the buffers that read the list of mappings and what
-// of it is resident.
+// a page included, and measures what is left. Any thread.
 HeapRoom TrimHeap();
 // Of a held heap: the free room of its arena now (free chunks and the top), without
 // giving any back; with the arenas' threads made before the heap was held, theirs too.
@@ -171,5 +171,8 @@ bool HoldAcrossFork(void (*take)(), void (*give)());
 // The bytes the process holds resident now, of every kind (code, stacks, heap,
 // mappings), or 0 where the system does not tell.
 int64_t ResidentBytes();
+// The most bytes this program image has held resident at once since it started (its
+// process before execve not counted), or 0 where the system does not tell.
+int64_t PeakResidentBytes();
 
 }  // namespace vuvuvu::platform
