@@ -523,6 +523,77 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     return -1;
 }
 
+bool MakePrivateFolder(char* pathTemplate) {
+    return IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
+}
+
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
+    if (!parent || !leaf) return FolderTrust::eUnreadable;
+    const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0) return FolderTrust::eUnreadable;
+    struct stat parentInfo;
+    const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
+    const int folder =
+        openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    close(parentFolder);
+    if (folder < 0) {
+        return error == ENOENT    ? FolderTrust::eMissing
+               : error == ELOOP   ? FolderTrust::eLink
+               : error == ENOTDIR ? FolderTrust::eNotFolder
+                                  : FolderTrust::eUnreadable;
+    }
+    struct stat info;
+    const bool known = fstat(folder, &info) == 0;
+    close(folder);
+    if (!known || !parentKnown) return FolderTrust::eUnreadable;
+    if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
+    if (info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
+    const mode_t others = info.st_mode & (S_IWGRP | S_IWOTH);
+    const mode_t parentOthers =
+        (parentInfo.st_mode & S_ISVTX) != 0 ? 0 : parentInfo.st_mode & (S_IWGRP | S_IWOTH);
+    return (others & ~parentOthers) == 0 ? FolderTrust::eTrusted : FolderTrust::eWritableByOthers;
+}
+
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!path || !*path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = OwnFile::eUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        verdict = OwnFile::eNotPlainFile;
+    } else if (info.st_uid != geteuid()) {
+        verdict = OwnFile::eOtherOwner;
+    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        verdict = OwnFile::eWritableByOthers;
+    } else {
+        verdict = OwnFile::eOwn;
+        FillStatus(info, status);
+        return descriptor;
+    }
+    close(descriptor);
+    return -1;
+}
+
+bool SyncPath(const char* path) {
+    if (!path || !*path) return false;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return synced;
+}
+
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
     char* next = static_cast<char*>(data);
     uint64_t got = 0;
