@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "converter/ConvertMain.h"
+#include "converter/OutputFile.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
@@ -188,9 +189,11 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder) {
 
 // Each write, flush, rename, link and file making of a run with earlier outputs in
 // turn answered ENOSPC, EIO or EDQUOT: the run either ends well with the whole set in
-// place, or fails with the folder as it was and a line that says the system's reason
-// ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
-// in.fbx.journal: the commit's mark could not be written: Input/output error").
+// place (what it could not remove of its own folder gone with the next run's
+// recovery), or fails with the folder as it was and a line that says the system's
+// reason ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
+// .in.fbx.tarvik-Ab12Cd/list: the new files could not be put on the disk:
+// Input/output error").
 TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
     const vuvuvu::testing_support::TempFolder clean;
     Lay(clean);
@@ -212,6 +215,9 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
         Lay(folder);
         const RefusedRun run = RunRefusing(folder.Path(), call, error);
         if (run.program.status == 0) {
+            // A removal of the run's own folder refused after the commit leaves it, said
+            // on standard error; the next run's recovery removes it.
+            EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx")));
             EXPECT_EQ(EntriesIn(folder.Path()), after);
             continue;
         }

@@ -12,8 +12,8 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

@@ -232,9 +232,13 @@ struct FbxRunFolder::Entry {
     FbxCharString finalPath;
     FbxCharString stagedRelative;  // below the run folder; empty for a name that goes
     FbxCharString stagedPath;
-    FbxCharString oldPath;   // set at the commit
-    FbxCharString keptPath;  // set at the commit
+    FbxCharString oldPath;      // set at the commit
+    FbxCharString oldRelative;  // below the run folder, set at the commit
+    FbxCharString keptPath;     // set at the commit
     platform::UndoStep removal;
+    // Past the point: the removal of what the entry leaves in the run folder (its
+    // earlier file; the list, for the list's entry).
+    platform::UndoStep gone;
     bool dropped = false;
     Outcome outcome = Outcome::eWaiting;
     int error = 0;
@@ -257,15 +261,14 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     mFolder.AssignText(folder);
     // Rewritten in place by the making, which allocates nothing.
     FbxCharString path(FbxJoinedPath(folder, PatternPrefix(stem) + "XXXXXX").c_str());
-    FbxOwned<MadeFolder> self = FbxMakeOwned<MadeFolder>();
-    FbxOwned<MadeFolder> fresh = FbxMakeOwned<MadeFolder>();
+    // Every entry is in its list before anything is made, unarmed: a list that grew
+    // inside a hold could be refused memory with a step armed.
+    MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
+    MadeFolder* fresh = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
     fresh->relative.AssignText("new");
-    FbxOwned<Entry> mark = FbxMakeOwned<Entry>();
+    Entry* mark = mEntries[mEntries.Append(FbxMakeOwned<Entry>())];
     mark->stagedRelative.AssignText(kMarkName);
     mark->dropped = true;
-    mMade.ReserveOneMore();
-    mMade.ReserveOneMore();
-    mEntries.ReserveOneMore();
     {
         const platform::UndoHold hold;
         Step();
@@ -277,7 +280,6 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         self->removal.kind = platform::UndoStep::eRemoveFolder;
         self->removal.trusted = mPath.Text();
         platform::ArmUndo(self->removal);
-        mMade.Append(std::move(self));
     }
     // The mark, an empty file made in one step: a folder without it is no run's past
     // its first step.
@@ -292,7 +294,6 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
             mark->removal.trusted = mPath.Text();
             mark->removal.relative = mark->stagedRelative.Text();
             platform::ArmUndo(mark->removal);
-            mEntries.Append(std::move(mark));
         }
     }
     bool made = descriptor >= 0;
@@ -306,7 +307,6 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
             fresh->removal.trusted = mPath.Text();
             fresh->removal.relative = fresh->relative.Text();
             platform::ArmUndo(fresh->removal);
-            mMade.Append(std::move(fresh));
         }
     }
     if (!made) {
@@ -426,7 +426,17 @@ int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
 }
 
 bool FbxRunFolder::TakeBackPoint(const char* listPath) {
-    // No staged file has a name: whatever waits in old/ is an earlier file.
+    // The staged files that took names go back first, the newest first: a refusal
+    // stops here with the list kept, and the recovery goes forward from any of these
+    // states.
+    for (int32_t i = mEntries.Count() - 1; i >= 0; --i) {
+        Entry& entry = *mEntries[i];
+        if (entry.dropped || entry.stagedRelative.IsEmpty() || entry.outcome != Outcome::eDone) continue;
+        if (Move(entry.finalPath.Text(), entry.stagedPath.Text()) != platform::Naming::eNamed) return false;
+        entry.outcome = Outcome::eWaiting;
+    }
+    // Then whatever waits in old/, an earlier file, goes back to its name unless a
+    // file has it meanwhile.
     for (Entry* entry : mEntries) {
         if (!entry->dropped && !IsFree(entry->oldPath.Text()))
             Move(entry->oldPath.Text(), entry->finalPath.Text());
@@ -437,7 +447,7 @@ bool FbxRunFolder::TakeBackPoint(const char* listPath) {
     return removed && platform::SyncFolder(mPath.Text());
 }
 
-FbxRunFolder::Committed FbxRunFolder::Commit() {
+FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
     mFailedPath.Clear();
     mSaid.Clear();
     mSystemError = 0;
@@ -452,11 +462,25 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
         if (entry->dropped) continue;
         platform::FileStatus status;
         if (platform::StatPathNoFollow(entry->finalPath.Text(), status) && status.isFolder) {
+            // A folder at a name that goes stays, as it would were nothing written.
+            if (entry->stagedRelative.IsEmpty()) {
+                entry->dropped = true;
+                continue;
+            }
             mSystemError = EISDIR;
             mFailedPath.Assign(entry->finalPath);
             return Committed::eNotPointed;
         }
+        // A refusal known now fails the run before the point, with nothing touched.
+        if (!platform::StickyAllowsMove(entry->finalPath.Text())) {
+            mSystemError = platform::LastError();
+            mFailedPath.Assign(entry->finalPath);
+            return Committed::eNotPointed;
+        }
         entry->oldPath.AssignText(OldPath(mPath.Text(), index).c_str());
+        entry->oldRelative.AssignText(("old/" + std::to_string(index)).c_str());
+        entry->gone.trusted = mPath.Text();
+        entry->gone.relative = entry->oldRelative.Text();
         entry->keptPath.AssignText(KeptPath(mPath.Text(), index).c_str());
         AppendListLine(list, entry->stagedRelative.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
         ++index;
@@ -465,6 +489,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
     FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
     newList->stagedRelative.AssignText(kNewListName);
     newList->dropped = true;
+    newList->gone.trusted = mPath.Text();
+    newList->gone.relative = kListName;
     mEntries.ReserveOneMore();
     for (const char* name : {"old", "kept"}) {
         FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
@@ -546,10 +572,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
             for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
         }
         const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
-        // The names that go first: a refusal before a staged file has its name is
-        // taken back.
-        bool named = false;
-        for (int pass = 0; mPointed && pass < 2 && !takenBack; ++pass) {
+        // The names that go first, then the names taken. A step the system refuses
+        // takes every name back, so that the run fails with the earlier files as they
+        // were; where that is refused too, the list stays for the recovery.
+        for (int pass = 0; mPointed && pass < 2 && !refused; ++pass) {
             for (Entry* entry : mEntries) {
                 const bool goes = entry->stagedRelative.IsEmpty();
                 if (entry->dropped || goes != (pass == 0)) continue;
@@ -559,13 +585,27 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
                                     entry->oldPath.Text(), entry->keptPath.Text(), entry->error);
                 if (entry->outcome == Outcome::eRefused) {
                     refused = true;
-                    if (!firstRefused) firstRefused = entry;
-                    if (!named && TakeBackPoint(listPath.c_str())) {
-                        takenBack = true;
-                        break;
-                    }
+                    firstRefused = entry;
+                    takenBack = TakeBackPoint(listPath.c_str());
+                    break;
                 }
-                named = named || (!goes && entry->outcome != Outcome::eRefused);
+            }
+        }
+        if (mPointed && !takenBack && withTheNames) withTheNames(context);
+        // Every name taken: what the folder holds now goes, from here on by the same
+        // steps a signal carries out, so one meanwhile leaves nothing either.
+        bool whole = mPointed && !refused;
+        for (const Entry* entry : mEntries) whole = whole && entry->outcome != Outcome::eKept;
+        // The mark goes just before the folder itself: a folder without it is left to
+        // the recovery only once it is empty.
+        if (whole) {
+            platform::ArmUndo(mMade[0]->removal);
+            platform::ArmUndo(mEntries[0]->removal);
+            for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
+            for (int32_t i = 1; i < mEntries.Count(); ++i) {
+                Entry& entry = *mEntries[i];
+                if (entry.dropped && !entry.gone.relative) continue;
+                platform::ArmUndo(entry.gone);
             }
         }
     }
@@ -634,10 +674,26 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
         }
         return Committed::eUnfinished;
     }
-    Step();
-    if (!platform::RemoveFolderTree(mPath.Text())) {
-        const int error = platform::LastError();
-        mSaid.AppendText((std::string("could not remove ") + mPath.Text() + ": " + ErrorPhrase(error) +
+    // The newest first, as a signal's handler would; after a refusal nothing more, so
+    // that the folder keeps its mark for the next run's recovery.
+    int removalError = 0;
+    const auto carryOut = [&removalError](platform::UndoStep& step) {
+        const platform::UndoHold hold;
+        if (!step.armed) return;
+        int error = 0;
+        if (removalError == 0) {
+            Step();
+            if (!platform::CarryOutUndo(step, &error) && error != ENOENT)
+                removalError = error != 0 ? error : EIO;
+        }
+        platform::DisarmUndo(step);
+    };
+    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) carryOut(mEntries[i]->gone);
+    for (int32_t i = mMade.Count() - 1; i >= 1; --i) carryOut(mMade[i]->removal);
+    carryOut(mEntries[0]->removal);
+    carryOut(mMade[0]->removal);
+    if (removalError != 0) {
+        mSaid.AppendText((std::string("could not remove ") + mPath.Text() + ": " + ErrorPhrase(removalError) +
                           " (the next run removes it)")
                              .c_str());
     }
@@ -646,7 +702,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit() {
 
 FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem,
                                               FbxFunctionRef<bool(const char*)> isFinalName,
-                                              FbxCharString* said) noexcept {
+                                              FbxCharString* said, bool (*beforeRemoval)(void*),
+                                              void* context) noexcept {
     try {
         const std::string prefix = PatternPrefix(stem ? stem : "");
         const std::string base = folder ? folder : "";
@@ -786,7 +843,10 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 const std::string_view parent = FbxFolderOf(p.finalPath);
                 platform::SyncFolder(parent.empty() ? "." : std::string(parent).c_str());
             }
-            if (refused) {
+            if (!refused && beforeRemoval && !beforeRemoval(context)) {
+                say(path + " kept for the next run: what its run kept with its names could not be put right");
+                worse(Recovered::eUnfinished);
+            } else if (refused) {
                 say(path + " kept for the next run");
                 worse(Recovered::eUnfinished);
             } else if (kept) {

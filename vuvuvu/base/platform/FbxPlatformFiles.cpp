@@ -583,6 +583,21 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileS
     return -1;
 }
 
+bool StickyAllowsMove(const char* path) {
+    if (!path || !*path) return true;
+    struct stat entry;
+    if (lstat(path, &entry) != 0) return true;
+    const char* slash = std::strrchr(path, '/');
+    std::string parent = slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
+    struct stat folder;
+    if (stat(parent.c_str(), &folder) != 0) return true;
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || folder.st_uid == user)
+        return true;
+    errno = EPERM;
+    return false;
+}
+
 bool SyncPath(const char* path) {
     if (!path || !*path) return false;
     const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

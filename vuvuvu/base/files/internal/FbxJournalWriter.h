@@ -73,7 +73,7 @@ public:
 
     // ---- the commit, under the set's lock
     // A path of the set and its new file beside it, and the name chosen for what the
-    // path holds now to be set aside under (FbxSetAside::ChosenAside).
+    // path holds now to be set aside under (a name beside it, chosen at random).
     void NoteOutput(const char* path, const char* newPath, const char* asideLeaf);
     // A path whose entry goes at the commit, set aside under `asideLeaf` first.
     void NoteSkipped(const char* path, const char* asideLeaf);

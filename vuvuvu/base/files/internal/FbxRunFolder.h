@@ -21,9 +21,11 @@
 //    replaces, the two back to back. A file that appears at the name in between
 //    stays: the staged file moves to "kept/<n>", both names said. Signals wait
 //    meanwhile. The final names' folders are flushed, then the run's folder goes,
-//    the earlier files with it. Only a refusal before any staged file took its name
-//    takes the point back (the names that went return, the list goes), so the run
-//    fails with the earlier files as they were.
+//    the earlier files with it. A step the system refuses takes the run back by the
+//    same kind of renames, the newest first (each staged file back into the folder,
+//    each earlier file back to its name unless a file has it), then the list goes:
+//    the run fails with the earlier files as they were. Where a step of that is
+//    refused too, the list stays and the next recovery goes forward.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own, no link, that others may not write to unless they may write to its
@@ -84,16 +86,19 @@ public:
         eDone,        // every staged file has its name, the names that go are free
         eNotPointed,  // before the point: a flush, the list or its rename refused; or a
                       // final name is a folder. Nothing at a final name was touched.
-        eTakenBack,   // a step after the point refused before any staged file took its
-                      // name: the point was taken back, every final name as it was
-        eUnfinished,  // past the point, a step refused or a final name taken meanwhile:
-                      // what was done stays, the rest is said (Said); a refused step
-                      // leaves the list for the next recovery to finish
+        eTakenBack,   // a step after the point was refused, and the point taken back:
+                      // every final name as it was
+        eUnfinished,  // past the point, a final name taken meanwhile (it stays, the
+                      // staged file kept), or a refused step that could not be taken
+                      // back (the list stays for the next recovery): Said says each
     };
     // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone;
     // Said adds what the user must know after the point (a name kept, a removal
     // refused). Throws std::bad_alloc before the point only.
-    Committed Commit();
+    // `withTheNames`, when given, runs inside the same hold of the signals once the
+    // forward steps are over (not when the point is taken back), for what the caller
+    // keeps with the new set; system calls only.
+    Committed Commit(void (*withTheNames)(void*) = nullptr, void* context = nullptr);
     const char* FailedPath() const { return mFailedPath.Text(); }
     int SystemError() const { return mSystemError; }
     const char* Said() const { return mSaid.Text(); }
@@ -115,9 +120,12 @@ public:
     // not trusted, not marked or not a run's is left and said, and does not change
     // the answer. `said`, when given, gets a line per thing left or kept, "; " between
     // them. Runs of the stem must be held off by the caller.
+    // `beforeRemoval`, when given, runs after a list's steps are all taken, before the
+    // folder goes, for what the run kept with its names: false keeps the folder, so
+    // that a later recovery calls it again.
     static Recovered Recover(const char* folder, const char* stem,
-                             FbxFunctionRef<bool(const char*)> isFinalName,
-                             FbxCharString* said = nullptr) noexcept;
+                             FbxFunctionRef<bool(const char*)> isFinalName, FbxCharString* said = nullptr,
+                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr) noexcept;
 
     struct Entry;
     struct MadeFolder;

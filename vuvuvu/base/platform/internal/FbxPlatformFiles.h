@@ -217,6 +217,10 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf);
 // without following a link or waiting: eOwn when it is the user's and others may not
 // write to it, or `othersMayWrite` (its folder is as open). Its descriptor, or -1.
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status);
+// Whether the user running may rename the entry at the path out of its folder as far
+// as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
+// user's entry in a sticky folder of a third.
+bool StickyAllowsMove(const char* path);
 // fsync(2) of the file or folder at the path, opened without following a link.
 bool SyncPath(const char* path);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
