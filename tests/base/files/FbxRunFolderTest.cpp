@@ -132,15 +132,20 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
+// The run's folder made over the earlier set, with a new model staged.
+void StageModel(const TempFolder& folder, FbxRunFolder& run) {
+    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    int descriptor = -1;
+    ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
+    WriteAll(descriptor, "new model");
+}
+
 TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
     TempFolder folder;
     WriteEarlier(folder);
     {
         FbxRunFolder run;
-        ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-        int descriptor = -1;
-        ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
-        WriteAll(descriptor, "new model");
+        StageModel(folder, run);
         EXPECT_TRUE(fs::exists(run.Path()));
         EXPECT_EQ(fs::status(run.Path()).permissions(), fs::perms::owner_all);
     }
@@ -245,10 +250,7 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     WriteEarlier(folder);
     gSavedAt = folder.File("in.fbx.bin");
     FbxRunFolder run;
-    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-    int descriptor = -1;
-    ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
-    WriteAll(descriptor, "new model");
+    StageModel(folder, run);
     FbxSetRunFolderStepHook(SaveInTheWindow);
     const Committed committed = run.Commit();
     FbxSetRunFolderStepHook(nullptr);
@@ -286,10 +288,7 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointFailsTheRunWithOneWholeSet) {
     WriteEarlier(folder);
     {
         FbxRunFolder run;
-        ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-        int descriptor = -1;
-        ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
-        WriteAll(descriptor, "new model");
+        StageModel(folder, run);
         run.Goes("in.fbx.anm");
         gBlockedOld = fs::path(run.Path()) / "old";
         FbxSetRunFolderStepHook(BlockOldFolder);

@@ -485,6 +485,34 @@ bool IsPlainName(const char* name, size_t length) {
     return std::memchr(name, '/', length) == nullptr && std::memchr(name, '\0', length) == nullptr;
 }
 
+namespace {
+
+// The open file judged as the user's own regular file: its descriptor, or -1 with it
+// closed. `oneName`: a second name refuses it; `othersMayWrite`: modes that let others
+// write do not.
+int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = OwnFile::eUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        verdict = OwnFile::eNotPlainFile;
+    } else if (oneName && info.st_nlink != 1) {
+        verdict = OwnFile::eMoreNames;
+    } else if (info.st_uid != geteuid()) {
+        verdict = OwnFile::eOtherOwner;
+    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        verdict = OwnFile::eWritableByOthers;
+    } else {
+        verdict = OwnFile::eOwn;
+        FillStatus(info, status);
+        return descriptor;
+    }
+    close(descriptor);
+    return -1;
+}
+
+}  // namespace
+
 int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
@@ -503,24 +531,7 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
             verdict = OwnFile::eOtherOwner;
         return -1;
     }
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        verdict = OwnFile::eUnreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        verdict = OwnFile::eNotPlainFile;
-    } else if (info.st_nlink != 1) {
-        verdict = OwnFile::eMoreNames;
-    } else if (info.st_uid != geteuid()) {
-        verdict = OwnFile::eOtherOwner;
-    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        verdict = OwnFile::eWritableByOthers;
-    } else {
-        verdict = OwnFile::eOwn;
-        FillStatus(info, status);
-        return descriptor;
-    }
-    close(descriptor);
-    return -1;
+    return JudgedOwn(descriptor, true, false, verdict, status);
 }
 
 bool MakePrivateFolder(char* pathTemplate) {
@@ -565,22 +576,7 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileS
                                    : OwnFile::eUnreadable;
         return -1;
     }
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        verdict = OwnFile::eUnreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        verdict = OwnFile::eNotPlainFile;
-    } else if (info.st_uid != geteuid()) {
-        verdict = OwnFile::eOtherOwner;
-    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        verdict = OwnFile::eWritableByOthers;
-    } else {
-        verdict = OwnFile::eOwn;
-        FillStatus(info, status);
-        return descriptor;
-    }
-    close(descriptor);
-    return -1;
+    return JudgedOwn(descriptor, false, othersMayWrite, verdict, status);
 }
 
 bool StickyAllowsMove(const char* path) {
