@@ -213,8 +213,11 @@ TEST(FbxRunFolder, ATornListIsNoList) {
     WriteEarlier(folder);
     ASSERT_TRUE(KilledAt(pointStep, [&folder] { RunOver(folder); }));
     const fs::path run = folder.Path() / RunFolders(folder).at(0);
-    std::ifstream in(run / "list", std::ios::binary);
-    const std::string list((std::istreambuf_iterator<char>(in)), {});
+    std::string list;
+    {
+        std::ifstream in(run / "list", std::ios::binary);
+        list.assign(std::istreambuf_iterator<char>(in), {});
+    }
     ASSERT_GT(list.size(), 20u);
     const fs::path kept = model.Path() / "run";
     fs::copy(run, kept, fs::copy_options::recursive);
@@ -263,10 +266,14 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     FolderEntries expected = kEarlier;
     expected["in.fbx.bin"] = "the user's save";
     EXPECT_EQ(Finals(folder), expected);
-    std::ifstream in(kept);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
+    {
+        // Closed before the recovery: FUSE keeps a file removed while open as another.
+        std::ifstream in(kept);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
+    }
     // The next recovery removes what is left, the user's file kept.
-    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+    std::string said;
+    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
     EXPECT_EQ(Finals(folder), expected);
 }
 

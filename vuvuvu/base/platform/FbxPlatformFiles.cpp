@@ -254,10 +254,16 @@ bool RemoveFile(const char* path) {
 
 bool RemoveFolderTree(const char* path) {
     if (!path || !*path) return false;
-    int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    EmptyFolderAt(folderFd);
-    return rmdir(path) == 0;
+    // Some FUSE file systems (exFAT's) skip entries of a folder read while its entries
+    // go: it is read again while that leaves it not empty, a few times at most.
+    for (int pass = 0; pass < 8; ++pass) {
+        int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folderFd < 0) return false;
+        EmptyFolderAt(folderFd);
+        if (rmdir(path) == 0) return true;
+        if (errno != ENOTEMPTY && errno != EEXIST) return false;
+    }
+    return false;
 }
 
 FolderRead GetWorkingFolder(char* buffer, size_t size) {
