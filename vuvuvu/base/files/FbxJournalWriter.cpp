@@ -426,6 +426,18 @@ bool FbxJournalWriter::TakeBackMark() {
     return true;
 }
 
+bool FbxJournalWriter::SyncFolders(int& error) const {
+    error = 0;
+    const auto sync = [&error](const char* folder) {
+        if (platform::SyncFolder(folder)) return true;
+        if (error == 0) error = platform::LastError() != 0 ? platform::LastError() : EIO;
+        return false;
+    };
+    bool synced = sync(mFolder.empty() ? "." : mFolder.c_str());
+    for (const std::string& folder : mMediaFolders) synced = sync(folder.c_str()) && synced;
+    return synced;
+}
+
 void FbxJournalWriter::SyncFolder() const {
     platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
 }

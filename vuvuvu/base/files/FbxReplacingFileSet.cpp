@@ -219,6 +219,13 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             mRun.reset();
             return Committed::eNotNoted;
         }
+        // The media's names on the disk before the point, as the outputs' files are.
+        int error = 0;
+        if (!journal->SyncFolders(error)) {
+            mFailedPath.AssignText(journal->Path());
+            mSystemError = error;
+            return Committed::eNotMarked;
+        }
     }
     KeptWithTheNames kept{keptWith, journal};
     const FbxRunFolder::Committed committed = mRun->Commit(&KeptWithTheNames::Keep, &kept);

@@ -114,6 +114,10 @@ public:
     // The names made and moved in the record's folder on the disk (fsync); system calls
     // only.
     void SyncFolder() const;
+    // The names made in the record's folder and in every media folder it noted on the
+    // disk (fsync), ahead of a run folder's commit point; false, with the system's error
+    // of the first flush that failed, when one did. System calls only.
+    bool SyncFolders(int& error) const;
     const char* Path() const { return mPath.c_str(); }
     // The record's folder as an absolute path.
     const char* AbsoluteFolder() const { return mAbsoluteFolder.c_str(); }
