@@ -8,6 +8,7 @@
 #include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
 
@@ -24,23 +25,79 @@ std::string MediaFolderPathOf(const std::string& inputPath) {
     return vuvuvu::FbxFilePath::SwapExtension(inputPath.c_str(), ".fbm").Text();
 }
 
+namespace {
+
+// The four a run writes: a record or run folder naming any other file beside the input
+// is none of a run's.
+struct OutputNames {
+    std::string outputs[4];
+    const char* names[5];
+    explicit OutputNames(const std::string& inputPath) {
+        const std::string leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
+        const char* endings[] = {".bin", ".bin.txt", ".anm", ".anm.txt"};
+        for (int i = 0; i < 4; ++i) {
+            outputs[i] = leaf + endings[i];
+            names[i] = outputs[i].c_str();
+        }
+        names[4] = nullptr;
+    }
+};
+
+// A killed run's journal, once its run folder's names are all taken: what the read
+// made goes forward with them.
+struct JournalForward {
+    const std::string* journalPath;
+    const std::string* mediaName;
+    const char* const* names;
+    static bool Recover(void* context) {
+        const auto* forward = static_cast<const JournalForward*>(context);
+        using Recovered = vuvuvu::FbxCommitJournal::Recovered;
+        const Recovered recovered =
+            vuvuvu::FbxCommitJournal::Recover(forward->journalPath->c_str(), forward->mediaName->c_str(),
+                                              nullptr, forward->names, nullptr, true);
+        return recovered != Recovered::eNotPutBack && recovered != Recovered::eNoMemory &&
+               recovered != Recovered::eLockHeld;
+    }
+};
+
+}  // namespace
+
+std::string RunFolderStemOf(const std::string& inputPath) {
+    return vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
+}
+
 bool RecoverKilledCommit(const std::string& inputPath) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
+    using RunRecovered = vuvuvu::FbxReplacingFileSet::Recovered;
     Recovered recovered = Recovered::eNoMemory;
     std::string journalPath;
     vuvuvu::FbxCharString said;
     try {
-        // Most runs find none, and then take nothing from the library's allocator.
         journalPath = JournalPathOf(inputPath);
+        const OutputNames outputs(inputPath);
+        const std::string mediaName = MediaFolderNameOf(inputPath);
+        // The run folders first: one past its point takes the journal of its read
+        // forward with its names; any other goes, and its journal is rolled back below.
+        JournalForward forward{&journalPath, &mediaName, outputs.names};
+        // The input's folder, as the output set finds it from its paths.
+        const size_t slash = inputPath.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "" : inputPath.substr(0, slash == 0 ? 1 : slash);
+        const RunRecovered runs =
+            vuvuvu::FbxReplacingFileSet::Recover(folder.c_str(), RunFolderStemOf(inputPath).c_str(),
+                                                 outputs.names, &said, &JournalForward::Recover, &forward);
+        if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
+        if (runs == RunRecovered::eUnfinished) {
+            PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+            return false;
+        }
+        if (!said.IsEmpty()) PrintNote({said.Text()});
+        said.Clear();
+        // Most runs find no journal, and then take nothing more from the library's
+        // allocator. The caller holds the input's lock.
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;
-        // The four a run writes: a record naming any other file beside the input is
-        // none of a run's. The caller holds the input's lock.
-        const std::string leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
-        const std::string outputs[] = {leaf + ".bin", leaf + ".bin.txt", leaf + ".anm", leaf + ".anm.txt"};
-        const char* const outputNames[] = {outputs[0].c_str(), outputs[1].c_str(), outputs[2].c_str(),
-                                           outputs[3].c_str(), nullptr};
-        recovered = vuvuvu::FbxCommitJournal::Recover(
-            journalPath.c_str(), MediaFolderNameOf(inputPath).c_str(), nullptr, outputNames, &said);
+        recovered = vuvuvu::FbxCommitJournal::Recover(journalPath.c_str(), mediaName.c_str(), nullptr,
+                                                      outputs.names, &said);
     } catch (const std::bad_alloc&) {
         recovered = Recovered::eNoMemory;
     }
@@ -77,8 +134,9 @@ bool RecoverKilledCommit(const std::string& inputPath) {
 }
 
 OutputSet::OutputSet(const std::string& inputPath) {
-    if (!inputPath.empty())
-        mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
+    if (inputPath.empty()) return;
+    mFiles.RunFolderStem(RunFolderStemOf(inputPath).c_str());
+    mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
 
 bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
@@ -94,15 +152,17 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     if (committed == Committed::eInPlace) {
         // The run's files stand; what they replaced and the system would not remove is
         // the user's to see.
-        if (*mFiles.LeftBehind())
-            PrintNote({"could not remove what the run replaced: ", mFiles.LeftBehind()});
+        if (*mFiles.LeftBehind()) PrintNote({mFiles.LeftBehind()});
         return true;
     }
     const int error = mFiles.SystemError();
-    if (committed == Committed::eNotNoted || committed == Committed::eNotMarked) {
+    if (committed == Committed::eNotFinished) {
+        // Past the commit point: what stands stays, and each name not taken is said.
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": ", mFiles.LeftBehind()});
+    } else if (committed == Committed::eNotNoted || committed == Committed::eNotMarked) {
         const std::string_view what = committed == Committed::eNotNoted
                                           ? ": the commit's notes could not be written"
-                                          : ": the commit's mark could not be written";
+                                          : ": the new files could not be put on the disk";
         PrintLine({"Failed Convert ", mFiles.FailedPath(), what, error ? ": " : "",
                    error ? vuvuvu::FbxSystemErrorText(error) : ""});
     } else {

@@ -19,14 +19,15 @@
 namespace tarvik {
 
 // The files a run writes and the names it leaves empty, as one
-// vuvuvu::FbxReplacingFileSet: until Commit the new files carry names of their own,
-// which are removed when the set goes and, once the program has started
+// vuvuvu::FbxReplacingFileSet: until Commit the new files wait in the run's own folder
+// beside the input, which goes when the set does and, once the program has started
 // (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
-    // With an input path, the set keeps its journal beside the input (JournalPathOf)
-    // from its first new file to its commit's end, which the next run recovers first
-    // (RecoverKilledCommit). It takes no lock: the run holds the input's for its whole
+    // With an input path, the run folder is named by the input (RunFolderStemOf), and
+    // the set keeps the journal of what the read makes beside the input
+    // (JournalPathOf); the next run recovers both first (RecoverKilledCommit). It
+    // takes no lock: the run holds the input's for its whole
     // length (ConvertMain), so runs on one input never overlap.
     explicit OutputSet(const std::string& inputPath = "");
 
@@ -58,7 +59,10 @@ private:
     vuvuvu::FbxReplacingFileSet mFiles;
 };
 
-// The journal of a run's commit: "<input>.journal", beside the outputs.
+// The stem of a run's own folder beside the input (vuvuvu::FbxReplacingFileSet::
+// RunFolderStem): the input's name.
+std::string RunFolderStemOf(const std::string& inputPath);
+// The journal of what a run's read makes: "<input>.journal", beside the outputs.
 std::string JournalPathOf(const std::string& inputPath);
 // The media folder a read of the input extracts into beside it: its name with ".fbm"
 // for its extension; and its path.
@@ -67,7 +71,12 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // What a run on the input killed while writing its outputs or inside its commit left,
 // put right (the outputs all earlier or all its own, the user's media files back at
 // their names, no temporary left), before anything else is read or made, with the
-// input's lock held by the caller. A damaged record moves nothing, said nothing of;
+// input's lock held by the caller: its run folder first (finished forward past its
+// commit point, with its journal; removed before it), then a journal left alone (of a
+// run killed during its read, or of an earlier build). After "Failed Import <input>:
+// <what was kept and why>" when a run folder's step was refused (the folder kept for
+// the next run); entries at a run folder's name that are none are left, said once on
+// standard error. A damaged record moves nothing, said nothing of;
 // one that is not the user's own (another user's in a shared folder, one others may
 // write) stays as it is, said once on standard error, and the run goes without a
 // journal. False after "Failed Import <input>: out of memory ..." when memory ran

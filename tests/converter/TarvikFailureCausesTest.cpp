@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "converter/ConvertMain.h"
+#include "converter/OutputFile.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
@@ -180,55 +181,72 @@ Entries EntriesIn(const fs::path& folder) {
     return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::ShortTextOrHash);
 }
 
-void Lay(const vuvuvu::testing_support::TempFolder& folder) {
-    fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), folder.Path() / "in.fbx");
+// An input over earlier outputs: by default a scene with animation over an earlier
+// model and animation; `withoutAnimation`, a scene without over a whole earlier set,
+// whose animation and its summary go at the commit.
+void Lay(const vuvuvu::testing_support::TempFolder& folder, bool withoutAnimation = false) {
+    fs::copy_file(
+        vuvuvu::testing::FixturePath(withoutAnimation ? "v5doc_rig_5800.fbx" : "converter7_7400.fbx"),
+        folder.Path() / "in.fbx");
     folder.Write("in.fbx.bin", "earlier bin");
     folder.Write("in.fbx.anm", "earlier anm");
+    if (withoutAnimation) folder.Write("in.fbx.anm.txt", "earlier anm.txt");
 }
 
 // Each write, flush, rename, link and file making of a run with earlier outputs in
 // turn answered ENOSPC, EIO or EDQUOT: the run either ends well with the whole set in
-// place, or fails with the folder as it was and a line that says the system's reason
-// ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
-// in.fbx.journal: the commit's mark could not be written: Input/output error").
+// place (what it could not remove of its own folder gone with the next run's
+// recovery), or fails with the folder as it was and a line that says the system's
+// reason ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
+// .in.fbx.tarvik-Ab12Cd/list: the new files could not be put on the disk:
+// Input/output error").
 TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
-    const vuvuvu::testing_support::TempFolder clean;
-    Lay(clean);
-    const Entries before = EntriesIn(clean.Path());
-    const RefusedRun whole = RunRefusing(clean.Path(), 0, 0);
-    if (whole.program.status == kNoFilter) GTEST_SKIP() << "the system takes no seccomp filter here";
-    ASSERT_EQ(whole.program.status, 0);
-    ASSERT_GT(whole.calls, 5);
-    const Entries after = EntriesIn(clean.Path());
-    ASSERT_NE(after.at("in.fbx.bin"), before.at("in.fbx.bin"));
+    // The second: the earlier animation's move refused must fail the run too.
+    for (const bool withoutAnimation : {false, true}) {
+        SCOPED_TRACE(withoutAnimation ? "a scene without animation" : "a scene with animation");
+        const vuvuvu::testing_support::TempFolder clean;
+        Lay(clean, withoutAnimation);
+        const Entries before = EntriesIn(clean.Path());
+        const RefusedRun whole = RunRefusing(clean.Path(), 0, 0);
+        if (whole.program.status == kNoFilter) GTEST_SKIP() << "the system takes no seccomp filter here";
+        ASSERT_EQ(whole.program.status, 0);
+        ASSERT_GT(whole.calls, 5);
+        const Entries after = EntriesIn(clean.Path());
+        ASSERT_NE(after.at("in.fbx.bin"), before.at("in.fbx.bin"));
+        ASSERT_EQ(after.count("in.fbx.anm"), withoutAnimation ? 0u : 1u);
 
-    const int errors[] = {ENOSPC, EIO, EDQUOT};
-    int failed = 0;
-    for (int call = 1; call <= whole.calls; ++call) {
-        const int error = errors[call % 3];
-        const std::string reason = std::string(": ") + strerrordesc_np(error);
-        SCOPED_TRACE("call " + std::to_string(call) + reason);
-        const vuvuvu::testing_support::TempFolder folder;
-        Lay(folder);
-        const RefusedRun run = RunRefusing(folder.Path(), call, error);
-        if (run.program.status == 0) {
-            EXPECT_EQ(EntriesIn(folder.Path()), after);
-            continue;
+        const int errors[] = {ENOSPC, EIO, EDQUOT};
+        int failed = 0;
+        for (int call = 1; call <= whole.calls; ++call) {
+            const int error = errors[call % 3];
+            const std::string reason = std::string(": ") + strerrordesc_np(error);
+            SCOPED_TRACE("call " + std::to_string(call) + reason);
+            const vuvuvu::testing_support::TempFolder folder;
+            Lay(folder, withoutAnimation);
+            const RefusedRun run = RunRefusing(folder.Path(), call, error);
+            if (run.program.status == 0) {
+                // A removal of the run's own folder refused after the commit leaves it,
+                // said on standard error; the next run's recovery removes it.
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx")));
+                EXPECT_EQ(EntriesIn(folder.Path()), after);
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(run.program.status, kTarvikFailed);
+            EXPECT_EQ(EntriesIn(folder.Path()), before);
+            bool said = false;
+            for (const std::string& line : run.program.lines) {
+                const bool failure = line.rfind("Failed ", 0) == 0;
+                said = said || (failure && line.size() > reason.size() &&
+                                line.compare(line.size() - reason.size(), reason.size(), reason) == 0);
+                if (failure && line.find(": ") == std::string::npos)
+                    ADD_FAILURE() << "said without a cause: " << line;
+            }
+            EXPECT_TRUE(said) << (run.program.lines.empty() ? std::string("no line")
+                                                            : run.program.lines.back());
         }
-        ++failed;
-        EXPECT_EQ(run.program.status, kTarvikFailed);
-        EXPECT_EQ(EntriesIn(folder.Path()), before);
-        bool said = false;
-        for (const std::string& line : run.program.lines) {
-            const bool failure = line.rfind("Failed ", 0) == 0;
-            said = said || (failure && line.size() > reason.size() &&
-                            line.compare(line.size() - reason.size(), reason.size(), reason) == 0);
-            if (failure && line.find(": ") == std::string::npos)
-                ADD_FAILURE() << "said without a cause: " << line;
-        }
-        EXPECT_TRUE(said) << (run.program.lines.empty() ? std::string("no line") : run.program.lines.back());
+        EXPECT_GT(failed, 5) << "most refusals fail the run";
     }
-    EXPECT_GT(failed, 5) << "most refusals fail the run";
 }
 
 // getrandom refused: said once, before anything is read or made, for either answer an

@@ -91,9 +91,10 @@ HoldAt NamingHold(const char* to) {
     return !to || std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
 }
 
-// A new file made at `path`: the animation output's (its model written).
+// A new file made at `path`: the animation output's (its model written), made in the
+// run's folder by its name there.
 HoldAt MakingHold(const char* path) {
-    return std::strncmp(path, "in.fbx.anm.", 11) == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
+    return std::strcmp(path, "in.fbx.anm") == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
 }
 
 // An open of the input by its name, relative or whole, without making it: counted.
@@ -196,7 +197,17 @@ extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
+// The run folder's "old", made first of its commit: that starts the count from the
+// commit where no journal's notes did.
+void StartAtTheCommit(const char* path) {
+    const size_t length = path ? std::strlen(path) : 0;
+    if (length <= 4 || std::strcmp(path + length - 4, "/old") != 0) return;
+    HoldIf(HoldAt::eCommit);
+    if (gCountFrom == CountFrom::eCommit) gCommitStarted = true;
+}
+
 extern "C" int mkdir(const char* path, mode_t mode) {
+    if (!gCommitStarted) StartAtTheCommit(path);
     CommitStep();
     return int(syscall(SYS_mkdirat, AT_FDCWD, path, mode));
 }
@@ -531,7 +542,8 @@ TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
         EXPECT_EQ(offset, killed.record.size()) << "write " << write;
         kills.push_back(std::move(killed));
     }
-    ASSERT_GT(kills.size(), 4u);
+    // The record's making, the media's notes and the commit's.
+    ASSERT_GT(kills.size(), 2u);
     // An earlier, longer record at the same place: another run's, under its own key.
     const std::string earlier = kills.back().record + kills.back().append;
     Entries beforeNoInput = before;
@@ -924,7 +936,8 @@ TEST(TarvikKilledCommit, ANoteTheJournalCannotTakeFailsTheRun) {
         RecoverOnly(killed.Path());
         EXPECT_EQ(EntriesBelow(killed.Path()), before);
     }
-    EXPECT_GT(refused, 5) << "a run writes its record more often";
+    // The record's making, the media's notes and the commit's.
+    EXPECT_GT(refused, 3) << "a run writes its record more often";
 }
 
 // A record the run cannot take as it is, each said once on standard error, never

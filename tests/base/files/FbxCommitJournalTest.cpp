@@ -729,41 +729,6 @@ TEST(FbxCommitJournal, ACommitLeavesNoJournalAndTakesNoOneElsesName) {
     }
 }
 
-// Two sets on one journal name at once, as two runs on one input (the input saved
-// over between their locks): the first holds the record, locked, from its first new
-// file on; a recovery meanwhile takes it for no killed run's and moves nothing, and
-// the second set, which could only go without one, makes nothing and says why. The
-// first ends whole, and the record goes with it.
-TEST(FbxCommitJournal, ALiveSetsJournalIsNoKilledOnes) {
-    const testing_support::TempFolder folder;
-    const std::string journal = folder.File("in.fbx.journal");
-    FbxReplacingFileSet first;
-    first.JournalTo(journal.c_str(), "in.fbm");
-    FbxDiskFile firstFile;
-    const int32_t firstEntry = first.Create(folder.File("a.bin").c_str(), firstFile);
-    ASSERT_GE(firstEntry, 0);
-    ASSERT_TRUE(fs::exists(journal));
-    const Tree live = JournalTreeOf(folder.Path());
-    // The first's new file is named in the record: a recovery that took it for a
-    // killed run's would remove it.
-    EXPECT_EQ(FbxCommitJournal::Recover(journal.c_str(), "in.fbm", nullptr, kOutputs), Recovered::eLockHeld);
-    EXPECT_EQ(JournalTreeOf(folder.Path()), live);
-
-    FbxReplacingFileSet second;
-    second.JournalTo(journal.c_str(), "in.fbm");
-    FbxDiskFile secondFile;
-    EXPECT_LT(second.Create(folder.File("b.bin").c_str(), secondFile), 0);
-    EXPECT_NE(std::string(second.NotingFault()).find("a run that is live"), std::string::npos)
-        << second.NotingFault();
-    EXPECT_EQ(second.Commit(), FbxReplacingFileSet::Committed::eNotNoted);
-    EXPECT_EQ(JournalTreeOf(folder.Path()), live);
-
-    EXPECT_EQ(firstFile.Write("a", 1), 1u);
-    EXPECT_TRUE(first.Finish(firstEntry, firstFile));
-    EXPECT_EQ(first.Commit(), FbxReplacingFileSet::Committed::eInPlace);
-    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"a.bin", "a"}}));
-}
-
 // A set that ends without its commit (a failed run) takes its new files and its
 // record with it.
 TEST(FbxCommitJournal, ASetEndedWithoutItsCommitLeavesNoJournal) {
@@ -1172,95 +1137,6 @@ TEST(FbxCommitJournal, ARenamedMediaFilesNoteIsReadBack) {
     }
 }
 
-// A commit killed at any of its renames, and then the user removing each output and
-// writing their own, whatever number the system gives that file: the recovery keeps
-// every file of theirs, as it names nothing but what holds a name the run chose. Left
-// alone, the folder comes back as the earlier set or the new, whole.
-TEST(FbxCommitJournal, ACommitKilledAtAnyRenameLeavesTheUsersFiles) {
-    const char* const outputs[] = {"in.fbx.bin", "in.fbx.anm", "in.fbx.bin.txt"};
-    bool killedAfterTheMark = false;
-    for (int rename = 1;; ++rename) {
-        bool lastRename = false;
-        for (const bool usersOwn : {false, true}) {
-            SCOPED_TRACE("killed at rename " + std::to_string(rename) +
-                         (usersOwn ? ", then the user's files" : ""));
-            const testing_support::TempFolder folder;
-            folder.Write("in.fbx", "input");
-            // The last output is new: its path held nothing.
-            folder.Write("in.fbx.bin", "old bin");
-            folder.Write("in.fbx.anm", "old anm");
-            const pid_t child = fork();
-            if (child == 0) {
-                FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-                set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-                for (const char* output : outputs) {
-                    FbxDiskFile file;
-                    const int32_t entry = set.Create(folder.File(output).c_str(), file);
-                    file.Write("new", 3);
-                    if (!set.Finish(entry, file)) _exit(2);
-                }
-                gKillAtRename = rename;
-                _exit(set.Commit() == FbxReplacingFileSet::Committed::eInPlace ? 0 : 3);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            if (WIFEXITED(status)) {
-                ASSERT_EQ(WEXITSTATUS(status), 0);
-                lastRename = true;
-                continue;
-            }
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            if (usersOwn) {
-                for (const char* output : outputs) {
-                    fs::remove(folder.Path() / output);
-                    folder.Write(output, "mine");
-                }
-            }
-            FbxCharString said;
-            const Recovered recovered =
-                FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
-                                          folder.File("in.fbx").c_str(), kOutputs, &said);
-            killedAfterTheMark = killedAfterTheMark || recovered == Recovered::eRolledForward;
-            const Tree now = JournalTreeOf(folder.Path());
-            EXPECT_EQ(now.count("in.fbx.journal"), 0u);
-            if (usersOwn) {
-                for (const char* output : outputs) EXPECT_EQ(now.at(output), "mine") << output;
-                continue;
-            }
-            EXPECT_TRUE(said.IsEmpty()) << said.Text();
-            const Tree earlier = {{"in.fbx", "input"}, {"in.fbx.bin", "old bin"}, {"in.fbx.anm", "old anm"}};
-            const Tree whole = {
-                {"in.fbx", "input"}, {"in.fbx.bin", "new"}, {"in.fbx.anm", "new"}, {"in.fbx.bin.txt", "new"}};
-            EXPECT_EQ(now, recovered == Recovered::eRolledForward ? whole : earlier);
-        }
-        if (lastRename) break;
-    }
-    EXPECT_TRUE(killedAfterTheMark);
-}
-
-// An output whose noted unique name cannot be made (no descriptor left, as a full disk
-// refuses it) is not made at all: no file under a name no record lists, which a kill
-// would leave for good.
-TEST(FbxCommitJournal, ANotedFileThatCannotBeMadeIsMadeUnderNoOtherName) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
-    FbxReplacingFileSet set(nullptr);
-    set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-    FbxDiskFile file;
-    gRefuseNewFiles = 1;
-    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
-    gRefuseNewFiles = 0;
-    EXPECT_LT(entry, 0);
-    for (const auto& made : fs::directory_iterator(folder.Path())) {
-        const std::string name = made.path().filename().string();
-        EXPECT_TRUE(name == "in.fbx" || name == "in.fbx.journal") << name;
-    }
-    // Noted first: the record names the file that was not made.
-    std::ifstream in(folder.File("in.fbx.journal"), std::ios::binary);
-    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(record.find("\nT in.fbx.bin in.fbx.bin."), std::string::npos) << record;
-}
-
 // A file the user made at a name since the kill stays, and theirs the run set aside
 // stays under its set-aside name: the recovery says so, naming both.
 TEST(FbxCommitJournal, AFileMadeSinceAtANameIsKeptAndSaid) {
@@ -1326,106 +1202,30 @@ TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
     }
 }
 
-// The commit stands only once its mark is on the disk: a mark that cannot be written
-// takes the new set back, the earlier file at its name, and the set leaves nothing.
-TEST(FbxCommitJournal, ACommitWhoseMarkFailsTakesTheNewSetBack) {
-    const testing_support::TempFolder folder;
-    folder.Write("in.fbx", "input");
-    folder.Write("in.fbx.bin", "earlier");
-    const Tree before = JournalTreeOf(folder.Path());
-    {
-        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-        FbxDiskFile file;
-        const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
-        ASSERT_GE(entry, 0);
-        EXPECT_EQ(file.Write("new", 3), 3u);
-        EXPECT_TRUE(set.Finish(entry, file));
-        gFailMarkWrite = true;
-        const FbxReplacingFileSet::Committed committed = set.Commit();
-        gFailMarkWrite = false;
-        EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eNotMarked);
-        EXPECT_EQ(std::string(set.FailedPath()), folder.File("in.fbx.journal"));
-        EXPECT_EQ(JournalTreeOf(folder.Path())["in.fbx.bin"], "earlier");
-    }
-    EXPECT_EQ(JournalTreeOf(folder.Path()), before);
-}
-
-// A commit whose earlier file, or the user's texture its media replaced, the system
-// will not remove (an immutable file) stands, and says where each stays, by both
-// names, for its caller to tell; so too the name beside its own a media file kept to
-// the commit. With no memory left to name them it stands all the same, every path
-// having moved, and says that much.
-TEST(FbxCommitJournal, ACommitThatCannotRemoveWhatItReplacedSaysSo) {
-    for (const bool memoryRefused : {false, true}) {
-        SCOPED_TRACE(memoryRefused ? "no memory to name them" : "memory to name them");
-        const testing_support::TempFolder folder;
-        folder.Write("in.fbx", "input");
-        folder.Write("in.fbx.bin", "earlier");
-        fs::create_directories(folder.Path() / "in.fbm");
-        folder.Write("in.fbm/skin.png", "mine");
-        FbxReplacingFileSet set(folder.File("in.fbx").c_str());
-        set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-        FbxMadeFiles made;
-        const std::string trusted = folder.File("in.fbm") + "/";
-        ASSERT_EQ(made.WriteFileBelow(trusted.c_str(), "skin.png", "made", 4, true, &set),
-                  FbxMadeFiles::Written::eWritten);
-        FbxDiskFile file;
-        const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
-        ASSERT_GE(entry, 0);
-        EXPECT_EQ(file.Write("new", 3), 3u);
-        EXPECT_TRUE(set.Finish(entry, file));
-        gKeepSetAside = true;
-        gRefuseMemoryOnceKept = memoryRefused;
-        FbxReplacingFileSet::Committed committed = FbxReplacingFileSet::Committed::eNotWhole;
-        {
-            const testing::FbxAllocationLimit refusedOnceKept(testing::FbxAllocationLimit::kUnlimited);
-            EXPECT_NO_THROW(committed = set.Commit(&made));
-        }
-        gKeepSetAside = false;
-        gRefuseMemoryOnceKept = false;
-        EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eInPlace);
-        const Tree now = JournalTreeOf(folder.Path());
-        EXPECT_EQ(now.at("in.fbx.bin"), "new");
-        EXPECT_EQ(now.at("in.fbm/skin.png"), "made");
-        std::string said = set.LeftBehind();
-        if (memoryRefused) {
-            EXPECT_NE(said.find("out of memory to name them"), std::string::npos) << said;
-            continue;
-        }
-        for (const auto& [name, bytes] : now) {
-            if (name.size() < 7 || !IsSetAsideName(name.c_str())) continue;
-            EXPECT_TRUE(bytes == "earlier" || bytes == "mine" || bytes == "made") << name;
-            // The media file's name beside its own, which it kept to the commit, is its
-            // second name. Each path relative to the input's folder, as every message gives it.
-            const std::string stays = name.substr(0, name.size() - 7) +
-                                      (bytes == "made" ? " keeps a second name, " : " stays as ") + name;
-            EXPECT_NE(said.find(stays), std::string::npos) << said;
-        }
-        EXPECT_EQ(said.find(" stays as ", said.find(" stays as ") + 1) != std::string::npos, true) << said;
-    }
-}
-
 // An append whose bytes landed though its call failed (a full disk) is cut back, and
-// a run killed then is recovered by its record, not thrown away as damaged. The file
-// whose note failed is not made, nor is any after it: the set says why.
+// a run killed then is recovered by its record, not thrown away as damaged. The media
+// file whose note failed is not made, nor is any after it: the set says why.
 TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     const testing_support::TempFolder folder;
     folder.Write("in.fbx", "input");
-    const std::string longName = std::string(60, 'b') + ".bin";
+    fs::create_directory(folder.Path() / "in.fbm");
+    const std::string trusted = folder.File("in.fbm") + "/";
+    const std::string longName = std::string(60, 'b') + ".png";
     const pid_t child = fork();
     if (child == 0) {
         FbxReplacingFileSet set(folder.File("in.fbx").c_str());
         set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-        FbxDiskFile first;
-        FbxDiskFile second;
-        FbxDiskFile third;
+        FbxMadeFiles made;
         // The record's making and the first note are writes 1 and 2; the long one's 3.
         gJournalWrites = 0;
         gLandThenFailWrite = 3;
-        const bool refused = set.Create(folder.File("a.bin").c_str(), first) >= 0 &&
-                             set.Create(folder.File(longName).c_str(), second) < 0 &&
-                             set.Create(folder.File("c.bin").c_str(), third) < 0 && *set.NotingFault();
+        using Written = FbxMadeFiles::Written;
+        const bool refused =
+            made.WriteFileBelow(trusted.c_str(), "a.png", "a", 1, false, &set) == Written::eWritten &&
+            made.WriteFileBelow(trusted.c_str(), longName.c_str(), "b", 1, false, &set) ==
+                Written::eNotCreated &&
+            made.WriteFileBelow(trusted.c_str(), "c.png", "c", 1, false, &set) == Written::eNotCreated &&
+            *set.NotingFault();
         if (!refused || gJournalWrites != 3) _exit(1);
         raise(SIGKILL);
         _exit(1);
@@ -1433,12 +1233,11 @@ TEST(FbxCommitJournal, AFailedAppendIsCutBack) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const char* const outputs[] = {"a.bin", longName.c_str(), "c.bin", nullptr};
     EXPECT_EQ(FbxCommitJournal::Recover(folder.File("in.fbx.journal").c_str(), "in.fbm",
-                                        folder.File("in.fbx").c_str(), outputs),
+                                        folder.File("in.fbx").c_str(), kOutputs),
               Recovered::eRolledBack);
-    // The new file the record names is gone; nothing else was made.
-    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"in.fbx", "input"}}));
+    // The media file the record names is gone; nothing else was made.
+    EXPECT_EQ(JournalTreeOf(folder.Path()), (Tree{{"in.fbx", "input"}, {"in.fbm", "folder"}}));
 }
 
 // Where the file system keeps no birth time (ext2, ext3, ext4 with small inodes:

@@ -112,14 +112,28 @@ TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     std::vector<FbxDiskFile> open(40);
     for (size_t i = 0; i < open.size(); ++i)
         EXPECT_GE(set.Create(folder.File("f" + std::to_string(i)).c_str(), open[i]), 0);
-    EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), 1 + open.size());
+    // Beside "plain", only the run's folder, with every new file in it.
+    const auto newFiles = [&folder] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            if (entry.path().filename().string().rfind(".f0.tarvik-", 0) == 0)
+                count = size_t(std::distance(fs::directory_iterator(entry.path() / "new"), {}));
+        return count;
+    };
+    EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), 2u);
+    EXPECT_EQ(newFiles(), open.size());
 
     // An entry the set never gave, or one dropped, finishes nothing.
     for (int32_t entry : {-1, int32_t(open.size()), 0}) {
         set.Drop(entry);
         EXPECT_FALSE(set.Finish(entry, open[0])) << entry;
     }
-    EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), open.size());
+    EXPECT_EQ(newFiles(), open.size() - 1);
+    // A path in another folder than the set's is refused.
+    FbxDiskFile elsewhere;
+    fs::create_directory(folder.Path() / "sub");
+    EXPECT_EQ(set.Create(folder.File("sub/f").c_str(), elsewhere), -1);
+    EXPECT_EQ(set.SystemError(), EXDEV);
 }
 
 // While another holds the lock file (through an open file description of its own), a
@@ -156,8 +170,8 @@ TEST(FbxReplacingFileSet, ACommitWaitsABoundedTimeForTheLockOfAnother) {
                   std::chrono::milliseconds(FbxReplacingFileSet::kLockWaitMilliseconds));
         EXPECT_EQ(set.FailedPath(), folder.File("input"));
         std::map<std::string, std::string> left = ReplacingSetEntries(folder.Path());
-        EXPECT_EQ(left.size(), 3u);  // the new file waits until the set ends
-        left.erase(left.upper_bound("out"), left.end());
+        EXPECT_EQ(left.size(), 3u);  // the run folder waits until the set ends
+        left.erase(left.begin());
         EXPECT_EQ(left, (std::map<std::string, std::string>{{"input", "in"}, {"out", "old"}}));
     }
 }
@@ -299,7 +313,18 @@ TEST(FbxReplacingFileSet, ACreateRefusedForMemoryLeavesNothing) {
         }
         created = entry >= 0;
         EXPECT_EQ(file.IsOpen(), created);
-        EXPECT_EQ(ReplacingSetEntries(folder.Path()).size(), created ? 1u : 0u);
+        // Nothing beside the run's folder, which goes with the set; in it, the one file.
+        size_t besideRun = 0;
+        size_t newFiles = 0;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            if (entry.path().filename().string().rfind(".out.bin.tarvik-", 0) != 0) {
+                ++besideRun;
+            } else if (fs::exists(entry.path() / "new")) {
+                newFiles += size_t(std::distance(fs::directory_iterator(entry.path() / "new"), {}));
+            }
+        }
+        EXPECT_EQ(besideRun, 0u);
+        EXPECT_EQ(newFiles, created ? 1u : 0u);
         if (created) {
             EXPECT_EQ(file.OpenPath().Text(), path);
         }

@@ -619,7 +619,7 @@ std::string SetDamagedAside(const RecordRead& record, const char* journalPath,
 
 FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileStatus& status,
                                           const char* journalPath, const Allowed& allowed,
-                                          std::string& said) {
+                                          bool committedElsewhere, std::string& said) {
     using Recovered = FbxCommitJournal::Recovered;
     const std::string folder(FbxFolderOf(journalPath));
     RecordRead record;
@@ -642,6 +642,8 @@ FbxCommitJournal::Recovered RecoverLocked(int descriptor, const platform::FileSt
             break;
     }
     Outcome outcome;
+    // A record of only what a read made, kept with names taken at a run folder's point.
+    if (record.form >= 4 && committedElsewhere) record.committed = true;
     if (record.form >= 4) {
         if (record.committed) {
             RollForwardByNames(record, folder, outcome);
@@ -695,7 +697,8 @@ void Say(FbxCharString* said, const char* text) noexcept {
 // The recovery of the record open at `descriptor`, judged `verdict` as it was opened.
 FbxCommitJournal::Recovered RecoverOpen(int descriptor, platform::OwnFile verdict,
                                         const platform::FileStatus& status, const char* journalPath,
-                                        const Allowed& allowed, FbxCharString* said) noexcept {
+                                        const Allowed& allowed, bool committedElsewhere,
+                                        FbxCharString* said) noexcept {
     using Recovered = FbxCommitJournal::Recovered;
     if (verdict == platform::OwnFile::eMissing) return Recovered::eNothing;
     if (verdict != platform::OwnFile::eOwn) {
@@ -709,7 +712,8 @@ FbxCommitJournal::Recovered RecoverOpen(int descriptor, platform::OwnFile verdic
         return Recovered::eLockHeld;
     try {
         std::string text;
-        const Recovered recovered = RecoverLocked(descriptor, status, journalPath, allowed, text);
+        const Recovered recovered =
+            RecoverLocked(descriptor, status, journalPath, allowed, committedElsewhere, text);
         if (!text.empty()) Say(said, text.c_str());
         return recovered;
     } catch (const std::bad_alloc&) {
@@ -723,7 +727,7 @@ FbxCommitJournal::Recovered RecoverOpen(int descriptor, platform::OwnFile verdic
 
 FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, const char* mediaFolderName,
                                                       const char* lockPath, const char* const* outputNames,
-                                                      FbxCharString* said) noexcept {
+                                                      FbxCharString* said, bool committedElsewhere) noexcept {
     if (said) said->Clear();
     if (!journalPath || !*journalPath) return Recovered::eNothing;
     if (platform::ProbePath(journalPath) == platform::PathPresence::eMissing) return Recovered::eNothing;
@@ -739,7 +743,8 @@ FbxCommitJournal::Recovered FbxCommitJournal::Recover(const char* journalPath, c
     platform::OwnFile verdict = platform::OwnFile::eUnreadable;
     platform::FileStatus status;
     const int descriptor = platform::OpenOwnFile(journalPath, verdict, status);
-    const Recovered recovered = journal::RecoverOpen(descriptor, verdict, status, journalPath, allowed, said);
+    const Recovered recovered =
+        journal::RecoverOpen(descriptor, verdict, status, journalPath, allowed, committedElsewhere, said);
     platform::CloseDescriptor(descriptor);
     return recovered;
 }

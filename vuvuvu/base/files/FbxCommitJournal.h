@@ -84,8 +84,12 @@ public:
     // Each step is one a second recovery may take again, so one cut short (memory
     // refused, the process killed, a step the system refused) leaves the record for
     // the next.
+    // `committedElsewhere`: the set's names were taken at its run folder's commit point
+    // (FbxReplacingFileSet::Recover finished its list), so a record of this build's
+    // form goes forward whether or not it holds a mark.
     static Recovered Recover(const char* journalPath, const char* mediaFolderName, const char* lockPath,
-                             const char* const* outputNames, FbxCharString* said = nullptr) noexcept;
+                             const char* const* outputNames, FbxCharString* said = nullptr,
+                             bool committedElsewhere = false) noexcept;
 };
 
 }  // namespace vuvuvu

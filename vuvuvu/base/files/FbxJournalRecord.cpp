@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "vuvuvu/base/files/FbxByteOrder.h"
+#include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxSetAside.h"
 
 namespace vuvuvu::journal {
 

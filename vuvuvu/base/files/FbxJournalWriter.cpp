@@ -12,8 +12,8 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxSetAside.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -141,88 +141,6 @@ void FbxJournalWriter::CutBack() {
     // more notes.
     if (!platform::TruncateDescriptor(mDescriptor, mEnd) || !platform::SyncDescriptor(mDescriptor))
         mCutShort = true;
-}
-
-int FbxJournalWriter::CreateNoted(const char* path, char* newPath, const char* lockPath,
-                                  FbxFunctionRef<void()> armOnNamed) {
-    if (!path || !newPath || FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder) return -1;
-    const std::string leaf(FbxLeafOf(path));
-    if (!journal::IsPlainPart(leaf)) return -1;
-    // Everything that takes memory before the file is made.
-    const size_t longest = 3 * (leaf.size() + FbxLeafOf(newPath).size()) + 128;
-    std::string line;
-    std::string sealed;
-    line.reserve(longest);
-    sealed.reserve(longest + journal::kCheckLength + 1);
-    if (!Open(lockPath)) return -1;
-    int descriptor = -1;
-    // Noted by its unique name before it is made, so that what a recovery removes by
-    // that name can only be this file. A name taken is passed over before its note.
-    const platform::Naming naming = platform::TryUniqueNames(newPath, [&] {
-        if (!journal::IsNameBeside(FbxLeafOf(newPath), leaf)) return platform::Naming::eRefused;
-        if (platform::ProbePath(newPath) != platform::PathPresence::eMissing) return platform::Naming::eTaken;
-        line = 'T';
-        journal::AppendName(line, leaf);
-        journal::AppendName(line, FbxLeafOf(newPath));
-        line += '\n';
-        sealed.clear();
-        journal::AppendSealed(sealed, mKey, mEnd, line);
-        if (!Append(sealed)) return platform::Naming::eRefused;
-        // The file and the caller's undo of it are one step to a signal.
-        const platform::UndoHold hold;
-        descriptor = platform::CreateNewFileAt(platform::kWorkingFolder, newPath);
-        if (descriptor < 0) {
-            // Noted, and not to be made under another name no record lists.
-            mNotMadeError = platform::LastError();
-            descriptor = kNotMade;
-            return platform::Naming::eRefused;
-        }
-        armOnNamed();
-        return platform::Naming::eNamed;
-    });
-    return naming == platform::Naming::eNamed || descriptor == kNotMade ? descriptor : -1;
-}
-
-void FbxJournalWriter::NoteEarlier(const std::string& leaf, const char* path, const char* asideLeaf) {
-    platform::FileStatus earlier;
-    if (!platform::StatPathNoFollow(path, earlier) || earlier.isFolder) return;
-    // The name it is set aside under, chosen before the note: what a recovery puts back
-    // or removes by that name can only be what the commit moved there.
-    if (!asideLeaf || !journal::IsNameBeside(asideLeaf, leaf)) {
-        mNamesFit = false;
-        return;
-    }
-    mText += 'E';
-    journal::AppendName(mText, leaf);
-    journal::AppendName(mText, asideLeaf);
-    mText += '\n';
-}
-
-void FbxJournalWriter::NoteOutput(const char* path, const char* newPath, const char* asideLeaf) {
-    if (mPath.empty()) return;
-    const std::string leaf(FbxLeafOf(path));
-    const std::string newLeaf(FbxLeafOf(newPath));
-    if (FbxFolderOf(path) != mFolder || FbxFolderOf(newPath) != mFolder || !journal::IsPlainPart(leaf) ||
-        !journal::IsNameBeside(newLeaf, leaf) ||
-        platform::ProbePath(newPath) != platform::PathPresence::eExists) {
-        mNamesFit = false;
-        return;
-    }
-    mText += 'O';
-    journal::AppendName(mText, leaf);
-    journal::AppendName(mText, newLeaf);
-    mText += '\n';
-    NoteEarlier(leaf, path, asideLeaf);
-}
-
-void FbxJournalWriter::NoteSkipped(const char* path, const char* asideLeaf) {
-    if (mPath.empty()) return;
-    const std::string leaf(FbxLeafOf(path));
-    if (FbxFolderOf(path) != mFolder || !journal::IsPlainPart(leaf)) {
-        mNamesFit = false;
-        return;
-    }
-    NoteEarlier(leaf, path, asideLeaf);
 }
 
 bool FbxJournalWriter::MediaNameOf(const std::string& path, std::string& name) const {
@@ -376,69 +294,16 @@ void FbxJournalWriter::KeepMediaFolder(std::string_view folder) {
         mMediaFolders.emplace_back(folder);
 }
 
-bool FbxJournalWriter::MarkCommitted() {
-    mMarkError = 0;
-    if (mDescriptor < 0) return true;
-    // The renames on the disk before the mark, or a power cut could keep the mark
-    // and lose a rename.
-    int error = 0;
+bool FbxJournalWriter::SyncFolders(int& error) const {
+    error = 0;
     const auto sync = [&error](const char* folder) {
         if (platform::SyncFolder(folder)) return true;
-        if (error == 0) error = platform::LastError();
+        if (error == 0) error = platform::LastError() != 0 ? platform::LastError() : EIO;
         return false;
     };
     bool synced = sync(mFolder.empty() ? "." : mFolder.c_str());
     for (const std::string& folder : mMediaFolders) synced = sync(folder.c_str()) && synced;
-    char mark[journal::kLongestStateLine];
-    const size_t markLength = journal::FormatState(mKey, mEnd, true, mark);
-    if (synced && !mCutShort && platform::WriteAllAt(mDescriptor, mEnd, mark, markLength) &&
-        platform::SyncDescriptor(mDescriptor)) {
-        mEnd += markLength;
-        return true;
-    }
-    // Said by the first step that failed: a folder's flush, an earlier append that
-    // could not be cut back, or the mark's own write or flush.
-    if (error == 0) error = mCutShort ? mRefusedError : platform::LastError();
-    mMarkError = error != 0 ? error : EIO;
-    // The commit is taken back: a mark that may have reached the page cache goes
-    // first, so a power cut meanwhile does not find it; one that cannot be cut off is
-    // followed by the line that takes it back.
-    if (mCutShort) return false;
-    CutBack();
-    if (mCutShort) {
-        char back[journal::kLongestStateLine];
-        const size_t backLength = journal::FormatState(mKey, mEnd + markLength, false, back);
-        platform::WriteAllAt(mDescriptor, mEnd + markLength, back, backLength);
-        platform::SyncDescriptor(mDescriptor);
-    }
-    return false;
-}
-
-bool FbxJournalWriter::TakeBackMark() {
-    if (mDescriptor < 0) return true;
-    // The names undone reach the disk before the line that lets a recovery go back.
-    if (mCutShort || !platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str())) return false;
-    char back[journal::kLongestStateLine];
-    const size_t backLength = journal::FormatState(mKey, mEnd, false, back);
-    if (!platform::WriteAllAt(mDescriptor, mEnd, back, backLength) || !platform::SyncDescriptor(mDescriptor))
-        return false;
-    mEnd += backLength;
-    return true;
-}
-
-void FbxJournalWriter::SyncFolder() const {
-    platform::SyncFolder(mFolder.empty() ? "." : mFolder.c_str());
-}
-
-void FbxJournalWriter::Leave() {
-    mClosed = true;
-    if (mDescriptor < 0) return;
-    {
-        const platform::UndoHold hold;
-        platform::DisarmUndo(mRemoval);
-    }
-    platform::CloseDescriptor(mDescriptor);
-    mDescriptor = -1;
+    return synced;
 }
 
 void FbxJournalWriter::Remove() {

@@ -1,14 +1,14 @@
 #pragma once
 // Files that take their names whole and together, or not at all. Each file of a set
-// is written under a new name of its own beside its path (same folder, so that the
-// rename stays on one file system); Commit then puts every one in place of its path.
-// Nothing is ever opened by the path itself, so a symbolic link there is replaced,
-// never written through, and a file there is replaced, not rewritten.
+// is written in the run's own folder beside its path (internal/FbxRunFolder.h, which
+// states the rule), on the same file system; Commit then gives every one its path at
+// one commit point, and goes only forward from it. Nothing is ever opened by the path
+// itself, so a symbolic link there is replaced, never written through, and a file
+// there is replaced, not rewritten. The paths of a set lie in one folder.
 //
 // A set is used by one thread. Once the program has started as one (FbxStartProgram),
-// a signal that ends the process removes the new files of every set first. Such a
-// signal during a commit waits for its end, when the set's files are all in place or
-// the earlier files all back, so it never finds an earlier file set aside.
+// a signal that ends the process before the commit point removes the set's run folder
+// with its new files; one during a commit waits for its end.
 
 #include <cstdint>
 
@@ -21,6 +21,7 @@ namespace vuvuvu {
 class FbxDiskFile;
 class FbxJournalWriter;
 class FbxMadeFiles;
+class FbxRunFolder;
 
 class FbxReplacingFileSet {
 public:
@@ -37,13 +38,20 @@ public:
     explicit FbxReplacingFileSet(const char* lockPath = nullptr);
     FbxReplacingFileSet(const FbxReplacingFileSet&) = delete;
     FbxReplacingFileSet& operator=(const FbxReplacingFileSet&) = delete;
-    // Removes every new file not put in place, then the journal.
+    // Before the commit point: removes the run folder and every new file in it; then
+    // the journal.
     ~FbxReplacingFileSet();
 
-    // Opens `file` (closed, without a stream) for writing on a new file beside
-    // `path`; whatever is at `path` stays as it is until Commit. The answer is the
-    // file's entry in the set; -1 when `path` is empty or a folder, or when the file
-    // cannot be created. A refused allocation
+    // The stem the set's run folder is named by (".<stem>.tarvik-" and six letters),
+    // which a recovery looks for (Recover): by default the leaf of the set's first
+    // path. Called before the first Create or Skip. Throws std::bad_alloc.
+    void RunFolderStem(const char* stem);
+
+    // Opens `file` (closed, without a stream) for writing on a new file in the set's
+    // run folder, made beside `path` at the first call; whatever is at `path` stays as
+    // it is until Commit. The answer is the file's entry in the set; -1 when `path` is
+    // empty or a folder, lies in another folder than the set's first path (EXDEV), or
+    // when the file cannot be created. A refused allocation
     // throws std::bad_alloc before the file is made, or, where the C library has not the
     // memory for the file's stream, once the file is removed again.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
@@ -56,18 +64,16 @@ public:
     // A path the set writes nothing to: what is there goes at Commit, so it is not
     // taken for part of the set.
     void Skip(const char* path);
-    // The set keeps a journal at `journalPath`, in the folder of the set's paths, from
-    // before its first new file has a name to after the commit's last rename (or the
-    // set's end), naming the set's files and, at the commit, what each path held and
-    // what a `keptWith` record holds in the folder `mediaFolderName` beside it, so that
-    // a process killed meanwhile is recovered by the next (FbxCommitJournal::Recover,
-    // called with the same names and the set's lock file). Called before the first
-    // Create. A set whose paths lie elsewhere, or whose journal name is taken by an
-    // entry that is no live record, goes without one; one whose journal name a live
-    // set's record holds (a run on the same input) makes nothing (NotingFault). Each
-    // new file is made under its unique name beside its path, noted before it is made.
-    // A record (FbxMadeFiles) given the set notes in the same journal what it makes
-    // in the media folder, before it is made. Throws std::bad_alloc.
+    // The set keeps a journal at `journalPath`, in the folder of the set's paths, for
+    // what a record (FbxMadeFiles) given the set makes in the folder `mediaFolderName`
+    // beside it: each thing noted before it is made, so that a process killed during
+    // the read is put right by the next (FbxCommitJournal::Recover). At the commit the
+    // journal's notes are on the disk before the commit point; past the point what the
+    // record holds is kept with the set's names, and a recovery of the run folder takes
+    // the journal forward (Recover's `beforeRemoval`). A set whose journal name is taken
+    // by an entry that is no live record goes without one; one whose journal name a
+    // live set's record holds (a run on the same input) makes nothing (NotingFault).
+    // Throws std::bad_alloc.
     void JournalTo(const char* journalPath, const char* mediaFolderName);
     // Why the set could not note what it was to make, which then was not made: the
     // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), or its
@@ -75,47 +81,57 @@ public:
     // A caller whose files must all be there fails the run with it.
     const char* NotingFault() const;
 
-    // Puts every file in place of its path and removes the skipped paths (an earlier
-    // file there that cannot go stays, as a folder there does), with the signals that
-    // end the process held meanwhile. With `keptWith`, what that record holds (the
-    // media a read extracted for these files) is kept in the same step once every
-    // path is taken (FbxMadeFiles::Keep), so that a signal finds either the set in
-    // place with them or neither; when the commit fails the record is left as it
-    // is. Each earlier file is set aside beside its path as the path is taken, and
-    // removed only once every path is taken. The answer: eInPlace, or, with every
-    // path as it was before the commit and FailedPath set:
-    // - eNotWhole: a file of the set was not finished whole;
+    // Puts every file in place of its path and removes the skipped paths (their files
+    // go into the run folder first), with the signals that end the process held while
+    // names are taken (internal/FbxRunFolder.h). With `keptWith`, what that record holds
+    // (the media a read extracted for these files) is kept in the same step, so that a
+    // signal finds either the set in place with them or neither; when the commit fails
+    // before its point the record is left as it is. The answer: eInPlace, or, with
+    // FailedPath set:
+    // - eNotWhole: a file of the set was not finished whole; every path as it was;
     // - eLockHeld: another held the lock file for kLockWaitMilliseconds (FailedPath
-    //   is the lock file);
+    //   is the lock file); every path as it was;
     // - eNotTaken: a path could not be taken (a folder there, an entry the system
-    //   refuses to replace, such as another user's in a sticky folder): the earlier
-    //   files are put back and the set's new files removed. An earlier file that
-    //   cannot go back (the folder changed meanwhile) stays beside its path, under its
-    //   name with a six-character ending, never removed.
-    // - eNotMarked: every path was taken, but the journal's commit mark could not be
-    //   put on the disk (FailedPath is the journal): the earlier files are put back as
-    //   for eNotTaken, since a power cut could otherwise leave neither set whole.
-    // - eNotNoted: the journal could not take the commit's notes (a write or flush
-    //   failed; FailedPath is the journal, NotingFault says why): no path was
-    //   touched, and the set's new files are gone.
-    // The new files of the first two go when the set does, as the journal of a
-    // failed commit does: what `keptWith` holds is still named in it, for the caller
-    // to take back first. With a journal, a refused allocation throws std::bad_alloc
-    // before any path is touched.
-    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotNoted };
+    //   refuses to move, such as another user's in a sticky folder); every path as it
+    //   was, the set's new files gone;
+    // - eNotMarked: the new files or the commit point could not be put on the disk
+    //   (a flush or the list's write failed); every path as it was;
+    // - eNotNoted: the journal could not take the commit's notes (NotingFault says
+    //   why); every path as it was, the set's new files gone;
+    // - eNotFinished: past the commit point, a path could not be taken (a step the
+    //   system refused, which the next run's recovery finishes; or a file made at the
+    //   path meanwhile, which stays): LeftBehind says each, and where the set's file
+    //   stays. What `keptWith` holds is kept.
+    // The new files of a failed commit before its point go when the set does. A
+    // refused allocation throws std::bad_alloc before any path is touched.
+    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotNoted, eNotFinished };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
     // The system's error number (errno) behind the last failure, for the caller to say
     // why: a Create that answered -1 (EISDIR for a folder at the path), a Finish that
-    // answered false, a Commit's eNotTaken (the rename's) or eNotMarked (the mark's
-    // write or flush, or the folder's flush). 0 where the system gave none.
+    // answered false, a failed Commit's. 0 where the system gave none.
     int SystemError() const { return mSystemError; }
-    // After a Commit that stands, what it could not remove of what the set replaced
-    // (an earlier file, a user's file the media kept with it set aside), each path and
-    // the name it stays under, for the caller to say; else the empty text. Where memory
-    // ran out for that text, a fixed one that says so.
+    // After a Commit that stands (eInPlace, eNotFinished), what the user is to know:
+    // a removal the system refused (the run folder, with the reason), a path taken
+    // meanwhile and where the set's file stays, a step left to the next run, a user's
+    // media file set aside that could not go; else the empty text. Where memory ran
+    // out for that text, a fixed one that says so.
     const char* LeftBehind() const;
+
+    // What a run of a set killed before or inside its commit left beside `folder`'s
+    // paths: every run folder of the stem there put right (internal/FbxRunFolder.h):
+    // one past its point finished forward, any other removed; nothing at a path is
+    // removed or replaced. `names` (null-ended) are the leaves its sets write; a run
+    // folder whose list names another is left. `beforeRemoval`, when given, runs once
+    // a list's names are all taken, before its folder goes: false keeps the folder for
+    // a later recovery. `said`, when given, is set to what the user is to know (entries
+    // left as they are, a step refused). Runs of the stem must be held off by the
+    // caller (its lock).
+    enum class Recovered { eNothing, eRemoved, eFinished, eUnfinished, eNoMemory };
+    static Recovered Recover(const char* folder, const char* stem, const char* const* names,
+                             FbxCharString* said = nullptr, bool (*beforeRemoval)(void*) = nullptr,
+                             void* context = nullptr) noexcept;
 
 private:
     // Notes what a read makes for the set in its journal.
@@ -125,15 +141,15 @@ private:
 
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
-
-    // The renames of a commit inside its hold, with its notes in the record on the disk
-    // or without a record; how many entries were taken (all of them, unless one failed:
-    // that one's index), `marked` whether the commit stands. Allocate nothing.
-    int32_t CommitRecorded(FbxJournalWriter& journal, bool& marked);
-    int32_t CommitUnrecorded(bool& marked);
+    // The run folder beside the path, made at the first call; false when it cannot be
+    // made or the path lies in another folder.
+    bool MakeRunFolder(const char* path);
 
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
+    FbxCharString mStem;
+    FbxCharString mFolder;
+    FbxOwned<FbxRunFolder> mRun;
     FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo
     FbxCharString mFailedPath;
     int mSystemError = 0;

@@ -254,10 +254,16 @@ bool RemoveFile(const char* path) {
 
 bool RemoveFolderTree(const char* path) {
     if (!path || !*path) return false;
-    int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderFd < 0) return false;
-    EmptyFolderAt(folderFd);
-    return rmdir(path) == 0;
+    // Some FUSE file systems (exFAT's) skip entries of a folder read while its entries
+    // go: it is read again while that leaves it not empty, a few times at most.
+    for (int pass = 0; pass < 8; ++pass) {
+        int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folderFd < 0) return false;
+        EmptyFolderAt(folderFd);
+        if (rmdir(path) == 0) return true;
+        if (errno != ENOTEMPTY && errno != EEXIST) return false;
+    }
+    return false;
 }
 
 FolderRead GetWorkingFolder(char* buffer, size_t size) {
@@ -485,6 +491,34 @@ bool IsPlainName(const char* name, size_t length) {
     return std::memchr(name, '/', length) == nullptr && std::memchr(name, '\0', length) == nullptr;
 }
 
+namespace {
+
+// The open file judged as the user's own regular file: its descriptor, or -1 with it
+// closed. `oneName`: a second name refuses it; `othersMayWrite`: modes that let others
+// write do not.
+int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = OwnFile::eUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        verdict = OwnFile::eNotPlainFile;
+    } else if (oneName && info.st_nlink != 1) {
+        verdict = OwnFile::eMoreNames;
+    } else if (info.st_uid != geteuid()) {
+        verdict = OwnFile::eOtherOwner;
+    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        verdict = OwnFile::eWritableByOthers;
+    } else {
+        verdict = OwnFile::eOwn;
+        FillStatus(info, status);
+        return descriptor;
+    }
+    close(descriptor);
+    return -1;
+}
+
+}  // namespace
+
 int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
@@ -503,24 +537,78 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
             verdict = OwnFile::eOtherOwner;
         return -1;
     }
-    struct stat info;
-    if (fstat(descriptor, &info) != 0) {
-        verdict = OwnFile::eUnreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        verdict = OwnFile::eNotPlainFile;
-    } else if (info.st_nlink != 1) {
-        verdict = OwnFile::eMoreNames;
-    } else if (info.st_uid != geteuid()) {
-        verdict = OwnFile::eOtherOwner;
-    } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        verdict = OwnFile::eWritableByOthers;
-    } else {
-        verdict = OwnFile::eOwn;
-        FillStatus(info, status);
-        return descriptor;
+    return JudgedOwn(descriptor, true, false, verdict, status);
+}
+
+bool MakePrivateFolder(char* pathTemplate) {
+    return IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
+}
+
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
+    if (!parent || !leaf) return FolderTrust::eUnreadable;
+    const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0) return FolderTrust::eUnreadable;
+    struct stat parentInfo;
+    const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
+    const int folder =
+        openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    close(parentFolder);
+    if (folder < 0) {
+        return error == ENOENT    ? FolderTrust::eMissing
+               : error == ELOOP   ? FolderTrust::eLink
+               : error == ENOTDIR ? FolderTrust::eNotFolder
+                                  : FolderTrust::eUnreadable;
     }
+    struct stat info;
+    const bool known = fstat(folder, &info) == 0;
+    close(folder);
+    if (!known || !parentKnown) return FolderTrust::eUnreadable;
+    if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
+    if (info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
+    const mode_t others = info.st_mode & (S_IWGRP | S_IWOTH);
+    const mode_t parentOthers =
+        (parentInfo.st_mode & S_ISVTX) != 0 ? 0 : parentInfo.st_mode & (S_IWGRP | S_IWOTH);
+    return (others & ~parentOthers) == 0 ? FolderTrust::eTrusted : FolderTrust::eWritableByOthers;
+}
+
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!path || !*path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
+    return JudgedOwn(descriptor, false, othersMayWrite, verdict, status);
+}
+
+bool StickyAllowsMove(const char* path) {
+    if (!path || !*path) return true;
+    struct stat entry;
+    if (lstat(path, &entry) != 0) return true;
+    const char* slash = std::strrchr(path, '/');
+    std::string parent = slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
+    struct stat folder;
+    if (stat(parent.c_str(), &folder) != 0) return true;
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || folder.st_uid == user)
+        return true;
+    errno = EPERM;
+    return false;
+}
+
+bool SyncPath(const char* path) {
+    if (!path || !*path) return false;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    const int error = errno;
     close(descriptor);
-    return -1;
+    errno = error;
+    return synced;
 }
 
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {

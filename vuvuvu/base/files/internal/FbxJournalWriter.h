@@ -1,17 +1,18 @@
 #pragma once
-// Writes the journal of one commit (FbxCommitJournal.h says what it holds and why).
-// It is opened when the set's first new file is made, and each new file is noted
-// before it has a name; the commit's notes follow, made under the commit lock and
-// outside the hold, since they take memory; writing, marking and removing them are
-// system calls only, for inside the hold. Every write adds to the record, each line
-// sealed under the record's key for the place it takes (internal/FbxJournalRecord.h).
+// Writes the journal of what a read makes for a set (FbxCommitJournal.h says what it
+// holds and why). It is opened when the read's first media folder or file is made,
+// each noted before it is made or named; the commit's notes of the media follow, made
+// under the commit lock and outside the hold, since they take memory; writing and
+// removing them are system calls only, for inside the hold. Every write adds to the
+// record, each line sealed under the record's key for the place it takes
+// (internal/FbxJournalRecord.h). Nothing new writes an output's lines or a mark: the
+// outputs are committed by their run folder (FbxRunFolder.h).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -30,21 +31,6 @@ public:
 
     // Throws std::bad_alloc, as the notes below do.
     void Start(const char* journalPath, const char* mediaFolderName);
-
-    // ---- before the commit, while the set's new files are made
-    // A new file for `path`, made at `newPath` beside it (a template ending in
-    // "XXXXXX", rewritten to the unique name chosen), that name noted in the record
-    // ('T') before the file is made, so a process killed at any point leaves either no
-    // file or one the record names, and the recovery removes by that name only what
-    // the run made. The record is opened first, under the set's lock `lockPath`. -1
-    // when it cannot be: nothing is made; with no record to be had the caller makes the
-    // file unnoted, and with the record refusing (Fault) not at all. kNotMade when the
-    // file noted could not be made (a full disk): nothing is, under no other name. `armOnNamed` runs
-    // inside an undo hold as soon as the file is on the disk, so the caller's removal
-    // of it is armed before a signal can end the process. Throws std::bad_alloc before
-    // anything is made.
-    static constexpr int kNotMade = -2;
-    int CreateNoted(const char* path, char* newPath, const char* lockPath, FbxFunctionRef<void()> armOnNamed);
 
     // ---- the media a read makes for the set (FbxMadeFiles), before the commit
     // A line noted before the entry in the media folder is made, as a new file's is,
@@ -72,11 +58,6 @@ public:
                            const char* lockPath);
 
     // ---- the commit, under the set's lock
-    // A path of the set and its new file beside it, and the name chosen for what the
-    // path holds now to be set aside under (FbxSetAside::ChosenAside).
-    void NoteOutput(const char* path, const char* newPath, const char* asideLeaf);
-    // A path whose entry goes at the commit, set aside under `asideLeaf` first.
-    void NoteSkipped(const char* path, const char* asideLeaf);
     // What the record holds inside the media folder and not noted as it was made;
     // entries elsewhere stay unnamed.
     void NoteMedia(const FbxMadeFiles& media);
@@ -91,29 +72,14 @@ public:
     // without one; false when the record refused them (Fault): the record stays, for
     // the set's new files, and the commit is not to begin.
     bool Write();
-    // The commit point: every earlier entry waits under the name noted for it and every
-    // new file under its own, the paths free, so that from here a recovery only names
-    // the new files, going forward. False when the mark is not on the disk (a folder's
-    // or the record's flush failed): the commit is to be taken back, and MarkError says
-    // why.
-    bool MarkCommitted();
-    // The commit point taken back (a "state 0" line after it, flushed), once the names
-    // taken since are undone and on the disk: a recovery then goes back again. False
-    // when that line is not on the disk: the mark holds, and so does going forward.
-    bool TakeBackMark();
-    // The system's error number of the last MarkCommitted that failed (EIO where the
-    // system gave none), else 0.
-    int MarkError() const { return mMarkError; }
     // The record gone from the disk, its lock let go; it is not opened again.
     void Remove();
-    // The record left on the disk for a later run to finish, its lock let go (a commit
-    // past its point that could not name every new file).
-    void Leave();
     // Whether the record is on the disk, open.
     bool IsOpen() const { return mDescriptor >= 0; }
-    // The names made and moved in the record's folder on the disk (fsync); system calls
-    // only.
-    void SyncFolder() const;
+    // The names made in the record's folder and in every media folder it noted on the
+    // disk (fsync), ahead of a run folder's commit point; false, with the system's error
+    // of the first flush that failed, when one did. System calls only.
+    bool SyncFolders(int& error) const;
     const char* Path() const { return mPath.c_str(); }
     // The record's folder as an absolute path.
     const char* AbsoluteFolder() const { return mAbsoluteFolder.c_str(); }
@@ -123,12 +89,8 @@ public:
     const char* Fault() const noexcept;
     // The system's error number of the refusal Fault says, else 0.
     int RefusedError() const { return mRefusedError; }
-    // The system's error number of the last noted file CreateNoted could not make
-    // (kNotMade), else 0.
-    int NotMadeError() const { return mNotMadeError; }
 
 private:
-    void NoteEarlier(const std::string& leaf, const char* path, const char* asideLeaf);
     void KeepMediaFolder(std::string_view folder);
     // The first refusal kept, by the system's error (EIO when it gave none); system
     // calls only, so a hold may refuse.
@@ -159,8 +121,6 @@ private:
     uint64_t mSealedAt = 0;                  // this offset
     mutable std::string mFault;              // Fault's text, made when asked for
     int mRefusedError = 0;                   // the system's error of the first refusal
-    int mMarkError = 0;                      // the system's error of a mark not written
-    int mNotMadeError = 0;                   // the system's error of a noted file not made
     bool mLiveElsewhere = false;             // the name held by a live record
     std::vector<std::string> mMediaFolders;  // where the media's set-aside files wait
     bool mNamesFit = true;

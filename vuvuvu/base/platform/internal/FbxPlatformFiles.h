@@ -202,6 +202,27 @@ bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size
 bool SyncDescriptor(int descriptor);
 // fsync(2) of a folder: the names made, renamed and removed in it on the disk.
 bool SyncFolder(const char* path);
+// ---- a run's own folder (FbxRunFolder)
+// A new folder from the template (a path ending in "XXXXXX", rewritten to the name
+// chosen), mode 0700, never an existing entry; false when it cannot be made.
+bool MakePrivateFolder(char* pathTemplate);
+// Whether the entry `leaf` in the folder `parent` may be taken for a folder of the
+// user's own runs, judged on the folder opened without following a link: eTrusted
+// when it is a folder owned by the user running that others may not write to, or may
+// only where they may write to the parent as much (a file system without modes, such
+// as exFAT, shows 0777 for both), a sticky parent not counting as such.
+enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf);
+// The regular file at the path in a folder judged as above, opened for reading once,
+// without following a link or waiting: eOwn when it is the user's and others may not
+// write to it, or `othersMayWrite` (its folder is as open). Its descriptor, or -1.
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status);
+// Whether the user running may rename the entry at the path out of its folder as far
+// as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
+// user's entry in a sticky folder of a third.
+bool StickyAllowsMove(const char* path);
+// fsync(2) of the file or folder at the path, opened without following a link.
+bool SyncPath(const char* path);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock

@@ -1,0 +1,22 @@
+#include "vuvuvu/base/files/internal/FbxNameBeside.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vuvuvu {
+
+size_t FbxNameBesideKept(const char* path) {
+    constexpr size_t kLeafKept = 200;
+    const char* slash = std::strrchr(path, '/');
+    const size_t folderLength = slash ? size_t(slash - path) + 1 : 0;
+    return folderLength + std::min(std::strlen(path + folderLength), kLeafKept);
+}
+
+bool FbxNameBeside(const char* path, FbxCharString& name) {
+    if (!path || !*path) return false;
+    const size_t kept = FbxNameBesideKept(path);
+    if (kept > size_t(INT32_MAX) - 16) return false;
+    return name.AssignBuffer(int32_t(kept), path) && name.AppendText(kFbxNameBesideEnding);
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,869 @@
+#include "vuvuvu/base/files/internal/FbxRunFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+
+namespace vuvuvu {
+
+namespace run_folder_detail {
+// What a forward step did with a name.
+enum class Outcome : uint8_t { eWaiting, eDone, eAlready, eKept, eRefused };
+}  // namespace run_folder_detail
+using run_folder_detail::Outcome;
+
+namespace {
+
+constexpr char kPatternEnding[] = ".tarvik-";
+constexpr size_t kRandomLetters = 6;
+constexpr char kMarkName[] = "tarvik-run";
+constexpr char kListName[] = "list";
+constexpr char kNewListName[] = "list.new";
+constexpr char kListHeader[] = "tarvik-run-list 1\n";
+// Far above any run's (13,000 media of 255-byte names take 7 MiB): past it a list is
+// no run's, and is not read into memory.
+constexpr uint64_t kLargestList = uint64_t{64} << 20;
+
+std::atomic<FbxRunFolderStepHook> gStepHook{nullptr};
+std::atomic<int32_t> gSteps{0};
+
+void Step() {
+    if (const FbxRunFolderStepHook hook = gStepHook.load(std::memory_order_relaxed)) hook(++gSteps);
+}
+
+// The folder's name before its random letters: the stem cut so that the whole is a name.
+std::string PatternPrefix(std::string_view stem) {
+    constexpr size_t kRoom = 255 - 1 - (sizeof kPatternEnding - 1) - kRandomLetters;
+    std::string prefix = ".";
+    prefix.append(stem.substr(0, kRoom));
+    prefix.append(kPatternEnding);
+    return prefix;
+}
+
+bool IsRandomLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool MatchesPattern(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kRandomLetters || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!IsRandomLetter(c)) return false;
+    return true;
+}
+
+// Whether every part of a relative name is a plain name.
+bool HasPlainParts(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t start = 0;;) {
+        const size_t slash = name.find('/', start);
+        const std::string_view part =
+            name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (!FbxIsPlainName(part.data(), part.size())) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+enum class RunPresence { eFree, eThere, eUnknown };
+// Whether an entry is at the path; eUnknown, with the system's error, when it cannot be
+// told (a part of the path no folder, a refused look).
+RunPresence RunPresenceAt(const char* path) {
+    platform::FileStatus status;
+    if (platform::StatPathNoFollow(path, status)) return RunPresence::eThere;
+    return platform::LastError() == ENOENT ? RunPresence::eFree : RunPresence::eUnknown;
+}
+
+bool IsFree(const char* path) {
+    return RunPresenceAt(path) == RunPresence::eFree;
+}
+
+platform::Naming Move(const char* from, const char* to) {
+    Step();
+    return platform::MoveToNameAt(platform::kWorkingFolder, from, to);
+}
+
+// Every folder of the path's parts after the first `from` bytes, made where missing;
+// the path is cut in place for each and whole again afterwards. System calls only.
+void MakeFoldersOf(char* path, size_t from) {
+    for (char* slash = std::strchr(path + from, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+        *slash = '\0';
+        if (IsFree(path)) {
+            Step();
+            platform::MakeFolder(path);
+        }
+        *slash = '/';
+    }
+}
+
+// Rule 5 for a name a staged file takes, from wherever a run stopped: what is at the
+// name goes to `old` unless something went there already, then the staged file takes
+// the name, or, when a file has it meanwhile, goes to `kept`. System calls only.
+Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
+                 int& error) {
+    const RunPresence stagedThere = RunPresenceAt(staged);
+    if (stagedThere == RunPresence::eFree) return Outcome::eAlready;
+    const RunPresence oldThere =
+        stagedThere == RunPresence::eThere ? RunPresenceAt(old) : RunPresence::eUnknown;
+    if (oldThere == RunPresence::eUnknown) {
+        error = platform::LastError();
+        return Outcome::eRefused;
+    }
+    MakeFoldersOf(finalPath, folderLength);
+    if (oldThere == RunPresence::eFree) {
+        const platform::Naming aside = Move(finalPath, old);
+        if (aside != platform::Naming::eNamed && platform::LastError() != ENOENT) {
+            error = platform::LastError();
+            return Outcome::eRefused;
+        }
+    }
+    const platform::Naming named = Move(staged, finalPath);
+    if (named == platform::Naming::eNamed) return Outcome::eDone;
+    error = platform::LastError();
+    if (named == platform::Naming::eTaken && Move(staged, kept) == platform::Naming::eNamed)
+        return Outcome::eKept;
+    return Outcome::eRefused;
+}
+
+// Rule 5 for a name that goes: what is there moves to `old`, unless something did.
+Outcome LetGo(const char* finalPath, const char* old, int& error) {
+    const RunPresence oldThere = RunPresenceAt(old);
+    if (oldThere == RunPresence::eThere) return Outcome::eAlready;
+    if (oldThere == RunPresence::eFree && Move(finalPath, old) == platform::Naming::eNamed)
+        return Outcome::eDone;
+    if (oldThere == RunPresence::eFree && platform::LastError() == ENOENT) return Outcome::eAlready;
+    error = platform::LastError();
+    return Outcome::eRefused;
+}
+
+// FNV-1a, 64 bits: what tells a whole list from a torn one.
+uint64_t ListCheck(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    return hash;
+}
+
+void AppendListLine(std::string& list, char kind, std::string_view name) {
+    list += kind;
+    list += ' ';
+    list += std::to_string(name.size());
+    list += ' ';
+    list.append(name);
+    list += '\n';
+}
+
+void SealList(std::string& list, size_t count) {
+    char end[64];
+    std::snprintf(end, sizeof end, "E %zu %016llx\n", count,
+                  static_cast<unsigned long long>(ListCheck(list)));
+    list += end;
+}
+
+struct ListLine {
+    bool goes = false;
+    std::string name;
+};
+
+// The list's lines; false for a torn or misshapen one, which is no list.
+bool ParseList(std::string_view bytes, std::vector<ListLine>& lines) {
+    if (bytes.substr(0, sizeof kListHeader - 1) != kListHeader) return false;
+    size_t at = sizeof kListHeader - 1;
+    const auto number = [&bytes, &at](uint64_t& value, char after) {
+        value = 0;
+        const size_t start = at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < 12)
+            value = value * 10 + uint64_t(bytes[at++] - '0');
+        return at > start && at < bytes.size() && bytes[at++] == after;
+    };
+    while (at + 2 < bytes.size() && bytes[at + 1] == ' ' && (bytes[at] == 'P' || bytes[at] == 'G')) {
+        ListLine line;
+        line.goes = bytes[at] == 'G';
+        at += 2;
+        uint64_t length = 0;
+        if (!number(length, ' ') || length > bytes.size() - at || at + length >= bytes.size()) return false;
+        line.name.assign(bytes.substr(at, length));
+        at += length;
+        if (bytes[at++] != '\n') return false;
+        lines.push_back(std::move(line));
+    }
+    const size_t sealed = at;
+    uint64_t count = 0;
+    if (at + 2 >= bytes.size() || bytes.substr(at, 2) != "E " || ((at += 2), !number(count, ' ')) ||
+        count != lines.size())
+        return false;
+    char check[32];
+    std::snprintf(check, sizeof check, "%016llx\n",
+                  static_cast<unsigned long long>(ListCheck(bytes.substr(0, sealed))));
+    return bytes.substr(at) == check;
+}
+
+// The paths of the list's line `index` in the run folder `run`.
+std::string OldPath(std::string_view run, size_t index) {
+    return FbxJoinedPath(run, "old/" + std::to_string(index));
+}
+std::string KeptPath(std::string_view run, size_t index) {
+    return FbxJoinedPath(run, "kept/" + std::to_string(index));
+}
+
+std::string ErrorPhrase(int error) {
+    return error != 0 ? platform::ErrorText(error) : "refused";
+}
+
+}  // namespace
+
+void FbxSetRunFolderStepHook(FbxRunFolderStepHook hook) noexcept {
+    gSteps = 0;
+    gStepHook = hook;
+}
+
+struct FbxRunFolder::Entry {
+    FbxCharString finalName;
+    FbxCharString finalPath;
+    FbxCharString stagedRelative;  // below the run folder; empty for a name that goes
+    FbxCharString stagedPath;
+    FbxCharString oldPath;      // set at the commit
+    FbxCharString oldRelative;  // below the run folder, set at the commit
+    FbxCharString keptPath;     // set at the commit
+    platform::UndoStep removal;
+    // Past the point: the removal of what the entry leaves in the run folder (its
+    // earlier file; the list, for the list's entry).
+    platform::UndoStep gone;
+    bool dropped = false;
+    Outcome outcome = Outcome::eWaiting;
+    int error = 0;
+};
+
+struct FbxRunFolder::MadeFolder {
+    FbxCharString relative;  // below the run folder; empty for the run folder itself
+    platform::UndoStep removal;
+};
+
+FbxRunFolder::FbxRunFolder() = default;
+
+FbxRunFolder::~FbxRunFolder() {
+    if (!mPointed) Discard();
+}
+
+bool FbxRunFolder::Make(const char* folder, const char* stem) {
+    mSystemError = EINVAL;
+    if (IsMade() || !folder || !stem || !*stem) return false;
+    mFolder.AssignText(folder);
+    // Rewritten in place by the making, which allocates nothing.
+    FbxCharString path(FbxJoinedPath(folder, PatternPrefix(stem) + "XXXXXX").c_str());
+    // Every entry is in its list before anything is made, unarmed: a list that grew
+    // inside a hold could be refused memory with a step armed.
+    MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
+    MadeFolder* fresh = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
+    fresh->relative.AssignText("new");
+    Entry* mark = mEntries[mEntries.Append(FbxMakeOwned<Entry>())];
+    mark->stagedRelative.AssignText(kMarkName);
+    mark->dropped = true;
+    {
+        const platform::UndoHold hold;
+        Step();
+        if (!platform::MakePrivateFolder(path.Data())) {
+            mSystemError = platform::LastError();
+            return false;
+        }
+        mPath = std::move(path);
+        self->removal.kind = platform::UndoStep::eRemoveFolder;
+        self->removal.trusted = mPath.Text();
+        platform::ArmUndo(self->removal);
+    }
+    // The mark, an empty file made in one step: a folder without it is no run's past
+    // its first step.
+    const std::string markPath = FbxJoinedPath(mPath.Text(), kMarkName);
+    const std::string newPath = FbxJoinedPath(mPath.Text(), "new");
+    int descriptor = -1;
+    {
+        const platform::UndoHold hold;
+        Step();
+        descriptor = platform::CreateNewFile(markPath.c_str());
+        if (descriptor >= 0) {
+            mark->removal.trusted = mPath.Text();
+            mark->removal.relative = mark->stagedRelative.Text();
+            platform::ArmUndo(mark->removal);
+        }
+    }
+    bool made = descriptor >= 0;
+    platform::CloseDescriptor(descriptor);
+    if (made) {
+        const platform::UndoHold hold;
+        Step();
+        made = platform::MakeFolder(newPath.c_str());
+        if (made) {
+            fresh->removal.kind = platform::UndoStep::eRemoveFolder;
+            fresh->removal.trusted = mPath.Text();
+            fresh->removal.relative = fresh->relative.Text();
+            platform::ArmUndo(fresh->removal);
+        }
+    }
+    if (!made) {
+        mSystemError = platform::LastError();
+        Discard();
+        mPath.Clear();
+        return false;
+    }
+    mSystemError = 0;
+    return true;
+}
+
+const char* FbxRunFolder::StagedPath(int32_t entry) const {
+    return entry >= 0 && entry < mEntries.Count() ? mEntries[entry]->stagedPath.Text() : "";
+}
+
+int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
+    descriptor = -1;
+    mClash.Clear();
+    mSystemError = EINVAL;
+    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return -1;
+    FbxOwned<Entry> added = FbxMakeOwned<Entry>();
+    added->finalName.AssignText(finalName);
+    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
+    const std::string relative = std::string("new/") + finalName;
+    added->stagedRelative.AssignText(relative.c_str());
+    added->stagedPath.AssignText(FbxJoinedPath(mPath.Text(), relative).c_str());
+    mEntries.ReserveOneMore();
+    // The folders of the name below "new/", made as the run's own.
+    for (size_t slash = relative.find('/', 4); slash != std::string::npos;
+         slash = relative.find('/', slash + 1)) {
+        const std::string part = relative.substr(0, slash);
+        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
+        if (platform::IsFolderNoFollow(partPath.c_str())) continue;
+        FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
+        folder->relative.AssignText(part.c_str());
+        mMade.ReserveOneMore();
+        const platform::UndoHold hold;
+        Step();
+        if (!platform::MakeFolder(partPath.c_str())) {
+            mSystemError = platform::LastError();
+            return -1;
+        }
+        folder->removal.kind = platform::UndoStep::eRemoveFolder;
+        folder->removal.trusted = mPath.Text();
+        folder->removal.relative = folder->relative.Text();
+        platform::ArmUndo(folder->removal);
+        mMade.Append(std::move(folder));
+    }
+    {
+        const platform::UndoHold hold;
+        Step();
+        const char* leaf = nullptr;
+        const int folder = platform::OpenFolderOf(mPath.Text(), added->stagedRelative.Text(), &leaf);
+        descriptor = folder >= 0 ? platform::CreateNewFileAt(folder, leaf) : -1;
+        mSystemError = descriptor >= 0 ? 0 : platform::LastError();
+        platform::CloseFolder(folder);
+        if (descriptor >= 0) {
+            added->removal.trusted = mPath.Text();
+            added->removal.relative = added->stagedRelative.Text();
+            platform::ArmUndo(added->removal);
+        }
+    }
+    if (descriptor < 0) {
+        // The one name to the file system as another of the run's.
+        if (mSystemError == EEXIST) {
+            for (const Entry* entry : mEntries) {
+                if (!entry->dropped && !entry->stagedRelative.IsEmpty() &&
+                    entry->finalName.CompareIgnoringCase(finalName) == 0) {
+                    mClash.Assign(entry->finalName);
+                    break;
+                }
+            }
+        }
+        return -1;
+    }
+    return mEntries.Append(std::move(added));
+}
+
+void FbxRunFolder::Unstage(int32_t entry) noexcept {
+    if (entry < 0 || entry >= mEntries.Count() || mPointed) return;
+    Entry& dropped = *mEntries[entry];
+    if (dropped.dropped) return;
+    const platform::UndoHold hold;
+    Step();
+    platform::RemoveFile(dropped.stagedPath.Text());
+    platform::DisarmUndo(dropped.removal);
+    dropped.dropped = true;
+}
+
+void FbxRunFolder::Goes(const char* finalName) {
+    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return;
+    FbxOwned<Entry> added = FbxMakeOwned<Entry>();
+    added->finalName.AssignText(finalName);
+    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
+    mEntries.Append(std::move(added));
+}
+
+void FbxRunFolder::Discard() noexcept {
+    if (!IsMade() || mPointed) return;
+    Step();
+    platform::RemoveFolderTree(mPath.Text());
+    const platform::UndoHold hold;
+    for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
+    for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
+}
+
+int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
+    if (Move(newListPath, listPath) != platform::Naming::eNamed) return platform::LastError();
+    Step();
+    if (platform::SyncFolder(mPath.Text())) return 0;
+    // Not on the disk: a power cut could find the names taken without the list.
+    const int error = platform::LastError();
+    Step();
+    platform::RemoveFile(listPath);
+    return error != 0 ? error : EIO;
+}
+
+bool FbxRunFolder::TakeBackPoint(const char* listPath) {
+    // The staged files that took names go back first, the newest first: a refusal
+    // stops here with the list kept, and the recovery goes forward from any of these
+    // states.
+    for (int32_t i = mEntries.Count() - 1; i >= 0; --i) {
+        Entry& entry = *mEntries[i];
+        if (entry.dropped || entry.stagedRelative.IsEmpty() || entry.outcome != Outcome::eDone) continue;
+        if (Move(entry.finalPath.Text(), entry.stagedPath.Text()) != platform::Naming::eNamed) return false;
+        entry.outcome = Outcome::eWaiting;
+    }
+    // Then whatever waits in old/, an earlier file, goes back to its name unless a
+    // file has it meanwhile.
+    for (Entry* entry : mEntries) {
+        if (!entry->dropped && !IsFree(entry->oldPath.Text()))
+            Move(entry->oldPath.Text(), entry->finalPath.Text());
+    }
+    Step();
+    const bool removed = platform::RemoveFile(listPath);
+    Step();
+    return removed && platform::SyncFolder(mPath.Text());
+}
+
+FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
+    mFailedPath.Clear();
+    mSaid.Clear();
+    mSystemError = 0;
+    if (!IsMade() || mPointed) {
+        mSystemError = EINVAL;
+        return Committed::eNotPointed;
+    }
+    // Everything that takes memory or may fail without harm comes before the point.
+    std::string list = kListHeader;
+    size_t index = 0;
+    for (Entry* entry : mEntries) {
+        if (entry->dropped) continue;
+        platform::FileStatus status;
+        if (platform::StatPathNoFollow(entry->finalPath.Text(), status) && status.isFolder) {
+            // A folder at a name that goes stays, as it would were nothing written.
+            if (entry->stagedRelative.IsEmpty()) {
+                entry->dropped = true;
+                continue;
+            }
+            mSystemError = EISDIR;
+            mFailedPath.Assign(entry->finalPath);
+            return Committed::eNotPointed;
+        }
+        // A refusal known now fails the run before the point, with nothing touched.
+        if (!platform::StickyAllowsMove(entry->finalPath.Text())) {
+            mSystemError = platform::LastError();
+            mFailedPath.Assign(entry->finalPath);
+            return Committed::eNotPointed;
+        }
+        entry->oldPath.AssignText(OldPath(mPath.Text(), index).c_str());
+        entry->oldRelative.AssignText(("old/" + std::to_string(index)).c_str());
+        entry->gone.trusted = mPath.Text();
+        entry->gone.relative = entry->oldRelative.Text();
+        entry->keptPath.AssignText(KeptPath(mPath.Text(), index).c_str());
+        AppendListLine(list, entry->stagedRelative.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
+        ++index;
+    }
+    SealList(list, index);
+    FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
+    newList->stagedRelative.AssignText(kNewListName);
+    newList->dropped = true;
+    newList->gone.trusted = mPath.Text();
+    newList->gone.relative = kListName;
+    mEntries.ReserveOneMore();
+    for (const char* name : {"old", "kept"}) {
+        FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
+        folder->relative.AssignText(name);
+        mMade.ReserveOneMore();
+        const platform::UndoHold hold;
+        Step();
+        if (!platform::MakeFolder(FbxJoinedPath(mPath.Text(), name).c_str())) {
+            mSystemError = platform::LastError();
+            mFailedPath.AssignText(mPath.Text());
+            return Committed::eNotPointed;
+        }
+        folder->removal.kind = platform::UndoStep::eRemoveFolder;
+        folder->removal.trusted = mPath.Text();
+        folder->removal.relative = folder->relative.Text();
+        platform::ArmUndo(folder->removal);
+        mMade.Append(std::move(folder));
+    }
+    // Every new file and folder on the disk before the point.
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        Step();
+        if (!platform::SyncPath(entry->stagedPath.Text())) {
+            mSystemError = platform::LastError();
+            mFailedPath.Assign(entry->stagedPath);
+            return Committed::eNotPointed;
+        }
+    }
+    for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
+        const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
+        Step();
+        if (!platform::SyncFolder(path.c_str())) {
+            mSystemError = platform::LastError();
+            mFailedPath.AssignText(path.c_str());
+            return Committed::eNotPointed;
+        }
+    }
+    const std::string newListPath = FbxJoinedPath(mPath.Text(), kNewListName);
+    int descriptor = -1;
+    {
+        const platform::UndoHold hold;
+        Step();
+        descriptor = platform::CreateNewFile(newListPath.c_str());
+        if (descriptor >= 0) {
+            newList->removal.trusted = mPath.Text();
+            newList->removal.relative = newList->stagedRelative.Text();
+            platform::ArmUndo(newList->removal);
+            mEntries.Append(std::move(newList));
+        }
+    }
+    bool written = descriptor >= 0;
+    if (written) {
+        Step();
+        written = platform::WriteAllAt(descriptor, 0, list.data(), list.size());
+        Step();
+        written = written && platform::SyncDescriptor(descriptor);
+        if (!written) mSystemError = platform::LastError();
+        platform::CloseDescriptor(descriptor);
+    } else {
+        mSystemError = platform::LastError();
+    }
+    if (!written) {
+        mFailedPath.AssignText(newListPath.c_str());
+        return Committed::eNotPointed;
+    }
+
+    const std::string listPath = FbxJoinedPath(mPath.Text(), kListName);
+    int pointError = 0;
+    bool takenBack = false;
+    bool refused = false;
+    Entry* firstRefused = nullptr;
+    {
+        // From the point to the last name, one step to a signal.
+        const platform::UndoHold hold;
+        pointError = Point(newListPath.c_str(), listPath.c_str());
+        if (pointError == 0) {
+            mPointed = true;
+            for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
+            for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
+        }
+        const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
+        // The names that go first, then the names taken. A step the system refuses
+        // takes every name back, so that the run fails with the earlier files as they
+        // were; where that is refused too, the list stays for the recovery.
+        for (int pass = 0; mPointed && pass < 2 && !refused; ++pass) {
+            for (Entry* entry : mEntries) {
+                const bool goes = entry->stagedRelative.IsEmpty();
+                if (entry->dropped || goes != (pass == 0)) continue;
+                entry->outcome =
+                    goes ? LetGo(entry->finalPath.Text(), entry->oldPath.Text(), entry->error)
+                         : TakeName(entry->finalPath.Data(), folderLength, entry->stagedPath.Text(),
+                                    entry->oldPath.Text(), entry->keptPath.Text(), entry->error);
+                if (entry->outcome == Outcome::eRefused) {
+                    refused = true;
+                    firstRefused = entry;
+                    takenBack = TakeBackPoint(listPath.c_str());
+                    break;
+                }
+            }
+        }
+        if (mPointed && !takenBack && withTheNames) withTheNames(context);
+        // Every name taken: what the folder holds now goes, from here on by the same
+        // steps a signal carries out, so one meanwhile leaves nothing either.
+        bool whole = mPointed && !refused;
+        for (const Entry* entry : mEntries) whole = whole && entry->outcome != Outcome::eKept;
+        // The mark goes just before the folder itself: a folder without it is left to
+        // the recovery only once it is empty.
+        if (whole) {
+            platform::ArmUndo(mMade[0]->removal);
+            platform::ArmUndo(mEntries[0]->removal);
+            for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
+            for (int32_t i = 1; i < mEntries.Count(); ++i) {
+                Entry& entry = *mEntries[i];
+                if (entry.dropped && !entry.gone.relative) continue;
+                platform::ArmUndo(entry.gone);
+            }
+        }
+    }
+    if (pointError != 0) {
+        mSystemError = pointError;
+        mFailedPath.AssignText(listPath.c_str());
+        return Committed::eNotPointed;
+    }
+    if (firstRefused) {
+        mFailedPath.Assign(firstRefused->finalPath);
+        mSystemError = firstRefused->error;
+    }
+    if (takenBack) {
+        mPointed = false;
+        Discard();
+        return Committed::eTakenBack;
+    }
+    // The names on the disk before the list goes: each final name's folder, once a row.
+    const char* lastFolder = nullptr;
+    size_t lastLength = 0;
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped) continue;
+        const std::string_view folder = FbxFolderOf(entry->finalPath.Text());
+        if (lastFolder && folder == std::string_view(lastFolder, lastLength)) continue;
+        lastFolder = folder.data();
+        lastLength = folder.size();
+        Step();
+        platform::SyncFolder(folder.empty() ? "." : std::string(folder).c_str());
+    }
+    bool kept = false;
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped) continue;
+        if (entry->outcome == Outcome::eKept) {
+            kept = true;
+            if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
+            mSaid.AppendText((std::string(entry->finalPath.Text()) +
+                              " was made meanwhile and stays; the run's file stays as " +
+                              entry->keptPath.Text())
+                                 .c_str());
+        } else if (entry->outcome == Outcome::eRefused) {
+            if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
+            mSaid.AppendText(
+                (std::string("could not name ") + entry->finalPath.Text() + ": " + ErrorPhrase(entry->error))
+                    .c_str());
+        }
+    }
+    if (refused) {
+        mSaid.AppendText((std::string("; the next run finishes the commit from ") + mPath.Text()).c_str());
+        return Committed::eUnfinished;
+    }
+    if (kept) {
+        // The run's files that found their names taken stay for the user; the list
+        // and the earlier files go, and the next run removes the rest.
+        Step();
+        platform::RemoveFile(FbxJoinedPath(mPath.Text(), kListName).c_str());
+        Step();
+        platform::RemoveFolderTree(FbxJoinedPath(mPath.Text(), "old").c_str());
+        if (mFailedPath.IsEmpty()) {
+            for (const Entry* entry : mEntries) {
+                if (!entry->dropped && entry->outcome == Outcome::eKept) {
+                    mFailedPath.Assign(entry->finalPath);
+                    mSystemError = EEXIST;
+                    break;
+                }
+            }
+        }
+        return Committed::eUnfinished;
+    }
+    // The newest first, as a signal's handler would; after a refusal nothing more, so
+    // that the folder keeps its mark for the next run's recovery.
+    int removalError = 0;
+    const auto carryOut = [&removalError](platform::UndoStep& step) {
+        const platform::UndoHold hold;
+        if (!step.armed) return;
+        int error = 0;
+        if (removalError == 0) {
+            Step();
+            if (!platform::CarryOutUndo(step, &error) && error != ENOENT)
+                removalError = error != 0 ? error : EIO;
+        }
+        platform::DisarmUndo(step);
+    };
+    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) carryOut(mEntries[i]->gone);
+    for (int32_t i = mMade.Count() - 1; i >= 1; --i) carryOut(mMade[i]->removal);
+    carryOut(mEntries[0]->removal);
+    carryOut(mMade[0]->removal);
+    if (removalError != 0) {
+        mSaid.AppendText((std::string("could not remove ") + mPath.Text() + ": " + ErrorPhrase(removalError) +
+                          " (the next run removes it)")
+                             .c_str());
+    }
+    return Committed::eDone;
+}
+
+FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem,
+                                              FbxFunctionRef<bool(const char*)> isFinalName,
+                                              FbxCharString* said, bool (*beforeRemoval)(void*),
+                                              void* context) noexcept {
+    try {
+        const std::string prefix = PatternPrefix(stem ? stem : "");
+        const std::string base = folder ? folder : "";
+        std::vector<std::string> found;
+        {
+            platform::DirectoryListing* listing = platform::OpenDirectory(base.empty() ? "." : base.c_str());
+            if (!listing) return Recovered::eNothing;
+            platform::DirectoryEntry entry;
+            try {
+                while (platform::NextDirectoryEntry(listing, entry))
+                    if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
+            } catch (...) {
+                platform::CloseDirectory(listing);
+                throw;
+            }
+            platform::CloseDirectory(listing);
+        }
+        Recovered result = Recovered::eNothing;
+        std::string lines;
+        const auto say = [&lines](const std::string& line) {
+            if (!lines.empty()) lines += "; ";
+            lines += line;
+        };
+        const auto worse = [&result](Recovered r) {
+            if (r == Recovered::eUnfinished || result == Recovered::eNothing ||
+                (r == Recovered::eFinished && result == Recovered::eRemoved))
+                result = r;
+        };
+        const auto removeTree = [&](const std::string& path) {
+            Step();
+            if (platform::RemoveFolderTree(path.c_str())) return true;
+            say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
+            return false;
+        };
+        for (const std::string& name : found) {
+            const std::string path = FbxJoinedPath(base, name);
+            const platform::FolderTrust trust = platform::JudgeOwnFolder(base.c_str(), name.c_str());
+            if (trust != platform::FolderTrust::eTrusted) {
+                // A plain file or another's entry at a run's name: theirs, not a run's.
+                static constexpr const char* kWhy[] = {"",
+                                                       "",
+                                                       "a symbolic link",
+                                                       "not a folder",
+                                                       "another user's",
+                                                       "others may write to it",
+                                                       "it cannot be examined"};
+                if (trust != platform::FolderTrust::eMissing)
+                    say(path + " left as it is: " + kWhy[int(trust)]);
+                continue;
+            }
+            platform::OwnFile verdict;
+            platform::FileStatus status;
+            const int mark =
+                platform::OpenOwnFileIn(FbxJoinedPath(path, kMarkName).c_str(), true, verdict, status);
+            const bool marked = mark >= 0;
+            platform::CloseDescriptor(mark);
+            if (!marked) {
+                // A run killed as it made its folder leaves it empty; anything else
+                // here is not a run's.
+                Step();
+                if (platform::RemoveFolder(path.c_str())) {
+                    worse(Recovered::eRemoved);
+                } else {
+                    say(path + " left as it is: not a run's folder");
+                }
+                continue;
+            }
+            const std::string listPath = FbxJoinedPath(path, kListName);
+            const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
+            std::vector<ListLine> list;
+            bool whole = false;
+            if (listFile >= 0 && status.size <= kLargestList) {
+                std::string bytes(status.size, '\0');
+                whole = platform::ReadAt(listFile, 0, bytes.data(), bytes.size()) == int64_t(bytes.size()) &&
+                        ParseList(bytes, list);
+            } else if (listFile >= 0 || verdict != platform::OwnFile::eMissing) {
+                platform::CloseDescriptor(listFile);
+                say(listPath + " left as it is: no run's list");
+                continue;
+            }
+            platform::CloseDescriptor(listFile);
+            if (!whole) {
+                // Before its point, or torn: the run had touched no final name.
+                if (removeTree(path)) {
+                    worse(Recovered::eRemoved);
+                } else {
+                    worse(Recovered::eUnfinished);
+                }
+                continue;
+            }
+            bool ours = true;
+            for (const ListLine& line : list)
+                ours = ours && HasPlainParts(line.name) && isFinalName(line.name.c_str());
+            if (!ours) {
+                say(path + " left as it is: its list names files no run of " + std::string(stem) + " writes");
+                continue;
+            }
+            struct Paths {
+                std::string finalPath, staged, old, kept;
+                Outcome outcome = Outcome::eWaiting;
+                int error = 0;
+            };
+            std::vector<Paths> paths(list.size());
+            for (size_t i = 0; i < list.size(); ++i) {
+                paths[i].finalPath = FbxJoinedPath(base, list[i].name);
+                if (!list[i].goes) paths[i].staged = FbxJoinedPath(path, "new/" + list[i].name);
+                paths[i].old = OldPath(path, i);
+                paths[i].kept = KeptPath(path, i);
+            }
+            {
+                const platform::UndoHold hold;
+                const size_t folderLength = base.empty() ? 0 : base.size() + 1;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (size_t i = 0; i < list.size(); ++i) {
+                        if (list[i].goes != (pass == 0)) continue;
+                        Paths& p = paths[i];
+                        p.outcome = list[i].goes
+                                        ? LetGo(p.finalPath.c_str(), p.old.c_str(), p.error)
+                                        : TakeName(p.finalPath.data(), folderLength, p.staged.c_str(),
+                                                   p.old.c_str(), p.kept.c_str(), p.error);
+                    }
+                }
+            }
+            bool refused = false;
+            bool kept = false;
+            for (const Paths& p : paths) {
+                if (p.outcome == Outcome::eRefused) {
+                    refused = true;
+                    say("could not name " + p.finalPath + ": " + ErrorPhrase(p.error));
+                } else if (p.outcome == Outcome::eKept) {
+                    kept = true;
+                    say(p.finalPath + " was made meanwhile and stays; the run's file stays as " + p.kept);
+                }
+            }
+            for (const Paths& p : paths) {
+                Step();
+                const std::string_view parent = FbxFolderOf(p.finalPath);
+                platform::SyncFolder(parent.empty() ? "." : std::string(parent).c_str());
+            }
+            if (!refused && beforeRemoval && !beforeRemoval(context)) {
+                say(path + " kept for the next run: what its run kept with its names could not be put right");
+                worse(Recovered::eUnfinished);
+            } else if (refused) {
+                say(path + " kept for the next run");
+                worse(Recovered::eUnfinished);
+            } else if (kept) {
+                Step();
+                platform::RemoveFile(listPath.c_str());
+                Step();
+                platform::RemoveFolderTree(FbxJoinedPath(path, "old").c_str());
+                worse(Recovered::eFinished);
+            } else {
+                worse(removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);
+            }
+        }
+        if (said && !lines.empty()) said->AssignText(lines.c_str());
+        return result;
+    } catch (const std::bad_alloc&) {
+        return Recovered::eNoMemory;
+    }
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,150 @@
+#pragma once
+// A run's own folder, and the one rule by which a run replaces files a user sees:
+//
+// 1. The folder. Before it makes anything, a run makes a folder of its own beside the
+//    names it will replace, on their file system: ".<stem>.tarvik-" and six random
+//    letters (the stem cut to fit a name), mode 0700, holding a mark (an empty file,
+//    "tarvik-run", of the user's own) that says it is a run's.
+// 2. Staging. Every new file is made inside it, below "new/" at its final name's path
+//    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
+//    two names the file system takes for one (case on exFAT and vfat) or a name it
+//    refuses fail the run here, both names said.
+// 3. Flushed. Every new file and the run's folders are on the disk before the point.
+// 4. The point. A list of each final name a staged file takes and each final name
+//    that goes is written as "list.new", flushed, and renamed to "list"; the folder
+//    is flushed. That rename is the commit point. Before it, nothing at a final name
+//    has been touched: a failure, a signal or a recovery removes the run's folder and
+//    nothing else.
+// 5. Forward only after it. For each name that goes, what is there moves into the
+//    run's folder ("old/<n>"); for each name a staged file takes, what is there moves
+//    into "old/<n>", then the staged file takes the name by a rename that never
+//    replaces, the two back to back. A file that appears at the name in between
+//    stays: the staged file moves to "kept/<n>", both names said. Signals wait
+//    meanwhile. The final names' folders are flushed, then the run's folder goes,
+//    the earlier files with it. A step the system refuses takes the run back by the
+//    same kind of renames, the newest first (each staged file back into the folder,
+//    each earlier file back to its name unless a file has it), then the list goes:
+//    the run fails with the earlier files as they were. Where a step of that is
+//    refused too, the list stays and the next recovery goes forward.
+// 6. Recovery. The next run on the stem, before it makes anything, looks at every
+//    entry beside the names at the folder's pattern, and trusts only a folder of the
+//    user's own, no link, that others may not write to unless they may write to its
+//    parent as much (exFAT shows 0777 for every entry), holding the mark. With a whole
+//    list it finishes forward by 5 from where the run stopped (a staged file gone has
+//    its name; "old/<n>" there means its earlier file went); with none, or a torn one,
+//    it removes the folder. It never removes or replaces a file at a final name. An
+//    empty folder at the pattern goes; any other entry there is left as it is, and
+//    said.
+//
+// Nothing here reads a device or inode number, a birth time or a link count: the run
+// proves what it moves by the names it chose and wrote in its own folder. Runs on one
+// stem must not overlap (the caller holds the stem's lock, FbxFileLock::TakeName).
+// A run folder is used by one thread.
+
+#include <cstdint>
+
+#include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/containers/FbxFunctionRef.h"
+#include "vuvuvu/base/containers/FbxOwningArray.h"
+
+namespace vuvuvu {
+
+class FbxRunFolder {
+public:
+    FbxRunFolder();
+    // Before the point: removes the folder with all it holds (Discard).
+    ~FbxRunFolder();
+    FbxRunFolder(const FbxRunFolder&) = delete;
+    FbxRunFolder& operator=(const FbxRunFolder&) = delete;
+
+    // Makes the run's folder in `folder` (empty: the working folder) for the stem; false
+    // with SystemError. Once the program has started (FbxStartProgram), a signal that
+    // ends the process removes what the folder holds until the point. Throws
+    // std::bad_alloc.
+    bool Make(const char* folder, const char* stem);
+    bool IsMade() const { return !mPath.IsEmpty(); }
+    // The folder's path.
+    const char* Path() const { return mPath.Text(); }
+
+    // A new file for `finalName` (relative to the folder given to Make, its parts plain
+    // names), opened for writing in `descriptor`; the file's entry, or -1 with
+    // SystemError (EEXIST when the run stages another name the file system takes for
+    // the same one: ClashingName says which) and nothing made. Throws std::bad_alloc
+    // before anything is made.
+    int32_t Stage(const char* finalName, int& descriptor);
+    // The entry's staged file, whose descriptor the caller has closed, goes: its final
+    // name is left as it is.
+    void Unstage(int32_t entry) noexcept;
+    const char* StagedPath(int32_t entry) const;
+    // The run's other final name that the last Stage refused as the same one; empty
+    // when none is known.
+    const char* ClashingName() const { return mClash.Text(); }
+    // A final name whose file goes at the point. Throws std::bad_alloc.
+    void Goes(const char* finalName);
+
+    enum class Committed {
+        eDone,        // every staged file has its name, the names that go are free
+        eNotPointed,  // before the point: a flush, the list or its rename refused; or a
+                      // final name is a folder. Nothing at a final name was touched.
+        eTakenBack,   // a step after the point was refused, and the point taken back:
+                      // every final name as it was
+        eUnfinished,  // past the point, a final name taken meanwhile (it stays, the
+                      // staged file kept), or a refused step that could not be taken
+                      // back (the list stays for the next recovery): Said says each
+    };
+    // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone;
+    // Said adds what the user must know after the point (a name kept, a removal
+    // refused). Throws std::bad_alloc before the point only.
+    // `withTheNames`, when given, runs inside the same hold of the signals once the
+    // forward steps are over (not when the point is taken back), for what the caller
+    // keeps with the new set; system calls only.
+    Committed Commit(void (*withTheNames)(void*) = nullptr, void* context = nullptr);
+    const char* FailedPath() const { return mFailedPath.Text(); }
+    int SystemError() const { return mSystemError; }
+    const char* Said() const { return mSaid.Text(); }
+
+    // Removes the folder and what it holds; before the point only, as after it the
+    // folder holds the commit's list. Nothing at a final name is touched.
+    void Discard() noexcept;
+
+    enum class Recovered {
+        eNothing,     // no entry at the pattern
+        eRemoved,     // killed before its point: its folder went
+        eFinished,    // killed after it: its names are taken, its folder went
+        eUnfinished,  // a step refused: the folder stays with its list, for a later run
+        eNoMemory,    // memory refused: every folder stays for a later run
+    };
+    // Rule 6 for every run folder of the stem in `folder`. `isFinalName` tells a name a
+    // run of the stem may take or let go (relative to `folder`); a list naming any
+    // other is not the run's, and its folder is left. An entry at the pattern that is
+    // not trusted, not marked or not a run's is left and said, and does not change
+    // the answer. `said`, when given, gets a line per thing left or kept, "; " between
+    // them. Runs of the stem must be held off by the caller.
+    // `beforeRemoval`, when given, runs after a list's steps are all taken, before the
+    // folder goes, for what the run kept with its names: false keeps the folder, so
+    // that a later recovery calls it again.
+    static Recovered Recover(const char* folder, const char* stem,
+                             FbxFunctionRef<bool(const char*)> isFinalName, FbxCharString* said = nullptr,
+                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr) noexcept;
+
+    struct Entry;
+    struct MadeFolder;
+
+private:
+    // Inside the commit's hold: the list's rename and the folder's flush, 0 or the
+    // system's error (the list gone again); and its undo.
+    int Point(const char* newListPath, const char* listPath);
+    bool TakeBackPoint(const char* listPath);
+
+    FbxCharString mFolder;
+    FbxCharString mPath;
+    FbxOwningArray<Entry> mEntries;
+    FbxOwningArray<MadeFolder> mMade;
+    FbxCharString mClash;
+    FbxCharString mFailedPath;
+    FbxCharString mSaid;
+    int mSystemError = 0;
+    bool mPointed = false;
+};
+
+}  // namespace vuvuvu
