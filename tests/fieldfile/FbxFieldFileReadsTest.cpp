@@ -660,6 +660,37 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     }
 }
 
+// An unsigned array (key flags, reference counts) takes a negative whole value as its
+// two's complement, spelled as digits or as a real of that value, in the bare layout
+// and a parsed one, with the count asked first or not: the same value every way.
+TEST(FbxFieldFileTest, UnsignedArraysReadNegativeWholeRealsAsTheirDigits) {
+    FixtureFolder::Get();
+    const struct {
+        const char* value;
+        uint32_t read;
+    } cases[] = {
+        {"-1", 4294967295u},           {"-1.0", 4294967295u},   {"-1e0", 4294967295u},
+        {"-29", 4294967267u},          {"-2.9e1", 4294967267u}, {"\"-1.0\"", 4294967295u},
+        {"4294967295.0", 4294967295u}, {"-4294967295.000", 1u},
+    };
+    for (const auto& c : cases) {
+        for (const char* other : {"1", "\"1\""}) {
+            for (bool countFirst : {false, true}) {
+                SCOPED_TRACE(std::string(c.value) + " beside " + other +
+                             (countFirst ? " (count first)" : ""));
+                int32_t code = -1;
+                const std::vector<uint32_t> values = ReadSpelledArray(
+                    std::string(other) + "," + c.value, 2, countFirst, &FbxFieldFile::ReadUIntArrayValue,
+                    &FbxFieldFile::ReadUIntArrayInto, code);
+                EXPECT_EQ(code, 0);
+                ASSERT_EQ(values.size(), 2u);
+                EXPECT_EQ(values[0], 1u);
+                EXPECT_EQ(values[1], c.read);
+            }
+        }
+    }
+}
+
 // One read of a file decodes no more than its account allows in all: an array past what
 // is left reads as empty with code 7 and reading goes on. Leaving a block releases its
 // buffers but not what they spent, as a reader's copies of them stay. Without a caller's
