@@ -660,6 +660,28 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     }
 }
 
+// A quote that nothing closes on its line: the rest of the line is the value, for a
+// string and a single number alike, and the records after it read as written. Only a
+// numeric list, where a value that is no number spelled whole is damage, refuses it.
+TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButInNumericLists) {
+    FixtureFolder::Get();
+    Opened opened(
+        WriteText("open_quote.fbx", "S: \"Model::Cube\nD: \"2.5\nI: \"-7\nN: 3\nL: *2 {\n\ta: 1,\"2\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    EXPECT_STREQ(f.ReadStringField("S", "none"), "Model::Cube");
+    EXPECT_EQ(f.ReadDoubleField("D", 0.0), 2.5);
+    EXPECT_EQ(f.ReadIntField("I", 0), -7);
+    EXPECT_EQ(f.ReadIntField("N", 0), 3);
+    EXPECT_EQ(opened.status.Code(), 0);
+    ASSERT_TRUE(f.OpenReadField("L"));
+    int32_t count = -1;
+    f.ReadIntArrayValue(count);
+    f.CloseReadField();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(opened.status.Code(), 7);
+}
+
 // An unsigned array (key flags, reference counts) takes a negative whole value as its
 // two's complement, spelled as digits or as a real of that value, in the bare layout
 // and a parsed one, with the count asked first or not: the same value every way.
