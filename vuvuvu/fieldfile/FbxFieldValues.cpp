@@ -31,6 +31,10 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+bool IsHexDigit(char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
 // The blanks strto* skip before a number, as the C locale has them.
 bool IsLeadingSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -80,9 +84,7 @@ struct LeadingWhole {
 // in base 16 for hex, with its exponent) lies above it rather than below: the place of
 // its first non-zero digit and its exponent say which, since either bound is far from 1.
 bool AboveDoubleRange(const char* at, const char* end, bool hex) {
-    const auto isDigit = [hex](char c) {
-        return IsDigit(c) || (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
-    };
+    const auto isDigit = [hex](char c) { return hex ? IsHexDigit(c) : IsDigit(c); };
     int64_t place = 0;  // of the first non-zero digit, in digits from the point
     bool seen = false;
     for (; at < end && isDigit(*at); ++at) {
@@ -143,9 +145,12 @@ double LeadingReal(const char* text, const char* end) {
     if (at < end && (*at == '-' || *at == '+')) ++at;
     const bool hex = end - at >= 2 && at[0] == '0' && (at[1] | 0x20) == 'x';
     const char* digits = hex ? at + 2 : at;
-    // from_chars takes a sign of its own, which strtod takes only once.
+    // from_chars takes a sign of its own, which strtod takes only once, and after "0x"
+    // inf and nan, where strtod stops at the "0".
+    const bool starts =
+        digits < end && (hex ? IsHexDigit(*digits) || *digits == '.' : *digits != '-' && *digits != '+');
     std::errc error = std::errc::invalid_argument;
-    if (digits < end && *digits != '-' && *digits != '+')
+    if (starts)
         error =
             std::from_chars(digits, end, value, hex ? std::chars_format::hex : std::chars_format::general).ec;
     if (error == std::errc::invalid_argument) {
