@@ -595,13 +595,15 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
 // quoted or not), or as a real whose value is whole ("7.0", "7e0", "1e3" reads as
 // 1000, not as the 1 its digits begin with). A real of another value ("7.9", "inf")
 // is damage, as is anything else that is no number, in the bare layout and a parsed
-// one alike.
+// one alike. An unsigned array (key flags, reference counts) reads the same digits
+// its own way: a negative value as its two's complement, "-1.0" as "-1".
 TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     FixtureFolder::Get();
     const struct {
         const char* value;
         bool number;
         int32_t read;
+        int64_t unsignedRead = -1;  // -1: the int's bits
     } cases[] = {
         {"7", true, 7},
         {"\"7\"", true, 7},
@@ -619,7 +621,12 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
         {"-29.000", true, -29},
         {"+7.0E+0", true, 7},
         {"-0.0", true, 0},
-        {"3e9", true, INT32_MAX},
+        {"3e9", true, INT32_MAX, 3000000000},
+        {"-1.0", true, -1},
+        {"-1e0", true, -1},
+        {"\"-1.0\"", true, -1},
+        {"4294967295.0", true, INT32_MAX, 4294967295},
+        {"-4294967295.000", true, INT32_MAX, 1},
         {"1e19", false, 0},
         {"7.038531e-26", false, 0},
         {"1e-400", false, 0},
@@ -645,15 +652,24 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
             for (bool countFirst : {false, true}) {
                 SCOPED_TRACE(std::string(c.value) + " beside " + other +
                              (countFirst ? " (count first)" : ""));
+                const std::string elements = std::string(other) + "," + c.value;
                 int32_t code = -1;
                 const std::vector<int32_t> values =
-                    ReadSpelledArray(std::string(other) + "," + c.value, 2, countFirst,
-                                     &FbxFieldFile::ReadIntArrayValue, &FbxFieldFile::ReadIntArrayInto, code);
+                    ReadSpelledArray(elements, 2, countFirst, &FbxFieldFile::ReadIntArrayValue,
+                                     &FbxFieldFile::ReadIntArrayInto, code);
                 EXPECT_EQ(code, c.number ? 0 : 7);
+                int32_t unsignedCode = -1;
+                const std::vector<uint32_t> unsignedValues =
+                    ReadSpelledArray(elements, 2, countFirst, &FbxFieldFile::ReadUIntArrayValue,
+                                     &FbxFieldFile::ReadUIntArrayInto, unsignedCode);
+                EXPECT_EQ(unsignedCode, code);
                 ASSERT_EQ(values.size(), c.number ? 2u : 0u);
+                ASSERT_EQ(unsignedValues.size(), values.size());
                 if (c.number) {
                     EXPECT_EQ(values[0], 1);
                     EXPECT_EQ(values[1], c.read);
+                    EXPECT_EQ(unsignedValues[1],
+                              c.unsignedRead < 0 ? uint32_t(c.read) : uint32_t(c.unsignedRead));
                 }
             }
         }
@@ -680,37 +696,6 @@ TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButInNumericLists) {
     f.CloseReadField();
     EXPECT_EQ(count, 0);
     EXPECT_EQ(opened.status.Code(), 7);
-}
-
-// An unsigned array (key flags, reference counts) takes a negative whole value as its
-// two's complement, spelled as digits or as a real of that value, in the bare layout
-// and a parsed one, with the count asked first or not: the same value every way.
-TEST(FbxFieldFileTest, UnsignedArraysReadNegativeWholeRealsAsTheirDigits) {
-    FixtureFolder::Get();
-    const struct {
-        const char* value;
-        uint32_t read;
-    } cases[] = {
-        {"-1", 4294967295u},           {"-1.0", 4294967295u},   {"-1e0", 4294967295u},
-        {"-29", 4294967267u},          {"-2.9e1", 4294967267u}, {"\"-1.0\"", 4294967295u},
-        {"4294967295.0", 4294967295u}, {"-4294967295.000", 1u},
-    };
-    for (const auto& c : cases) {
-        for (const char* other : {"1", "\"1\""}) {
-            for (bool countFirst : {false, true}) {
-                SCOPED_TRACE(std::string(c.value) + " beside " + other +
-                             (countFirst ? " (count first)" : ""));
-                int32_t code = -1;
-                const std::vector<uint32_t> values = ReadSpelledArray(
-                    std::string(other) + "," + c.value, 2, countFirst, &FbxFieldFile::ReadUIntArrayValue,
-                    &FbxFieldFile::ReadUIntArrayInto, code);
-                EXPECT_EQ(code, 0);
-                ASSERT_EQ(values.size(), 2u);
-                EXPECT_EQ(values[0], 1u);
-                EXPECT_EQ(values[1], c.read);
-            }
-        }
-    }
 }
 
 // One read of a file decodes no more than its account allows in all: an array past what
