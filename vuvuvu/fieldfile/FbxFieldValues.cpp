@@ -133,6 +133,25 @@ int64_t WindowsSpecialLength(const char* text, const char* end, double& value) {
     return 0;
 }
 
+// The end of the hex number strtod takes at `at`, after its "0x": digits around a point,
+// then an exponent only with its digits. from_chars' hex form is given no more, as it
+// takes an exponent with two signs ("p+-3").
+const char* HexNumberEnd(const char* at, const char* end) {
+    while (at < end && IsHexDigit(*at)) ++at;
+    if (at < end && *at == '.') {
+        for (++at; at < end && IsHexDigit(*at);) ++at;
+    }
+    if (at < end && (*at | 0x20) == 'p') {
+        const char* exponent = at + 1;
+        if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+        if (exponent < end && IsDigit(*exponent)) {
+            while (exponent < end && IsDigit(*exponent)) ++exponent;
+            at = exponent;
+        }
+    }
+    return at;
+}
+
 // strtod's reading in the C locale, hex, inf and nan included, and the Windows
 // spellings as infinity and NaN: out of range reads as infinity or zero with its sign,
 // no number as 0. A NaN keeps its sign but no payload from "nan(...)".
@@ -150,9 +169,12 @@ double LeadingReal(const char* text, const char* end) {
     const bool starts =
         digits < end && (hex ? IsHexDigit(*digits) || *digits == '.' : *digits != '-' && *digits != '+');
     std::errc error = std::errc::invalid_argument;
-    if (starts)
-        error =
-            std::from_chars(digits, end, value, hex ? std::chars_format::hex : std::chars_format::general).ec;
+    if (starts && hex) {
+        end = HexNumberEnd(digits, end);
+        error = std::from_chars(digits, end, value, std::chars_format::hex).ec;
+    } else if (starts) {
+        error = std::from_chars(digits, end, value).ec;
+    }
     if (error == std::errc::invalid_argument) {
         // "0x" with no hex digit after it is the number 0.
         if (!hex) return 0.0;
