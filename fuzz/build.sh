@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (not part of ./test.sh) into build/fuzz:
 # the library and the converter compiled with AddressSanitizer and UBSan, fuzzer
-# coverage where fuzz/CMakeLists.txt says, then the four targets. Writes the seeds with the fixture writers:
+# coverage where fuzz/CMakeLists.txt says, then the five targets. Writes the seeds with the fixture writers:
 #   build/fuzz/seeds/block    field blocks: the fixture catalogue, each file behind a mode byte
 #   build/fuzz/seeds/file     whole field files, each behind a mode byte
 #   build/fuzz/seeds/import   whole scenes of every reader (FBX 7 binary 32 and 64 bit
 #                             and text, FBX 6.1, FBX 5.8 and 5.0), up to 32 KB each
+#   build/fuzz/seeds/text     value texts: numbers as writers and other programs spell them
 # Then, e.g. (a corpus folder first, which the run fills, then the seeds):
 #   build/fuzz/FbxImportFuzz -entropic_feature_frequency_threshold=16 -max_total_time=600 \
 #       -timeout=10 -rss_limit_mb=2560 -max_len=65536 build/fuzz/corpus/import build/fuzz/seeds/import
 #   build/fuzz/TarvikConvertFuzz -close_fd_mask=1 ... build/fuzz/corpus/convert build/fuzz/seeds/import
+#   build/fuzz/FbxTextValueFuzz -max_total_time=600 -max_len=64 build/fuzz/corpus/text build/fuzz/seeds/text
 # (fuzz/README.md says why the threshold)
 # JOBS caps the build's jobs (default 4).
 set -euo pipefail
@@ -26,8 +28,8 @@ cmake --build "$out" -j "${JOBS:-4}" --target vuvuvu_fuzz
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 rm -rf "$out/seeds"
-mkdir -p "$out/seeds/block" "$out/seeds/file" "$out/seeds/import" "$out/corpus/block" "$out/corpus/file" \
-  "$out/corpus/import" "$out/corpus/convert"
+mkdir -p "$out/seeds/block" "$out/seeds/file" "$out/seeds/import" "$out/seeds/text" "$out/corpus/block" \
+  "$out/corpus/file" "$out/corpus/import" "$out/corpus/convert" "$out/corpus/text"
 export PYTHONDONTWRITEBYTECODE=1
 
 # Field blocks: mode bit 0 for 64-bit records, bit 1 for a byte-swapped file.
@@ -61,6 +63,14 @@ for writer in fbxscenes7 fbxobjects7 fbxdocument7 fbxgeometry7 fbxmodel7 fbxcurv
     if [ "$(stat -c %s "$file")" -le 32768 ]; then cp "$file" "$out/seeds/import/$writer-$(basename "$file")"; fi
   done
 done
-echo "built $out/{FbxFieldBlockFuzz,FbxFieldFileFuzz,FbxImportFuzz,TarvikConvertFuzz};" \
+# Value texts, one a file.
+seed=0
+for text in "-1.0" "-1,-1.0,4294967295.0" "1.5,2.5e3,-7" "+7.0E+0" " 12" "0x1p3" "1.#INF,-1.#IND,1.#QNAN0" \
+  "inf,-Infinity,nan" "nan(1)" "1e-400,1e400,4.9e-324" "-9223372036854775808" "18446744073709551616" \
+  "7.038531e-26" "\"2.5\"x" "1e" "-.5"; do
+  printf '%s' "$text" >"$out/seeds/text/$seed"
+  seed=$((seed + 1))
+done
+echo "built $out/{FbxFieldBlockFuzz,FbxFieldFileFuzz,FbxTextValueFuzz,FbxImportFuzz,TarvikConvertFuzz};" \
   "seeds in $out/seeds: $(ls "$out/seeds/block" | wc -l) block, $(ls "$out/seeds/file" | wc -l) file," \
-  "$(ls "$out/seeds/import" | wc -l) import"
+  "$(ls "$out/seeds/import" | wc -l) import, $(ls "$out/seeds/text" | wc -l) text"

@@ -1,7 +1,7 @@
 // The libFuzzer targets of fuzz/ are compiled into this program, each entry point
 // under a name of its own (tests/CMakeLists.txt), so that they cannot rot unseen
 // between fuzz builds: each runs once over one small scene in every form the
-// readers take, or over field files behind their mode byte.
+// readers take, or over field files behind their mode byte, or over value texts.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 extern "C" int FbxFieldBlockFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int FbxFieldFileFuzzOneInput(const uint8_t* data, size_t size);
+extern "C" int FbxTextValueFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int FbxImportFuzzOneInput(const uint8_t* data, size_t size);
 extern "C" int TarvikConvertFuzzOneInput(const uint8_t* data, size_t size);
 
@@ -48,6 +49,10 @@ TEST(FuzzTargets, RunOverOneInputOfEachForm) {
         SCOPED_TRACE(field.file);
         const std::vector<unsigned char> bytes = FixtureBytes(field.file, field.mode);
         EXPECT_EQ(field.target(bytes.data(), bytes.size()), 0);
+    }
+    for (const std::string text : {"-1.0,4294967295.0,\"2.5\"", " 12", "1.#INF,nan(1),0x1p3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(FbxTextValueFuzzOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
     }
 }
 

@@ -595,13 +595,15 @@ TEST(FbxFieldFileTest, TextArrayValuesThatAreNoNumberAreDamage) {
 // quoted or not), or as a real whose value is whole ("7.0", "7e0", "1e3" reads as
 // 1000, not as the 1 its digits begin with). A real of another value ("7.9", "inf")
 // is damage, as is anything else that is no number, in the bare layout and a parsed
-// one alike.
+// one alike. An unsigned array (key flags, reference counts) reads the same digits
+// its own way: a negative value as its two's complement, "-1.0" as "-1".
 TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     FixtureFolder::Get();
     const struct {
         const char* value;
         bool number;
         int32_t read;
+        int64_t unsignedRead = -1;  // -1: the int's bits
     } cases[] = {
         {"7", true, 7},
         {"\"7\"", true, 7},
@@ -619,7 +621,12 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
         {"-29.000", true, -29},
         {"+7.0E+0", true, 7},
         {"-0.0", true, 0},
-        {"3e9", true, INT32_MAX},
+        {"3e9", true, INT32_MAX, 3000000000},
+        {"-1.0", true, -1},
+        {"-1e0", true, -1},
+        {"\"-1.0\"", true, -1},
+        {"4294967295.0", true, INT32_MAX, 4294967295},
+        {"-4294967295.000", true, INT32_MAX, 1},
         {"1e19", false, 0},
         {"7.038531e-26", false, 0},
         {"1e-400", false, 0},
@@ -645,19 +652,50 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
             for (bool countFirst : {false, true}) {
                 SCOPED_TRACE(std::string(c.value) + " beside " + other +
                              (countFirst ? " (count first)" : ""));
+                const std::string elements = std::string(other) + "," + c.value;
                 int32_t code = -1;
                 const std::vector<int32_t> values =
-                    ReadSpelledArray(std::string(other) + "," + c.value, 2, countFirst,
-                                     &FbxFieldFile::ReadIntArrayValue, &FbxFieldFile::ReadIntArrayInto, code);
+                    ReadSpelledArray(elements, 2, countFirst, &FbxFieldFile::ReadIntArrayValue,
+                                     &FbxFieldFile::ReadIntArrayInto, code);
                 EXPECT_EQ(code, c.number ? 0 : 7);
+                int32_t unsignedCode = -1;
+                const std::vector<uint32_t> unsignedValues =
+                    ReadSpelledArray(elements, 2, countFirst, &FbxFieldFile::ReadUIntArrayValue,
+                                     &FbxFieldFile::ReadUIntArrayInto, unsignedCode);
+                EXPECT_EQ(unsignedCode, code);
                 ASSERT_EQ(values.size(), c.number ? 2u : 0u);
+                ASSERT_EQ(unsignedValues.size(), values.size());
                 if (c.number) {
                     EXPECT_EQ(values[0], 1);
                     EXPECT_EQ(values[1], c.read);
+                    EXPECT_EQ(unsignedValues[1],
+                              c.unsignedRead < 0 ? uint32_t(c.read) : uint32_t(c.unsignedRead));
                 }
             }
         }
     }
+}
+
+// A quote that nothing closes on its line: the rest of the line is the value, for a
+// string and a single number alike, and the records after it read as written. Only a
+// numeric list, where a value that is no number spelled whole is damage, refuses it.
+TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButInNumericLists) {
+    FixtureFolder::Get();
+    Opened opened(
+        WriteText("open_quote.fbx", "S: \"Model::Cube\nD: \"2.5\nI: \"-7\nN: 3\nL: *2 {\n\ta: 1,\"2\n}\n"));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+    EXPECT_STREQ(f.ReadStringField("S", "none"), "Model::Cube");
+    EXPECT_EQ(f.ReadDoubleField("D", 0.0), 2.5);
+    EXPECT_EQ(f.ReadIntField("I", 0), -7);
+    EXPECT_EQ(f.ReadIntField("N", 0), 3);
+    EXPECT_EQ(opened.status.Code(), 0);
+    ASSERT_TRUE(f.OpenReadField("L"));
+    int32_t count = -1;
+    f.ReadIntArrayValue(count);
+    f.CloseReadField();
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(opened.status.Code(), 7);
 }
 
 // One read of a file decodes no more than its account allows in all: an array past what

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
@@ -31,6 +34,21 @@ const char* const kTexts[] = {
     "abc",
     "0x1A",
     "0x1p3",
+    "-0X1.8P1",
+    "0x.8",
+    "0x",
+    "-0x",
+    "0x.p1",
+    "0x-1",
+    "0xinf",
+    "-0xnan",
+    "0x1p-1080",
+    "0x1p99999",
+    "0x11p+-337",
+    "0x1p+",
+    "+-1",
+    "1e-99999999999999999999",
+    "-1e400",
     "1e5",
     "1E-5",
     "-2.5e+3",
@@ -133,6 +151,98 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
         EXPECT_EQ(FbxFieldValues::Int64FromText(text, length), FbxFieldValues::Int64FromText(text));
         EXPECT_EQ(FbxFieldValues::ByteFromText(text, length), FbxFieldValues::ByteFromText(text));
     }
+}
+
+// A text handed over with its length is read from those bytes alone: what follows it
+// (the next value of a list, a scratch buffer's old bytes) never joins its digits, and
+// a text with nothing after it at all is read without a byte past its end.
+TEST(FbxTextNumbers, AGivenLengthIsAllThatIsRead) {
+    const char* const more[] = {"", "9", "77", "e5", "x10", "0x1p3", "(1)", "INF", ".5"};
+    const char* const texts[] = {"-1",
+                                 "+1",
+                                 " 5",
+                                 "-",
+                                 "+",
+                                 " ",
+                                 "",
+                                 "0",
+                                 "+0",
+                                 "-0",
+                                 "1.#",
+                                 "-1.#IND",
+                                 "1e",
+                                 "99999999999999999999",
+                                 "-9223372036854775808",
+                                 "1e400",
+                                 "+inf",
+                                 "nan"};
+    std::vector<std::string> all(std::begin(kTexts), std::end(kTexts));
+    all.insert(all.end(), std::begin(texts), std::end(texts));
+    for (const std::string& text : all) {
+        const int64_t length = int64_t(text.size());
+        const char* alone = text.c_str();
+        for (const char* after : more) {
+            SCOPED_TRACE("\"" + text + "\" before \"" + after + "\"");
+            // No terminator: a read past the text is a read past the block.
+            std::unique_ptr<char[]> bytes(new char[text.size() + std::strlen(after)]);
+            std::memcpy(bytes.get(), text.data(), text.size());
+            std::memcpy(bytes.get() + text.size(), after, std::strlen(after));
+            const char* given = bytes.get();
+            EXPECT_TRUE(SameDouble(FbxFieldValues::DoubleFromText(given, length),
+                                   FbxFieldValues::DoubleFromText(alone)));
+            EXPECT_TRUE(SameDouble(double(FbxFieldValues::FloatFromText(given, length)),
+                                   double(FbxFieldValues::FloatFromText(alone))));
+            EXPECT_EQ(FbxFieldValues::ByteFromText(given, length), FbxFieldValues::ByteFromText(alone));
+            EXPECT_EQ(FbxFieldValues::ShortFromText(given, length), FbxFieldValues::ShortFromText(alone));
+            EXPECT_EQ(FbxFieldValues::UShortFromText(given, length), FbxFieldValues::UShortFromText(alone));
+            EXPECT_EQ(FbxFieldValues::IntFromText(given, length), FbxFieldValues::IntFromText(alone));
+            EXPECT_EQ(FbxFieldValues::UIntFromText(given, length), FbxFieldValues::UIntFromText(alone));
+            EXPECT_EQ(FbxFieldValues::Int64FromText(given, length), FbxFieldValues::Int64FromText(alone));
+            EXPECT_EQ(FbxFieldValues::UInt64FromText(given, length), FbxFieldValues::UInt64FromText(alone));
+        }
+    }
+}
+
+// Leaves digits on the stack where the next call's locals will lie, shifted by `shift`
+// in a run of three, so that one of three shifts puts a digit after any byte there.
+[[gnu::noinline]] void LeaveDigitsOnTheStack(int shift) {
+    volatile char bytes[4096];
+    for (int i = 0; i < 4096; ++i) bytes[i] = (i + shift) % 3 == 0 ? ',' : '9';
+    static_cast<void>(bytes[0]);
+}
+
+// A real's spelling of a whole value in an unsigned list reads as its digits do there,
+// whatever the stack held before: "-1.0" as "-1", the largest value.
+TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
+    const struct {
+        const char* text;
+        const char* digits;
+    } cases[] = {
+        {"-1.0", "-1"},
+        {"-1e0", "-1"},
+        {"-2.9e1", "-29"},
+        {"+7.0", "7"},
+        {"-0.0", "0"},
+        {"4294967295.0", "4294967295"},
+        {"4294967296e0", "4294967296"},
+        {"-4294967295.0", "-4294967295"},
+    };
+    for (const auto& c : cases) {
+        for (int shift = 0; shift < 3; ++shift) {
+            SCOPED_TRACE(std::string(c.text) + ", shift " + std::to_string(shift));
+            uint32_t narrow = 0;
+            uint64_t wide = 0;
+            LeaveDigitsOnTheStack(shift);
+            ASSERT_TRUE((FbxReadWholeTextNumber<uint32_t, FbxFieldValues::UIntFromText>(
+                c.text, int64_t(std::strlen(c.text)), narrow)));
+            EXPECT_EQ(narrow, FbxFieldValues::UIntFromText(c.digits));
+            LeaveDigitsOnTheStack(shift);
+            ASSERT_TRUE((FbxReadWholeTextNumber<uint64_t, FbxFieldValues::UInt64FromText>(
+                c.text, int64_t(std::strlen(c.text)), wide)));
+            EXPECT_EQ(wide, FbxFieldValues::UInt64FromText(c.digits));
+        }
+    }
+    EXPECT_EQ(FbxFieldValues::UIntFromText("-1"), 4294967295u);
 }
 
 // The Windows runtime prints infinity and NaN as "1.#INF", "-1.#IND", "1.#QNAN" (and

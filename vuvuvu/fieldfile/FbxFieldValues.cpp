@@ -4,8 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -27,29 +27,86 @@ namespace {
 
 const char kEmptyText[] = "";
 
-// from_chars is several times faster than the strto* family. It takes the common case,
-// a text that is one plain number; anything else (leading blanks or '+', hex, inf, nan,
-// out of range, trailing characters) goes to strto*, so results never differ. A length
-// below 0 stands for the terminated text's own.
-template <typename T, typename Fallback>
-T ParsePlainNumber(const char* text, int64_t length, Fallback fallback) {
-    const char first = text[0] == '-' ? text[1] : text[0];
-    if ((first >= '0' && first <= '9') || (std::is_floating_point_v<T> && first == '.')) {
-        const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
-        T value;
-        auto [stop, error] = std::from_chars(text, end, value);
-        if (error == std::errc() && stop == end) return value;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+}
+
+// The blanks strto* skip before a number, as the C locale has them.
+bool IsLeadingSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The texts below are read as strtol, strtoul and strtod read them, but over exactly
+// [text, end): a text handed over with its length may have anything after it (the
+// next value of a list, the rest of a scratch buffer), and strto* would read on into
+// it while it finds digits.
+
+// The leading decimal integer: blanks, an optional sign, digits; the magnitude held at
+// its largest once it passes it.
+struct LeadingWhole {
+    bool negative = false;
+    bool past = false;  // beyond what unsigned long long holds
+    unsigned long long magnitude = 0;
+
+    LeadingWhole(const char* at, const char* end) {
+        while (at < end && IsLeadingSpace(*at)) ++at;
+        if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+        for (; at < end && IsDigit(*at); ++at) {
+            const unsigned digit = unsigned(*at - '0');
+            if (magnitude > (ULLONG_MAX - digit) / 10) past = true;
+            magnitude = past ? ULLONG_MAX : magnitude * 10 + digit;
+        }
     }
-    return fallback(text);
-}
 
-long TextToLong(const char* text, int64_t length) {
-    return ParsePlainNumber<long>(text, length, [](const char* t) { return std::strtol(t, nullptr, 10); });
-}
+    // strtol's answer: out of range holds at the nearer end of T.
+    template <typename T>
+    T Signed() const {
+        using U = std::make_unsigned_t<T>;
+        const U largest = U(std::numeric_limits<T>::max());
+        if (!negative) return past || magnitude > largest ? std::numeric_limits<T>::max() : T(magnitude);
+        if (past || magnitude > largest + 1u) return std::numeric_limits<T>::min();
+        return magnitude == largest + 1u ? std::numeric_limits<T>::min() : -T(magnitude);
+    }
 
-long long TextToLongLong(const char* text, int64_t length) {
-    return ParsePlainNumber<long long>(text, length,
-                                       [](const char* t) { return std::strtoll(t, nullptr, 10); });
+    // strtoul's answer: out of range holds at T's largest; a minus sign negates in T.
+    template <typename T>
+    T Unsigned() const {
+        if (past || magnitude > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
+        return negative ? T(0) - T(magnitude) : T(magnitude);
+    }
+};
+
+// Whether a number from_chars found past a double's range (its mantissa in [at, end),
+// in base 16 for hex, with its exponent) lies above it rather than below: the place of
+// its first non-zero digit and its exponent say which, since either bound is far from 1.
+bool AboveDoubleRange(const char* at, const char* end, bool hex) {
+    const auto isDigit = [hex](char c) { return hex ? IsHexDigit(c) : IsDigit(c); };
+    int64_t place = 0;  // of the first non-zero digit, in digits from the point
+    bool seen = false;
+    for (; at < end && isDigit(*at); ++at) {
+        if (*at != '0') seen = true;
+        if (seen && place < INT32_MAX) ++place;
+    }
+    if (at < end && *at == '.') {
+        for (++at; at < end && isDigit(*at); ++at) {
+            if (*at != '0') seen = true;
+            if (!seen && place > INT32_MIN) --place;
+        }
+    }
+    int64_t exponent = 0;
+    if (at < end && (*at | 0x20) == (hex ? 'p' : 'e')) {
+        ++at;
+        const bool negative = at < end && *at == '-';
+        if (at < end && (*at == '-' || *at == '+')) ++at;
+        for (; at < end && IsDigit(*at); ++at)
+            exponent = std::min<int64_t>(exponent * 10 + (*at - '0'), INT32_MAX);
+        if (negative) exponent = -exponent;
+    }
+    return (hex ? 4 * place : place) + exponent > 0;
 }
 
 // The Windows runtime's spellings of infinity and NaN ("1.#INF", "-1.#IND", "1.#QNAN",
@@ -76,16 +133,86 @@ int64_t WindowsSpecialLength(const char* text, const char* end, double& value) {
     return 0;
 }
 
-double TextToDouble(const char* text, int64_t length) {
-    return ParsePlainNumber<double>(text, length, [](const char* t) {
-        double special = 0.0;
-        if (WindowsSpecialLength(t, t + std::strlen(t), special) > 0) return special;
-        return std::strtod(t, nullptr);
-    });
+// The end of the hex number strtod takes at `at`, after its "0x": digits around a point,
+// then an exponent only with its digits. from_chars' hex form is given no more, as it
+// takes an exponent with two signs ("p+-3").
+const char* HexNumberEnd(const char* at, const char* end) {
+    while (at < end && IsHexDigit(*at)) ++at;
+    if (at < end && *at == '.') {
+        for (++at; at < end && IsHexDigit(*at);) ++at;
+    }
+    if (at < end && (*at | 0x20) == 'p') {
+        const char* exponent = at + 1;
+        if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+        if (exponent < end && IsDigit(*exponent)) {
+            while (exponent < end && IsDigit(*exponent)) ++exponent;
+            at = exponent;
+        }
+    }
+    return at;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+// strtod's reading in the C locale, hex, inf and nan included, and the Windows
+// spellings as infinity and NaN: out of range reads as infinity or zero with its sign,
+// no number as 0. A NaN keeps its sign but no payload from "nan(...)".
+double LeadingReal(const char* text, const char* end) {
+    double value = 0.0;
+    if (WindowsSpecialLength(text, end, value) > 0) return value;
+    const char* at = text;
+    while (at < end && IsLeadingSpace(*at)) ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    const bool hex = end - at >= 2 && at[0] == '0' && (at[1] | 0x20) == 'x';
+    const char* digits = hex ? at + 2 : at;
+    // from_chars takes a sign of its own, which strtod takes only once, and after "0x"
+    // inf and nan, where strtod stops at the "0".
+    const bool starts =
+        digits < end && (hex ? IsHexDigit(*digits) || *digits == '.' : *digits != '-' && *digits != '+');
+    std::errc error = std::errc::invalid_argument;
+    if (starts && hex) {
+        end = HexNumberEnd(digits, end);
+        error = std::from_chars(digits, end, value, std::chars_format::hex).ec;
+    } else if (starts) {
+        error = std::from_chars(digits, end, value).ec;
+    }
+    if (error == std::errc::invalid_argument) {
+        // "0x" with no hex digit after it is the number 0.
+        if (!hex) return 0.0;
+        value = 0.0;
+    } else if (error == std::errc::result_out_of_range) {
+        value = AboveDoubleRange(digits, end, hex) ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+// from_chars takes the common case, a text that is one plain number, several times
+// faster; anything else (leading blanks or '+', hex, inf, nan, out of range, trailing
+// characters) goes to the slow reading, so results never differ. A length below 0
+// stands for the terminated text's own.
+template <typename T, typename Slow>
+T ParsePlainNumber(const char* text, int64_t length, Slow slow) {
+    const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
+    const char* first = text < end && *text == '-' ? text + 1 : text;
+    if (first < end && (IsDigit(*first) || (std::is_floating_point_v<T> && *first == '.'))) {
+        T value;
+        auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end) return value;
+    }
+    return slow(text, end);
+}
+
+long TextToLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long>(
+        text, length, [](const char* t, const char* e) { return LeadingWhole(t, e).Signed<long>(); });
+}
+
+long long TextToLongLong(const char* text, int64_t length) {
+    return ParsePlainNumber<long long>(
+        text, length, [](const char* t, const char* e) { return LeadingWhole(t, e).Signed<long long>(); });
+}
+
+double TextToDouble(const char* text, int64_t length) {
+    return ParsePlainNumber<double>(text, length, LeadingReal);
 }
 
 bool IsWordAt(const char* at, const char* end, const char* word) {
@@ -284,22 +411,24 @@ int32_t FbxFieldValues::IntFromText(const char* text, int64_t length) {
 }
 
 uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
-    return uint32_t(ParsePlainNumber<unsigned long>(
-        text, length, [](const char* t) { return std::strtoul(t, nullptr, 10); }));
+    return uint32_t(ParsePlainNumber<unsigned long>(text, length, [](const char* t, const char* e) {
+        return LeadingWhole(t, e).Unsigned<unsigned long>();
+    }));
 }
 
 int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
     long long value = TextToLongLong(text, length);
     if (value != LLONG_MIN) return int64_t(value);
-    // The smallest value itself, not a text beyond it that strtoll stopped there.
+    // The smallest value itself, not a text beyond it held there.
     const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
     auto [stop, error] = std::from_chars(text, end, value);
     return error == std::errc() && stop == end ? INT64_MIN : INT64_MAX;
 }
 
 uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
-    return uint64_t(ParsePlainNumber<unsigned long long>(
-        text, length, [](const char* t) { return std::strtoull(t, nullptr, 10); }));
+    return uint64_t(ParsePlainNumber<unsigned long long>(text, length, [](const char* t, const char* e) {
+        return LeadingWhole(t, e).Unsigned<unsigned long long>();
+    }));
 }
 
 float FbxFieldValues::FloatFromText(const char* text, int64_t length) {

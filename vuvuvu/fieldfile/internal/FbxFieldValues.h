@@ -123,7 +123,8 @@ public:
     int32_t CopyChunkAt(int32_t i, char* out, ChunkFault& fault, bool byteSwapped) const;
 
     // How a value text converts for each number getter; text arrays convert by the same
-    // rules. A length, when known, spares measuring the terminated text.
+    // rules. Given a length, exactly that many bytes are read, whatever follows them;
+    // without one, the terminated text.
     static uint8_t ByteFromText(const char* text, int64_t length = -1);
     static int16_t ShortFromText(const char* text, int64_t length = -1);
     static uint16_t UShortFromText(const char* text, int64_t length = -1);

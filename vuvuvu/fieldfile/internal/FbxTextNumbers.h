@@ -55,6 +55,7 @@ inline bool FbxReadWholeReal(const char* text, const char* end, T& value) {
         return false;
     char digits[24];
     const auto printed = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(read));
+    // Not terminated: a conversion reads the length it is given and nothing after it.
     value = FromText(digits, printed.ptr - digits);
     return true;
 }
