@@ -233,7 +233,8 @@ TEST(TarvikMedia, AnInputThatIsNoRegularFileFailsAtOnce) {
         SCOPED_TRACE(c.input);
         const ProgramRun ran = RunTarvik(folder.Path(), {c.input}, c.prelude);
         EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
-        EXPECT_EQ(ran.lines, std::vector<std::string>{std::string("Failed Import ") + c.input});
+        EXPECT_EQ(ran.lines,
+                  std::vector<std::string>{std::string("Failed Import ") + c.input + ": not a regular file"});
     }
     close(writer);
     EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"f.fbx", "in.fbx"}));
