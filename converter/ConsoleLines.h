@@ -42,6 +42,11 @@ void PrintFailedFor(std::string_view failed, std::string_view path, int error);
 // The words of every refusal for memory, the read's as the run's own.
 inline constexpr std::string_view kPastTheMemory = "past the memory the file allows";
 
+// After "Failed Import <input>" where the path names another file than the one the
+// run holds, or none, once the read is done or has failed.
+inline constexpr std::string_view kReplacedWhileRead =
+    ": the input was replaced or removed while the run read it";
+
 // "<failed><path>: <subject> past the memory the file allows (TARVIK_MEMORY_LIMIT
 // raises it)": a stage refused for memory, by the run's account or by its line,
 // naming what it was reading or building. It allocates nothing, so it can be said

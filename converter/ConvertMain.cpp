@@ -68,20 +68,41 @@ bool WriteOutputs(const ConversionContext& context, const std::string& inputPath
     }
 }
 
+// Whether the lock of the name was taken, or the file system offers none: false after
+// the run's failure line, naming the lock file, where something else stands at its
+// name or none can be made there, or after `heldElsewhere` where another holds it.
+bool TookNameLock(const std::string& inputPath, const std::string& name, vuvuvu::FbxFileLock& lock,
+                  int32_t waitMilliseconds, const std::string& heldElsewhere, bool& noLocks) {
+    if (lock.TakeName(name.c_str(), waitMilliseconds)) {
+        noLocks = noLocks || !lock.IsHeld();
+        return true;
+    }
+    if (lock.HeldElsewhere()) {
+        PrintLine({"Failed Convert ", inputPath, ": ", heldElsewhere});
+    } else {
+        PrintLine({"Failed Convert ", name, vuvuvu::FbxFileLock::kNameLockEnding, ": ", lock.Refusal()});
+    }
+    return false;
+}
+
 // The run's locks of the names beside the input: its own, and its media folder's,
 // which runs on other inputs may share. False after the run's failure line when
-// another holds one or memory ran out.
+// another holds one, no lock file can be had or memory ran out. A file system that
+// offers no lock is said once, on the standard error, and the run goes on.
 bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuvuvu::FbxFileLock& mediaLock,
                int32_t waitMilliseconds) {
     try {
-        if (!inputLock.TakeName(inputPath.c_str(), waitMilliseconds)) {
-            PrintLine({"Failed Convert ", inputPath, ": another process holds the input's lock"});
-            return false;
-        }
+        bool noLocks = false;
         const std::string folder = MediaFolderPathOf(inputPath);
-        if (mediaLock.TakeName(folder.c_str(), waitMilliseconds)) return true;
-        PrintLine(
-            {"Failed Convert ", inputPath, ": another process holds the lock of the media folder ", folder});
+        if (!TookNameLock(inputPath, inputPath, inputLock, waitMilliseconds,
+                          "another process holds the input's lock", noLocks) ||
+            !TookNameLock(inputPath, folder, mediaLock, waitMilliseconds,
+                          "another process holds the lock of the media folder " + folder, noLocks))
+            return false;
+        if (noLocks)
+            std::fputs("tarvik: the file system offers no locks: another run on this input is not kept out\n",
+                       stderr);
+        return true;
     } catch (const std::bad_alloc&) {
         // The run's first allocations from the library, as the output set's are.
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
@@ -254,13 +275,13 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     vuvuvu::FbxMadeFiles media;
     // A file the run could not note was not made: the run fails rather than end well
     // without it, said even where the read went on.
-    const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal());
+    const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal(), &input);
     if (outputs->SaidNotingFault(inputPath) || !imported) {
         media.Remove();
         return -1;
     }
     if (!input.IsNamedBy(inputPath.c_str())) {
-        PrintLine({"Failed Import ", inputPath, ": the input was replaced or removed while the run read it"});
+        PrintLine({"Failed Import ", inputPath, kReplacedWhileRead});
         media.Remove();
         return -1;
     }

@@ -46,10 +46,14 @@ inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
 // "Failed Convert <input>: another process holds the input's lock", having touched
 // nothing, whatever file the name holds by then. It holds the lock of its media
 // folder's name ("<folder>.lock") the same way, there or not, so runs on inputs that
-// share one exclude each other ("... holds the lock of the media folder <folder>"). The
-// read opens the input by its name more than once: a run whose input is replaced
+// share one exclude each other ("... holds the lock of the media folder <folder>").
+// Something at a lock file's name that is no regular file (a link, even a broken one,
+// a folder, a FIFO), or no lock file to be made there, fails the run before it reads:
+// "Failed Convert <lock file>: <why>". The read opens the input by its name more than
+// once, the folder part as the system resolves it: a run whose input is replaced
 // meanwhile (saved over, removed) fails with "Failed Import <input>: the input was
-// replaced or removed while the run read it" rather than keep a read of another file.
+// replaced or removed while the run read it", whether the read then failed or not,
+// rather than keep or report a read of another file.
 // Every new file's name is made unique by the system's random bytes: where the system
 // gives none, the run fails before its recovery and read with "Failed Import <input>:
 // the system gives no random bytes, which new files' names need: <reason>". A failure

@@ -1,6 +1,7 @@
 #include "converter/ImportScene.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #include "converter/MeshBytes.h"
 #include "converter/SurfaceBytes.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
@@ -32,7 +34,11 @@ constexpr char kImportShapes[] = "Import|AdvOptGrp|FileFormat|Fbx|Shape";
 
 constexpr std::string_view kFailedImport = "Failed Import ";
 constexpr std::string_view kFailedConvert = "Failed Convert ";
+// Something that could not be read twice, or might never end: a FIFO, socket or device.
+constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kRefusedValue = "field \"";
+// What the importer says when no reader recognises the file.
+constexpr std::string_view kNoReader = "None of the registered readers can process the file";
 
 // The note a damaged file's read keeps of the first text value it refused
 // (`field "<name>": "<value>" is no number`); null when there is none.
@@ -51,7 +57,13 @@ const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
 // A media file the read could not make names itself and the system's reason; a
 // damaged text file, the first value it refused.
 void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
-                      const std::string& inputPath, const vuvuvu::FbxMadeFiles& media) {
+                      const std::string& inputPath, const vuvuvu::FbxMadeFiles& media,
+                      const vuvuvu::FbxHeldFile* input) {
+    // A read of another file, or of none, says nothing of the one the run holds.
+    if (input && !input->IsNamedBy(inputPath.c_str())) {
+        PrintLine({kFailedImport, inputPath, kReplacedWhileRead});
+        return;
+    }
     const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
     const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
     const char* refusedValue = importer ? RefusedValueNote(importer->GetStatus()) : nullptr;
@@ -65,6 +77,11 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
         PrintPastTheMemory(kFailedImport, inputPath, "arrays read");
     } else if (outOfMemory) {
         PrintPastTheMemory(kFailedImport, inputPath, "scene read");
+    } else if (importer && std::string_view(importer->GetStatus().MessageText()) == kNoReader) {
+        PrintLine({kFailedImport, inputPath, ": not an FBX file (",
+                   context.options.inputBytes == 0 ? "it is empty"
+                                                   : "no FBX reader here takes its header or version",
+                   ")"});
     } else {
         PrintLine({kFailedImport, inputPath});
     }
@@ -74,7 +91,8 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
 // `media`; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer,
-               vuvuvu::FbxReplacingFileSet* journal, vuvuvu::FbxMadeFiles& media) {
+               vuvuvu::FbxReplacingFileSet* journal, vuvuvu::FbxMadeFiles& media,
+               const vuvuvu::FbxHeldFile* input) {
     try {
         // The settings are one of the manager's objects and go with it.
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
@@ -89,7 +107,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         if (settings) settings->SetBoolOption(kImportShapes, false);
         if (!settings || !scene || !importer ||
             !importer->InitializeByName(inputPath.c_str(), -1, settings)) {
-            PrintReadFailure(importer.get(), context, inputPath, media);
+            PrintReadFailure(importer.get(), context, inputPath, media, input);
             return false;
         }
         PrintLine({"Start Import ", inputPath});
@@ -99,7 +117,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         // What the read extracted outlives the importer; a failed read has taken it back.
         media.Append(importer->TakeExtractedMedia());
         if (!read) {
-            PrintReadFailure(importer.get(), context, inputPath, media);
+            PrintReadFailure(importer.get(), context, inputPath, media, input);
             return false;
         }
         // A name left out on purpose is no failure, but the user hears of it.
@@ -181,16 +199,20 @@ bool ExtractFromScene(vuvuvu::FbxScene& scene, ConversionContext& context, const
 bool MeasureInput(ConversionContext& context, const std::string& inputPath,
                   const vuvuvu::FbxHeldFile& input) {
     if (!input.IsHeld()) {
-        // Said as the path is now: missing, or there and not to be read.
+        // Said as the path is now: missing, or there and not to be read, and why.
         if (vuvuvu::FbxProbePath(inputPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) {
             PrintLine({inputPath, " Are Not Found."});
+        } else if (input.Error() != 0) {
+            PrintLine({kFailedImport, inputPath, ": ", vuvuvu::FbxSystemErrorText(input.Error())});
+        } else if (vuvuvu::FbxFilePath::FolderExists(inputPath.c_str())) {
+            PrintLine({kFailedImport, inputPath, ": ", vuvuvu::FbxSystemErrorText(EISDIR)});
         } else {
-            PrintLine({"Failed Import ", inputPath});
+            PrintLine({kFailedImport, inputPath, ": ", kNotRegular});
         }
         return false;
     }
     if (!input.IsRegular()) {
-        PrintLine({"Failed Import ", inputPath});
+        PrintLine({kFailedImport, inputPath, ": ", kNotRegular});
         return false;
     }
     context.options.inputBytes = uint64_t(std::max<int64_t>(0, input.Size()));
@@ -199,7 +221,7 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath,
 }
 
 bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
-                 vuvuvu::FbxReplacingFileSet* journal) {
+                 vuvuvu::FbxReplacingFileSet* journal, const vuvuvu::FbxHeldFile* input) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;
@@ -217,7 +239,8 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuv
     // not fit beside what the process holds, not the sum of all the read spent.
     vuvuvu::FbxMemoryAccount& account = context.memory;
     account.HoldTo(context.memoryLine);
-    const bool read = ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal, media);
+    const bool read =
+        ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal, media, input);
     account.HoldTo(nullptr);
     // Whatever way the read left, what it extracted outlives the importer.
     if (importer) media.Append(importer->TakeExtractedMedia());

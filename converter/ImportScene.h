@@ -19,8 +19,9 @@ struct ConversionContext;
 // Sets the input's size in the context, from the file the run holds of it (none when
 // it could not be opened), and opens its account (RunMemoryLimit). False, after
 // printing its one message, when the path is missing (" Are Not Found."), cannot be
-// opened or names no regular file, a FIFO or a device, which could not be read twice
-// or might never end ("Failed Import ").
+// opened ("Failed Import <path>: <the system's reason>", Permission denied) or names a
+// folder ("...: Is a directory") or no regular file, a FIFO or a device, which could
+// not be read twice or might never end ("...: not a regular file").
 bool MeasureInput(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input);
 
 // True when the importer read the file and the extraction ran to its end. False,
@@ -34,8 +35,11 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath, cons
 // purpose (an unsafe name). The record of the media the read extracted beside the file
 // goes to `media`, whatever the answer, for the caller to keep or take back once the
 // run's outcome is known. With `journal`, each is noted in that set's journal before
-// it is made (vuvuvu::FbxImporter::SetMediaJournal).
+// it is made (vuvuvu::FbxImporter::SetMediaJournal). A file no reader recognises says
+// so (": not an FBX file (why)"). With `input`, the file the run holds, a read that
+// fails once the path names another file or none says that instead ("...: the input
+// was replaced or removed while the run read it").
 bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
-                 vuvuvu::FbxReplacingFileSet* journal = nullptr);
+                 vuvuvu::FbxReplacingFileSet* journal = nullptr, const vuvuvu::FbxHeldFile* input = nullptr);
 
 }  // namespace tarvik

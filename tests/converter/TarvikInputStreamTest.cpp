@@ -63,5 +63,61 @@ TEST(TarvikInputStream, NoMemoryForTheInputsStreamNamesTheMemory) {
     }
 }
 
+// The reader opens the input by its name more than once (each reader kind's probe, the
+// read). A save between two of those opens (a new file renamed over the name, here one
+// that is no scene) fails the run saying so, at whichever open it falls: never a bare
+// "Failed Import", nor a read of the new file.
+std::atomic<int> gReaderOpens{0};
+std::atomic<int> gSaveAtReaderOpen{0};  // 0: none
+std::string gSavedInputPath;
+
+void CountOpenAndSave(const char* path) {
+    const char* leaf = std::strrchr(path, '/');
+    if (std::strcmp(leaf ? leaf + 1 : path, "in.fbx") != 0) return;
+    if (++gReaderOpens == gSaveAtReaderOpen)
+        std::filesystem::rename(gSavedInputPath + ".new", gSavedInputPath);
+}
+
+// One run over a copy of the scene, the input saved over at its reader's open
+// `saveAt` (0: never): its exit status and console.
+struct SavedRun {
+    int status;
+    std::string output;
+};
+SavedRun RunSavedAt(const vuvuvu::testing_support::TempFolder& folder, int saveAt) {
+    std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), folder.Path() / "in.fbx");
+    folder.Write("in.fbx.new", "this is no scene\n");
+    gSavedInputPath = folder.File("in.fbx");
+    const char* arguments[] = {"tarvik", gSavedInputPath.c_str()};
+    gReaderOpens = 0;
+    gSaveAtReaderOpen = saveAt;
+    ::testing::internal::CaptureStdout();
+    const int status = ConvertMain(2, arguments);
+    return {status, ::testing::internal::GetCapturedStdout()};
+}
+
+TEST(TarvikInputStream, ASaveBetweenTheReadersOpensSaysTheInputWasReplaced) {
+    gOnStreamOpenForReading = CountOpenAndSave;
+    int opens = 0;
+    {
+        vuvuvu::testing_support::TempFolder folder;
+        const SavedRun whole = RunSavedAt(folder, 0);
+        ASSERT_EQ(whole.status, 0) << whole.output;
+        opens = gReaderOpens;
+    }
+    ASSERT_GE(opens, 2);
+    for (int saveAt = 1; saveAt <= opens; ++saveAt) {
+        SCOPED_TRACE(saveAt);
+        vuvuvu::testing_support::TempFolder folder;
+        const SavedRun run = RunSavedAt(folder, saveAt);
+        EXPECT_EQ(run.status, -1);
+        EXPECT_TRUE(run.output.ends_with("Failed Import " + gSavedInputPath +
+                                         ": the input was replaced or removed while the run read it\n"))
+            << run.output;
+        EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+    }
+    gOnStreamOpenForReading = nullptr;
+}
+
 }  // namespace
 }  // namespace tarvik::testing

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,19 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          "in.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
         {"the media folder a symbolic link, FBX 6.1", Scene::eVideo6Binary, linkElsewhere, "",
          "in.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
+        // Nor do the media go elsewhere, where the user would not look for them.
+        {"a file of the user's at the media folder's name", Scene::eEmbedding, "printf mine > in.fbm", "",
+         "in.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
+        // exFAT answers a name it cannot hold ("st*r.mov") as missing, vfat as not permitted.
+        {"a name the file system refuses as missing", Scene::eVideo7Binary, "",
+         FailAt("create", ENOENT, "big.mov"),
+         "in.fbm/big.mov: the file system refuses this name (No such file or directory)"},
+        {"a name the file system refuses as invalid", Scene::eEmbedding, "",
+         FailAt("create", EINVAL, "skin.png"),
+         "in.fbm/skin.png: the file system refuses this name (Invalid argument)"},
+        {"a name the file system does not permit", Scene::eVideo6Text, kEarlierSet,
+         FailAt("create", EPERM, "big.mov"),
+         "in.fbm/big.mov: Operation not permitted (the file system may refuse this name)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -149,6 +165,63 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         EXPECT_EQ(ran.lines.back(), std::string("Failed Import in.fbx: ") + c.said);
         EXPECT_EQ(TreeBelow(run.folder.Path()), before);
         EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
+    }
+}
+
+// A FIFO at the media folder's name is refused as a file there is, before anything
+// opens it (its names compared only: reading it would wait for a writer).
+TEST(TarvikMediaFaults, AFifoAtTheMediaFoldersNameIsNotUsed) {
+    const FaultRun run(Scene::eVideo7Text);
+    run.Shell("mkfifo in.fbm");
+    const ProgramRun ran = run.Run("timeout 60 ");
+    EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
+    EXPECT_EQ(ran.lines.empty() ? "" : ran.lines.back(),
+              "Failed Import in.fbx: in.fbm: a symbolic link or no folder, not followed: nothing is "
+              "extracted into it");
+    EXPECT_EQ(FilesIn(run.folder.Path()), (std::set<std::string>{"in.fbm", "in.fbx"}));
+    EXPECT_EQ(FilesIn(run.temporary.Path()), std::set<std::string>());
+}
+
+// Where the media folder cannot be made beside the input, the media go to the
+// temporary folder, said in one line; only to a folder there that the run makes or that
+// is the user's own, which no other user may write: one another user owns, or that
+// others may write, is not written into and the run fails naming it.
+TEST(TarvikMediaFaults, MediaInTheTemporaryFolderAreSaidAndOnlyInAFolderOfTheUsers) {
+    struct Case {
+        const char* label;
+        std::string setup;  // shell commands in the temporary folder, each after "&&"
+        bool needsRoot;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"made by the run", "", false, true},
+        {"the user's own, from an earlier run", "&& mkdir -m 0700 in.fbm", false, true},
+        {"one others may write", "&& mkdir -m 0777 in.fbm", false, false},
+        {"another user's", "&& mkdir -m 0755 in.fbm && chown 65534:65534 in.fbm", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.needsRoot && geteuid() != 0) continue;  // only the superuser gives a folder away
+        const FaultRun run(Scene::eEmbedding);
+        const std::string setup = "cd " + ShellQuoted(run.temporary.Path().string()) + " && true " + c.setup;
+        ASSERT_EQ(std::system(setup.c_str()), 0);
+        const ProgramRun ran = run.Run(FailAt("mkdir", EACCES, "skin.png"));
+        const fs::path media = run.temporary.Path() / "in.fbm";
+        EXPECT_FALSE(fs::exists(run.folder.Path() / "in.fbm"));
+        if (c.converts) {
+            EXPECT_EQ(ran.status, 0) << ran.errors;
+            const std::string said = "Embedded files of 'in.fbx' went to '" + media.string() +
+                                     "': 'in.fbm' could not be made (Permission denied)";
+            EXPECT_EQ(std::count(ran.lines.begin(), ran.lines.end(), said), 1);
+            EXPECT_EQ(TreeBelow(media).size(), 2u);
+        } else {
+            EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
+            ASSERT_FALSE(ran.lines.empty());
+            EXPECT_TRUE(ran.lines.back().ends_with(
+                "in.fbm: a folder others may write or own, not used: nothing is extracted into it"))
+                << ran.lines.back();
+            EXPECT_EQ(TreeBelow(media), Tree());
+        }
     }
 }
 

@@ -101,9 +101,9 @@ struct MediaRun {
     std::string Prelude() const { return "export TMPDIR=" + ShellQuoted(temporary.Path().string()) + "; "; }
 };
 
-// The run fails late (a folder at the model's name), with its media beside the input,
-// over a user's file of a media name, or in the temporary folder when the media
-// folder's name is taken; or early, its second texture past the file-size limit.
+// The run fails late (a folder at the model's name), with its media beside the input or
+// over a user's file of a media name; or early, a file at the media folder's name (its
+// media go nowhere else) or its second texture past the file-size limit.
 TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
     struct Case {
         const char* label;
@@ -119,11 +119,12 @@ TEST(TarvikMedia, AFailedRunLeavesNoMediaOfItsOwn) {
          {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}},
          "",
          "Failed Convert in.fbx.bin: Is a directory"},
-        {"media in the temporary folder",
+        {"a file at the media folder's name",
          true,
          {{"in.fbm", "a file"}},
          "",
-         "Failed Convert in.fbx.bin: Is a directory"},
+         "Failed Import in.fbx: in.fbm: a symbolic link or no folder, not followed: nothing is extracted "
+         "into it"},
         {"past the file-size limit",
          false,
          {},
@@ -233,7 +234,8 @@ TEST(TarvikMedia, AnInputThatIsNoRegularFileFailsAtOnce) {
         SCOPED_TRACE(c.input);
         const ProgramRun ran = RunTarvik(folder.Path(), {c.input}, c.prelude);
         EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
-        EXPECT_EQ(ran.lines, std::vector<std::string>{std::string("Failed Import ") + c.input});
+        EXPECT_EQ(ran.lines,
+                  std::vector<std::string>{std::string("Failed Import ") + c.input + ": not a regular file"});
     }
     close(writer);
     EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"f.fbx", "in.fbx"}));

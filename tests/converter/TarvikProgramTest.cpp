@@ -141,41 +141,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     InputsTheImporterRefuses, TarvikRun,
-    ::testing::Values(ProgramCase{"folder", {"folder.fbx"}, {"Failed Import folder.fbx"}},
-                      ProgramCase{"not a scene", {"text.fbx"}, {"Failed Import text.fbx"}},
-                      ProgramCase{"empty file", {"empty.fbx"}, {"Failed Import empty.fbx"}},
-                      // The password is asked for only when the content is read.
-                      ProgramCase{"wrong password",
-                                  {"locked.fbx"},
-                                  {"Start Import locked.fbx", "Failed Import locked.fbx"}},
-                      // Converting what is left would write a model without the lost arrays.
-                      ProgramCase{"FBX 7 arrays that do not decode",
-                                  {"damaged7500.fbx"},
-                                  {"Start Import damaged7500.fbx", "Failed Import damaged7500.fbx"}},
-                      ProgramCase{"FBX 6 arrays that do not decode",
-                                  {"damaged6100.fbx"},
-                                  {"Start Import damaged6100.fbx", "Failed Import damaged6100.fbx"}},
-                      ProgramCase{"FBX 5 arrays that do not decode",
-                                  {"damaged5800.fbx"},
-                                  {"Start Import damaged5800.fbx", "Failed Import damaged5800.fbx"}},
-                      // An error the read records and reads on from fails the import.
-                      ProgramCase{"key flags of no count",
-                                  {"keyflags.fbx"},
-                                  {"Start Import keyflags.fbx", "Failed Import keyflags.fbx"}},
-                      // What the failed read extracted goes; what was there stays.
-                      ProgramCase{"media extracted into a new folder",
-                                  {"media.fbx"},
-                                  {"Start Import media.fbx", "Failed Import media.fbx"}},
-                      ProgramCase{"media extracted into a folder that was there",
-                                  {"media_kept.fbx"},
-                                  {"Start Import media_kept.fbx", "Failed Import media_kept.fbx"}},
-                      ProgramCase{"media extracted by a read whose extraction fails",
-                                  {"media_extract.fbx"},
-                                  {"Start Import media_extract.fbx",
-                                   "Failed Extract media_extract.fbx: normals: mapping mode not supported"}},
-                      ProgramCase{"only a header comment",
-                                  {"header_only.fbx"},
-                                  {"Start Import header_only.fbx", "Failed Import header_only.fbx"}}));
+    ::testing::Values(
+        ProgramCase{"folder", {"folder.fbx"}, {"Failed Import folder.fbx: Is a directory"}},
+        ProgramCase{
+            "not a scene",
+            {"text.fbx"},
+            {"Failed Import text.fbx: not an FBX file (no FBX reader here takes its header or version)"}},
+        ProgramCase{"empty file", {"empty.fbx"}, {"Failed Import empty.fbx: not an FBX file (it is empty)"}},
+        // The password is asked for only when the content is read.
+        ProgramCase{
+            "wrong password", {"locked.fbx"}, {"Start Import locked.fbx", "Failed Import locked.fbx"}},
+        // Converting what is left would write a model without the lost arrays.
+        ProgramCase{"FBX 7 arrays that do not decode",
+                    {"damaged7500.fbx"},
+                    {"Start Import damaged7500.fbx", "Failed Import damaged7500.fbx"}},
+        ProgramCase{"FBX 6 arrays that do not decode",
+                    {"damaged6100.fbx"},
+                    {"Start Import damaged6100.fbx", "Failed Import damaged6100.fbx"}},
+        ProgramCase{"FBX 5 arrays that do not decode",
+                    {"damaged5800.fbx"},
+                    {"Start Import damaged5800.fbx", "Failed Import damaged5800.fbx"}},
+        // An error the read records and reads on from fails the import.
+        ProgramCase{"key flags of no count",
+                    {"keyflags.fbx"},
+                    {"Start Import keyflags.fbx", "Failed Import keyflags.fbx"}},
+        // What the failed read extracted goes; what was there stays.
+        ProgramCase{"media extracted into a new folder",
+                    {"media.fbx"},
+                    {"Start Import media.fbx", "Failed Import media.fbx"}},
+        ProgramCase{"media extracted into a folder that was there",
+                    {"media_kept.fbx"},
+                    {"Start Import media_kept.fbx", "Failed Import media_kept.fbx"}},
+        ProgramCase{"media extracted by a read whose extraction fails",
+                    {"media_extract.fbx"},
+                    {"Start Import media_extract.fbx",
+                     "Failed Extract media_extract.fbx: normals: mapping mode not supported"}},
+        ProgramCase{"only a header comment",
+                    {"header_only.fbx"},
+                    {"Start Import header_only.fbx", "Failed Import header_only.fbx"}}));
 
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
     for (const std::string name :

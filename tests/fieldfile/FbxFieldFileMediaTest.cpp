@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -449,6 +451,26 @@ std::string ChecksumFolder(const std::string& path) {
     return hex;
 }
 
+// Permission bits bind this thread even as the superuser while it lives: its
+// effective overrides of them are set aside (a thread's own, as capabilities are) and
+// given back.
+class PermissionBitsBind {
+public:
+    PermissionBitsBind() {
+        syscall(SYS_capget, &mHeader, mSaved);
+        __user_cap_data_struct bound[2] = {mSaved[0], mSaved[1]};
+        bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &mHeader, bound);
+    }
+    ~PermissionBitsBind() { syscall(SYS_capset, &mHeader, mSaved); }
+    PermissionBitsBind(const PermissionBitsBind&) = delete;
+    PermissionBitsBind& operator=(const PermissionBitsBind&) = delete;
+
+private:
+    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct mSaved[2] = {};
+};
+
 TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
     {
         Scene s;
@@ -475,28 +497,74 @@ TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
                   s.root + "/project/" + ChecksumFolder(s.scene) + "/scene.fbm/");
     }
     {
-        // Every candidate that cannot be made passes to the next.
+        // Every candidate that cannot be made passes to the next; the temporary
+        // folder's is said. The folder beside the file cannot be made in a folder the
+        // user may not write.
         Scene s;
         Folders folders;
         s.temp.Write("blocked", "a file");
-        s.temp.Write("in/scene.fbm", "a file");
         folders.entries["EmbeddedFileProject"] = s.root + "/blocked";
         folders.entries["TemporaryFileProject"] = s.root + "/temporary";
         s.file.SetReadContext(&folders);
-        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()),
-                  s.root + "/temporary/" + ChecksumFolder(s.scene) + "/scene.fbm/");
-        s.file.Close();
-        folders.entries.erase("TemporaryFileProject");
-        s.file.SetReadContext(&folders);
-        ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
-        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.root + "/tmp/scene.fbm/");
-        // Without a context, the folder beside the file, reported when it cannot be made.
-        s.file.Close();
-        s.file.SetReadContext(nullptr);
-        ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
-        EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.media);
-        EXPECT_EQ(s.status.Code(), eFbxUnknownError);
-        EXPECT_EQ(std::string(s.status.MessageText()), "Unable to create directory '" + s.media + "'");
+        fs::permissions(s.root + "/in", fs::perms(0555));
+        {
+            const PermissionBitsBind bind;
+            EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()),
+                      s.root + "/temporary/" + ChecksumFolder(s.scene) + "/scene.fbm/");
+            s.file.Close();
+            folders.entries.erase("TemporaryFileProject");
+            s.file.SetReadContext(&folders);
+            ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
+            EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.root + "/tmp/scene.fbm/");
+            EXPECT_EQ(std::string(s.status.MessageText()),
+                      "Embedded files of 'scene.fbx' went to '" + s.root +
+                          "/tmp/scene.fbm': 'scene.fbm' could not be made "
+                          "(Permission denied)");
+            // Without a context, the folder beside the file, reported when it cannot be made.
+            s.file.Close();
+            s.file.SetReadContext(nullptr);
+            ASSERT_TRUE(s.file.OpenProject(s.scene.c_str(), nullptr, true, true, nullptr));
+            EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), s.media);
+            EXPECT_EQ(s.status.Code(), eFbxUnknownError);
+            EXPECT_EQ(std::string(s.status.MessageText()), "Unable to create directory '" + s.media + "'");
+        }
+        fs::permissions(s.root + "/in", fs::perms(0755));
+    }
+    {
+        // What stands at a candidate's name and is no folder is the user's, as is a
+        // folder in the temporary folder that others may write: refused, never passed
+        // over for another folder.
+        struct Case {
+            const char* label;
+            const char* file;      // made beside the scene, or null
+            bool sharedTemporary;  // the temporary folder's candidate made writable by all
+            const char* why;
+        };
+        const Case cases[] = {
+            {"a file at the name beside", "in/scene.fbm", false,
+             "scene.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
+            {"a folder others may write in the temporary folder", nullptr, true,
+             "a folder others may write or own, not used: nothing is extracted into it"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            Scene s;
+            Folders folders;
+            s.file.SetReadContext(&folders);
+            if (c.file) s.temp.Write(c.file, "a file");
+            if (c.sharedTemporary) {
+                fs::create_directory(s.root + "/tmp/scene.fbm");
+                fs::permissions(s.root + "/tmp/scene.fbm", fs::perms(0777));
+                fs::permissions(s.root + "/in", fs::perms(0555));
+            }
+            {
+                const PermissionBitsBind bind;
+                EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), "");
+            }
+            fs::permissions(s.root + "/in", fs::perms(0755));
+            EXPECT_TRUE(std::string(s.status.MessageText()).ends_with(c.why)) << s.status.MessageText();
+            EXPECT_FALSE(fs::is_directory(s.media));
+        }
     }
 }
 

@@ -390,6 +390,10 @@ private:
     // An embedded file left out on purpose: "Embedded file '<name>' <why>", a warning
     // and a line of the record of the read's media.
     void SkipMedia(const char* name, const char* why);
+    // The media went to the temporary folder, `beside` (the media folder beside the
+    // file) refused with `error`: a warning and a line of the record of the read's
+    // media, as SkipMedia's, that says where they went.
+    void NoteFallBack(const FbxCharString& beside, int error);
     friend struct FbxFieldReadProtocol;
 
     // Code 7 for a value whose stored bytes cannot be read, counted for

@@ -34,6 +34,25 @@ using Extraction = FbxEmbeddedFileHandler::Extraction;
 // Why nothing is extracted into a media folder that is a link (or a FIFO, a device).
 constexpr char kNoFolderOfItsOwn[] =
     "a symbolic link or no folder, not followed: nothing is extracted into it";
+// Why nothing is extracted into a folder of the shared temporary folder that is another
+// user's, or that others may write.
+constexpr char kSharedFolder[] = "a folder others may write or own, not used: nothing is extracted into it";
+
+// A new file refused in a folder that is there: exFAT answers a name it cannot hold
+// ("st*r.mov") as missing, others as invalid, vfat as not permitted (which an
+// immutable folder answers too). The reason says so; null for any other error.
+const char* RefusedNameText(int error) {
+    switch (error) {
+        case ENOENT:
+            return "the file system refuses this name (No such file or directory)";
+        case EINVAL:
+            return "the file system refuses this name (Invalid argument)";
+        case EPERM:
+            return "Operation not permitted (the file system may refuse this name)";
+        default:
+            return nullptr;
+    }
+}
 
 // Where one embedded file goes: a folder trusted as it is named, and a relative name
 // below it ("name", "1/name", "templates/a/name") looked up without following links.
@@ -177,19 +196,32 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     if (!create || !mReader->media.Folder().IsEmpty()) return mReader->media.Folder();
     FbxCharString mediaName =
         mFileName.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFileName.Text(), ".fbm");
-    // A link (or a FIFO, a device) at a candidate's name is the user's, and would
-    // carry the files wherever it points: it is not followed, nor passed over for a
-    // folder elsewhere the user would not look in. The read is to fail saying so.
+    // Anything but a folder at a candidate's name (a link, a FIFO, a device, a file) is
+    // the user's: a link would carry the files wherever it points, and passing over it
+    // for a folder elsewhere would put them where the user would not look. The read is
+    // to fail saying so. A folder in the shared temporary folder is used only where no
+    // other user could have put files in it or could later: the user's own, that only
+    // the user may write.
     bool refused = false;
-    auto choose = [this, &refused](const FbxCharString& candidate) {
+    auto choose = [this, &refused](const FbxCharString& candidate, bool shared) {
         if (refused || candidate.IsEmpty()) return false;
-        if (FbxProbePath(candidate.Text()) == FbxPathPresence::eExists &&
-            !FbxIsFolderNotLink(candidate.Text()) && !FbxIsPlainFile(candidate.Text())) {
+        const bool there = FbxProbePath(candidate.Text()) == FbxPathPresence::eExists;
+        if (there && !FbxIsFolderNotLink(candidate.Text())) {
             RefuseMedia(candidate.Text(), 0, kNoFolderOfItsOwn);
             refused = true;
             return false;
         }
+        if (shared && there && !FbxIsUnsharedOwnFolder(candidate.Text())) {
+            RefuseMedia(candidate.Text(), 0, kSharedFolder);
+            refused = true;
+            return false;
+        }
         if (!MakeMediaFolders(candidate.Text())) return false;
+        if (shared && !FbxIsUnsharedOwnFolder(candidate.Text())) {
+            RefuseMedia(candidate.Text(), 0, kSharedFolder);
+            refused = true;
+            return false;
+        }
         mReader->media.SetFolder(candidate.Text());
         return true;
     };
@@ -207,23 +239,52 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
         return FbxFilePath::Combine(folder.Text(), mediaName.Text(), false);
     };
     if (requested && *requested &&
-        choose(FbxFilePath::Combine(FbxFilePath::Normalise(requested).Text(), mediaName.Text(), false))) {
+        choose(FbxFilePath::Combine(FbxFilePath::Normalise(requested).Text(), mediaName.Text(), false),
+               false)) {
         return mReader->media.Folder();
     }
     if (mReader->readContext) {
-        if (choose(fromContext("EmbeddedFileProject"))) return mReader->media.Folder();
-        if (!mFullPath.IsEmpty() && choose(FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm"))) {
-            return mReader->media.Folder();
-        }
-        if (choose(fromContext("TemporaryFileProject"))) return mReader->media.Folder();
+        if (choose(fromContext("EmbeddedFileProject"), false)) return mReader->media.Folder();
+        const FbxCharString beside =
+            mFullPath.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm");
+        if (choose(beside, false)) return mReader->media.Folder();
+        const int besideError = mReader->media.Made().LastError();
+        if (choose(fromContext("TemporaryFileProject"), false)) return mReader->media.Folder();
         if (!mediaName.IsEmpty() &&
-            choose(FbxFilePath::Combine(FbxFilePath::TemporaryFolder().Text(), mediaName.Text(), false))) {
+            choose(FbxFilePath::Combine(FbxFilePath::TemporaryFolder().Text(), mediaName.Text(), false),
+                   true)) {
+            NoteFallBack(beside, besideError);
             return mReader->media.Folder();
         }
     }
     if (refused) return FbxCharString();
     mReader->media.SetFolder(MakeFileFolder(true, ".fbm").Text());
     return mReader->media.Folder();
+}
+
+void FbxFieldFile::NoteFallBack(const FbxCharString& beside, int error) {
+    // Said once, where the user reads the run's lines: the media are not where the
+    // scene's folder would lead anyone to look.
+    FbxCharString line("Embedded files of '");
+    line.AppendText(mFileName.Text());
+    line.AppendText("' went to '");
+    const FbxCharString& folder = mReader->media.Folder();
+    line.AppendString(folder.Length() > 1 && folder.Text()[folder.Length() - 1] == '/'
+                          ? folder.HeadChars(int32_t(folder.Length()) - 1)
+                          : folder);
+    line.AppendText("'");
+    if (!beside.IsEmpty()) {
+        line.AppendText(": '");
+        line.AppendString(RelativeToFileFolder(beside.Text()));
+        line.AppendText("' could not be made");
+        if (error != 0) {
+            line.AppendText(" (");
+            line.AppendText(FbxSystemErrorText(error));
+            line.AppendText(")");
+        }
+    }
+    mStatus.AddWarning("%s", line.Text());
+    mReader->media.Made().NoteSkipped(line.Text());
 }
 
 FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create) {
@@ -453,7 +514,10 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     // elsewhere, so bytes named by a file never land outside the target folder.
     if (!shared && outcome != FbxMadeFiles::Written::eWritten) {
         if (writeFailed) *writeFailed = outcome == FbxMadeFiles::Written::eFailed;
-        RefuseMedia(path.Text(), mReader->media.Made().LastError());
+        const int error = mReader->media.Made().LastError();
+        RefuseMedia(
+            path.Text(), error,
+            reached && outcome == FbxMadeFiles::Written::eNotCreated ? RefusedNameText(error) : nullptr);
         return false;
     }
     // In the shared folder a name taken is another's, and the name may still name a

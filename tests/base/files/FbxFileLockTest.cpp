@@ -3,8 +3,8 @@
 // later taker locks, and one who waited on the old file takes the new one's. A folder
 // is locked as a file is. A lock of a name holds whatever the name holds, a save over
 // it or no file at all, on a lock file beside it that is gone again when the lock goes
-// and that a killed holder's successor takes over; a file held open is told from one
-// saved over its name.
+// and that a killed holder's successor takes over, and on nothing but a regular file;
+// a file held open is told from one saved over its name.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -144,42 +144,90 @@ TEST(FbxFileLock, ANamesLockHoldsWhateverTheNameHolds) {
     EXPECT_FALSE(fs::exists(lockFile));
 }
 
-// Whatever is at the lock file's name when the lock is taken: one a killed holder
-// left (its mark, or nothing yet written) is taken over and removed at the end; any
-// other file, or a folder, is locked as it is and kept as it was.
+// Whatever is at the lock file's name when the lock is taken: one this lock made, or
+// one a killed holder left (its mark alone, with no other link to it), is removed at
+// the end; any other regular file is locked as it stands, never written, and kept.
+// A link (even a broken one), a folder or a FIFO takes no lock, says why and is left
+// as it was; nothing is made where a link points.
 TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
+    constexpr const char* kMark = "vuvuvu name lock: removed when its holder ends\n";
+    enum class Outcome { eRemoved, eKept, eRefused };
+    enum class Planted { eNothing, eFile, eSecondLink, eLink, eFolder, eFifo };
     struct Case {
         const char* label;
-        const char* bytes;  // null: a folder
-        bool removed;
+        Planted planted;
+        const char* bytes;  // of the file, or of the file a second link or a link names
+        Outcome outcome;
+        const char* refusal;
     };
     const Case cases[] = {
-        {"a killed holder's", "vuvuvu name lock: removed when its holder ends\n", true},
-        {"a killed holder's, not yet marked", "", true},
-        {"the user's file", "my notes\n", false},
-        {"a killed holder's mark, cut short", "vuvuvu name lock", false},
-        {"a folder", nullptr, false},
+        {"none there", Planted::eNothing, nullptr, Outcome::eRemoved, ""},
+        {"a killed holder's", Planted::eFile, kMark, Outcome::eRemoved, ""},
+        {"a killed holder's mark with a second link", Planted::eSecondLink, kMark, Outcome::eKept, ""},
+        {"an empty file", Planted::eFile, "", Outcome::eKept, ""},
+        {"an empty file with a second link", Planted::eSecondLink, "", Outcome::eKept, ""},
+        {"the user's file", Planted::eFile, "my notes\n", Outcome::eKept, ""},
+        {"a killed holder's mark, cut short", Planted::eFile, "vuvuvu name lock", Outcome::eKept, ""},
+        {"a broken symbolic link", Planted::eLink, nullptr, Outcome::eRefused,
+         "a symbolic link stands at the lock file's name, and no lock is taken through it"},
+        {"a symbolic link to a lock file", Planted::eLink, kMark, Outcome::eRefused,
+         "a symbolic link stands at the lock file's name, and no lock is taken through it"},
+        {"a folder", Planted::eFolder, nullptr, Outcome::eRefused, "a folder stands at the lock file's name"},
+        {"a FIFO", Planted::eFifo, nullptr, Outcome::eRefused,
+         "a FIFO, socket or device stands at the lock file's name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const testing_support::TempFolder folder;
         folder.Write("in.fbx", "scene");
         const fs::path lockFile = folder.Path() / "in.fbx.lock";
-        if (c.bytes) {
-            folder.Write("in.fbx.lock", c.bytes);
-        } else {
-            fs::create_directory(lockFile);
+        const fs::path other = folder.Path() / "elsewhere";
+        switch (c.planted) {
+            case Planted::eNothing:
+                break;
+            case Planted::eFile:
+                folder.Write("in.fbx.lock", c.bytes);
+                break;
+            case Planted::eSecondLink:
+                folder.Write("elsewhere", c.bytes);
+                fs::create_hard_link(other, lockFile);
+                break;
+            case Planted::eLink:
+                if (c.bytes) folder.Write("elsewhere", c.bytes);
+                fs::create_symlink(other, lockFile);
+                break;
+            case Planted::eFolder:
+                fs::create_directory(lockFile);
+                break;
+            case Planted::eFifo:
+                ASSERT_EQ(mkfifo(lockFile.c_str(), 0600), 0);
+                break;
         }
+        const fs::file_type kind = fs::symlink_status(lockFile).type();
         const std::string input = folder.File("in.fbx");
         {
             FbxFileLock lock;
-            ASSERT_TRUE(lock.TakeName(input.c_str(), 0));
-            EXPECT_TRUE(lock.IsHeld());
-            EXPECT_TRUE(LockedElsewhere(lockFile));
+            const bool taken = lock.TakeName(input.c_str(), 0);
+            EXPECT_EQ(taken, c.outcome != Outcome::eRefused);
+            EXPECT_EQ(lock.IsHeld(), taken);
+            EXPECT_FALSE(lock.HeldElsewhere());
+            EXPECT_STREQ(lock.Refusal(), c.refusal);
+            if (taken) {
+                EXPECT_TRUE(LockedElsewhere(lockFile));
+            }
         }
-        EXPECT_EQ(fs::exists(lockFile), !c.removed);
-        if (c.bytes && !c.removed) {
+        if (c.outcome == Outcome::eRemoved) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile)));
+        } else {
+            EXPECT_EQ(fs::symlink_status(lockFile).type(), kind);
+        }
+        if (c.planted == Planted::eFile && c.outcome == Outcome::eKept) {
             EXPECT_EQ(BytesOf(lockFile), c.bytes);
+        }
+        if (c.bytes && c.planted != Planted::eFile) {
+            EXPECT_EQ(BytesOf(other), c.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
         }
     }
 }
@@ -241,6 +289,10 @@ TEST(FbxHeldFile, AFileSavedOverItsNameIsAnother) {
     FbxHeldFile missing;
     EXPECT_FALSE(missing.Hold(input.c_str()));
     EXPECT_FALSE(missing.IsNamedBy(input.c_str()));
+    // Why it could not be held, for the run's failure line.
+    EXPECT_EQ(missing.Error(), ENOENT);
+    EXPECT_TRUE(pipe.Hold(fifo.c_str()));
+    EXPECT_EQ(pipe.Error(), 0);
 }
 
 }  // namespace

@@ -144,6 +144,35 @@ TEST(FbxFilePath, CombineAndAbsolute) {
     EXPECT_EQ(temporary.Text()[temporary.Length() - 1], '/');
 }
 
+// ".." after a link climbs from where the link leads, as the system takes it; a link
+// in the last part stays (the file is named where it was linked), and a folder that
+// cannot be resolved falls back to the text.
+TEST(FbxFilePath, ResolvedOfTakesTheFolderAsTheSystemDoes) {
+    const TempFolder folder;
+    const fs::path root = fs::canonical(folder.Path());
+    fs::create_directories(root / "other" / "x");
+    fs::create_directory(root / "here");
+    fs::create_directory_symlink(root / "other" / "x", root / "here" / "sub");
+    Touch((root / "other" / "in.fbx").string());
+    fs::create_symlink(root / "other" / "in.fbx", root / "here" / "linked.fbx");
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {(root / "here/sub/../in.fbx").string(), (root / "other/in.fbx").string()},
+        {(root / "here/sub/in.fbx").string(), (root / "other/x/in.fbx").string()},
+        {(root / "here/./linked.fbx").string(), (root / "here/linked.fbx").string()},
+        {(root / "missing/../in.fbx").string(), (root / "in.fbx").string()},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(FbxFilePath::ResolvedOf(c.path.c_str()).Text()), c.expected) << c.path;
+    const fs::path before = fs::current_path();
+    fs::current_path(root / "here");
+    EXPECT_EQ(std::string(FbxFilePath::ResolvedOf("sub/../in.fbx").Text()), (root / "other/in.fbx").string());
+    fs::current_path(before);
+}
+
 TEST(FbxFilePath, RelativePaths) {
     struct Case {
         const char* from;

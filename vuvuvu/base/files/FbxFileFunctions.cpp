@@ -98,6 +98,10 @@ bool FbxIsFolderNotLink(const char* path) {
     return platform::IsFolderNoFollow(path);
 }
 
+bool FbxIsUnsharedOwnFolder(const char* path) {
+    return platform::IsUnsharedOwnFolder(path);
+}
+
 const char* FbxSystemErrorText(int error) {
     return platform::ErrorText(error);
 }

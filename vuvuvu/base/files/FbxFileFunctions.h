@@ -33,6 +33,9 @@ bool FbxIsPlainFile(const char* path);
 bool FbxIsRegularFile(const char* path);
 // An existing folder that is no symbolic link itself (the link is not followed).
 bool FbxIsFolderNotLink(const char* path);
+// The same, and the user's own, which no other user may write to (no write bit for
+// group or others): a folder in a shared place that nobody else can put files in.
+bool FbxIsUnsharedOwnFolder(const char* path);
 // The system's words for an error number (errno), as a failure's cause is said
 // ("No space left on device"); never null, and nothing is allocated.
 const char* FbxSystemErrorText(int error);

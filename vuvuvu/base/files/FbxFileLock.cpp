@@ -38,13 +38,38 @@ bool FbxFileLock::Take(const char* path, int32_t waitMilliseconds) {
     return !mHeldElsewhere;
 }
 
+namespace {
+
+const char* RefusalText(platform::NameLockRefusal refusal, int error) {
+    switch (refusal) {
+        case platform::NameLockRefusal::eLink:
+            return "a symbolic link stands at the lock file's name, and no lock is taken through it";
+        case platform::NameLockRefusal::eFolder:
+            return "a folder stands at the lock file's name";
+        case platform::NameLockRefusal::eNotRegular:
+            return "a FIFO, socket or device stands at the lock file's name";
+        case platform::NameLockRefusal::eSystem:
+            return platform::ErrorText(error);
+        case platform::NameLockRefusal::eNone:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
 bool FbxFileLock::TakeName(const char* path, int32_t waitMilliseconds) {
     if (mLock >= 0 || !path || !*path) return true;
     FbxOwned<LockFile> lockFile = FbxMakeOwned<LockFile>();
     lockFile->path.AssignText(path);
     lockFile->path.AppendText(kNameLockEnding);
-    mHeldElsewhere = platform::TakeNameLock(lockFile->path.Text(), waitMilliseconds, mLock, lockFile->ours) ==
-                     platform::LockTake::eHeldElsewhere;
+    platform::NameLockRefusal refusal = platform::NameLockRefusal::eNone;
+    int error = 0;
+    const platform::LockTake taken = platform::TakeNameLock(lockFile->path.Text(), waitMilliseconds, mLock,
+                                                            lockFile->ours, refusal, error);
+    mHeldElsewhere = taken == platform::LockTake::eHeldElsewhere;
+    mRefusal = RefusalText(refusal, error);
+    if (taken == platform::LockTake::eRefused) return false;
     if (mLock < 0) return !mHeldElsewhere;
     if (lockFile->ours) {
         const platform::UndoHold hold;

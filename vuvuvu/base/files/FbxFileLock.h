@@ -36,11 +36,16 @@ public:
     // The same on the name `path`: held on the lock file `<path>.lock` beside it, made
     // when missing and removed when the lock goes, by this object's end or by a signal
     // that ends the process (once the program has started, FbxStartProgram); one a
-    // killed holder left is taken over and removed as well. It is known by the bytes
-    // such a lock writes in it: another file at that name is locked as it is and kept.
-    // A lock file that cannot be made or opened gives no lock and no wait. Throws
-    // std::bad_alloc, with nothing held.
+    // killed holder left (the bytes such a lock writes in it, and no other link to it)
+    // is taken over and removed as well. Any other regular file at that name is locked
+    // as it stands, never written, and kept. False, with nothing held and Refusal()
+    // saying why, when something else stands at that name (a link, even a broken one, a
+    // folder, a FIFO, a device) or no lock file can be made or opened (a folder the user
+    // may not write): nothing would keep other runs out. A file system that offers no
+    // lock gives none and no wait, and true. Throws std::bad_alloc, with nothing held.
     bool TakeName(const char* path, int32_t waitMilliseconds);
+    // Why TakeName could use no lock file at the name; empty when it could.
+    const char* Refusal() const { return mRefusal; }
     // Whether another held the lock for the whole wait: then this one holds nothing.
     bool HeldElsewhere() const { return mHeldElsewhere; }
     bool IsHeld() const { return mLock >= 0; }
@@ -50,6 +55,7 @@ private:
 
     int mLock = -1;
     bool mHeldElsewhere = false;
+    const char* mRefusal = "";
     FbxOwned<LockFile> mLockFile;  // TakeName's, once held
 };
 

@@ -256,6 +256,22 @@ FbxCharString AbsoluteOf(const char* path) {
     return Normalise(joined.Text());
 }
 
+FbxCharString ResolvedOf(const char* path) {
+    FbxCharString given(OrEmpty(path));
+    if (HasNoRoot(given.Text())) {
+        FbxCharString joined;
+        if (!ReadWorkingFolder(joined)) return AbsoluteOf(path);
+        given = Combine(joined.Text(), given.Text(), false);
+    }
+    const FbxCharString name = FileNamePart(given.Text(), true);
+    if (name.IsEmpty() || name == "." || name == "..") return AbsoluteOf(path);
+    FbxCharString folder = FolderPart(given.Text());
+    if (folder.IsEmpty()) folder = "/";
+    FbxOwnedBlock<char> resolved(static_cast<char*>(FbxAllocMemory(platform::kResolvedPathRoom)));
+    if (!platform::ResolveFolder(folder.Text(), resolved.get())) return AbsoluteOf(path);
+    return Combine(resolved.get(), name.Text(), true);
+}
+
 FbxCharString RelativeFolderPath(const char* from, const char* to) {
     FbxCharString fullFrom = FullPathOf(from);
     FbxCharString fullTo = FullPathOf(to);

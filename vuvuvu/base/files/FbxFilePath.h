@@ -46,6 +46,11 @@ FbxCharString Normalise(const char* path);
 // A relative path is put behind the working folder (the temporary folder when that
 // cannot be read); the result is normalised.
 FbxCharString AbsoluteOf(const char* path);
+// A path to open a file by: its folder part as the system resolves it (links and ".."
+// taken as the system takes them, so "sub/../in.fbx" with "sub" a link names the file
+// the system finds there), then its last part as given, so a file linked into a folder
+// stays named there; normalised. Where the folder cannot be resolved, AbsoluteOf.
+FbxCharString ResolvedOf(const char* path);
 // From the folder that holds the last part of `from` to the target, as "../" steps
 // and folder names ending with "/", then the target's file name. Paths on different
 // roots give the full target path.

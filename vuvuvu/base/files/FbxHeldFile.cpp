@@ -14,12 +14,14 @@ bool FbxHeldFile::Hold(const char* path) {
     platform::CloseDescriptor(mDescriptor);
     mRegular = false;
     mSize = 0;
+    mError = 0;
     mDescriptor = platform::OpenToRead(path);
     platform::FileStatus status;
     if (mDescriptor >= 0 && platform::StatDescriptor(mDescriptor, status, mRegular)) {
         mSize = status.size > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(status.size);
         return true;
     }
+    mError = platform::LastError();
     platform::CloseDescriptor(mDescriptor);
     mDescriptor = -1;
     mRegular = false;

@@ -26,11 +26,15 @@ public:
     int64_t Size() const { return mSize; }
     // Whether the path, through links, names the held file now.
     bool IsNamedBy(const char* path) const;
+    // The system's error where the last Hold could not open or examine the file
+    // (EACCES: not the user's to read); 0 after one that held it.
+    int Error() const { return mError; }
 
 private:
     int mDescriptor = -1;
     bool mRegular = false;
     int64_t mSize = 0;
+    int mError = 0;
 };
 
 }  // namespace vuvuvu

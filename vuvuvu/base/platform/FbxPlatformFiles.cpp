@@ -224,20 +224,39 @@ PathPresence ProbePath(const char* path) {
     }
 }
 
-bool IsFolderNoFollow(const char* path) {
-    if (!path || !*path) return false;
+namespace {
+
+// The folder at the path, not through a link in its last part, open; -1 when none.
+int OpenFolderNoFollow(const char* path) {
+    if (!path || !*path) return -1;
     // A closing '/' would make the system follow a link in the last part. A name
     // the system would refuse as too long is no folder.
     size_t length = std::strlen(path);
     while (length > 1 && path[length - 1] == '/') --length;
     char trimmed[PATH_MAX];
-    if (length >= sizeof trimmed) return false;
+    if (length >= sizeof trimmed) return -1;
     std::memcpy(trimmed, path, length);
     trimmed[length] = '\0';
-    int folderFd = open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+bool IsFolderNoFollow(const char* path) {
+    const int folderFd = OpenFolderNoFollow(path);
     if (folderFd < 0) return false;
     close(folderFd);
     return true;
+}
+
+bool IsUnsharedOwnFolder(const char* path) {
+    const int folderFd = OpenFolderNoFollow(path);
+    if (folderFd < 0) return false;
+    struct stat info;
+    const bool unshared =
+        fstat(folderFd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    close(folderFd);
+    return unshared;
 }
 
 bool MakeFolder(const char* path) {
@@ -273,6 +292,12 @@ FolderRead GetWorkingFolder(char* buffer, size_t size) {
 
 bool SetWorkingFolder(const char* path) {
     return path && chdir(path) == 0;
+}
+
+bool ResolveFolder(const char* path, char* buffer) {
+    static_assert(PATH_MAX <= kResolvedPathRoom, "realpath writes up to PATH_MAX bytes");
+    struct stat info;
+    return path && *path && realpath(path, buffer) && stat(buffer, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 const char* GetTemporaryFolder() {
@@ -742,42 +767,68 @@ namespace {
 constexpr char kNameLockMark[] = "vuvuvu name lock: removed when its holder ends\n";
 constexpr uint64_t kNameLockMarkSize = sizeof kNameLockMark - 1;
 
-// Whether the lock file is one of ours, marking an empty one first (the lock held).
-bool MarkNameLock(int descriptor, bool writable) {
+// Whether a lock file found at the name is a killed holder's: exactly the mark, and
+// no other name for it, so that removing it takes nothing of anyone's.
+bool HoldsOnlyTheMark(int descriptor) {
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (info.st_size == 0) return writable && WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
-    if (uint64_t(info.st_size) != kNameLockMarkSize) return false;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        uint64_t(info.st_size) != kNameLockMarkSize)
+        return false;
     char held[kNameLockMarkSize];
     return ReadAt(descriptor, 0, held, kNameLockMarkSize) == int64_t(kNameLockMarkSize) &&
            std::memcmp(held, kNameLockMark, kNameLockMarkSize) == 0;
 }
 
+NameLockRefusal RefusalOfKind(mode_t mode) {
+    if (S_ISLNK(mode)) return NameLockRefusal::eLink;
+    if (S_ISDIR(mode)) return NameLockRefusal::eFolder;
+    return NameLockRefusal::eNotRegular;
+}
+
 }  // namespace
 
-LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours) {
+LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours,
+                      NameLockRefusal& refusal, int& error) {
     lock = -1;
     ours = false;
+    refusal = NameLockRefusal::eNone;
+    error = 0;
     if (!path || !*path) return LockTake::eNoLock;
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     bool made = false;
-    bool writable = true;
+    struct stat madeFile {};
+    const auto refuse = [&](NameLockRefusal why, int number) {
+        refusal = why;
+        error = number;
+        return -1;
+    };
     const auto openLockFile = [&] {
         for (;;) {
-            // One this call makes is its own, marked or not: a mark the disk refused
-            // leaves no lock file behind for good.
-            writable = true;
-            int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
-            made = descriptor >= 0;
-            const bool existed = !made && errno == EEXIST;
-            if (existed) descriptor = open(path, O_RDWR | kFlags);
-            if (descriptor < 0 && (!existed || errno != ENOENT)) {
-                // One of another user's, or a folder, is locked as it stands.
-                writable = false;
-                descriptor = open(path, O_RDONLY | kFlags);
+            made = false;
+            // Only a regular file is opened: a device is never opened, so opening has
+            // no effect of its own.
+            struct stat entry;
+            if (lstat(path, &entry) != 0) {
+                if (errno != ENOENT) return refuse(NameLockRefusal::eSystem, errno);
+                const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
+                if (descriptor < 0 && errno == EEXIST) continue;
+                if (descriptor < 0) return refuse(NameLockRefusal::eSystem, errno);
+                // Marked before any other can see it for long: a mark the disk refused
+                // still leaves the file this run's to remove.
+                made = fstat(descriptor, &madeFile) == 0;
+                WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
+                return descriptor;
             }
-            // Removed by its holder as it let go, between the two opens: tried again.
-            if (descriptor < 0 && existed && errno == ENOENT) continue;
+            if (!S_ISREG(entry.st_mode)) return refuse(RefusalOfKind(entry.st_mode), 0);
+            const int descriptor = open(path, O_RDONLY | kFlags);
+            // Removed by its holder as it let go, between the look and the open.
+            if (descriptor < 0 && errno == ENOENT) continue;
+            if (descriptor < 0 && errno == ELOOP) return refuse(NameLockRefusal::eLink, 0);
+            if (descriptor < 0) return refuse(NameLockRefusal::eSystem, errno);
+            if (fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+                close(descriptor);
+                return refuse(NameLockRefusal::eNotRegular, 0);
+            }
             return descriptor;
         }
     };
@@ -785,7 +836,13 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
     // tried at once, and past the wait held elsewhere, as other holders come and go.
     const LockTake taken =
         WaitForLock(path, false, waitMilliseconds, LockTake::eHeldElsewhere, openLockFile, lock);
-    if (taken == LockTake::eTaken) ours = MarkNameLock(lock, writable) || made;
+    if (refusal != NameLockRefusal::eNone) return LockTake::eRefused;
+    if (taken == LockTake::eTaken) ours = made || HoldsOnlyTheMark(lock);
+    // No lock on this file system: the file made for one is not left behind.
+    struct stat named;
+    if (taken == LockTake::eNoLock && made && lstat(path, &named) == 0 && named.st_dev == madeFile.st_dev &&
+        named.st_ino == madeFile.st_ino)
+        unlink(path);
     return taken;
 }
 

@@ -176,7 +176,7 @@ bool FbxFileReaderV7::FileOpenOnStream(FbxUserStream* stream, void* streamData) 
 
 bool FbxFileReaderV7::FileOpen(const char* fileName) {
     if (mPrivate->fieldFile) FileClose();
-    const FbxCharString path = FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), fileName, true);
+    const FbxCharString path = FbxFilePath::ResolvedOf(fileName);
     return OpenWith(*this, *mPrivate, [this, &path](FbxFieldFile& fieldFile, FbxFileHeaderSummary& record) {
         return fieldFile.OpenProject(path.Text(), this, false, false, &record);
     });

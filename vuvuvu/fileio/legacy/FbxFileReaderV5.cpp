@@ -53,7 +53,7 @@ bool FbxFileReaderV5::OpenWith(OpenInput openInput) {
 }
 
 bool FbxFileReaderV5::FileOpen(const char* fileName) {
-    const FbxCharString path = FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), fileName, true);
+    const FbxCharString path = FbxFilePath::ResolvedOf(fileName);
     return OpenWith([this, &path](FbxFieldFile& file, FbxFileHeaderSummary* summary) {
         return file.OpenProject(path.Text(), this, false, false, summary);
     });

@@ -45,7 +45,7 @@ bool FbxFileReaderV6::OpenWith(OpenInput openInput, FbxFileHeaderSummary* summar
 
 bool FbxFileReaderV6::FileOpen(const char* fileName) {
     ResetCameraResolution();
-    const FbxCharString path = FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), fileName, true);
+    const FbxCharString path = FbxFilePath::ResolvedOf(fileName);
     FbxFileHeaderSummary local;
     FbxFileHeaderSummary* summary = ImporterSummary();
     return OpenWith(

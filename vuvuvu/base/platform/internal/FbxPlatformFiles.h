@@ -39,6 +39,9 @@ PathPresence ProbePath(const char* path);
 // Whether the path names a folder, opened without following a symbolic link in its
 // last part (closing '/' ignored): a link to a folder is no folder here.
 bool IsFolderNoFollow(const char* path);
+// The same, and the process's own (its effective user's), with no write bit for group
+// or others.
+bool IsUnsharedOwnFolder(const char* path);
 
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
@@ -54,6 +57,11 @@ bool RemoveFolderTree(const char* path);
 enum class FolderRead { eRead, eTooSmall, eFailed };
 FolderRead GetWorkingFolder(char* buffer, size_t size);
 bool SetWorkingFolder(const char* path);
+// realpath(3): the folder as the system resolves it, every link and ".." taken as the
+// system takes them, into buffer (terminated), which holds kResolvedPathRoom bytes;
+// false when it cannot be resolved (missing, no folder, too long). Allocates nothing.
+inline constexpr size_t kResolvedPathRoom = 4096;
+bool ResolveFolder(const char* path, char* buffer);
 // TMPDIR when it is an absolute path, else "/tmp"; with or without a closing "/".
 const char* GetTemporaryFolder();
 
@@ -230,20 +238,27 @@ bool SyncPath(const char* path);
 // opened without blocking, so a FIFO there does not wait for a writer. The lock
 // follows the name: one taken on a file the path no longer names (another renamed
 // over it meanwhile, as editors save) is let go and the path's file locked instead.
-enum class LockTake { eTaken, eHeldElsewhere, eNoLock };
+enum class LockTake { eTaken, eHeldElsewhere, eNoLock, eRefused };
 LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock);
 // The same lock on a file already open, tried once: the descriptor stays the caller's,
 // and closing it lets the lock go.
 LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
 // The lock of a name, whatever file it names (a file renamed over it takes no lock
-// away): flock on a lock file at the path, made when missing (0644, never through a
-// link), waited for as above. `ours` is set when the file holds the mark such a lock
-// writes (an empty one is given it): a file of another kind there is locked as it is
-// and kept. A lock file found gone once its lock is taken (its holder let go of it)
-// is taken again from its name; a name that goes on changing past the wait is
-// eHeldElsewhere, as other holders come and go.
-LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours);
+// away): flock on a regular lock file at the path, made when missing (0644, never
+// through a link, its mark written as it is made), waited for as above. `ours` is set
+// for the file this call made and for one that holds exactly the mark with no other
+// link to it (a killed holder's): any other regular file there is locked as it stands
+// and never written. A link (even a broken one), a folder, a FIFO, a socket or a device
+// at the path, or a lock file that cannot be made or opened, is eRefused with why in
+// `refusal` (and the system's error where it gave one); eNoLock only where the file
+// system offers no lock, and a lock file made for it is removed again. A lock file
+// found gone once its lock is taken (its holder let go of it) is taken again from its
+// name; a name that goes on changing past the wait is eHeldElsewhere, as other holders
+// come and go.
+enum class NameLockRefusal { eNone, eLink, eFolder, eNotRegular, eSystem };
+LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours,
+                      NameLockRefusal& refusal, int& error);
 // Lets go of a name's lock, first removing the lock file when `ours` and still at the
 // path, so that a waiter finds it gone and makes another.
 void ReleaseNameLock(int lock, const char* path, bool ours);
