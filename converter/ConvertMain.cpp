@@ -100,8 +100,7 @@ bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuv
                           "another process holds the lock of the media folder " + folder, noLocks))
             return false;
         if (noLocks)
-            std::fputs("tarvik: the file system offers no locks: another run on this input is not kept out\n",
-                       stderr);
+            PrintNote({"the file system offers no locks: another run on this input is not kept out"});
         return true;
     } catch (const std::bad_alloc&) {
         // The run's first allocations from the library, as the output set's are.
