@@ -38,7 +38,7 @@ constexpr char kNoFolderOfItsOwn[] =
 // user's, or that others may write.
 constexpr char kSharedFolder[] = "a folder others may write or own, not used: nothing is extracted into it";
 
-// A new file refused in a folder that is there: exFAT answers a name it cannot hold
+// A new file or name refused in a folder that is there: exFAT answers a name it cannot hold
 // ("st*r.mov") as missing, others as invalid, vfat as not permitted (which an
 // immutable folder answers too). The reason says so; null for any other error.
 const char* RefusedNameText(int error) {
@@ -515,9 +515,9 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     if (!shared && outcome != FbxMadeFiles::Written::eWritten) {
         if (writeFailed) *writeFailed = outcome == FbxMadeFiles::Written::eFailed;
         const int error = mReader->media.Made().LastError();
-        RefuseMedia(
-            path.Text(), error,
-            reached && outcome == FbxMadeFiles::Written::eNotCreated ? RefusedNameText(error) : nullptr);
+        // The name is refused at the file's making or, where a file is made under a
+        // unique name first (no unnamed files: exFAT, vfat), at its naming.
+        RefuseMedia(path.Text(), error, reached ? RefusedNameText(error) : nullptr);
         return false;
     }
     // In the shared folder a name taken is another's, and the name may still name a
