@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +17,7 @@
 #include "FbxFixtures.h"
 #include "FbxMediaFixtures.h"
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -451,25 +450,7 @@ std::string ChecksumFolder(const std::string& path) {
     return hex;
 }
 
-// Permission bits bind this thread even as the superuser while it lives: its
-// effective overrides of them are set aside (a thread's own, as capabilities are) and
-// given back.
-class PermissionBitsBind {
-public:
-    PermissionBitsBind() {
-        syscall(SYS_capget, &mHeader, mSaved);
-        __user_cap_data_struct bound[2] = {mSaved[0], mSaved[1]};
-        bound[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &mHeader, bound);
-    }
-    ~PermissionBitsBind() { syscall(SYS_capset, &mHeader, mSaved); }
-    PermissionBitsBind(const PermissionBitsBind&) = delete;
-    PermissionBitsBind& operator=(const PermissionBitsBind&) = delete;
-
-private:
-    __user_cap_header_struct mHeader{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct mSaved[2] = {};
-};
+using testing::PermissionBitsBind;
 
 TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
     {

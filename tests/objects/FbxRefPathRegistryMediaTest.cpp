@@ -7,6 +7,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/fieldfile/FbxMediaFixtures.h"
+#include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -45,13 +46,18 @@ TEST(FbxRefPathRegistryMediaTest, FieldFileMediaFolderComesFromTheRegisteredProj
         EXPECT_EQ(media.substr(media.size() - 11), "/scene.fbm/") << media;
         EXPECT_TRUE(fs::is_directory(media));
     }
-    // A project folder that cannot be made, nor the one beside the scene, hands over
-    // to the temporary project.
+    // A project folder that cannot be made, nor the one beside the scene (in a folder
+    // the user may not write), hands over to the temporary project.
     temp.Write("blocked", "a file");
-    temp.Write("in/scene.fbm", "a file");
     registry.AddNamedPath("EmbeddedFileProject", (root + "/blocked").c_str());
+    fs::permissions(temp.Path() / "in", fs::perms(0555));
     {
-        const std::string media = openedMediaFolder();
+        std::string media;
+        {
+            const testing::PermissionBitsBind bind;
+            media = openedMediaFolder();
+        }
+        fs::permissions(temp.Path() / "in", fs::perms(0755));
         ASSERT_FALSE(media.empty());
         EXPECT_EQ(media.rfind(root + "/temporary/", 0), 0u) << media;
         EXPECT_TRUE(fs::is_directory(media));
