@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -709,17 +710,12 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         const std::string base = folder ? folder : "";
         std::vector<std::string> found;
         {
-            platform::DirectoryListing* listing = platform::OpenDirectory(base.empty() ? "." : base.c_str());
+            const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
+                platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
             if (!listing) return Recovered::eNothing;
             platform::DirectoryEntry entry;
-            try {
-                while (platform::NextDirectoryEntry(listing, entry))
-                    if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
-            } catch (...) {
-                platform::CloseDirectory(listing);
-                throw;
-            }
-            platform::CloseDirectory(listing);
+            while (platform::NextDirectoryEntry(listing.get(), entry))
+                if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
         }
         Recovered result = Recovered::eNothing;
         std::string lines;
