@@ -12,11 +12,4 @@ size_t FbxNameBesideKept(const char* path) {
     return folderLength + std::min(std::strlen(path + folderLength), kLeafKept);
 }
 
-bool FbxNameBeside(const char* path, FbxCharString& name) {
-    if (!path || !*path) return false;
-    const size_t kept = FbxNameBesideKept(path);
-    if (kept > size_t(INT32_MAX) - 16) return false;
-    return name.AssignBuffer(int32_t(kept), path) && name.AppendText(kFbxNameBesideEnding);
-}
-
 }  // namespace vuvuvu

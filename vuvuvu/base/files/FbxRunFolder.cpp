@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -218,6 +219,24 @@ std::string KeptPath(std::string_view run, size_t index) {
 
 std::string ErrorPhrase(int error) {
     return error != 0 ? platform::ErrorText(error) : "refused";
+}
+
+// What the user is told of a name past the point, by a commit and by a recovery alike.
+std::string KeptLine(std::string_view finalPath, std::string_view keptPath) {
+    return std::string(finalPath) + " was made meanwhile and stays; the run's file stays as " +
+           std::string(keptPath);
+}
+std::string RefusedLine(std::string_view finalPath, int error) {
+    return "could not name " + std::string(finalPath) + ": " + ErrorPhrase(error);
+}
+
+// Past the point with a name kept: the run's kept files stay for the user, the list and
+// the earlier files go, and the next recovery removes the rest.
+void RemoveListAndOld(std::string_view run) {
+    Step();
+    platform::RemoveFile(FbxJoinedPath(run, kListName).c_str());
+    Step();
+    platform::RemoveFolderTree(FbxJoinedPath(run, "old").c_str());
 }
 
 }  // namespace
@@ -641,15 +660,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         if (entry->outcome == Outcome::eKept) {
             kept = true;
             if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
-            mSaid.AppendText((std::string(entry->finalPath.Text()) +
-                              " was made meanwhile and stays; the run's file stays as " +
-                              entry->keptPath.Text())
-                                 .c_str());
+            mSaid.AppendText(KeptLine(entry->finalPath.Text(), entry->keptPath.Text()).c_str());
         } else if (entry->outcome == Outcome::eRefused) {
             if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
-            mSaid.AppendText(
-                (std::string("could not name ") + entry->finalPath.Text() + ": " + ErrorPhrase(entry->error))
-                    .c_str());
+            mSaid.AppendText(RefusedLine(entry->finalPath.Text(), entry->error).c_str());
         }
     }
     if (refused) {
@@ -657,12 +671,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eUnfinished;
     }
     if (kept) {
-        // The run's files that found their names taken stay for the user; the list
-        // and the earlier files go, and the next run removes the rest.
-        Step();
-        platform::RemoveFile(FbxJoinedPath(mPath.Text(), kListName).c_str());
-        Step();
-        platform::RemoveFolderTree(FbxJoinedPath(mPath.Text(), "old").c_str());
+        RemoveListAndOld(mPath.Text());
         if (mFailedPath.IsEmpty()) {
             for (const Entry* entry : mEntries) {
                 if (!entry->dropped && entry->outcome == Outcome::eKept) {
@@ -709,17 +718,12 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         const std::string base = folder ? folder : "";
         std::vector<std::string> found;
         {
-            platform::DirectoryListing* listing = platform::OpenDirectory(base.empty() ? "." : base.c_str());
+            const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
+                platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
             if (!listing) return Recovered::eNothing;
             platform::DirectoryEntry entry;
-            try {
-                while (platform::NextDirectoryEntry(listing, entry))
-                    if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
-            } catch (...) {
-                platform::CloseDirectory(listing);
-                throw;
-            }
-            platform::CloseDirectory(listing);
+            while (platform::NextDirectoryEntry(listing.get(), entry))
+                if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
         }
         Recovered result = Recovered::eNothing;
         std::string lines;
@@ -832,10 +836,10 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             for (const Paths& p : paths) {
                 if (p.outcome == Outcome::eRefused) {
                     refused = true;
-                    say("could not name " + p.finalPath + ": " + ErrorPhrase(p.error));
+                    say(RefusedLine(p.finalPath, p.error));
                 } else if (p.outcome == Outcome::eKept) {
                     kept = true;
-                    say(p.finalPath + " was made meanwhile and stays; the run's file stays as " + p.kept);
+                    say(KeptLine(p.finalPath, p.kept));
                 }
             }
             for (const Paths& p : paths) {
@@ -850,10 +854,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 say(path + " kept for the next run");
                 worse(Recovered::eUnfinished);
             } else if (kept) {
-                Step();
-                platform::RemoveFile(listPath.c_str());
-                Step();
-                platform::RemoveFolderTree(FbxJoinedPath(path, "old").c_str());
+                RemoveListAndOld(path);
                 worse(Recovered::eFinished);
             } else {
                 worse(removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);

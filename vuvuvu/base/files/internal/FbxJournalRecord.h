@@ -104,9 +104,9 @@ bool IsPlainPart(std::string_view part);
 // "a/b/c" with every part plain and the first `first` (when given), of at least
 // `fewest` parts.
 bool IsPlainRelative(std::string_view relative, std::string_view first, int fewest = 1);
-// Whether the name ends as one FbxNameBeside forms: a dot and its filled letters.
+// Whether the name ends as a name beside (FbxNameBeside.h) does: a dot and its filled letters.
 bool EndsAsSetAside(std::string_view name);
-// Whether `beside` is a name FbxNameBeside forms from `leaf`, its ending filled.
+// Whether `beside` is a name beside `leaf` (FbxNameBeside.h), its ending filled.
 bool IsNameBeside(std::string_view beside, std::string_view leaf);
 
 // The identity of an entry itself (a link as itself): device, inode and birth time.

@@ -3,9 +3,6 @@
 // own, and as the journal's records name such files.
 
 #include <cstddef>
-#include <cstdint>
-
-#include "vuvuvu/base/containers/FbxCharString.h"
 
 namespace vuvuvu {
 
@@ -14,7 +11,5 @@ namespace vuvuvu {
 // name), then the ending, for the system to fill (platform::MoveToUniqueNameAt).
 inline constexpr char kFbxNameBesideEnding[] = ".XXXXXX";
 size_t FbxNameBesideKept(const char* path);
-// That name; false when it cannot be formed. Throws std::bad_alloc as any allocation does.
-bool FbxNameBeside(const char* path, FbxCharString& name);
 
 }  // namespace vuvuvu
