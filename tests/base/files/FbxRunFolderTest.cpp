@@ -20,6 +20,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 
 // A namespace of its own: the test sources are compiled together.
@@ -364,6 +365,27 @@ TEST(FbxRunFolder, AFolderAsOpenAsItsParentIsTrusted) {
             EXPECT_NE(said.find("others may write to it"), std::string::npos) << said;
         }
     }
+}
+
+// A folder the user may write but not read hides its runs: the recovery is refused,
+// not taken for one that found none, and the killed run's folder stays for a later one.
+TEST(FbxRunFolder, AFolderThatCannotBeListedFailsTheRecovery) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    ASSERT_TRUE(KilledAt(ThePointsStep(), [&folder] { RunOver(folder); }));
+    fs::permissions(folder.Path(), fs::perms::owner_write | fs::perms::owner_exec);
+    std::string said;
+    Recovered recovered;
+    {
+        const testing::PermissionBitsBind bind;
+        recovered = RecoverIn(folder, &said);
+    }
+    fs::permissions(folder.Path(), fs::perms::owner_all);
+    EXPECT_EQ(recovered, Recovered::eUnfinished);
+    EXPECT_NE(said.find("could not read "), std::string::npos) << said;
+    EXPECT_EQ(RunFolders(folder).size(), 1u);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    EXPECT_EQ(Finals(folder), kNew);
 }
 
 // Two names the run stages that the file system takes for one fail the second's

@@ -720,7 +720,14 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         {
             const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
                 platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
-            if (!listing) return Recovered::eNothing;
+            // A folder that cannot be read is no folder without runs: a killed one's
+            // list there would be finished later over this run's names.
+            if (!listing) {
+                const std::string line = "could not read " + (base.empty() ? std::string(".") : base) + ": " +
+                                         ErrorPhrase(platform::LastError());
+                if (said) said->AssignText(line.c_str());
+                return Recovered::eUnfinished;
+            }
             platform::DirectoryEntry entry;
             while (platform::NextDirectoryEntry(listing.get(), entry))
                 if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
