@@ -86,6 +86,13 @@ FbxOwningArray<FbxCharString> MissingFolders(const FbxCharString& path, int32_t 
     return missing;
 }
 
+// A folder's path as the user is told it: without its closing "/", but for the root.
+FbxCharString WithoutClosingSeparator(const FbxCharString& path) {
+    return path.Length() > 1 && path.Text()[path.Length() - 1] == '/'
+               ? path.HeadChars(int32_t(path.Length()) - 1)
+               : path;
+}
+
 using ChunkFault = FbxFieldValues::ChunkFault;
 
 const char* ChunkFaultText(ChunkFault fault) {
@@ -268,10 +275,7 @@ void FbxFieldFile::NoteFallBack(const FbxCharString& beside, int error) {
     FbxCharString line("Embedded files of '");
     line.AppendText(mFileName.Text());
     line.AppendText("' went to '");
-    const FbxCharString& folder = mReader->media.Folder();
-    line.AppendString(folder.Length() > 1 && folder.Text()[folder.Length() - 1] == '/'
-                          ? folder.HeadChars(int32_t(folder.Length()) - 1)
-                          : folder);
+    line.AppendString(WithoutClosingSeparator(mReader->media.Folder()));
     line.AppendText("'");
     if (!beside.IsEmpty()) {
         line.AppendText(": '");
@@ -317,10 +321,7 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
 void FbxFieldFile::RefuseMedia(const char* path, int error, const char* reason) {
     // A note the journal refused makes nothing more: the set says why, once.
     if (!reason && error == 0) return;
-    FbxCharString what = RelativeToFileFolder(path);
-    if (what.Length() > 1 && what.Text()[what.Length() - 1] == '/')
-        what = what.HeadChars(int32_t(what.Length()) - 1);
-    NoteMediaRefusal(what.Text(), error, reason);
+    NoteMediaRefusal(WithoutClosingSeparator(RelativeToFileFolder(path)).Text(), error, reason);
 }
 
 void FbxFieldFile::NoteMediaRefusal(const char* what, int error, const char* reason) {

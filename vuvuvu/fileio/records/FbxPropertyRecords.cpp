@@ -75,7 +75,7 @@ void ReadEnumItems(FbxFieldFile& file, const FbxPropertyRef& property, int32_t v
     SetValue(property, value, FbxValueType::Integer);
 }
 
-bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared);
+bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBlobDataSink& sink, int64_t declared);
 
 }  // namespace
 
@@ -249,7 +249,7 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
 
 namespace {
 
-bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared) {
+bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBlobDataSink& sink, int64_t declared) {
     if (declared < INT32_MIN || declared > INT32_MAX || !sink.Begin(int32_t(declared))) {
         status.SetCodeAndMessage(eFbxUnknownError, "Error decoding binary data chunk. Cannot write data.");
         return false;
