@@ -274,7 +274,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     vuvuvu::FbxMadeFiles media;
     // A file the run could not note was not made: the run fails rather than end well
     // without it, said even where the read went on.
-    const bool imported = ImportScene(context, inputPath, media, outputs->MediaJournal(), &input);
+    const bool imported = ImportScene(context, inputPath, input, media, outputs->MediaJournal());
     if (outputs->SaidNotingFault(inputPath) || !imported) {
         media.Remove();
         return -1;

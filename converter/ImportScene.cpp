@@ -58,9 +58,9 @@ const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
 // damaged text file, the first value it refused.
 void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
                       const std::string& inputPath, const vuvuvu::FbxMadeFiles& media,
-                      const vuvuvu::FbxHeldFile* input) {
+                      const vuvuvu::FbxHeldFile& input) {
     // A read of another file, or of none, says nothing of the one the run holds.
-    if (input && !input->IsNamedBy(inputPath.c_str())) {
+    if (!input.IsNamedBy(inputPath.c_str())) {
         PrintLine({kFailedImport, inputPath, kReplacedWhileRead});
         return;
     }
@@ -92,7 +92,7 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer,
                vuvuvu::FbxReplacingFileSet* journal, vuvuvu::FbxMadeFiles& media,
-               const vuvuvu::FbxHeldFile* input) {
+               const vuvuvu::FbxHeldFile& input) {
     try {
         // The settings are one of the manager's objects and go with it.
         vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
@@ -220,8 +220,8 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath,
     return true;
 }
 
-bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
-                 vuvuvu::FbxReplacingFileSet* journal, const vuvuvu::FbxHeldFile* input) {
+bool ImportScene(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input,
+                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* journal) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;

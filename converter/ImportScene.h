@@ -36,10 +36,10 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath, cons
 // goes to `media`, whatever the answer, for the caller to keep or take back once the
 // run's outcome is known. With `journal`, each is noted in that set's journal before
 // it is made (vuvuvu::FbxImporter::SetMediaJournal). A file no reader recognises says
-// so (": not an FBX file (why)"). With `input`, the file the run holds, a read that
-// fails once the path names another file or none says that instead ("...: the input
-// was replaced or removed while the run read it").
-bool ImportScene(ConversionContext& context, const std::string& inputPath, vuvuvu::FbxMadeFiles& media,
-                 vuvuvu::FbxReplacingFileSet* journal = nullptr, const vuvuvu::FbxHeldFile* input = nullptr);
+// so (": not an FBX file (why)"). A read that fails once the path names another file
+// than `input`, the one the run holds, or none says that instead ("...: the input was
+// replaced or removed while the run read it").
+bool ImportScene(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input,
+                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* journal = nullptr);
 
 }  // namespace tarvik

@@ -173,10 +173,7 @@ std::string SceneText(Scene scene) {
     }
     static const std::string media = [] {
         const fs::path folder = vuvuvu::testing::ScratchPath("console_media");
-        fs::create_directories(folder);
-        const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 300 " +
-                                  ShellQuoted(folder.string()) + " media7_text.fbx";
-        EXPECT_EQ(std::system(write.c_str()), 0);
+        EXPECT_TRUE(WriteFixtureScenes(folder, "fbxbigmedia.py", "300", "media7_text.fbx"));
         const std::vector<unsigned char> bytes =
             vuvuvu::testing::ReadWholeFile((folder / "media7_text.fbx").string());
         return std::string(bytes.begin(), bytes.end());

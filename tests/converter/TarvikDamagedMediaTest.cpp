@@ -23,11 +23,7 @@ namespace fs = std::filesystem;
 const fs::path& DamagedScenes() {
     static const fs::path folder = [] {
         const fs::path made = vuvuvu::testing::ScratchPath("damaged_media_scenes");
-        fs::create_directories(made);
-        const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR
-                                  "/fbxbigmedia.py\" --damaged " +
-                                  ShellQuoted(made.string());
-        EXPECT_EQ(std::system(write.c_str()), 0);
+        EXPECT_TRUE(WriteFixtureScenes(made, "fbxbigmedia.py", "--damaged"));
         return made;
     }();
     return folder;

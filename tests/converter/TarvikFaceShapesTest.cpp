@@ -26,10 +26,7 @@ using extraction_test::ReadFileBytes;
 const std::filesystem::path& FacesFolder() {
     static const std::filesystem::path folder = [] {
         const std::filesystem::path written = vuvuvu::testing::ScratchPath("faces");
-        const std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR
-                                    "/fbxhostile.py\" --faces " +
-                                    ShellQuoted(written.string());
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(WriteFixtureScenes(written, "fbxhostile.py", "--faces"));
         return written;
     }();
     return folder;

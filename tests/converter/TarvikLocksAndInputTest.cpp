@@ -17,21 +17,18 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
+#include "tests/fieldfile/FbxMediaFixtures.h"
 
 namespace tarvik::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using vuvuvu::testing::Contents;
 
 constexpr const char* kScene = "converter7_7400.fbx";
 constexpr const char* kMark = "vuvuvu name lock: removed when its holder ends\n";
 const std::set<std::string> kOutputs = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt"};
-
-std::string BytesOf(const fs::path& path) {
-    const std::vector<unsigned char> bytes = vuvuvu::testing::ReadWholeFile(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A folder with the scene as in.fbx.
 struct InputFolder {
@@ -83,7 +80,7 @@ TEST(TarvikLocks, SomethingElseAtALockNameFailsTheRunBeforeTheRead) {
         EXPECT_EQ(run.lines, Lines{std::string("Failed Convert ") + c.name + ": " + c.why});
         EXPECT_EQ(FilesIn(input.folder.Path()), before);
         if (c.planted == Planted::eLinkToAFile) {
-            EXPECT_EQ(BytesOf(input / "elsewhere"), "mine");
+            EXPECT_EQ(Contents(input / "elsewhere"), "mine");
         }
     }
 }
@@ -110,9 +107,9 @@ TEST(TarvikLocks, AUsersFileAtALockNameIsKeptAsItWas) {
         if (c.secondName) fs::create_hard_link(input / "in.fbx.lock", input / "kept");
         const ProgramRun run = RunTarvik(input.folder.Path(), {"in.fbx"});
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(BytesOf(input / "in.fbx.lock"), c.bytes);
+        EXPECT_EQ(Contents(input / "in.fbx.lock"), c.bytes);
         if (c.secondName) {
-            EXPECT_EQ(BytesOf(input / "kept"), c.bytes);
+            EXPECT_EQ(Contents(input / "kept"), c.bytes);
         }
         std::set<std::string> expected = kOutputs;
         expected.insert({"in.fbx", "in.fbx.lock"});

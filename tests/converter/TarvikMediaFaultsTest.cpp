@@ -49,11 +49,9 @@ std::string ScenePath(Scene scene) {
     }
     static const fs::path videos = [] {
         const fs::path folder = vuvuvu::testing::ScratchPath("media_fault_videos");
-        fs::create_directories(folder);
-        const std::string write = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxbigmedia.py\" 3000 " +
-                                  ShellQuoted(folder.string()) +
-                                  " media7_binary.fbx media7_text.fbx media6_binary.fbx media6_text.fbx";
-        EXPECT_EQ(std::system(write.c_str()), 0);
+        EXPECT_TRUE(
+            WriteFixtureScenes(folder, "fbxbigmedia.py", "3000",
+                               "media7_binary.fbx media7_text.fbx media6_binary.fbx media6_text.fbx"));
         return folder;
     }();
     const char* name = scene == Scene::eVideo7Binary   ? "media7_binary.fbx"

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,17 @@ inline std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// Has the fixture script `script` write its scenes into `folder`, made if missing:
+// `before` and `after` are its arguments on either side of the folder's path. True
+// when the script succeeded.
+inline bool WriteFixtureScenes(const std::filesystem::path& folder, const std::string& script,
+                               const std::string& before, const std::string& after = "") {
+    std::filesystem::create_directories(folder);
+    const std::string command = "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/" + script + "\" " + before +
+                                " " + ShellQuoted(folder.string()) + " " + after;
+    return std::system(command.c_str()) == 0;
 }
 
 // Runs tarvik in the folder with the arguments, after the shell commands of
