@@ -136,8 +136,7 @@ ArenaMeasure MeasureMappedArena() {
         // the list's top, where another thread made a block of it since, no more than
         // what was given back.
         const size_t givenBack = std::min(GiveBackTop(), reader.mainTop);
-        const size_t keeps = chunks::FreeChunkKeeps(PageBytes());
-        const size_t pastEnds = givenBack > keeps ? givenBack - keeps : 0;
+        const size_t pastEnds = givenBack > reader.keeps ? givenBack - reader.keeps : 0;
         if (measure.resident >= pastEnds) measure.resident -= pastEnds;
         return measure;
     }
