@@ -63,15 +63,8 @@ void ArenaHeapsReader::Line(std::string_view line) {
 uintptr_t HugeArenaHeapBytes() {
     // glibc's own source of the size: "Hugepagesize:" in /proc/meminfo, in kB.
     static const uintptr_t bytes = [] {
-        const int file = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-        if (file < 0) return uintptr_t{0};
         char text[8192];
-        size_t held = 0;
-        for (ssize_t got;
-             held < sizeof text - 1 && (got = read(file, text + held, sizeof text - 1 - held)) > 0;)
-            held += size_t(got);
-        close(file);
-        text[held] = 0;
+        if (!ReadSystemFile("/proc/meminfo", text, sizeof text)) return uintptr_t{0};
         const char* at = std::strstr(text, "Hugepagesize:");
         if (!at) return uintptr_t{0};
         at += std::strlen("Hugepagesize:");

@@ -1,6 +1,5 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformMemory.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformArenaTop.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformHeapChunks.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformMallocInfo.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformResidentPages.h"
 
 // The heap held to lines (HoldHeap) and its measures: glibc's settings, where its
 // arena grows, and what it holds and can hold resident.
@@ -39,14 +39,9 @@ constexpr unsigned long kThpDisableExceptAdvised = 1ul << 1;
 // Whether the system backs any page of a mapping with a large page where it can
 // ("always"), not only those advised to.
 bool BacksAnyPageLarge() {
-    const int file = open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
-    if (file < 0) return false;
     char text[128];
-    const ssize_t got = read(file, text, sizeof text - 1);
-    close(file);
-    if (got <= 0) return false;
-    text[got] = 0;
-    return std::strstr(text, "[always]") != nullptr;
+    return ReadSystemFile("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof text) &&
+           std::strstr(text, "[always]") != nullptr;
 }
 
 // A system that backs any touched page of an arena that grows by mappings with a
@@ -141,8 +136,7 @@ ArenaMeasure MeasureMappedArena() {
         // the list's top, where another thread made a block of it since, no more than
         // what was given back.
         const size_t givenBack = std::min(GiveBackTop(), reader.mainTop);
-        const size_t keeps = chunks::FreeChunkKeeps(PageBytes());
-        const size_t pastEnds = givenBack > keeps ? givenBack - keeps : 0;
+        const size_t pastEnds = givenBack > reader.keeps ? givenBack - reader.keeps : 0;
         if (measure.resident >= pastEnds) measure.resident -= pastEnds;
         return measure;
     }

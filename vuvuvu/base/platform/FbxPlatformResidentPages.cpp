@@ -25,9 +25,9 @@ int64_t LeadingNumber(const char* text) {
     return value;
 }
 
-// Reads a small file of the system's whole into `text` (NUL-terminated); false where it
-// cannot be read or is empty.
-bool ReadSmallFile(const char* path, char* text, size_t size) {
+}  // namespace
+
+bool ReadSystemFile(const char* path, char* text, size_t size) {
     const int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) return false;
     size_t held = 0;
@@ -37,8 +37,6 @@ bool ReadSmallFile(const char* path, char* text, size_t size) {
     text[held] = 0;
     return held > 0;
 }
-
-}  // namespace
 
 size_t ResidentIn(uintptr_t start, uintptr_t end) {
     unsigned char pages[4096];
@@ -56,7 +54,7 @@ size_t ResidentIn(uintptr_t start, uintptr_t end) {
 int64_t ResidentBytes() {
     // The second field of statm: the resident pages, of every kind.
     char text[128];
-    if (!ReadSmallFile("/proc/self/statm", text, sizeof text)) return 0;
+    if (!ReadSystemFile("/proc/self/statm", text, sizeof text)) return 0;
     const char* field = std::strchr(text, ' ');
     const int64_t pages = field ? LeadingNumber(field + 1) : -1;
     return pages > 0 ? pages * int64_t(PageBytes()) : 0;
@@ -66,7 +64,7 @@ int64_t PeakResidentBytes() {
     // VmHWM, in kB: the most this program image held resident, from its start (the
     // process before its execve not counted).
     char text[4096];
-    if (!ReadSmallFile("/proc/self/status", text, sizeof text)) return 0;
+    if (!ReadSystemFile("/proc/self/status", text, sizeof text)) return 0;
     const std::string_view status(text);
     const size_t at = status.find("\nVmHWM:");
     const int64_t kilobytes = at == std::string_view::npos ? -1 : LeadingNumber(text + at + 7);
