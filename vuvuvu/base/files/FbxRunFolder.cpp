@@ -720,11 +720,14 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         {
             const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
                 platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
-            // A folder that cannot be read is no folder without runs: a killed one's
-            // list there would be finished later over this run's names.
+            // A folder that is not there holds no runs; one that cannot be read is no
+            // folder without them: a killed one's list there would be finished later
+            // over this run's names.
             if (!listing) {
-                const std::string line = "could not read " + (base.empty() ? std::string(".") : base) + ": " +
-                                         ErrorPhrase(platform::LastError());
+                const int error = platform::LastError();
+                if (error == ENOENT || error == ENOTDIR) return Recovered::eNothing;
+                const std::string line =
+                    "could not read " + (base.empty() ? std::string(".") : base) + ": " + ErrorPhrase(error);
                 if (said) said->AssignText(line.c_str());
                 return Recovered::eUnfinished;
             }
