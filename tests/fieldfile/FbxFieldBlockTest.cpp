@@ -328,6 +328,31 @@ TEST(FbxFieldValues, TextsQuotedWithMoreAreNoNumbersCountedOnce) {
     EXPECT_EQ(std::vector<int32_t>(ints, ints + 5), (std::vector<int32_t>{0, 0, 3, -7, -7}));
 }
 
+// A base64 chunk's length alone: past the most bytes a value holds it is too long,
+// not a length of no multiple of 4, and the padding counts in what it decodes to.
+TEST(FbxFieldValues, TextChunkLengthsSayTheirOwnFault) {
+    using Fault = FbxFieldValues::ChunkFault;
+    const int64_t groups = 715827883;  // 3 bytes each: two more than INT32_MAX
+    const struct {
+        int64_t length;
+        int32_t padding;
+        Fault fault;
+    } kCases[] = {
+        {0, 0, Fault::eEmpty},
+        {6, 0, Fault::eLength},
+        {4, 2, Fault::eNone},
+        {4 * (groups - 1), 0, Fault::eNone},
+        {4 * groups, 2, Fault::eNone},  // INT32_MAX bytes exactly
+        {4 * groups, 1, Fault::eTooLong},
+        {4 * groups, 0, Fault::eTooLong},
+        {int64_t{1} << 60, 0, Fault::eTooLong},
+        {(int64_t{1} << 60) + 2, 0, Fault::eLength},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(FbxFieldValues::TextChunkLengthFault(c.length, c.padding), c.fault)
+            << c.length << " " << c.padding;
+}
+
 // Texts added in a batch over one base, between texts added one by one, read in
 // order, each cut at a NUL it holds; the batch's quoted marks land on their own values.
 TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {

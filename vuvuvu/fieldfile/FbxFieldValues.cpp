@@ -889,6 +889,12 @@ int64_t FbxFieldValues::BinaryBoundAt(int32_t i, bool byteSwapped) const {
     return length;
 }
 
+FbxFieldValues::ChunkFault FbxFieldValues::TextChunkLengthFault(int64_t length, int32_t padding) {
+    if (length <= 0) return ChunkFault::eEmpty;
+    if (DecodedBound(length) == 0) return ChunkFault::eLength;
+    return DecodedBound(length) - padding > INT32_MAX ? ChunkFault::eTooLong : ChunkFault::eNone;
+}
+
 int32_t FbxFieldValues::CopyChunkAt(int32_t i, char* out, ChunkFault& fault, bool byteSwapped) const {
     fault = ChunkFault::eNone;
     if (mData) {
@@ -908,22 +914,17 @@ int32_t FbxFieldValues::CopyChunkAt(int32_t i, char* out, ChunkFault& fault, boo
     }
     const char* text = TextAt(i);
     const int64_t length = text ? TextLengthAt(i) : 0;
-    if (length == 0) {
-        fault = ChunkFault::eEmpty;
-        return 0;
-    }
-    if (DecodedBound(length) == 0 || DecodedBound(length) > INT32_MAX) {
-        fault = ChunkFault::eLength;
-        return -1;
-    }
+    // The decoder stops at the first "=": only the last one or two characters may be
+    // padding, and then every group before them decoded whole.
+    const int32_t padding = length < 2 || text[length - 1] != '=' ? 0 : text[length - 2] != '=' ? 1 : 2;
+    fault = TextChunkLengthFault(length, padding);
+    if (fault == ChunkFault::eEmpty) return 0;
+    if (fault != ChunkFault::eNone) return -1;
     const int64_t decoded = Base64Decode(text, length, out, DecodedBound(length));
     if (decoded < 0) {
         fault = ChunkFault::eNotBase64;
         return -1;
     }
-    // The decoder stops at the first "=": only the last one or two characters may be
-    // padding, and then every group before them decoded whole.
-    const int64_t padding = text[length - 1] != '=' ? 0 : text[length - 2] != '=' ? 1 : 2;
     if (decoded != DecodedBound(length) - padding) {
         fault = ChunkFault::ePadding;
         return -1;

@@ -127,7 +127,11 @@ public:
         eLength,     // text: a length that is no multiple of 4
         eNotBase64,  // text: a character outside the base64 alphabet
         ePadding,    // text: "=" before the end of its last group
+        eTooLong,    // text: decodes to more bytes than a value holds (INT32_MAX)
     };
+    // What a base64 text's length alone makes of it as a chunk: eEmpty, eLength,
+    // eTooLong or eNone. `padding`: the "=" it ends in, 0 to 2.
+    static ChunkFault TextChunkLengthFault(int64_t length, int32_t padding);
     // Value i's bytes written into `out`, which has room for BinaryBoundAt(i), with no
     // scratch copy between: their length, all of them, or -1 and why. Unlike BinaryAt,
     // text must be base64 as a whole: a decode that stops early is damage, not fewer
