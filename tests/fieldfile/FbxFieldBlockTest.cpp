@@ -356,7 +356,7 @@ TEST(FbxFieldValues, TextChunkLengthsSayTheirOwnFault) {
 // Texts added in a batch over one base, between texts added one by one, read in
 // order, each cut at a NUL it holds; the batch's quoted marks land on their own values.
 TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {
-    static const char kBase[] = "7,x\0y,\"4\"z,";
+    static const char kBase[] = "7,5\0y,\"4\"z,";
     FbxFieldValues v;
     v.AddText("first");
     const FbxFieldValues::TextPlace places[] = {{0, 1}, {2, 3}, {7, 1}, {11, 0}};
@@ -371,13 +371,13 @@ TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {
         texts.push_back(v.StringAt(i, false));
         marks.push_back(v.IsQuotedWithMore(i));
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"first", "7", "x", "4", "", "8", "9"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "7", "5", "4", "", "8", "9"}));
     EXPECT_EQ(marks, (std::vector<bool>{false, false, false, true, false, true, false}));
     double reals[6] = {};
     int32_t notNumbers = -1;
     ASSERT_EQ(v.CopyTextNumbers(1, reals, 6, notNumbers), 6);
-    EXPECT_EQ(notNumbers, 4);
-    EXPECT_EQ(std::vector<double>(reals, reals + 6), (std::vector<double>{7, 0, 0, 0, 0, 9}));
+    EXPECT_EQ(notNumbers, 3);
+    EXPECT_EQ(std::vector<double>(reals, reals + 6), (std::vector<double>{7, 5, 0, 0, 0, 9}));
 }
 
 // A long list of plain numbers copied whole gives its pages back and reads them again
