@@ -328,6 +328,58 @@ TEST(FbxFieldValues, TextsQuotedWithMoreAreNoNumbersCountedOnce) {
     EXPECT_EQ(std::vector<int32_t>(ints, ints + 5), (std::vector<int32_t>{0, 0, 3, -7, -7}));
 }
 
+// A base64 chunk's length alone: past the most bytes a value holds it is too long,
+// not a length of no multiple of 4, and the padding counts in what it decodes to.
+TEST(FbxFieldValues, TextChunkLengthsSayTheirOwnFault) {
+    using Fault = FbxFieldValues::ChunkFault;
+    const int64_t groups = 715827883;  // 3 bytes each: two more than INT32_MAX
+    const struct {
+        int64_t length;
+        int32_t padding;
+        Fault fault;
+    } kCases[] = {
+        {0, 0, Fault::eEmpty},
+        {6, 0, Fault::eLength},
+        {4, 2, Fault::eNone},
+        {4 * (groups - 1), 0, Fault::eNone},
+        {4 * groups, 2, Fault::eNone},  // INT32_MAX bytes exactly
+        {4 * groups, 1, Fault::eTooLong},
+        {4 * groups, 0, Fault::eTooLong},
+        {int64_t{1} << 60, 0, Fault::eTooLong},
+        {(int64_t{1} << 60) + 2, 0, Fault::eLength},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(FbxFieldValues::TextChunkLengthFault(c.length, c.padding), c.fault)
+            << c.length << " " << c.padding;
+}
+
+// Texts added in a batch over one base, between texts added one by one, read in
+// order, each cut at a NUL it holds; the batch's quoted marks land on their own values.
+TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {
+    static const char kBase[] = "7,5\0y,\"4\"z,";
+    FbxFieldValues v;
+    v.AddText("first");
+    const FbxFieldValues::TextPlace places[] = {{0, 1}, {2, 3}, {7, 1}, {11, 0}};
+    const int32_t quoted[] = {2};
+    v.AddTexts(kBase, places, 4, quoted, 1);
+    v.AddText("8", true);
+    v.AddText("9");
+    ASSERT_EQ(v.Count(), 7);
+    std::vector<std::string> texts;
+    std::vector<bool> marks;
+    for (int32_t i = 0; i < v.Count(); ++i) {
+        texts.push_back(v.StringAt(i, false));
+        marks.push_back(v.IsQuotedWithMore(i));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "7", "5", "4", "", "8", "9"}));
+    EXPECT_EQ(marks, (std::vector<bool>{false, false, false, true, false, true, false}));
+    double reals[6] = {};
+    int32_t notNumbers = -1;
+    ASSERT_EQ(v.CopyTextNumbers(1, reals, 6, notNumbers), 6);
+    EXPECT_EQ(notNumbers, 3);
+    EXPECT_EQ(std::vector<double>(reals, reals + 6), (std::vector<double>{7, 5, 0, 0, 0, 9}));
+}
+
 // A long list of plain numbers copied whole gives its pages back and reads them again
 // from the file, answering as before; its neighbours keep theirs. A file changed under
 // the reader (cut short, a type code changed, a number changed in place) leaves the

@@ -698,6 +698,51 @@ TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButInNumericLists) {
     EXPECT_EQ(opened.status.Code(), 7);
 }
 
+// A text record's values are copied together once the record ends. They keep their
+// order and their marks across a nested block, escapes, a NUL inside quotes and a list
+// long enough to grow the room the texts are gathered in; the next record starts
+// afresh. A quoted number with more beside its quotes stays no number at its own place.
+TEST(FbxFieldFileTest, TextRecordValuesKeepTheirOrderAndMarks) {
+    FixtureFolder::Get();
+    std::string many = "G: ";
+    for (int32_t k = 0; k < 100; ++k) many += (k ? "," : "") + std::to_string(k * 3);
+    static const char kFirst[] = "A: 1,\"2\"y,3 {\n\tB: 5\n}\n,\"a&quot;b\",\"c\0d\",-4.5\nE: \nF: \"\",7\n";
+    const std::string body = std::string(kFirst, sizeof kFirst - 1) + many + "\nH: 8\n";
+    Opened opened(WriteText("text_values.fbx", body));
+    ASSERT_TRUE(opened.ok);
+    FbxFieldFile& f = opened.file;
+
+    ASSERT_TRUE(f.OpenReadField("A"));
+    std::vector<std::string> texts;
+    for (int32_t i = f.ValueCount(); i > 0; --i) texts.push_back(f.ReadStringValue());
+    EXPECT_EQ(texts, (std::vector<std::string>{"1", "2", "3", "a\"b", "c", "-4.5"}));
+    f.CloseReadField();
+    ASSERT_TRUE(f.OpenReadFieldAt("A", 0));
+    double reals[3] = {-7, -7, -7};
+    EXPECT_EQ(f.ReadUniformNumbers(reals, 3), 3);
+    EXPECT_EQ(std::vector<double>(reals, reals + 3), (std::vector<double>{1, 0, 3}));
+    EXPECT_EQ(opened.status.Code(), 7);
+    ASSERT_TRUE(f.EnterReadBlock());
+    EXPECT_EQ(f.ReadIntField("B", 0), 5);
+    f.LeaveReadBlock();
+    f.CloseReadField();
+
+    ASSERT_TRUE(f.OpenReadField("E"));
+    EXPECT_EQ(f.ValueCount(), 0);
+    f.CloseReadField();
+    ASSERT_TRUE(f.OpenReadField("F"));
+    ASSERT_EQ(f.ValueCount(), 2);
+    EXPECT_STREQ(f.ReadStringValue(), "");
+    EXPECT_EQ(f.ReadIntValue(), 7);
+    f.CloseReadField();
+    ASSERT_TRUE(f.OpenReadField("G"));
+    std::vector<int32_t> ints(101, -1);
+    ASSERT_EQ(f.ReadUniformNumbers(ints.data(), 101), 100);
+    for (int32_t k = 0; k < 100; ++k) EXPECT_EQ(ints[size_t(k)], k * 3) << k;
+    f.CloseReadField();
+    EXPECT_EQ(f.ReadIntField("H", 0), 8);
+}
+
 // One read of a file decodes no more than its account allows in all: an array past what
 // is left reads as empty with code 7 and reading goes on. Leaving a block releases its
 // buffers but not what they spent, as a reader's copies of them stay. Without a caller's

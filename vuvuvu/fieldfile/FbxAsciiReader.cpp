@@ -760,6 +760,7 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
         }
         if (consumed == 0 && position >= limit && !markerAhead) break;
     }
+    sink.Finish();
 }
 
 // ---------------------------------------------------------------- blocks
@@ -772,7 +773,7 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
     FbxAsciiParser parser;
     parser.Parse(used, sink);
     const bool whole = used.Whole();
-    // The sink holds copies of the values now.
+    // The sink holds copies of the values now, made as it finished.
     used.ReleaseLargeRoom();
     return whole;
 }

@@ -107,6 +107,8 @@ const char* ChunkFaultText(ChunkFault fault) {
             return "holds a character that is no base64";
         case ChunkFault::ePadding:
             return "holds padding before its end";
+        case ChunkFault::eTooLong:
+            return "decodes to more than 2147483647 bytes";
         case ChunkFault::eNone:
             break;
     }

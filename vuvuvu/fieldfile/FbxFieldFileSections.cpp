@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -22,22 +23,63 @@ namespace vuvuvu {
 
 namespace {
 
-// Fills a block with what the text reader finds.
+// Fills a block with what the text reader finds. A record's value texts are copied
+// once all are found, into room made for them together: one block for the record, not
+// one for each of a list's numbers.
 class BlockSink : public FbxAsciiBlockSink {
 public:
     explicit BlockSink(FbxFieldBlock& block) : mBlock(block) {}
 
     void StartOccurrence(const char* name, int64_t) override {
+        CopyHeldTexts();
         mValues = mBlock.AddFieldGroup(name)->LastAdded();
     }
-    void AppendValue(const char* text, int64_t, bool quotedWithMore) override {
-        mValues->AddText(text, quotedWithMore);
+    void AppendValue(const char* text, int64_t length, bool quotedWithMore) override {
+        // Places count from the first text held, in 32 bits: a text beyond them has the
+        // ones before it copied first, and one longer than they hold is copied alone.
+        if (mHeld > 0 && uint64_t(text + length - mBase) > UINT32_MAX) CopyHeldTexts();
+        if (uint64_t(length) > UINT32_MAX) {
+            mValues->AddText(text, quotedWithMore, length);
+            return;
+        }
+        if (mHeld == 0) mBase = text;
+        // Room for the note first, so that a refusal leaves no text unnoted.
+        if (quotedWithMore && mQuoted.Count() == mQuoted.Capacity())
+            mQuoted.Reserve(detail::NextCapacity(mQuoted.Capacity(), false));
+        if (mHeld == mCapacity) Grow();
+        mPlaces.get()[mHeld] = FbxFieldValues::TextPlace{uint32_t(text - mBase), uint32_t(length)};
+        if (quotedWithMore) mQuoted.Append(mHeld);
+        ++mHeld;
     }
     void SetChildOffset(int64_t offset) override { mValues->SetChildOffset(offset); }
+    void Finish() override { CopyHeldTexts(); }
 
 private:
+    void CopyHeldTexts() {
+        if (mHeld == 0) return;
+        mValues->AddTexts(mBase, mPlaces.get(), mHeld, mQuoted.begin(), mQuoted.Count());
+        mHeld = 0;
+        mQuoted.Resize(0);
+    }
+    // The places' room stays for the block's later records.
+    void Grow() {
+        if (mCapacity == INT32_MAX) throw std::bad_alloc();
+        const int32_t capacity =
+            mCapacity < 16 ? 16 : int32_t(std::min<int64_t>(int64_t(mCapacity) * 2, INT32_MAX));
+        void* grown = FbxReallocMemory(mPlaces.get(), size_t(capacity) * sizeof(FbxFieldValues::TextPlace));
+        (void)mPlaces.release();
+        mPlaces.reset(static_cast<FbxFieldValues::TextPlace*>(grown));
+        mCapacity = capacity;
+    }
+
     FbxFieldBlock& mBlock;
     FbxFieldValues* mValues = nullptr;
+    // The current record's texts not yet copied, in the gathered text from mBase on.
+    const char* mBase = nullptr;
+    FbxOwnedBlock<FbxFieldValues::TextPlace> mPlaces;
+    int32_t mHeld = 0;
+    int32_t mCapacity = 0;
+    FbxDynArray<int32_t> mQuoted;  // which of them are quoted with more
 };
 
 // "%d-%d-%d %d:%d:%d:%d"; fields that do not parse keep their value.

@@ -329,16 +329,88 @@ bool FbxFieldValues::IndexUniformValues() {
     return true;
 }
 
-void FbxFieldValues::AddText(const char* text, bool quotedWithMore) {
-    // Room for the note first, so that a refusal leaves no text unnoted.
-    if (quotedWithMore && mQuotedWithMore.Count() == mQuotedWithMore.Capacity())
-        mQuotedWithMore.Reserve(detail::NextCapacity(mQuotedWithMore.Capacity(), false));
-    mTexts.Append(FbxOwnedBlock<char>(FbxStrDup(text ? text : "")));
-    if (quotedWithMore) mQuotedWithMore.Append(mTexts.Count() - 1);
+template <typename TextOf>
+void FbxFieldValues::AppendTexts(int32_t count, TextOf textOf, const int32_t* quoted, int32_t quotedCount) {
+    if (mData || count <= 0) return;
+    if (count > INT32_MAX - mCount) throw std::bad_alloc();
+    const int64_t held = TextBytes();
+    uint64_t bytes = uint64_t(held);
+    for (int32_t k = 0; k < count; ++k) bytes += textOf(k).size() + 1;
+    // Room for the notes first, so that a refusal leaves no text unnoted.
+    if (quotedCount > mQuotedWithMore.Capacity() - mQuotedWithMore.Count())
+        mQuotedWithMore.Reserve(mQuotedWithMore.Count() + quotedCount);
+    const int32_t total = mCount + count;
+    // Every text starts before the end of them all.
+    const bool wide = bytes - 1 > UINT32_MAX;
+    if (wide && !mWideTextStarts && mCount > 0) {
+        auto* widened =
+            static_cast<int64_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(total), sizeof(int64_t))));
+        for (int32_t i = 0; i < mCount; ++i) widened[i] = TextStart(i);
+        mOffsets.reset(reinterpret_cast<int32_t*>(widened));
+    } else {
+        void* grown = FbxReallocMemoryToFill(
+            mOffsets.get(),
+            size_t(FbxCheckedSize(uint64_t(total), wide ? sizeof(int64_t) : sizeof(uint32_t))));
+        (void)mOffsets.release();
+        mOffsets.reset(static_cast<int32_t*>(grown));
+    }
+    mWideTextStarts = wide;
+    auto* out =
+        static_cast<char*>(FbxReallocMemoryToFill(const_cast<char*>(mOwnedData.get()), size_t(bytes)));
+    (void)mOwnedData.release();
+    mOwnedData.reset(out);
+    int64_t at = held;
+    for (int32_t k = 0; k < count; ++k) {
+        const std::string_view text = textOf(k);
+        size_t length = text.size();
+        // Read as a terminated text, a value ends at its first NUL.
+        if (const void* nul = std::memchr(text.data(), '\0', length))
+            length = size_t(static_cast<const char*>(nul) - text.data());
+        std::memcpy(out + at, text.data(), length);
+        out[at + int64_t(length)] = '\0';
+        if (wide) {
+            reinterpret_cast<int64_t*>(mOffsets.get())[mCount + k] = at;
+        } else {
+            reinterpret_cast<uint32_t*>(mOffsets.get())[mCount + k] = uint32_t(at);
+        }
+        at += int64_t(length) + 1;
+    }
+    for (int32_t q = 0; q < quotedCount; ++q) mQuotedWithMore.Append(mCount + quoted[q]);
+    mCount = total;
+}
+
+void FbxFieldValues::AddText(const char* text, bool quotedWithMore, int64_t length) {
+    if (!text) text = "";
+    const std::string_view whole(text, length < 0 ? std::strlen(text) : size_t(length));
+    const int32_t first = 0;
+    AppendTexts(
+        1, [whole](int32_t) { return whole; }, &first, quotedWithMore ? 1 : 0);
+}
+
+void FbxFieldValues::AddTexts(const char* base, const TextPlace* places, int32_t count, const int32_t* quoted,
+                              int32_t quotedCount) {
+    AppendTexts(
+        count,
+        [base, places](int32_t k) { return std::string_view(base + places[k].start, places[k].length); },
+        quoted, quotedCount);
+}
+
+int64_t FbxFieldValues::TextBytes() const {
+    if (mData || mCount == 0) return 0;
+    const int64_t last = TextStart(mCount - 1);
+    return last + int64_t(std::strlen(mOwnedData.get() + last)) + 1;
+}
+
+int64_t FbxFieldValues::TextLengthAt(int32_t i) const {
+    // The texts lie back to back, each cut at its first NUL: the next one starts right
+    // after its end.
+    const int64_t start = TextStart(i);
+    if (i + 1 < mCount) return TextStart(i + 1) - 1 - start;
+    return int64_t(std::strlen(mOwnedData.get() + start));
 }
 
 int32_t FbxFieldValues::Count() const {
-    return mData ? mCount : mTexts.Count();
+    return mCount;
 }
 
 int64_t FbxFieldValues::OffsetOf(int32_t i) const {
@@ -355,8 +427,8 @@ bool FbxFieldValues::Span(int32_t i, int64_t& begin, int64_t& end) const {
 }
 
 const char* FbxFieldValues::TextAt(int32_t i) const {
-    if (mData || i < 0 || i >= mTexts.Count()) return nullptr;
-    return mTexts[i];
+    if (mData || i < 0 || i >= mCount) return nullptr;
+    return mOwnedData.get() + TextStart(i);
 }
 
 char FbxFieldValues::TypeCodeAt(int32_t i) const {
@@ -614,16 +686,16 @@ int32_t FbxFieldValues::CopyUniformNumbers(int32_t first, int32_t* out, int32_t 
 template <typename T>
 int32_t FbxFieldValues::CopyTexts(int32_t first, T* out, int32_t count, int32_t& notNumbers) const {
     notNumbers = 0;
-    if (mData || first < 0 || first > mTexts.Count() || count < 0) return -1;
-    const int32_t n = std::min(count, mTexts.Count() - first);
+    if (mData || first < 0 || first > mCount || count < 0) return -1;
+    const int32_t n = std::min(count, mCount - first);
     // The texts quoted with more beside them, in order, are no numbers whatever they read as.
     const int32_t* quotedEnd = mQuotedWithMore.end();
     const int32_t* quoted = std::lower_bound(mQuotedWithMore.begin(), quotedEnd, first);
     for (int32_t k = 0; k < n; ++k) {
         bool number = quoted == quotedEnd || *quoted != first + k;
         if (!number) ++quoted;
-        const char* text = mTexts[first + k];
-        const int64_t length = int64_t(std::strlen(text));
+        const char* text = TextAt(first + k);
+        const int64_t length = TextLengthAt(first + k);
         if constexpr (std::is_same_v<T, double>) {
             number = number && FbxReadWholeTextNumber<double, DoubleFromText>(text, length, out[k]);
             if (!number) out[k] = 0.0;
@@ -799,7 +871,7 @@ const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete,
     complete = true;
     // The text is measured once, for the room and the decoding both.
     const char* text = TextAt(i);
-    const int64_t textLength = text ? int64_t(std::strlen(text)) : 0;
+    const int64_t textLength = text ? TextLengthAt(i) : 0;
     const int64_t bound = DecodedBound(textLength);
     char* out = bound > 0 ? NewScratch(uint64_t(bound)) : nullptr;
     length = out ? DecodeText(text, textLength, out) : 0;
@@ -809,12 +881,18 @@ const void* FbxFieldValues::BinaryAt(int32_t i, int32_t& length, bool& complete,
 int64_t FbxFieldValues::BinaryBoundAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? DecodedBound(int64_t(std::strlen(text))) : 0;
+        return text ? DecodedBound(TextLengthAt(i)) : 0;
     }
     int32_t length = 0;
     bool complete = true;
     StoredBinaryAt(i, length, complete, byteSwapped);
     return length;
+}
+
+FbxFieldValues::ChunkFault FbxFieldValues::TextChunkLengthFault(int64_t length, int32_t padding) {
+    if (length <= 0) return ChunkFault::eEmpty;
+    if (DecodedBound(length) == 0) return ChunkFault::eLength;
+    return DecodedBound(length) - padding > INT32_MAX ? ChunkFault::eTooLong : ChunkFault::eNone;
 }
 
 int32_t FbxFieldValues::CopyChunkAt(int32_t i, char* out, ChunkFault& fault, bool byteSwapped) const {
@@ -835,23 +913,18 @@ int32_t FbxFieldValues::CopyChunkAt(int32_t i, char* out, ChunkFault& fault, boo
         return length;
     }
     const char* text = TextAt(i);
-    const int64_t length = text ? int64_t(std::strlen(text)) : 0;
-    if (length == 0) {
-        fault = ChunkFault::eEmpty;
-        return 0;
-    }
-    if (DecodedBound(length) == 0 || DecodedBound(length) > INT32_MAX) {
-        fault = ChunkFault::eLength;
-        return -1;
-    }
+    const int64_t length = text ? TextLengthAt(i) : 0;
+    // The decoder stops at the first "=": only the last one or two characters may be
+    // padding, and then every group before them decoded whole.
+    const int32_t padding = length < 2 || text[length - 1] != '=' ? 0 : text[length - 2] != '=' ? 1 : 2;
+    fault = TextChunkLengthFault(length, padding);
+    if (fault == ChunkFault::eEmpty) return 0;
+    if (fault != ChunkFault::eNone) return -1;
     const int64_t decoded = Base64Decode(text, length, out, DecodedBound(length));
     if (decoded < 0) {
         fault = ChunkFault::eNotBase64;
         return -1;
     }
-    // The decoder stops at the first "=": only the last one or two characters may be
-    // padding, and then every group before them decoded whole.
-    const int64_t padding = text[length - 1] != '=' ? 0 : text[length - 2] != '=' ? 1 : 2;
     if (decoded != DecodedBound(length) - padding) {
         fault = ChunkFault::ePadding;
         return -1;

@@ -143,11 +143,13 @@ private:
     int64_t mBareCount = kCountUnknown;
 };
 
-// Receives the content of one block. Texts are terminated and valid only during the
-// call.
+// Receives the content of one block. Texts are terminated during the call; their
+// bytes stay where they are in the gathered text, unterminated, until Finish returns.
 class FbxAsciiBlockSink {
 public:
     virtual ~FbxAsciiBlockSink();
+    // The parse reached the end of the block's text.
+    virtual void Finish() {}
     // A new occurrence of a field.
     virtual void StartOccurrence(const char* name, int64_t length) = 0;
     // `quotedWithMore`: the value is the quoted part of a token with more beside its

@@ -1,6 +1,7 @@
 #pragma once
 // The values of one record occurrence. Binary records keep their value bytes and an
-// index of where each value starts; ASCII records keep one text per value. Getters
+// index of where each value starts; ASCII records keep their value texts back to back
+// in one block, each ended by a NUL, and where each starts. Getters
 // never fail loudly: an index out of range, a type mismatch or damaged data answers
 // 0, "" or an empty array. Number getters read only inside their own value's bytes;
 // no getter reads past the record's value bytes.
@@ -10,7 +11,6 @@
 #include <string_view>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
-#include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 
@@ -46,9 +46,21 @@ public:
 
     // Indexes binary values; false when a value is unknown or runs past valueBytes.
     bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData);
-    // ASCII: appends a copy of one value text; `quotedWithMore` as the text reader
-    // found it (internal/FbxAsciiReader.h), making the value no number of a list.
-    void AddText(const char* text, bool quotedWithMore = false);
+    // ASCII: appends a copy of one value text, cut at a NUL it holds; `quotedWithMore`
+    // as the text reader found it (internal/FbxAsciiReader.h), making the value no
+    // number of a list. Without a length, the terminated text's own.
+    void AddText(const char* text, bool quotedWithMore = false, int64_t length = -1);
+    // Where a value text lies, from a base: the text reader's values of one record
+    // lie close together in its gathered text.
+    struct TextPlace {
+        uint32_t start;
+        uint32_t length;
+    };
+    // ASCII: appends copies of `count` value texts at once, each cut at a NUL it holds,
+    // into room made once for them all; `quoted` lists, ascending, which of them (0 the
+    // first given) are quotedWithMore as AddText takes it.
+    void AddTexts(const char* base, const TextPlace* places, int32_t count, const int32_t* quoted,
+                  int32_t quotedCount);
 
     int32_t Count() const;
     char TypeCodeAt(int32_t i) const;
@@ -115,7 +127,11 @@ public:
         eLength,     // text: a length that is no multiple of 4
         eNotBase64,  // text: a character outside the base64 alphabet
         ePadding,    // text: "=" before the end of its last group
+        eTooLong,    // text: decodes to more bytes than a value holds (INT32_MAX)
     };
+    // What a base64 text's length alone makes of it as a chunk: eEmpty, eLength,
+    // eTooLong or eNone. `padding`: the "=" it ends in, 0 to 2.
+    static ChunkFault TextChunkLengthFault(int64_t length, int32_t padding);
     // Value i's bytes written into `out`, which has room for BinaryBoundAt(i), with no
     // scratch copy between: their length, all of them, or -1 and why. Unlike BinaryAt,
     // text must be base64 as a whole: a decode that stops early is damage, not fewer
@@ -184,6 +200,17 @@ private:
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;
     const char* TextAt(int32_t i) const;
+    // Text value i's length, and where it starts in mOwnedData.
+    int64_t TextLengthAt(int32_t i) const;
+    int64_t TextStart(int32_t i) const {
+        return mWideTextStarts ? reinterpret_cast<const int64_t*>(mOffsets.get())[i]
+                               : int64_t(reinterpret_cast<const uint32_t*>(mOffsets.get())[i]);
+    }
+    // The bytes the texts take, their NULs included.
+    int64_t TextBytes() const;
+    // Appends `count` texts, text k given by textOf(k) as a string view.
+    template <typename TextOf>
+    void AppendTexts(int32_t count, TextOf textOf, const int32_t* quoted, int32_t quotedCount);
     // A binary value's bytes where they lie.
     const char* StoredBinaryAt(int32_t i, int32_t& length, bool& complete, bool byteSwapped) const;
     struct StoredArray;
@@ -196,16 +223,19 @@ private:
     template <typename T>
     T ReadNumber(int32_t i, bool byteSwapped) const;
 
-    FbxOwningArray<char, FbxFreeDeleter> mTexts;
     // The texts that were quoted with more beside them, in order; none in files writers
     // write.
     FbxDynArray<int32_t> mQuotedWithMore;
-    FbxOwnedBlock<const char> mOwnedData;  // null when the data lie in the block's buffer
-    const char* mData = nullptr;
+    // Binary: the value bytes, null when they lie in the block's buffer. Text: the
+    // texts, back to back, each ended by a NUL.
+    FbxOwnedBlock<const char> mOwnedData;
+    const char* mData = nullptr;  // binary only: null for a text record
     int32_t mCount = 0;
     uint8_t mInlineOffsets[8] = {};
     // Values of one fixed-size type need no table: value i starts at i * mStride.
     int32_t mStride = 0;
+    // Binary: where each value starts, when the inline offsets do not do. Text: where
+    // each text starts in mOwnedData, as uint32_t or, for texts past 4 GiB, int64_t.
     FbxOwnedBlock<int32_t> mOffsets;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;
@@ -222,6 +252,7 @@ private:
     bool mByteSwapped = false;
     bool mReleased = false;  // the value bytes' whole pages went back; Reload brings them
     bool mLost = false;      // Reload found other bytes: the record reads as empty
+    bool mWideTextStarts = false;
 };
 
 }  // namespace vuvuvu
