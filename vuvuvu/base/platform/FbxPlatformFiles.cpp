@@ -953,6 +953,13 @@ bool TruncateFile(std::FILE* file, int64_t size) {
     return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
 
+void StartWriteback(std::FILE* file) {
+    if (!file) return;
+    const int error = errno;
+    sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    errno = error;
+}
+
 void LockFile(std::FILE* file) {
     flockfile(file);
 }

@@ -291,6 +291,11 @@ uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, ui
 // fewer on failure.
 uint64_t WriteFileAt(std::FILE* file, int64_t offset, const void* data, uint64_t size);
 bool TruncateFile(std::FILE* file, int64_t size);
+// Asks the system to start writing the file's bytes it holds to the disk, without
+// waiting (sync_file_range's SYNC_FILE_RANGE_WRITE), so that a later flush waits only
+// for what came after; the stream's own pending bytes are not among them. A hint:
+// nothing is promised, and a failure shows at the flush.
+void StartWriteback(std::FILE* file);
 // stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
 // byte costs no lock of its own.
 void LockFile(std::FILE* file);
