@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -567,6 +568,29 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
 
 bool MakePrivateFolder(char* pathTemplate) {
     return IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
+}
+
+bool RunnerIdentity(int64_t& process, char (&boot)[37]) {
+    process = int64_t(getpid());
+    boot[0] = '\0';
+    const int descriptor = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    char text[40];
+    const int64_t got = ReadAt(descriptor, 0, text, sizeof text);
+    close(descriptor);
+    if (got < 36) return false;
+    for (int i = 0; i < 36; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')) return false;
+        boot[i] = c;
+    }
+    boot[36] = '\0';
+    return true;
+}
+
+bool ProcessIsAlive(int64_t process) {
+    if (process <= 0 || process > int64_t(INT_MAX)) return false;
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
 }
 
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
