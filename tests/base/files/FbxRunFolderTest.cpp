@@ -487,6 +487,10 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
         EXPECT_LT(run.Stage(refused, descriptor), 0) << refused;
         EXPECT_EQ(run.SystemError(), EINVAL);
     }
+    // A name no file system holds is refused as too long, not as a malformed one.
+    const std::string tooLong = "in.fbm/" + std::string(256, 'L');
+    EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
+    EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
 }
 
 }  // namespace vuvuvu::run_folder_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -375,7 +376,13 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     descriptor = -1;
     mClash.Clear();
     mSystemError = EINVAL;
-    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return -1;
+    if (!IsMade() || mPointed || !finalName) return -1;
+    if (!HasPlainParts(finalName)) {
+        // A part longer than any name is what the file system would refuse, said so.
+        for (const auto part : std::views::split(std::string_view(finalName), '/'))
+            if (part.size() > 255) mSystemError = ENAMETOOLONG;
+        return -1;
+    }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
     added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
