@@ -154,19 +154,25 @@ TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
+// Makes `to` hold what `from` holds, modes included.
+void CopyFolder(const TempFolder& from, const TempFolder& to) {
+    for (const auto& entry : fs::directory_iterator(to.Path())) fs::remove_all(entry.path());
+    fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
+}
+
 // A child that makes its run folder over the earlier set, stages the new model, then
-// writes to ready[1] and waits for go[1] to close, or (with no pipes) ends at once, as
-// a killed run does: its folder stays.
-pid_t RunThatStops(const TempFolder& folder, const int* ready = nullptr, const int* go = nullptr) {
+// writes to ready[1] and waits for go[1] to close; it ends as a killed run does, its
+// folder left.
+pid_t RunThatStops(const TempFolder& folder, const int* ready, const int* go) {
     const pid_t child = fork();
     if (child == 0) {
-        if (ready) close(ready[0]);
-        if (go) close(go[1]);
+        close(ready[0]);
+        close(go[1]);
         FbxRunFolder* run = new FbxRunFolder;
         StageModel(folder, *run);
         char byte = 'r';
-        if (ready && write(ready[1], &byte, 1) != 1) _exit(1);
-        if (go && read(go[0], &byte, 1) < 0) _exit(1);
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        if (read(go[0], &byte, 1) < 0) _exit(1);
         _exit(0);
     }
     return child;
@@ -205,8 +211,16 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
     EXPECT_TRUE(RunFolders(folder).empty());
     EXPECT_EQ(Finals(folder), kEarlier);
 
-    // Marks written by hand over a killed run's: only a running process of this boot
-    // other than the recovery's own keeps its folder.
+    // Marks written by hand over a run's left folder: only a running process of this
+    // boot other than the recovery's own keeps its folder.
+    TempFolder model;
+    WriteEarlier(model);
+    TempFolder left;
+    {
+        FbxRunFolder run;
+        StageModel(model, run);
+        CopyFolder(model, left);
+    }
     const std::string boot = ThisBoot();
     ASSERT_EQ(boot.size(), 36u);
     std::string otherBoot = boot;
@@ -222,8 +236,7 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
                  {"tarvik-run 1 " + boot, Recovered::eRemoved},
                  {"tarvik-run 99999999999 " + boot + "\n", Recovered::eRemoved}};
     for (const auto& c : cases) {
-        const pid_t killed = RunThatStops(folder);
-        waitpid(killed, &status, 0);
+        CopyFolder(left, folder);
         const std::vector<std::string> runs = RunFolders(folder);
         ASSERT_EQ(runs.size(), 1u);
         {
@@ -235,12 +248,6 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
         EXPECT_TRUE(RunFolders(folder).empty()) << c.mark;
         EXPECT_EQ(Finals(folder), kEarlier);
     }
-}
-
-// Makes `to` hold what `from` holds, modes included.
-void CopyFolder(const TempFolder& from, const TempFolder& to) {
-    for (const auto& entry : fs::directory_iterator(to.Path())) fs::remove_all(entry.path());
-    fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
 }
 
 // A kill at every step of a run, then, from that state, one at every step of the
