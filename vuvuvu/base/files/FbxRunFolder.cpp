@@ -332,6 +332,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     // It names the run's process, for a recovery where locks hold nothing.
     const std::string markPath = FbxJoinedPath(mPath.Text(), kMarkName);
     const std::string newPath = FbxJoinedPath(mPath.Text(), "new");
+    const std::string runner = RunnerText();
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -344,7 +345,6 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         }
     }
     bool made = descriptor >= 0;
-    const std::string runner = RunnerText();
     made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
     platform::CloseDescriptor(descriptor);
     if (made) {
@@ -813,9 +813,10 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             const int64_t markSize = marked && status.size <= sizeof markBytes
                                          ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
                                          : 0;
+            const int markError = platform::LastError();
             platform::CloseDescriptor(mark);
             if (markSize < 0) {
-                say(path + " left as it is: its mark cannot be read: " + ErrorPhrase(platform::LastError()));
+                say(path + " left as it is: its mark cannot be read: " + ErrorPhrase(markError));
                 worse(Recovered::eUnfinished);
                 continue;
             }
