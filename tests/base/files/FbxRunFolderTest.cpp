@@ -160,6 +160,96 @@ void CopyFolder(const TempFolder& from, const TempFolder& to) {
     fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
 }
 
+// A child that makes its run folder over the earlier set, stages the new model, then
+// writes to ready[1] and waits for go[1] to close; it ends as a killed run does, its
+// folder left.
+pid_t RunThatStops(const TempFolder& folder, const int* ready, const int* go) {
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(go[1]);
+        FbxRunFolder* run = new FbxRunFolder;
+        StageModel(folder, *run);
+        char byte = 'r';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        if (read(go[0], &byte, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    return child;
+}
+
+std::string ThisBoot() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string boot;
+    std::getline(in, boot);
+    return boot;
+}
+
+// Where locks hold nothing, a second run's recovery must not take a live run's folder
+// for a killed one's: the mark names the run's process and boot.
+TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = RunThatStops(folder, ready, go);
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::string said;
+    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing);
+    EXPECT_EQ(RunFolders(folder).size(), 1u);
+    EXPECT_NE(said.find("process " + std::to_string(child) + ", is still going"), std::string::npos) << said;
+    close(go[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+    EXPECT_TRUE(RunFolders(folder).empty());
+    EXPECT_EQ(Finals(folder), kEarlier);
+
+    // Marks written by hand over a run's left folder: only a running process of this
+    // boot other than the recovery's own keeps its folder.
+    TempFolder model;
+    WriteEarlier(model);
+    TempFolder left;
+    {
+        FbxRunFolder run;
+        StageModel(model, run);
+        CopyFolder(model, left);
+    }
+    const std::string boot = ThisBoot();
+    ASSERT_EQ(boot.size(), 36u);
+    std::string otherBoot = boot;
+    otherBoot[0] = otherBoot[0] == '0' ? '1' : '0';
+    const std::string self = std::to_string(getpid());
+    const struct {
+        std::string mark;
+        Recovered recovered;
+    } cases[] = {{"", Recovered::eRemoved},
+                 {"tarvik-run 1 " + boot + "\n", Recovered::eNothing},
+                 {"tarvik-run 1 " + otherBoot + "\n", Recovered::eRemoved},
+                 {"tarvik-run " + self + " " + boot + "\n", Recovered::eRemoved},
+                 {"tarvik-run 1 " + boot, Recovered::eRemoved},
+                 {"tarvik-run 99999999999 " + boot + "\n", Recovered::eRemoved}};
+    for (const auto& c : cases) {
+        CopyFolder(left, folder);
+        const std::vector<std::string> runs = RunFolders(folder);
+        ASSERT_EQ(runs.size(), 1u);
+        {
+            std::ofstream out(folder.Path() / runs[0] / "tarvik-run", std::ios::binary | std::ios::trunc);
+            out << c.mark;
+        }
+        EXPECT_EQ(RecoverIn(folder, &said), c.recovered) << c.mark;
+        if (c.recovered == Recovered::eNothing) fs::remove_all(folder.Path() / runs[0]);
+        EXPECT_TRUE(RunFolders(folder).empty()) << c.mark;
+        EXPECT_EQ(Finals(folder), kEarlier);
+    }
+}
+
 // A kill at every step of a run, then, from that state, one at every step of the
 // recovery that follows, then a whole recovery: the earlier set or the whole new one,
 // no run folder left.
@@ -404,6 +494,10 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
         EXPECT_LT(run.Stage(refused, descriptor), 0) << refused;
         EXPECT_EQ(run.SystemError(), EINVAL);
     }
+    // A name no file system holds is refused as too long, not as a malformed one.
+    const std::string tooLong = "in.fbm/" + std::string(256, 'L');
+    EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
+    EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
 }
 
 }  // namespace vuvuvu::run_folder_test

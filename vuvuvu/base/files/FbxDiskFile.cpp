@@ -90,6 +90,18 @@ void FbxDiskFile::AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept {
     mOpen = true;
     mMode = FbxOpenMode::eCreate;
     mPath = std::move(path);
+    mUnstarted = 0;
+}
+
+void FbxDiskFile::CountTowardsWriteback(uint64_t written) noexcept {
+    // Far enough apart that the calls cost nothing beside the writes, near enough that
+    // the disk works while the rest is made.
+    constexpr int64_t kWritebackStep = int64_t{4} << 20;
+    if (mUnstarted < 0) return;
+    mUnstarted += int64_t(written);
+    if (mUnstarted < kWritebackStep) return;
+    mUnstarted = 0;
+    platform::StartWriteback(mFile);
 }
 
 bool FbxDiskFile::Close() {
@@ -97,6 +109,12 @@ bool FbxDiskFile::Close() {
     mOpen = false;
     if (mFile) {
         bool closed = CatchUpStream();
+        if (mUnstarted >= 0) {
+            // The last bytes too, while the caller goes on to its next file.
+            closed = std::fflush(mFile) == 0 && closed;
+            if (closed) platform::StartWriteback(mFile);
+            mUnstarted = -1;
+        }
         closed = std::fclose(mFile) == 0 && closed;
         mFile = nullptr;
         mMode = FbxOpenMode::eNone;
@@ -170,14 +188,19 @@ uint64_t FbxDiskFile::Write(const void* data, uint64_t count) {
     if (!mOpen || !data || count == 0) return 0;
     if (mUsesStream) return mStream->Write(data, count);
     if (!CatchUpStream()) return 0;
-    return std::fwrite(data, 1, count, mFile);
+    const uint64_t written = std::fwrite(data, 1, count, mFile);
+    CountTowardsWriteback(written);
+    return written;
 }
 
 uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const void* second,
                                     uint64_t secondSize) {
     if (!mOpen || (firstSize > 0 && !first) || (secondSize > 0 && !second)) return 0;
     if (!mUsesStream && mFile) {
-        return platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
+        const uint64_t written =
+            platform::WriteGathered(mFile, mGatheredAt, first, firstSize, second, secondSize);
+        CountTowardsWriteback(written);
+        return written;
     }
     const uint64_t written = firstSize == 0 ? 0 : Write(first, firstSize);
     if (written != firstSize || secondSize == 0) return written;
@@ -186,7 +209,11 @@ uint64_t FbxDiskFile::WriteGathered(const void* first, uint64_t firstSize, const
 
 uint64_t FbxDiskFile::WriteAt(int64_t offset, const void* data, uint64_t count) {
     if (!mOpen || !data || count == 0 || mMode == FbxOpenMode::eAppend) return 0;
-    if (!mUsesStream && mFile) return platform::WriteFileAt(mFile, offset, data, count);
+    if (!mUsesStream && mFile) {
+        const uint64_t written = platform::WriteFileAt(mFile, offset, data, count);
+        CountTowardsWriteback(written);
+        return written;
+    }
     return WriteAtBySeeking(offset, data, count);
 }
 

@@ -102,8 +102,16 @@ private:
     // Files written beside their names (FbxReplacingFileSet) are opened there.
     friend class FbxReplacingFileSet;
     // Opens this closed object on a stdio file created for `path`; allocates nothing,
-    // so a file made is always handed out.
+    // so a file made is always handed out. Such a file is flushed before its commit:
+    // its bytes are handed to the disk as they come (StartWriteback), so that the
+    // flush waits only for the tail.
     void AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept;
+    // Counts bytes written towards the next StartWriteback; past a few MiB starts it.
+    void CountTowardsWriteback(uint64_t written) noexcept;
+
+    // Bytes written since the last writeback was started; -1 for a file that is not
+    // flushed before a commit.
+    int64_t mUnstarted = -1;
 };
 
 }  // namespace vuvuvu

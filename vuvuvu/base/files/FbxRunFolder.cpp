@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -230,6 +231,33 @@ std::string RefusedLine(std::string_view finalPath, int error) {
     return "could not name " + std::string(finalPath) + ": " + ErrorPhrase(error);
 }
 
+// What a run's mark holds: its process and this boot, or nothing where the boot is
+// not known (a run whose mark holds nothing is taken for a killed one).
+std::string RunnerText() {
+    int64_t process = 0;
+    char boot[37];
+    if (!platform::RunnerIdentity(process, boot)) return std::string();
+    return std::string(kMarkName) + " " + std::to_string(process) + " " + boot + "\n";
+}
+
+// Whether the mark's bytes name a process other than this one that is running on this
+// boot: its folder is a live run's, whatever the locks say.
+bool NamesALiveRun(std::string_view mark, int64_t& process) {
+    int64_t self = 0;
+    char boot[37];
+    if (!platform::RunnerIdentity(self, boot)) return false;
+    const std::string_view head = std::string_view(kMarkName);
+    if (mark.size() < head.size() + 1 || mark.substr(0, head.size()) != head || mark[head.size()] != ' ')
+        return false;
+    size_t at = head.size() + 1;
+    process = 0;
+    const size_t start = at;
+    while (at < mark.size() && mark[at] >= '0' && mark[at] <= '9' && at - start < 10)
+        process = process * 10 + (mark[at++] - '0');
+    if (at == start || mark.substr(at) != " " + std::string(boot) + "\n") return false;
+    return process != self && platform::ProcessIsAlive(process);
+}
+
 // Past the point with a name kept: the run's kept files stay for the user, the list and
 // the earlier files go, and the next recovery removes the rest.
 void RemoveListAndOld(std::string_view run) {
@@ -300,10 +328,11 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         self->removal.trusted = mPath.Text();
         platform::ArmUndo(self->removal);
     }
-    // The mark, an empty file made in one step: a folder without it is no run's past
-    // its first step.
+    // The mark, made in one step: a folder without it is no run's past its first step.
+    // It names the run's process, for a recovery where locks hold nothing.
     const std::string markPath = FbxJoinedPath(mPath.Text(), kMarkName);
     const std::string newPath = FbxJoinedPath(mPath.Text(), "new");
+    const std::string runner = RunnerText();
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -316,6 +345,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         }
     }
     bool made = descriptor >= 0;
+    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
     platform::CloseDescriptor(descriptor);
     if (made) {
         const platform::UndoHold hold;
@@ -346,7 +376,13 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     descriptor = -1;
     mClash.Clear();
     mSystemError = EINVAL;
-    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return -1;
+    if (!IsMade() || mPointed || !finalName) return -1;
+    if (!HasPlainParts(finalName)) {
+        // A part longer than any name is what the file system would refuse, said so.
+        for (const auto part : std::views::split(std::string_view(finalName), '/'))
+            if (part.size() > 255) mSystemError = ENAMETOOLONG;
+        return -1;
+    }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
     added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
@@ -773,7 +809,23 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             const int mark =
                 platform::OpenOwnFileIn(FbxJoinedPath(path, kMarkName).c_str(), true, verdict, status);
             const bool marked = mark >= 0;
+            char markBytes[128];
+            const int64_t markSize = marked && status.size <= sizeof markBytes
+                                         ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
+                                         : 0;
+            const int markError = platform::LastError();
             platform::CloseDescriptor(mark);
+            if (markSize < 0) {
+                say(path + " left as it is: its mark cannot be read: " + ErrorPhrase(markError));
+                worse(Recovered::eUnfinished);
+                continue;
+            }
+            int64_t process = 0;
+            if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
+                say(path + " left as it is: its run, process " + std::to_string(process) +
+                    ", is still going");
+                continue;
+            }
             if (!marked) {
                 // A run killed as it made its folder leaves it empty; anything else
                 // here is not a run's.

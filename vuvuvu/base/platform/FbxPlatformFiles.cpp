@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -569,6 +570,29 @@ bool MakePrivateFolder(char* pathTemplate) {
     return IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
 }
 
+bool RunnerIdentity(int64_t& process, char (&boot)[37]) {
+    process = int64_t(getpid());
+    boot[0] = '\0';
+    const int descriptor = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    char text[40];
+    const int64_t got = ReadAt(descriptor, 0, text, sizeof text);
+    close(descriptor);
+    if (got < 36) return false;
+    for (int i = 0; i < 36; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')) return false;
+        boot[i] = c;
+    }
+    boot[36] = '\0';
+    return true;
+}
+
+bool ProcessIsAlive(int64_t process) {
+    if (process <= 0 || process > int64_t(INT_MAX)) return false;
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
+}
+
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
     if (!parent || !leaf) return FolderTrust::eUnreadable;
     const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -951,6 +975,13 @@ uint64_t WriteFileAt(std::FILE* file, int64_t offset, const void* data, uint64_t
 bool TruncateFile(std::FILE* file, int64_t size) {
     if (size < 0 || std::fflush(file) != 0) return false;
     return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+void StartWriteback(std::FILE* file) {
+    if (!file) return;
+    const int error = errno;
+    sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    errno = error;
 }
 
 void LockFile(std::FILE* file) {

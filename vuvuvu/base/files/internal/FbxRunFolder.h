@@ -3,8 +3,9 @@
 //
 // 1. The folder. Before it makes anything, a run makes a folder of its own beside the
 //    names it will replace, on their file system: ".<stem>.tarvik-" and six random
-//    letters (the stem cut to fit a name), mode 0700, holding a mark (an empty file,
-//    "tarvik-run", of the user's own) that says it is a run's.
+//    letters (the stem cut to fit a name), mode 0700, holding a mark (a file of the
+//    user's own, "tarvik-run", naming the run's process and the boot) that says it is
+//    a run's.
 // 2. Staging. Every new file is made inside it, below "new/" at its final name's path
 //    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
 //    two names the file system takes for one (case on exFAT and vfat) or a name it
@@ -34,7 +35,10 @@
 //    its name; "old/<n>" there means its earlier file went); with none, or a torn one,
 //    it removes the folder. It never removes or replaces a file at a final name. An
 //    empty folder at the pattern goes; any other entry there is left as it is, and
-//    said.
+//    said. So is a folder whose mark names another process running on this boot: on
+//    a file system without locks the stem's lock holds nothing, and that run is live.
+//    A mark that names no process (an earlier build's), another boot's, or one that
+//    has ended, is a killed run's.
 //
 // Nothing here reads a device or inode number, a birth time or a link count: the run
 // proves what it moves by the names it chose and wrote in its own folder. Runs on one

@@ -214,6 +214,13 @@ bool SyncFolder(const char* path);
 // A new folder from the template (a path ending in "XXXXXX", rewritten to the name
 // chosen), mode 0700, never an existing entry; false when it cannot be made.
 bool MakePrivateFolder(char* pathTemplate);
+// The running process's id, and the id the system gave this boot (its 36 letters from
+// /proc/sys/kernel/random/boot_id, then a terminating zero); false when the boot's
+// cannot be read.
+bool RunnerIdentity(int64_t& process, char (&boot)[37]);
+// Whether a process with the id is running (another user's included); a process that
+// has ended, or a refused look that says it has, is not.
+bool ProcessIsAlive(int64_t process);
 // Whether the entry `leaf` in the folder `parent` may be taken for a folder of the
 // user's own runs, judged on the folder opened without following a link: eTrusted
 // when it is a folder owned by the user running that others may not write to, or may
@@ -291,6 +298,11 @@ uint64_t WriteGathered(std::FILE* file, int64_t& position, const void* first, ui
 // fewer on failure.
 uint64_t WriteFileAt(std::FILE* file, int64_t offset, const void* data, uint64_t size);
 bool TruncateFile(std::FILE* file, int64_t size);
+// Asks the system to start writing the file's bytes it holds to the disk, without
+// waiting (sync_file_range's SYNC_FILE_RANGE_WRITE), so that a later flush waits only
+// for what came after; the stream's own pending bytes are not among them. A hint:
+// nothing is promised, and a failure shows at the flush.
+void StartWriteback(std::FILE* file);
 // stdio's own lock on a file, held over a run of GetByteUnlocked calls so that each
 // byte costs no lock of its own.
 void LockFile(std::FILE* file);
