@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -403,6 +404,112 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
     for (const char* refused : {"", "/abs", "in.fbm/../x", "in.fbm//x", "."}) {
         EXPECT_LT(run.Stage(refused, descriptor), 0) << refused;
         EXPECT_EQ(run.SystemError(), EINVAL);
+    }
+}
+
+// Faults a review of the recovery and the take-back found, each test off (DISABLED_)
+// until FbxRunFolder.cpp is mended, and then run like any other.
+
+// A look the system refuses inside a run's own folder (its mark, its list, the folder
+// itself) says nothing of whether a run is there: the recovery fails and the folder
+// stays. Taken for "no run", the next run commits, and a later recovery finishes the
+// killed run's list over that run's names.
+TEST(FbxRunFolder, DISABLED_ARefusedLookInARunsFolderFailsTheRecovery) {
+    const struct {
+        const char* entry;  // below the run's folder; empty for the folder itself
+        fs::perms refused;
+        fs::perms restored;
+    } cases[] = {{"tarvik-run", fs::perms::none, fs::perms::owner_read | fs::perms::owner_write},
+                 {"list", fs::perms::none, fs::perms::owner_read | fs::perms::owner_write},
+                 {"", fs::perms::owner_write | fs::perms::owner_exec, fs::perms::owner_all}};
+    const int32_t pointStep = ThePointsStep();
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteEarlier(folder);
+        ASSERT_TRUE(KilledAt(pointStep, [&folder] { RunOver(folder); }));
+        const fs::path run = folder.Path() / RunFolders(folder).at(0);
+        const fs::path refused = *c.entry ? run / c.entry : run;
+        fs::permissions(refused, c.refused);
+        std::string said;
+        Recovered recovered;
+        {
+            const testing::PermissionBitsBind bind;
+            recovered = RecoverIn(folder, &said);
+        }
+        fs::permissions(refused, c.restored);
+        EXPECT_EQ(recovered, Recovered::eUnfinished) << c.entry << ": " << said;
+        EXPECT_EQ(RunFolders(folder).size(), 1u) << c.entry;
+        EXPECT_EQ(RecoverIn(folder), Recovered::eFinished) << c.entry;
+        EXPECT_EQ(Finals(folder), kNew) << c.entry;
+    }
+}
+
+// Once the earlier animation is in old/ (the names that go are let go first), the
+// input's folder refuses every rename: the model's earlier file cannot be set aside,
+// and the animation cannot go back to its name.
+fs::path gLockedFolder;
+void LockTheFolderAfterTheLetGo(int32_t) {
+    if (gLockedFolder.empty()) return;
+    for (const auto& entry : fs::directory_iterator(gLockedFolder)) {
+        if (fs::exists(entry.path() / "old" / "1")) {
+            fs::permissions(gLockedFolder, fs::perms::owner_read | fs::perms::owner_exec);
+            gLockedFolder.clear();
+            return;
+        }
+    }
+}
+
+// A take-back after the point that cannot put an earlier file back (the rename
+// refused) keeps the list, as the rule says, for the next recovery to go forward:
+// the earlier file is not removed with the run's folder while the run says every name
+// is as it was.
+TEST(FbxRunFolder, DISABLED_AnEarlierFileTheTakeBackCannotPutBackIsKept) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        run.Goes("in.fbx.anm");
+        gLockedFolder = folder.Path();
+        FbxSetRunFolderStepHook(LockTheFolderAfterTheLetGo);
+        {
+            const testing::PermissionBitsBind bind;
+            committed = run.Commit();
+        }
+        FbxSetRunFolderStepHook(nullptr);
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(committed, Committed::eUnfinished);
+    const FolderEntries all = EntriesBelow(folder.Path(), BytesAsTheyAre);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const auto& entry) {
+        return entry.second == "old animation";
+    })) << ::testing::PrintToString(all);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "new model";
+    expected.erase("in.fbx.anm");
+    EXPECT_EQ(Finals(folder), expected);
+}
+
+// A folder at a final name after a run was killed past its point is no earlier file of
+// the run's (before its point a commit refuses a folder at a name it takes and passes
+// over one at a name that goes): the recovery leaves it, and does not move it into the
+// run's folder to be removed with its contents.
+TEST(FbxRunFolder, DISABLED_AFolderAtAFinalNameOutlivesTheRecovery) {
+    const int32_t pointStep = ThePointsStep();
+    for (const char* name : {"in.fbx.anm", "in.fbx.bin"}) {
+        TempFolder folder;
+        WriteEarlier(folder);
+        ASSERT_TRUE(KilledAt(pointStep, [&folder] { RunOver(folder); }));
+        fs::remove(folder.Path() / name);
+        fs::create_directory(folder.Path() / name);
+        folder.Write(std::string(name) + "/notes.txt", "the user's notes");
+        std::string said;
+        RecoverIn(folder, &said);
+        const FolderEntries finals = Finals(folder);
+        const auto notes = finals.find(std::string(name) + "/notes.txt");
+        EXPECT_TRUE(notes != finals.end() && notes->second == "the user's notes") << name << ": " << said;
     }
 }
 
