@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
@@ -511,6 +512,37 @@ TEST(FbxRunFolder, DISABLED_AFolderAtAFinalNameOutlivesTheRecovery) {
         const auto notes = finals.find(std::string(name) + "/notes.txt");
         EXPECT_TRUE(notes != finals.end() && notes->second == "the user's notes") << name << ": " << said;
     }
+}
+
+// Memory refused once the list has its name: the user's save in the window keeps the
+// model's name, and what the commit says of it takes memory after the point.
+void SaveInTheWindowAndRefuseMemory(int32_t step) {
+    SaveInTheWindow(step);
+    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
+        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
+}
+
+// Past the point the commit stands, so memory refused there is no failure of it: no
+// std::bad_alloc leaves Commit once a name may have been taken.
+TEST(FbxRunFolder, DISABLED_MemoryRefusedAfterThePointThrowsNothing) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    gSavedAt = folder.File("in.fbx.bin");
+    FbxRunFolder run;
+    StageModel(folder, run);
+    bool threw = false;
+    {
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        FbxSetRunFolderStepHook(SaveInTheWindowAndRefuseMemory);
+        try {
+            run.Commit();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FbxSetRunFolderStepHook(nullptr);
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "the user's save");
 }
 
 }  // namespace vuvuvu::run_folder_test
