@@ -13,8 +13,8 @@
 // The fourth form proves what it moves by the names it noted (a file at a name the
 // user gave is the run's while the unique name noted for it names the same file) and
 // by the bytes of one renamed there; the first three by the device, inode and birth
-// time noted, as they were written. Of the commit code, only this folder reads device
-// or inode numbers or birth times.
+// time noted, as they were written. Of the commit code, only this folder judges
+// entries by device or inode numbers or birth times.
 //
 // A record is input. It is opened once, no link followed and no wait, and judged on
 // the open file: one that is no regular file of one name, the user's own and writable

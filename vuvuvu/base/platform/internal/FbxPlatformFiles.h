@@ -151,6 +151,7 @@ std::FILE* StreamOnDescriptor(int descriptor, const char* mode, bool* outOfMemor
 void CloseDescriptor(int descriptor);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
+// Only the reader of earlier builds' records (base/files/legacy) replaces a name so.
 bool ReplacePath(const char* from, const char* to);
 // The two entries trade names in one step (renameat2's RENAME_EXCHANGE), whatever
 // they are. eUnsupported: the file system has no such step, nothing changed.
