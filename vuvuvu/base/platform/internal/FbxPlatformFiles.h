@@ -219,7 +219,9 @@ bool MakePrivateFolder(char* pathTemplate);
 // user's own runs, judged on the folder opened without following a link: eTrusted
 // when it is a folder owned by the user running that others may not write to, or may
 // only where they may write to the parent as much (a file system without modes, such
-// as exFAT, shows 0777 for both), a sticky parent not counting as such.
+// as exFAT, shows 0777 for both), a sticky parent not counting as such. Another user's
+// entry is told by its own status before it is opened; eUnreadable is a look the
+// system refused (errno says why).
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf);
 // The regular file at the path in a folder judged as above, opened for reading once,
