@@ -274,10 +274,18 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
         std::ifstream in(kept);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
     }
-    // The next recovery removes what is left, the user's file kept.
-    std::string said;
-    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
+    // The run's file is the user's to take: later recoveries leave it and say where,
+    // and remove the folder once it is taken.
+    for (int recovery = 0; recovery < 2; ++recovery) {
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
+        EXPECT_NE(said.find(std::string(run.Path()) + "/kept"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(kept));
+    }
+    fs::remove(kept);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
     EXPECT_EQ(Finals(folder), expected);
+    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 // A step refused after the point, before any staged file has its name, is taken back:
@@ -408,14 +416,11 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
     }
 }
 
-// Faults a review of the recovery and the take-back found, each test off (DISABLED_)
-// until FbxRunFolder.cpp is mended, and then run like any other.
-
 // A look the system refuses inside a run's own folder (its mark, its list, the folder
 // itself) says nothing of whether a run is there: the recovery fails and the folder
 // stays. Taken for "no run", the next run commits, and a later recovery finishes the
 // killed run's list over that run's names.
-TEST(FbxRunFolder, DISABLED_ARefusedLookInARunsFolderFailsTheRecovery) {
+TEST(FbxRunFolder, ARefusedLookInARunsFolderFailsTheRecovery) {
     const struct {
         const char* entry;  // below the run's folder; empty for the folder itself
         fs::perms refused;
@@ -445,6 +450,28 @@ TEST(FbxRunFolder, DISABLED_ARefusedLookInARunsFolderFailsTheRecovery) {
     }
 }
 
+// Another user's folder at the pattern that this user may not open is theirs, told by
+// its owner before it is opened: left and said, not a refused look that would fail
+// every run beside it.
+TEST(FbxRunFolder, AnotherUsersClosedFolderIsLeftAsTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+    TempFolder folder;
+    WriteEarlier(folder);
+    const fs::path theirs = folder.Path() / ".in.fbx.tarvik-other0";
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms::owner_all);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    std::string said;
+    Recovered recovered;
+    {
+        const testing::PermissionBitsBind bind;
+        recovered = RecoverIn(folder, &said);
+    }
+    EXPECT_EQ(recovered, Recovered::eNothing) << said;
+    EXPECT_NE(said.find(theirs.string() + " left as it is: another user's"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(theirs));
+}
+
 // Once the earlier animation is in old/ (the names that go are let go first), the
 // input's folder refuses every rename: the model's earlier file cannot be set aside,
 // and the animation cannot go back to its name.
@@ -464,7 +491,7 @@ void LockTheFolderAfterTheLetGo(int32_t) {
 // refused) keeps the list, as the rule says, for the next recovery to go forward:
 // the earlier file is not removed with the run's folder while the run says every name
 // is as it was.
-TEST(FbxRunFolder, DISABLED_AnEarlierFileTheTakeBackCannotPutBackIsKept) {
+TEST(FbxRunFolder, AnEarlierFileTheTakeBackCannotPutBackIsKept) {
     TempFolder folder;
     WriteEarlier(folder);
     Committed committed;
@@ -497,7 +524,7 @@ TEST(FbxRunFolder, DISABLED_AnEarlierFileTheTakeBackCannotPutBackIsKept) {
 // the run's (before its point a commit refuses a folder at a name it takes and passes
 // over one at a name that goes): the recovery leaves it, and does not move it into the
 // run's folder to be removed with its contents.
-TEST(FbxRunFolder, DISABLED_AFolderAtAFinalNameOutlivesTheRecovery) {
+TEST(FbxRunFolder, AFolderAtAFinalNameOutlivesTheRecovery) {
     const int32_t pointStep = ThePointsStep();
     for (const char* name : {"in.fbx.anm", "in.fbx.bin"}) {
         TempFolder folder;
@@ -511,7 +538,49 @@ TEST(FbxRunFolder, DISABLED_AFolderAtAFinalNameOutlivesTheRecovery) {
         const FolderEntries finals = Finals(folder);
         const auto notes = finals.find(std::string(name) + "/notes.txt");
         EXPECT_TRUE(notes != finals.end() && notes->second == "the user's notes") << name << ": " << said;
+        // A name a staged file takes: both said, the run's file kept.
+        if (std::string(name) == "in.fbx.bin") {
+            EXPECT_NE(said.find(folder.File(name) + " is a folder and stays"), std::string::npos) << said;
+            EXPECT_NE(said.find("/kept/"), std::string::npos) << said;
+        }
     }
+}
+
+// A folder made at a name once the list is there, before the earlier file is moved.
+fs::path gFolderAt;
+void MakeAFolderOnceListed(int32_t) {
+    if (gFolderAt.empty()) return;
+    for (const auto& entry : fs::directory_iterator(gFolderAt.parent_path())) {
+        if (fs::exists(entry.path() / "list")) {
+            fs::remove(gFolderAt);
+            fs::create_directory(gFolderAt);
+            std::ofstream(gFolderAt / "notes.txt") << "the user's notes";
+            gFolderAt.clear();
+            return;
+        }
+    }
+}
+
+// The commit too leaves a folder made at a final name past its point, and keeps its
+// own file.
+TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    FbxRunFolder run;
+    StageModel(folder, run);
+    gFolderAt = folder.File("in.fbx.bin");
+    FbxSetRunFolderStepHook(MakeAFolderOnceListed);
+    const Committed committed = run.Commit();
+    FbxSetRunFolderStepHook(nullptr);
+    EXPECT_EQ(committed, Committed::eUnfinished);
+    EXPECT_EQ(run.SystemError(), EISDIR);
+    EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.bin"));
+    EXPECT_NE(std::string(run.Said()).find(std::string(run.Path()) + "/kept/0"), std::string::npos)
+        << run.Said();
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "folder";
+    expected["in.fbx.bin/notes.txt"] = "the user's notes";
+    EXPECT_EQ(Finals(folder), expected);
 }
 
 // Memory refused once the list has its name: the user's save in the window keeps the
@@ -524,7 +593,7 @@ void SaveInTheWindowAndRefuseMemory(int32_t step) {
 
 // Past the point the commit stands, so memory refused there is no failure of it: no
 // std::bad_alloc leaves Commit once a name may have been taken.
-TEST(FbxRunFolder, DISABLED_MemoryRefusedAfterThePointThrowsNothing) {
+TEST(FbxRunFolder, MemoryRefusedAfterThePointThrowsNothing) {
     TempFolder folder;
     WriteEarlier(folder);
     gSavedAt = folder.File("in.fbx.bin");
@@ -543,6 +612,34 @@ TEST(FbxRunFolder, DISABLED_MemoryRefusedAfterThePointThrowsNothing) {
     }
     EXPECT_FALSE(threw);
     EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "the user's save");
+    EXPECT_EQ(run.FailedPath(), gSavedAt);
+    EXPECT_NE(std::string(run.Said()).find(std::string(run.Path()) + "/kept/0"), std::string::npos)
+        << run.Said();
+}
+
+// The run folder's own name is flushed in its parent before the point: a folder whose
+// names cannot be flushed (one the user may write but not read) fails the run there,
+// every name as it was.
+TEST(FbxRunFolder, AFolderWhoseNamesCannotBeFlushedFailsTheRunBeforeItsPoint) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    std::string failedPath;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        fs::permissions(folder.Path(), fs::perms::owner_write | fs::perms::owner_exec);
+        {
+            const testing::PermissionBitsBind bind;
+            committed = run.Commit();
+        }
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        failedPath = run.FailedPath();
+    }
+    EXPECT_EQ(committed, Committed::eNotPointed);
+    EXPECT_EQ(failedPath, folder.Path().string());
+    EXPECT_EQ(Finals(folder), kEarlier);
+    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 }  // namespace vuvuvu::run_folder_test
