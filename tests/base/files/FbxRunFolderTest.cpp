@@ -143,6 +143,14 @@ void StageModel(const TempFolder& folder, FbxRunFolder& run) {
     WriteAll(descriptor, "new model");
 }
 
+// The commit, with `hook` called before each of its steps.
+Committed CommitWithHook(FbxRunFolder& run, FbxRunFolderStepHook hook) {
+    FbxSetRunFolderStepHook(hook);
+    const Committed committed = run.Commit();
+    FbxSetRunFolderStepHook(nullptr);
+    return committed;
+}
+
 TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
     TempFolder folder;
     WriteEarlier(folder);
@@ -257,9 +265,7 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     gSavedAt = folder.File("in.fbx.bin");
     FbxRunFolder run;
     StageModel(folder, run);
-    FbxSetRunFolderStepHook(SaveInTheWindow);
-    const Committed committed = run.Commit();
-    FbxSetRunFolderStepHook(nullptr);
+    const Committed committed = CommitWithHook(run, SaveInTheWindow);
     EXPECT_EQ(committed, Committed::eUnfinished);
     EXPECT_EQ(run.SystemError(), EEXIST);
     EXPECT_EQ(run.FailedPath(), gSavedAt);
@@ -309,9 +315,7 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointFailsTheRunWithOneWholeSet) {
         StageModel(folder, run);
         run.Goes("in.fbx.anm");
         gBlockedOld = fs::path(run.Path()) / "old";
-        FbxSetRunFolderStepHook(BlockOldFolder);
-        const Committed committed = run.Commit();
-        FbxSetRunFolderStepHook(nullptr);
+        const Committed committed = CommitWithHook(run, BlockOldFolder);
         EXPECT_EQ(committed, Committed::eTakenBack);
         EXPECT_EQ(run.SystemError(), ENOTDIR);
         EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.anm"));
@@ -569,9 +573,7 @@ TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
     FbxRunFolder run;
     StageModel(folder, run);
     gFolderAt = folder.File("in.fbx.bin");
-    FbxSetRunFolderStepHook(MakeAFolderOnceListed);
-    const Committed committed = run.Commit();
-    FbxSetRunFolderStepHook(nullptr);
+    const Committed committed = CommitWithHook(run, MakeAFolderOnceListed);
     EXPECT_EQ(committed, Committed::eUnfinished);
     EXPECT_EQ(run.SystemError(), EISDIR);
     EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.bin"));
