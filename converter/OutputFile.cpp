@@ -5,10 +5,10 @@
 
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
-#include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 
 namespace tarvik {
 

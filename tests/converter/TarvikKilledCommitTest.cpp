@@ -44,7 +44,7 @@
 #include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
-#include "vuvuvu/base/files/FbxCommitJournal.h"
+#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // The steps, seen by the test: once the journal is written to (from its first write,

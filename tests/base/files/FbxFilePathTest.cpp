@@ -10,6 +10,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxDirectoryScan.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 
 namespace vuvuvu {
 namespace {
@@ -111,6 +112,19 @@ TEST(FbxFilePath, PartTextsAndRoots) {
     FbxCharString many(Repeat("/x", 1000).c_str());
     FbxDynArray<char*> manyParts;
     EXPECT_EQ(FbxFilePath::SplitAtSeparators(many.Data(), manyParts), 999);
+}
+
+// The folder of a path is what a run flushes once it has named a file there: an entry
+// of the root is in "/", not in the working folder.
+TEST(FbxFilePath, TheFolderOfAPathHoldsItsEntry) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {{"/in.fbx.bin", "/"}, {"/a/in.fbx.bin", "/a"}, {"a/b/in.fbx", "a/b"}, {"in.fbx", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FbxFolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(FbxJoinedPath(FbxFolderOf(c.path), FbxLeafOf(c.path)), c.path) << c.path;
+    }
 }
 
 TEST(FbxFilePath, CombineAndAbsolute) {

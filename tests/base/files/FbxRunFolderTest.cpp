@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
@@ -139,6 +141,14 @@ void StageModel(const TempFolder& folder, FbxRunFolder& run) {
     int descriptor = -1;
     ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
     WriteAll(descriptor, "new model");
+}
+
+// The commit, with `hook` called before each of its steps.
+Committed CommitWithHook(FbxRunFolder& run, FbxRunFolderStepHook hook) {
+    FbxSetRunFolderStepHook(hook);
+    const Committed committed = run.Commit();
+    FbxSetRunFolderStepHook(nullptr);
+    return committed;
 }
 
 TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
@@ -345,9 +355,7 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     gSavedAt = folder.File("in.fbx.bin");
     FbxRunFolder run;
     StageModel(folder, run);
-    FbxSetRunFolderStepHook(SaveInTheWindow);
-    const Committed committed = run.Commit();
-    FbxSetRunFolderStepHook(nullptr);
+    const Committed committed = CommitWithHook(run, SaveInTheWindow);
     EXPECT_EQ(committed, Committed::eUnfinished);
     EXPECT_EQ(run.SystemError(), EEXIST);
     EXPECT_EQ(run.FailedPath(), gSavedAt);
@@ -362,10 +370,18 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
         std::ifstream in(kept);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
     }
-    // The next recovery removes what is left, the user's file kept.
-    std::string said;
-    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
+    // The run's file is the user's to take: later recoveries leave it and say where,
+    // and remove the folder once it is taken.
+    for (int recovery = 0; recovery < 2; ++recovery) {
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
+        EXPECT_NE(said.find(std::string(run.Path()) + "/kept"), std::string::npos) << said;
+        EXPECT_TRUE(fs::exists(kept));
+    }
+    fs::remove(kept);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
     EXPECT_EQ(Finals(folder), expected);
+    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 // A step refused after the point, before any staged file has its name, is taken back:
@@ -389,9 +405,7 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointFailsTheRunWithOneWholeSet) {
         StageModel(folder, run);
         run.Goes("in.fbx.anm");
         gBlockedOld = fs::path(run.Path()) / "old";
-        FbxSetRunFolderStepHook(BlockOldFolder);
-        const Committed committed = run.Commit();
-        FbxSetRunFolderStepHook(nullptr);
+        const Committed committed = CommitWithHook(run, BlockOldFolder);
         EXPECT_EQ(committed, Committed::eTakenBack);
         EXPECT_EQ(run.SystemError(), ENOTDIR);
         EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.anm"));
@@ -498,6 +512,230 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
     const std::string tooLong = "in.fbm/" + std::string(256, 'L');
     EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
     EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
+}
+
+// A look the system refuses inside a run's own folder (its mark, its list, the folder
+// itself) says nothing of whether a run is there: the recovery fails and the folder
+// stays. Taken for "no run", the next run commits, and a later recovery finishes the
+// killed run's list over that run's names.
+TEST(FbxRunFolder, ARefusedLookInARunsFolderFailsTheRecovery) {
+    const struct {
+        const char* entry;  // below the run's folder; empty for the folder itself
+        fs::perms refused;
+        fs::perms restored;
+    } cases[] = {{"tarvik-run", fs::perms::none, fs::perms::owner_read | fs::perms::owner_write},
+                 {"list", fs::perms::none, fs::perms::owner_read | fs::perms::owner_write},
+                 {"", fs::perms::owner_write | fs::perms::owner_exec, fs::perms::owner_all}};
+    const int32_t pointStep = ThePointsStep();
+    for (const auto& c : cases) {
+        TempFolder folder;
+        WriteEarlier(folder);
+        ASSERT_TRUE(KilledAt(pointStep, [&folder] { RunOver(folder); }));
+        const fs::path run = folder.Path() / RunFolders(folder).at(0);
+        const fs::path refused = *c.entry ? run / c.entry : run;
+        fs::permissions(refused, c.refused);
+        std::string said;
+        Recovered recovered;
+        {
+            const testing::PermissionBitsBind bind;
+            recovered = RecoverIn(folder, &said);
+        }
+        fs::permissions(refused, c.restored);
+        EXPECT_EQ(recovered, Recovered::eUnfinished) << c.entry << ": " << said;
+        EXPECT_EQ(RunFolders(folder).size(), 1u) << c.entry;
+        EXPECT_EQ(RecoverIn(folder), Recovered::eFinished) << c.entry;
+        EXPECT_EQ(Finals(folder), kNew) << c.entry;
+    }
+}
+
+// Another user's folder at the pattern that this user may not open is theirs, told by
+// its owner before it is opened: left and said, not a refused look that would fail
+// every run beside it.
+TEST(FbxRunFolder, AnotherUsersClosedFolderIsLeftAsTheirs) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+    TempFolder folder;
+    WriteEarlier(folder);
+    const fs::path theirs = folder.Path() / ".in.fbx.tarvik-other0";
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms::owner_all);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    std::string said;
+    Recovered recovered;
+    {
+        const testing::PermissionBitsBind bind;
+        recovered = RecoverIn(folder, &said);
+    }
+    EXPECT_EQ(recovered, Recovered::eNothing) << said;
+    EXPECT_NE(said.find(theirs.string() + " left as it is: another user's"), std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(theirs));
+}
+
+// Once the earlier animation is in old/ (the names that go are let go first), the
+// input's folder refuses every rename: the model's earlier file cannot be set aside,
+// and the animation cannot go back to its name.
+fs::path gLockedFolder;
+void LockTheFolderAfterTheLetGo(int32_t) {
+    if (gLockedFolder.empty()) return;
+    for (const auto& entry : fs::directory_iterator(gLockedFolder)) {
+        if (fs::exists(entry.path() / "old" / "1")) {
+            fs::permissions(gLockedFolder, fs::perms::owner_read | fs::perms::owner_exec);
+            gLockedFolder.clear();
+            return;
+        }
+    }
+}
+
+// A take-back after the point that cannot put an earlier file back (the rename
+// refused) keeps the list, as the rule says, for the next recovery to go forward:
+// the earlier file is not removed with the run's folder while the run says every name
+// is as it was.
+TEST(FbxRunFolder, AnEarlierFileTheTakeBackCannotPutBackIsKept) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        run.Goes("in.fbx.anm");
+        gLockedFolder = folder.Path();
+        FbxSetRunFolderStepHook(LockTheFolderAfterTheLetGo);
+        {
+            const testing::PermissionBitsBind bind;
+            committed = run.Commit();
+        }
+        FbxSetRunFolderStepHook(nullptr);
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(committed, Committed::eUnfinished);
+    const FolderEntries all = EntriesBelow(folder.Path(), BytesAsTheyAre);
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const auto& entry) {
+        return entry.second == "old animation";
+    })) << ::testing::PrintToString(all);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "new model";
+    expected.erase("in.fbx.anm");
+    EXPECT_EQ(Finals(folder), expected);
+}
+
+// A folder at a final name after a run was killed past its point is no earlier file of
+// the run's (before its point a commit refuses a folder at a name it takes and passes
+// over one at a name that goes): the recovery leaves it, and does not move it into the
+// run's folder to be removed with its contents.
+TEST(FbxRunFolder, AFolderAtAFinalNameOutlivesTheRecovery) {
+    const int32_t pointStep = ThePointsStep();
+    for (const char* name : {"in.fbx.anm", "in.fbx.bin"}) {
+        TempFolder folder;
+        WriteEarlier(folder);
+        ASSERT_TRUE(KilledAt(pointStep, [&folder] { RunOver(folder); }));
+        fs::remove(folder.Path() / name);
+        fs::create_directory(folder.Path() / name);
+        folder.Write(std::string(name) + "/notes.txt", "the user's notes");
+        std::string said;
+        RecoverIn(folder, &said);
+        const FolderEntries finals = Finals(folder);
+        const auto notes = finals.find(std::string(name) + "/notes.txt");
+        EXPECT_TRUE(notes != finals.end() && notes->second == "the user's notes") << name << ": " << said;
+        // A name a staged file takes: both said, the run's file kept.
+        if (std::string(name) == "in.fbx.bin") {
+            EXPECT_NE(said.find(folder.File(name) + " is a folder and stays"), std::string::npos) << said;
+            EXPECT_NE(said.find("/kept/"), std::string::npos) << said;
+        }
+    }
+}
+
+// A folder made at a name once the list is there, before the earlier file is moved.
+fs::path gFolderAt;
+void MakeAFolderOnceListed(int32_t) {
+    if (gFolderAt.empty()) return;
+    for (const auto& entry : fs::directory_iterator(gFolderAt.parent_path())) {
+        if (fs::exists(entry.path() / "list")) {
+            fs::remove(gFolderAt);
+            fs::create_directory(gFolderAt);
+            std::ofstream(gFolderAt / "notes.txt") << "the user's notes";
+            gFolderAt.clear();
+            return;
+        }
+    }
+}
+
+// The commit too leaves a folder made at a final name past its point, and keeps its
+// own file.
+TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    FbxRunFolder run;
+    StageModel(folder, run);
+    gFolderAt = folder.File("in.fbx.bin");
+    const Committed committed = CommitWithHook(run, MakeAFolderOnceListed);
+    EXPECT_EQ(committed, Committed::eUnfinished);
+    EXPECT_EQ(run.SystemError(), EISDIR);
+    EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.bin"));
+    EXPECT_NE(std::string(run.Said()).find(std::string(run.Path()) + "/kept/0"), std::string::npos)
+        << run.Said();
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "folder";
+    expected["in.fbx.bin/notes.txt"] = "the user's notes";
+    EXPECT_EQ(Finals(folder), expected);
+}
+
+// Memory refused once the list has its name: the user's save in the window keeps the
+// model's name, and what the commit says of it takes memory after the point.
+void SaveInTheWindowAndRefuseMemory(int32_t step) {
+    SaveInTheWindow(step);
+    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
+        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
+}
+
+// Past the point the commit stands, so memory refused there is no failure of it: no
+// std::bad_alloc leaves Commit once a name may have been taken.
+TEST(FbxRunFolder, MemoryRefusedAfterThePointThrowsNothing) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    gSavedAt = folder.File("in.fbx.bin");
+    FbxRunFolder run;
+    StageModel(folder, run);
+    bool threw = false;
+    {
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        FbxSetRunFolderStepHook(SaveInTheWindowAndRefuseMemory);
+        try {
+            run.Commit();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FbxSetRunFolderStepHook(nullptr);
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "the user's save");
+    EXPECT_EQ(run.FailedPath(), gSavedAt);
+    EXPECT_NE(std::string(run.Said()).find(std::string(run.Path()) + "/kept/0"), std::string::npos)
+        << run.Said();
+}
+
+// The run folder's own name is flushed in its parent before the point: a folder whose
+// names cannot be flushed (one the user may write but not read) fails the run there,
+// every name as it was.
+TEST(FbxRunFolder, AFolderWhoseNamesCannotBeFlushedFailsTheRunBeforeItsPoint) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    std::string failedPath;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        fs::permissions(folder.Path(), fs::perms::owner_write | fs::perms::owner_exec);
+        {
+            const testing::PermissionBitsBind bind;
+            committed = run.Commit();
+        }
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        failedPath = run.FailedPath();
+    }
+    EXPECT_EQ(committed, Committed::eNotPointed);
+    EXPECT_EQ(failedPath, folder.Path().string());
+    EXPECT_EQ(Finals(folder), kEarlier);
+    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 }  // namespace vuvuvu::run_folder_test

@@ -392,7 +392,8 @@ std::string_view FbxLeafOf(std::string_view path) {
 
 std::string_view FbxFolderOf(std::string_view path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    // An entry of the root is in "/", not in the working folder.
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string FbxJoinedPath(std::string_view folder, std::string_view name) {

@@ -10,10 +10,10 @@
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxRandomBytes.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
 #include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

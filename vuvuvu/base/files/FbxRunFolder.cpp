@@ -1,5 +1,6 @@
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -91,6 +92,13 @@ bool IsFree(const char* path) {
     return RunPresenceAt(path) == RunPresence::eFree;
 }
 
+// Whether the entry at the path, not followed, is a folder: one at a final name is no
+// earlier file of a run's.
+bool IsFolderAt(const char* path) {
+    platform::FileStatus status;
+    return platform::StatPathNoFollow(path, status) && status.isFolder;
+}
+
 platform::Naming Move(const char* from, const char* to) {
     Step();
     return platform::MoveToNameAt(platform::kWorkingFolder, from, to);
@@ -109,6 +117,22 @@ void MakeFoldersOf(char* path, size_t from) {
     }
 }
 
+// Flushes the folder holding the entry at the path, cut in place for the call and
+// whole again afterwards. System calls only.
+void SyncFolderHolding(char* path) {
+    const std::string_view folder = FbxFolderOf(path);
+    Step();
+    if (folder.empty()) {
+        platform::SyncFolder(".");
+        return;
+    }
+    char* const end = path + folder.size();
+    const char cut = *end;
+    *end = '\0';
+    platform::SyncFolder(path);
+    *end = cut;
+}
+
 // Rule 5 for a name a staged file takes, from wherever a run stopped: what is at the
 // name goes to `old` unless something went there already, then the staged file takes
 // the name, or, when a file has it meanwhile, goes to `kept`. System calls only.
@@ -123,6 +147,15 @@ Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const
         return Outcome::eRefused;
     }
     MakeFoldersOf(finalPath, folderLength);
+    if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) {
+        // A folder stays at its name, what it holds with it.
+        if (Move(staged, kept) != platform::Naming::eNamed) {
+            error = platform::LastError();
+            return Outcome::eRefused;
+        }
+        error = EISDIR;
+        return Outcome::eKept;
+    }
     if (oldThere == RunPresence::eFree) {
         const platform::Naming aside = Move(finalPath, old);
         if (aside != platform::Naming::eNamed && platform::LastError() != ENOENT) {
@@ -138,10 +171,12 @@ Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const
     return Outcome::eRefused;
 }
 
-// Rule 5 for a name that goes: what is there moves to `old`, unless something did.
+// Rule 5 for a name that goes: what is there moves to `old`, unless something did or
+// it is a folder, which stays as it does before the point.
 Outcome LetGo(const char* finalPath, const char* old, int& error) {
     const RunPresence oldThere = RunPresenceAt(old);
     if (oldThere == RunPresence::eThere) return Outcome::eAlready;
+    if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) return Outcome::eAlready;
     if (oldThere == RunPresence::eFree && Move(finalPath, old) == platform::Naming::eNamed)
         return Outcome::eDone;
     if (oldThere == RunPresence::eFree && platform::LastError() == ENOENT) return Outcome::eAlready;
@@ -218,17 +253,27 @@ std::string KeptPath(std::string_view run, size_t index) {
     return FbxJoinedPath(run, "kept/" + std::to_string(index));
 }
 
-std::string ErrorPhrase(int error) {
+const char* ErrorPhrase(int error) {
     return error != 0 ? platform::ErrorText(error) : "refused";
 }
+// Room for any phrase of ErrorPhrase.
+constexpr size_t kPhraseRoom = 128;
 
-// What the user is told of a name past the point, by a commit and by a recovery alike.
-std::string KeptLine(std::string_view finalPath, std::string_view keptPath) {
-    return std::string(finalPath) + " was made meanwhile and stays; the run's file stays as " +
-           std::string(keptPath);
+// What the user is told of a name past the point, by a commit and by a recovery alike,
+// handed to `say` piece by piece: the commit's text has its room before the point.
+template <typename Say>
+void SayKept(Say say, const char* finalPath, const char* keptPath, int error) {
+    say(finalPath);
+    say(error == EISDIR ? " is a folder and stays" : " was made meanwhile and stays");
+    say("; the run's file stays as ");
+    say(keptPath);
 }
-std::string RefusedLine(std::string_view finalPath, int error) {
-    return "could not name " + std::string(finalPath) + ": " + ErrorPhrase(error);
+template <typename Say>
+void SayRefused(Say say, const char* finalPath, int error) {
+    say("could not name ");
+    say(finalPath);
+    say(": ");
+    say(ErrorPhrase(error));
 }
 
 // What a run's mark holds: its process and this boot, or nothing where the boot is
@@ -258,13 +303,18 @@ bool NamesALiveRun(std::string_view mark, int64_t& process) {
     return process != self && platform::ProcessIsAlive(process);
 }
 
-// Past the point with a name kept: the run's kept files stay for the user, the list and
-// the earlier files go, and the next recovery removes the rest.
-void RemoveListAndOld(std::string_view run) {
+// Appends what fits in the room the text was given: past the point nothing allocates.
+void AppendInRoom(std::string& text, std::string_view piece) {
+    text.append(piece.substr(0, text.capacity() - text.size()));
+}
+
+// Past the point with a name kept: the list and the earlier files go, and the run's
+// kept files stay in its folder for the user, who is told where.
+void RemoveListAndOld(const char* listPath, const char* oldPath) {
     Step();
-    platform::RemoveFile(FbxJoinedPath(run, kListName).c_str());
+    platform::RemoveFile(listPath);
     Step();
-    platform::RemoveFolderTree(FbxJoinedPath(run, "old").c_str());
+    platform::RemoveFolderTree(oldPath);
 }
 
 }  // namespace
@@ -491,10 +541,16 @@ bool FbxRunFolder::TakeBackPoint(const char* listPath) {
         entry.outcome = Outcome::eWaiting;
     }
     // Then whatever waits in old/, an earlier file, goes back to its name unless a
-    // file has it meanwhile.
+    // file has it meanwhile. One that cannot, or a look refused, keeps the list: the
+    // folder that holds it must not go. A part of the path no folder holds none.
     for (Entry* entry : mEntries) {
-        if (!entry->dropped && !IsFree(entry->oldPath.Text()))
-            Move(entry->oldPath.Text(), entry->finalPath.Text());
+        if (entry->dropped) continue;
+        const RunPresence old = RunPresenceAt(entry->oldPath.Text());
+        if (old == RunPresence::eFree || (old == RunPresence::eUnknown && platform::LastError() == ENOTDIR))
+            continue;
+        if (old == RunPresence::eUnknown ||
+            Move(entry->oldPath.Text(), entry->finalPath.Text()) == platform::Naming::eRefused)
+            return false;
     }
     Step();
     const bool removed = platform::RemoveFile(listPath);
@@ -503,8 +559,8 @@ bool FbxRunFolder::TakeBackPoint(const char* listPath) {
 }
 
 FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
-    mFailedPath.Clear();
-    mSaid.Clear();
+    mFailedPath.clear();
+    mSaid.clear();
     mSystemError = 0;
     if (!IsMade() || mPointed) {
         mSystemError = EINVAL;
@@ -523,13 +579,13 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
                 continue;
             }
             mSystemError = EISDIR;
-            mFailedPath.Assign(entry->finalPath);
+            mFailedPath = entry->finalPath.Text();
             return Committed::eNotPointed;
         }
         // A refusal known now fails the run before the point, with nothing touched.
         if (!platform::StickyAllowsMove(entry->finalPath.Text())) {
             mSystemError = platform::LastError();
-            mFailedPath.Assign(entry->finalPath);
+            mFailedPath = entry->finalPath.Text();
             return Committed::eNotPointed;
         }
         entry->oldPath.AssignText(OldPath(mPath.Text(), index).c_str());
@@ -555,7 +611,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         Step();
         if (!platform::MakeFolder(FbxJoinedPath(mPath.Text(), name).c_str())) {
             mSystemError = platform::LastError();
-            mFailedPath.AssignText(mPath.Text());
+            mFailedPath = mPath.Text();
             return Committed::eNotPointed;
         }
         folder->removal.kind = platform::UndoStep::eRemoveFolder;
@@ -570,7 +626,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         Step();
         if (!platform::SyncPath(entry->stagedPath.Text())) {
             mSystemError = platform::LastError();
-            mFailedPath.Assign(entry->stagedPath);
+            mFailedPath = entry->stagedPath.Text();
             return Committed::eNotPointed;
         }
     }
@@ -579,9 +635,18 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         Step();
         if (!platform::SyncFolder(path.c_str())) {
             mSystemError = platform::LastError();
-            mFailedPath.AssignText(path.c_str());
+            mFailedPath = path;
             return Committed::eNotPointed;
         }
+    }
+    // The run folder's own name, without which a power cut after the point could lose
+    // the list with the folder.
+    const char* const parent = mFolder.IsEmpty() ? "." : mFolder.Text();
+    Step();
+    if (!platform::SyncFolder(parent)) {
+        mSystemError = platform::LastError();
+        mFailedPath = parent;
+        return Committed::eNotPointed;
     }
     const std::string newListPath = FbxJoinedPath(mPath.Text(), kNewListName);
     int descriptor = -1;
@@ -608,11 +673,23 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         mSystemError = platform::LastError();
     }
     if (!written) {
-        mFailedPath.AssignText(newListPath.c_str());
+        mFailedPath = newListPath;
         return Committed::eNotPointed;
     }
 
     const std::string listPath = FbxJoinedPath(mPath.Text(), kListName);
+    const std::string oldFolderPath = FbxJoinedPath(mPath.Text(), "old");
+    // What is said past the point has its room now: nothing there allocates or throws.
+    size_t longestPath = std::max(listPath.size(), mPath.Length());
+    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom);
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped) continue;
+        longestPath = std::max<size_t>(longestPath, entry->finalPath.Length());
+        sayRoom += entry->finalPath.Length() + entry->keptPath.Length() + kPhraseRoom;
+    }
+    mFailedPath.reserve(longestPath);
+    mSaid.reserve(sayRoom);
+    const auto say = [this](std::string_view piece) { AppendInRoom(mSaid, piece); };
     int pointError = 0;
     bool takenBack = false;
     bool refused = false;
@@ -666,11 +743,11 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     }
     if (pointError != 0) {
         mSystemError = pointError;
-        mFailedPath.AssignText(listPath.c_str());
+        AppendInRoom(mFailedPath, listPath);
         return Committed::eNotPointed;
     }
     if (firstRefused) {
-        mFailedPath.Assign(firstRefused->finalPath);
+        AppendInRoom(mFailedPath, firstRefused->finalPath.Text());
         mSystemError = firstRefused->error;
     }
     if (takenBack) {
@@ -679,40 +756,38 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eTakenBack;
     }
     // The names on the disk before the list goes: each final name's folder, once a row.
-    const char* lastFolder = nullptr;
-    size_t lastLength = 0;
-    for (const Entry* entry : mEntries) {
+    std::string_view lastFolder;
+    for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
         const std::string_view folder = FbxFolderOf(entry->finalPath.Text());
-        if (lastFolder && folder == std::string_view(lastFolder, lastLength)) continue;
-        lastFolder = folder.data();
-        lastLength = folder.size();
-        Step();
-        platform::SyncFolder(folder.empty() ? "." : std::string(folder).c_str());
+        if (lastFolder.data() && folder == lastFolder) continue;
+        lastFolder = folder;
+        SyncFolderHolding(entry->finalPath.Data());
     }
     bool kept = false;
     for (const Entry* entry : mEntries) {
-        if (entry->dropped) continue;
+        if (entry->dropped || (entry->outcome != Outcome::eKept && entry->outcome != Outcome::eRefused))
+            continue;
+        if (!mSaid.empty()) say("; ");
         if (entry->outcome == Outcome::eKept) {
             kept = true;
-            if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
-            mSaid.AppendText(KeptLine(entry->finalPath.Text(), entry->keptPath.Text()).c_str());
-        } else if (entry->outcome == Outcome::eRefused) {
-            if (!mSaid.IsEmpty()) mSaid.AppendText("; ");
-            mSaid.AppendText(RefusedLine(entry->finalPath.Text(), entry->error).c_str());
+            SayKept(say, entry->finalPath.Text(), entry->keptPath.Text(), entry->error);
+        } else {
+            SayRefused(say, entry->finalPath.Text(), entry->error);
         }
     }
     if (refused) {
-        mSaid.AppendText((std::string("; the next run finishes the commit from ") + mPath.Text()).c_str());
+        say("; the next run finishes the commit from ");
+        say(mPath.Text());
         return Committed::eUnfinished;
     }
     if (kept) {
-        RemoveListAndOld(mPath.Text());
-        if (mFailedPath.IsEmpty()) {
+        RemoveListAndOld(listPath.c_str(), oldFolderPath.c_str());
+        if (mFailedPath.empty()) {
             for (const Entry* entry : mEntries) {
                 if (!entry->dropped && entry->outcome == Outcome::eKept) {
-                    mFailedPath.Assign(entry->finalPath);
-                    mSystemError = EEXIST;
+                    AppendInRoom(mFailedPath, entry->finalPath.Text());
+                    mSystemError = entry->error != 0 ? entry->error : EEXIST;
                     break;
                 }
             }
@@ -738,9 +813,11 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     carryOut(mEntries[0]->removal);
     carryOut(mMade[0]->removal);
     if (removalError != 0) {
-        mSaid.AppendText((std::string("could not remove ") + mPath.Text() + ": " + ErrorPhrase(removalError) +
-                          " (the next run removes it)")
-                             .c_str());
+        say("could not remove ");
+        say(mPath.Text());
+        say(": ");
+        say(ErrorPhrase(removalError));
+        say(" (the next run removes it)");
     }
     return Committed::eDone;
 }
@@ -788,36 +865,42 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
             return false;
         };
+        // A look refused inside what may be a run's folder tells nothing of whether a
+        // run is there: the folder stays and the recovery fails, so that no run commits
+        // over names a killed run's list still holds.
+        const auto refusedLook = [&](const std::string& what, const char* why) {
+            say("could not examine " + what + ": " + why);
+            worse(Recovered::eUnfinished);
+        };
         for (const std::string& name : found) {
             const std::string path = FbxJoinedPath(base, name);
             const platform::FolderTrust trust = platform::JudgeOwnFolder(base.c_str(), name.c_str());
+            if (trust == platform::FolderTrust::eUnreadable) {
+                refusedLook(path, ErrorPhrase(platform::LastError()));
+                continue;
+            }
             if (trust != platform::FolderTrust::eTrusted) {
                 // A plain file or another's entry at a run's name: theirs, not a run's.
-                static constexpr const char* kWhy[] = {"",
-                                                       "",
-                                                       "a symbolic link",
-                                                       "not a folder",
-                                                       "another user's",
-                                                       "others may write to it",
-                                                       "it cannot be examined"};
+                static constexpr const char* kWhy[] = {
+                    "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
                 if (trust != platform::FolderTrust::eMissing)
                     say(path + " left as it is: " + kWhy[int(trust)]);
                 continue;
             }
             platform::OwnFile verdict;
             platform::FileStatus status;
-            const int mark =
-                platform::OpenOwnFileIn(FbxJoinedPath(path, kMarkName).c_str(), true, verdict, status);
+            const std::string markPath = FbxJoinedPath(path, kMarkName);
+            const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
+            const int openError = platform::LastError();
             const bool marked = mark >= 0;
             char markBytes[128];
             const int64_t markSize = marked && status.size <= sizeof markBytes
                                          ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
                                          : 0;
-            const int markError = platform::LastError();
+            const int readError = platform::LastError();
             platform::CloseDescriptor(mark);
-            if (markSize < 0) {
-                say(path + " left as it is: its mark cannot be read: " + ErrorPhrase(markError));
-                worse(Recovered::eUnfinished);
+            if (verdict == platform::OwnFile::eUnreadable || markSize < 0) {
+                refusedLook(markPath, ErrorPhrase(markSize < 0 ? readError : openError));
                 continue;
             }
             int64_t process = 0;
@@ -839,19 +922,44 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             const std::string listPath = FbxJoinedPath(path, kListName);
             const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
+            // A torn list is one whose bytes are there but do not hold; bytes the system
+            // does not give are no sign of one.
+            const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
+                                          ? ErrorPhrase(platform::LastError())
+                                          : nullptr;
             std::vector<ListLine> list;
             bool whole = false;
             if (listFile >= 0 && status.size <= kLargestList) {
                 std::string bytes(status.size, '\0');
-                whole = platform::ReadAt(listFile, 0, bytes.data(), bytes.size()) == int64_t(bytes.size()) &&
-                        ParseList(bytes, list);
-            } else if (listFile >= 0 || verdict != platform::OwnFile::eMissing) {
+                const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
+                if (read < 0) {
+                    readRefused = ErrorPhrase(platform::LastError());
+                } else if (read != int64_t(bytes.size())) {
+                    readRefused = "it ended before its size";
+                } else {
+                    whole = ParseList(bytes, list);
+                }
+            } else if (!readRefused && (listFile >= 0 || verdict != platform::OwnFile::eMissing)) {
                 platform::CloseDescriptor(listFile);
                 say(listPath + " left as it is: no run's list");
                 continue;
             }
             platform::CloseDescriptor(listFile);
+            if (readRefused) {
+                refusedLook(listPath, readRefused);
+                continue;
+            }
             if (!whole) {
+                // Files a run kept past its point are the user's to take, as it said;
+                // its folder stays while they are there.
+                const std::string keptPath = FbxJoinedPath(path, "kept");
+                Step();
+                if (!platform::RemoveFolder(keptPath.c_str()) &&
+                    (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
+                    say(keptPath +
+                        " holds files a run could not give their names; they stay for you to take");
+                    continue;
+                }
                 // Before its point, or torn: the run had touched no final name.
                 if (removeTree(path)) {
                     worse(Recovered::eRemoved);
@@ -896,19 +1004,18 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             bool refused = false;
             bool kept = false;
             for (const Paths& p : paths) {
+                std::string line;
+                const auto append = [&line](const char* piece) { line += piece; };
                 if (p.outcome == Outcome::eRefused) {
                     refused = true;
-                    say(RefusedLine(p.finalPath, p.error));
+                    SayRefused(append, p.finalPath.c_str(), p.error);
                 } else if (p.outcome == Outcome::eKept) {
                     kept = true;
-                    say(KeptLine(p.finalPath, p.kept));
+                    SayKept(append, p.finalPath.c_str(), p.kept.c_str(), p.error);
                 }
+                if (!line.empty()) say(line);
             }
-            for (const Paths& p : paths) {
-                Step();
-                const std::string_view parent = FbxFolderOf(p.finalPath);
-                platform::SyncFolder(parent.empty() ? "." : std::string(parent).c_str());
-            }
+            for (Paths& p : paths) SyncFolderHolding(p.finalPath.data());
             if (!refused && beforeRemoval && !beforeRemoval(context)) {
                 say(path + " kept for the next run: what its run kept with its names could not be put right");
                 worse(Recovered::eUnfinished);
@@ -916,7 +1023,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 say(path + " kept for the next run");
                 worse(Recovered::eUnfinished);
             } else if (kept) {
-                RemoveListAndOld(path);
+                RemoveListAndOld(listPath.c_str(), FbxJoinedPath(path, "old").c_str());
                 worse(Recovered::eFinished);
             } else {
                 worse(removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);

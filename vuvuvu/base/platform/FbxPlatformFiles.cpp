@@ -594,16 +594,30 @@ bool ProcessIsAlive(int64_t process) {
 }
 
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
-    if (!parent || !leaf) return FolderTrust::eUnreadable;
+    if (!parent || !leaf) {
+        errno = EINVAL;
+        return FolderTrust::eUnreadable;
+    }
     const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFolder < 0) return FolderTrust::eUnreadable;
     struct stat parentInfo;
     const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
+    // The owner first, from the entry itself: another user's folder that this user may
+    // not open is theirs, not a look refused.
+    struct stat entry;
+    if (fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISDIR(entry.st_mode) || entry.st_uid != geteuid())) {
+        close(parentFolder);
+        return S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
+               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
+                                         : FolderTrust::eOtherOwner;
+    }
     const int folder =
         openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int error = errno;
     close(parentFolder);
     if (folder < 0) {
+        errno = error;
         return error == ENOENT    ? FolderTrust::eMissing
                : error == ELOOP   ? FolderTrust::eLink
                : error == ENOTDIR ? FolderTrust::eNotFolder

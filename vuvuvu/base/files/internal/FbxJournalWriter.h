@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

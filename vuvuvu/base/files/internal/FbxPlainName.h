@@ -14,7 +14,7 @@ bool FbxIsPlainName(const char* name, size_t length);
 
 // The last part of `path`; the part of a C string is one too.
 std::string_view FbxLeafOf(std::string_view path);
-// The text before the last '/'; empty when there is none.
+// The text before the last '/' ("/" for an entry of the root); empty when there is none.
 std::string_view FbxFolderOf(std::string_view path);
 // `name` below `folder` ("a" and "b/c" make "a/b/c"), a '/' between them unless the
 // folder closes with one; an empty folder gives the name. Throws std::bad_alloc.

@@ -10,7 +10,8 @@
 //    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
 //    two names the file system takes for one (case on exFAT and vfat) or a name it
 //    refuses fail the run here, both names said.
-// 3. Flushed. Every new file and the run's folders are on the disk before the point.
+// 3. Flushed. Every new file, the run's folders and the run folder's own name in its
+//    parent are on the disk before the point.
 // 4. The point. A list of each final name a staged file takes and each final name
 //    that goes is written as "list.new", flushed, and renamed to "list"; the folder
 //    is flushed. That rename is the commit point. Before it, nothing at a final name
@@ -20,25 +21,37 @@
 //    run's folder ("old/<n>"); for each name a staged file takes, what is there moves
 //    into "old/<n>", then the staged file takes the name by a rename that never
 //    replaces, the two back to back. A file that appears at the name in between
-//    stays: the staged file moves to "kept/<n>", both names said. Signals wait
-//    meanwhile. The final names' folders are flushed, then the run's folder goes,
-//    the earlier files with it. A step the system refuses takes the run back by the
-//    same kind of renames, the newest first (each staged file back into the folder,
-//    each earlier file back to its name unless a file has it), then the list goes:
-//    the run fails with the earlier files as they were. Where a step of that is
-//    refused too, the list stays and the next recovery goes forward.
+//    stays: the staged file moves to "kept/<n>", both names said. A folder at a final
+//    name is no earlier file: it stays with what it holds (at a name a staged file
+//    takes, the staged file moves to "kept/<n>", both said). Signals wait meanwhile.
+//    The final names' folders are flushed, then the run's folder goes, the earlier
+//    files with it; where a file was kept, only the list and the earlier files go,
+//    and the folder stays with "kept/" for the user. Past the point nothing takes
+//    memory: what is said has its room before it. A step the system refuses takes the
+//    run back by the same kind of renames, the newest first (each staged file back
+//    into the folder, each earlier file back to its name unless a file has it), then
+//    the list goes: the run fails with the earlier files as they were. Where a step
+//    of that is refused too (an earlier file that cannot go back among them), the list
+//    stays and the next recovery goes forward.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
-//    user's own, no link, that others may not write to unless they may write to its
-//    parent as much (exFAT shows 0777 for every entry), holding the mark. With a whole
-//    list it finishes forward by 5 from where the run stopped (a staged file gone has
-//    its name; "old/<n>" there means its earlier file went); with none, or a torn one,
-//    it removes the folder. It never removes or replaces a file at a final name. An
-//    empty folder at the pattern goes; any other entry there is left as it is, and
-//    said. So is a folder whose mark names another process running on this boot: on
-//    a file system without locks the stem's lock holds nothing, and that run is live.
-//    A mark that names no process (an earlier build's), another boot's, or one that
-//    has ended, is a killed run's.
+//    user's own (told by the entry's owner before it is opened), no link, that others
+//    may not write to unless they may write to its parent as much (exFAT shows 0777
+//    for every entry), holding the mark. With a whole list it finishes forward by 5
+//    from where the run stopped (a staged file gone has its name; "old/<n>" there
+//    means its earlier file went): so what is at a final name whose "old/<n>" is free
+//    goes as the earlier file would have, a file the user saved there after the kill
+//    too, which nothing but identity could tell apart; a folder there stays. With no
+//    list, or a torn one (its bytes there but not holding), it removes the folder and
+//    touches no final name, unless "kept/" holds files: those are the user's to take,
+//    as the run said, and the folder stays, said at each recovery until "kept/" is
+//    empty. A look or a read the system refuses in a trusted folder (the folder, its
+//    mark, its list) tells nothing of whether a run is there: the folder stays and
+//    the recovery fails, said. An empty folder at the pattern goes; any other entry
+//    there is left as it is, and said. So is a folder whose mark names another
+//    process running on this boot: on a file system without locks the stem's lock
+//    holds nothing, and that run is live. A mark that names no process (an earlier
+//    build's), another boot's, or one that has ended, is a killed run's.
 //
 // Nothing here reads a device or inode number, a birth time or a link count: the run
 // proves what it moves by the names it chose and wrote in its own folder. Runs on one
@@ -46,6 +59,7 @@
 // A run folder is used by one thread.
 
 #include <cstdint>
+#include <string>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
@@ -92,20 +106,22 @@ public:
                       // final name is a folder. Nothing at a final name was touched.
         eTakenBack,   // a step after the point was refused, and the point taken back:
                       // every final name as it was
-        eUnfinished,  // past the point, a final name taken meanwhile (it stays, the
-                      // staged file kept), or a refused step that could not be taken
-                      // back (the list stays for the next recovery): Said says each
+        eUnfinished,  // past the point, a final name taken meanwhile or a folder there
+                      // (it stays, the staged file kept), or a refused step that could
+                      // not be taken back (the list stays for the next recovery): Said
+                      // says each
     };
-    // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone;
-    // Said adds what the user must know after the point (a name kept, a removal
-    // refused). Throws std::bad_alloc before the point only.
+    // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone
+    // (EEXIST for a name taken meanwhile, EISDIR for a folder there); Said adds what
+    // the user must know after the point (a name kept, a removal refused). Throws
+    // std::bad_alloc before the point only; past it nothing allocates.
     // `withTheNames`, when given, runs inside the same hold of the signals once the
     // forward steps are over (not when the point is taken back), for what the caller
     // keeps with the new set; system calls only.
     Committed Commit(void (*withTheNames)(void*) = nullptr, void* context = nullptr);
-    const char* FailedPath() const { return mFailedPath.Text(); }
+    const char* FailedPath() const { return mFailedPath.c_str(); }
     int SystemError() const { return mSystemError; }
-    const char* Said() const { return mSaid.Text(); }
+    const char* Said() const { return mSaid.c_str(); }
 
     // Removes the folder and what it holds; before the point only, as after it the
     // folder holds the commit's list. Nothing at a final name is touched.
@@ -121,9 +137,10 @@ public:
     // Rule 6 for every run folder of the stem in `folder`. `isFinalName` tells a name a
     // run of the stem may take or let go (relative to `folder`); a list naming any
     // other is not the run's, and its folder is left. An entry at the pattern that is
-    // not trusted, not marked or not a run's is left and said, and does not change
-    // the answer. `said`, when given, gets a line per thing left or kept, "; " between
-    // them. Runs of the stem must be held off by the caller.
+    // not trusted, not marked or not a run's, or a folder holding kept files, is left
+    // and said, and does not change the answer; a refused look is eUnfinished. `said`,
+    // when given, gets a line per thing left or kept, "; " between them. Runs of the
+    // stem must be held off by the caller.
     // `beforeRemoval`, when given, runs after a list's steps are all taken, before the
     // folder goes, for what the run kept with its names: false keeps the folder, so
     // that a later recovery calls it again.
@@ -145,8 +162,9 @@ private:
     FbxOwningArray<Entry> mEntries;
     FbxOwningArray<MadeFolder> mMade;
     FbxCharString mClash;
-    FbxCharString mFailedPath;
-    FbxCharString mSaid;
+    // Given their room before the point, and filled within it after.
+    std::string mFailedPath;
+    std::string mSaid;
     int mSystemError = 0;
     bool mPointed = false;
 };

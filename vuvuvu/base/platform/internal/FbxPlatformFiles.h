@@ -151,6 +151,7 @@ std::FILE* StreamOnDescriptor(int descriptor, const char* mode, bool* outOfMemor
 void CloseDescriptor(int descriptor);
 // rename(2): `from` takes the place of `to` in one step. An entry named `to` is
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
+// Only the reader of earlier builds' records (base/files/legacy) replaces a name so.
 bool ReplacePath(const char* from, const char* to);
 // The two entries trade names in one step (renameat2's RENAME_EXCHANGE), whatever
 // they are. eUnsupported: the file system has no such step, nothing changed.
@@ -225,7 +226,9 @@ bool ProcessIsAlive(int64_t process);
 // user's own runs, judged on the folder opened without following a link: eTrusted
 // when it is a folder owned by the user running that others may not write to, or may
 // only where they may write to the parent as much (a file system without modes, such
-// as exFAT, shows 0777 for both), a sticky parent not counting as such.
+// as exFAT, shows 0777 for both), a sticky parent not counting as such. Another user's
+// entry is told by its own status before it is opened; eUnreadable is a look the
+// system refused (errno says why).
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf);
 // The regular file at the path in a folder judged as above, opened for reading once,

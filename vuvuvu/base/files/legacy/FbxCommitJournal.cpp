@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/FbxCommitJournal.h"
+#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -385,6 +385,26 @@ void RemoveFoldersMade(std::vector<const std::string*>& folders, const std::stri
     }
 }
 
+std::string MadeSince(const Line& line, const std::string& aside) {
+    return line.name + " was made since and stays; the earlier one is kept as " + aside;
+}
+
+// The user's entry back from `aside` (beside its name) to its name, which held nothing
+// when looked at: never over a file saved there since, which stays and is said. 0, or
+// the system's error.
+int PutBackToFreeName(const Line& line, const std::string& folder, const std::string& aside,
+                      Outcome& outcome) {
+    const char* leaf = nullptr;
+    const int at = platform::OpenFolderOf(FolderToOpen(folder), line.name.c_str(), &leaf);
+    const platform::Naming naming =
+        at >= 0 ? platform::MoveToNameAt(at, std::string(FbxLeafOf(aside)).c_str(), leaf)
+                : platform::Naming::eRefused;
+    const int error = naming == platform::Naming::eRefused ? platform::LastError() : 0;
+    platform::CloseFolder(at);
+    if (naming == platform::Naming::eTaken) outcome.Tell(MadeSince(line, aside));
+    return naming != platform::Naming::eRefused ? 0 : error != 0 ? error : EIO;
+}
+
 // Whether the user's entry may return to its name, `free` when nothing holds it but the
 // run's own file. Where the run's file took the name by a rename, its noted bytes prove
 // it the run's. False after saying why.
@@ -400,7 +420,7 @@ bool MayPutBack(const RecordRead& record, const Line& line, const std::string& f
         }
         free = bytes == Bytes::eNoted;
     }
-    if (!free) outcome.Tell(line.name + " was made since and stays; the earlier one is kept as " + aside);
+    if (!free) outcome.Tell(MadeSince(line, aside));
     return free;
 }
 
@@ -433,7 +453,9 @@ void RollBackByNames(const RecordRead& record, const std::string& folder, Outcom
         }
         const bool free = !there || (line.kind == 'A' && HoldsUniquelyNamed(record, line.name, folder));
         if (!MayPutBack(record, line, folder, free, aside, outcome)) continue;
-        outcome.Check(CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),
+        outcome.Check(there
+                          ? CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str())
+                          : PutBackToFreeName(line, folder, aside, outcome),
                       line.name);
     }
     if (outcome.Refused()) return;
@@ -514,14 +536,17 @@ void RollBack(const RecordRead& record, const std::string& folder, const char* j
     for (auto at = record.lines.rbegin(); at != record.lines.rend(); ++at) {
         const Line& line = *at;
         if (line.kind != 'E' && line.kind != 'A') continue;
-        if (IdentityBelow(folder, line.name) == line.identity) continue;
+        const Identity there = IdentityBelow(folder, line.name);
+        if (there == line.identity) continue;
         const std::string aside = AsideOf(line, folder, asides);
         if (aside.empty()) {
             outcome.Tell("could not put back " + line.name + ": it is found nowhere");
             continue;
         }
         if (!MayPutBack(record, line, folder, own.FreeFor(line, folder), aside, outcome)) continue;
-        if (line.kind == 'E') {
+        if (!there.present) {
+            outcome.Check(PutBackToFreeName(line, folder, aside, outcome), line.name);
+        } else if (line.kind == 'E') {
             outcome.Check(Renamed(FbxJoinedPath(folder, aside), FbxJoinedPath(folder, line.name)), line.name);
         } else {
             outcome.Check(CarryOutBelow(platform::UndoStep::ePutBack, folder, line.name, line.other.c_str()),

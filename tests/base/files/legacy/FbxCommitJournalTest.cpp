@@ -36,12 +36,12 @@
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
-#include "vuvuvu/base/files/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxJournalWriter.h"
+#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
+#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -59,6 +59,8 @@ std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) i
 // With gKeepSetAside, every allocation of the library's is refused from the first name
 // kept on, while an allocation limit is in place.
 std::atomic<bool> gRefuseMemoryOnceKept{false};
+// A file is saved at a name of this leaf just before the next rename to it.
+std::atomic<const char*> gSaveBeforeRenameTo{nullptr};
 
 bool IsSetAsideName(const char* path) {
     const size_t length = std::strlen(path);
@@ -94,6 +96,18 @@ ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset)
 
 int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     if (gKillAtRename > 0 && --gKillAtRename == 0) raise(SIGKILL);
+    const char* saved = gSaveBeforeRenameTo.load();
+    const size_t length = saved ? std::strlen(saved) : 0;
+    const size_t toLength = std::strlen(to);
+    if (saved && toLength >= length && std::strcmp(to + toLength - length, saved) == 0 &&
+        (toLength == length || to[toLength - length - 1] == '/')) {
+        gSaveBeforeRenameTo = nullptr;
+        const int file = int(syscall(SYS_openat, toFolder, to, O_WRONLY | O_CREAT | O_EXCL, 0644));
+        if (file >= 0) {
+            syscall(SYS_write, file, "saved meanwhile", 15);
+            close(file);
+        }
+    }
     if (const int error = gRefuseRenames.load()) {
         errno = error;
         return -1;
@@ -1015,6 +1029,43 @@ TEST(FbxCommitJournal, ARecordNothingOfWhichIsFound) {
             said.IsEmpty() ? "" : said.Text(),
             "could not put back in.fbx.anm: it is found nowhere; could not put back in.fbm/skin.png: "
             "it is found nowhere");
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
+    }
+}
+
+// A file saved at a name between the recovery's look, which found it free, and the
+// earlier entry's return there stays: the return never replaces, and both are said.
+TEST(FbxCommitJournal, AFileSavedAsTheEarlierOneReturnsStays) {
+    const struct {
+        const char* label;
+        const char* name;   // below out/, free at the recovery
+        const char* aside;  // where the earlier entry waits
+        int form;
+    } cases[] = {{"a user's media file, this form", "in.fbm/skin.png", "in.fbm/skin.png.Ab12Cd", 4},
+                 {"a user's media file, the third form", "in.fbm/skin.png", "in.fbm/skin.png.Ab12Cd", 3},
+                 {"an earlier output, the third form", "in.fbx.anm", "in.fbx.anm.Qr34St", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        fs::remove(scene.out / "in.fbm/skin.png");
+        scene.root.Write("out/in.fbx.anm.Qr34St", "earlier anm");
+        const std::string aside = std::string("out/") + c.aside;
+        const std::string line =
+            std::string(c.name).rfind("in.fbm/", 0) == 0
+                ? std::string("A ") + c.name + " " + fs::path(c.aside).filename().string()
+                : std::string("E ") + c.name;
+        scene.WriteJournal(Sealed(line + (c.form == 3 ? " " + scene.Id(aside) : "") + "\n", c.form));
+        const Tree expected =
+            WithChanges(JournalTreeOf(scene.root.Path()),
+                        {{std::string("out/") + c.name, "saved meanwhile"}, {"out/in.fbx.journal", ""}});
+        const std::string leaf = fs::path(c.name).filename().string();
+        gSaveBeforeRenameTo = leaf.c_str();
+        FbxCharString said;
+        const Recovered recovered = scene.Recover(&said);
+        gSaveBeforeRenameTo = nullptr;
+        EXPECT_EQ(recovered, Recovered::eRolledBack);
+        EXPECT_EQ(std::string(said.IsEmpty() ? "" : said.Text()),
+                  std::string(c.name) + " was made since and stays; the earlier one is kept as " + c.aside);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), expected);
     }
 }

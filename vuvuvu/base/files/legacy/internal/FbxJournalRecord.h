@@ -1,7 +1,7 @@
 #pragma once
-// The commit journal's record as text, for its writer (FbxJournalWriter) and its
-// recovery (FbxCommitJournal.h, which says what it holds and why). Line by line, each
-// ending in " <check>", sixteen hex digits:
+// The commit records earlier builds wrote, as text, for their frozen reader
+// (FbxCommitJournal.h, which says what one holds and why). The fourth form, line by
+// line, each ending in " <check>", sixteen hex digits:
 //   vuvuvu commit journal 4 <key>     the header, the key 32 hex digits of random bytes
 //   T <name> <unique name>            a new file (an output's or a media file) made
 //                                     under a unique name beside the name, noted

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 
 #include <algorithm>
 #include <bit>
