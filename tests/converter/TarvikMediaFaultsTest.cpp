@@ -106,7 +106,10 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         Scene scene;
         std::string setup;    // shell commands in the input's folder
         std::string prelude;  // before tarvik: a limit, the stand-in's settings
-        const char* said;     // after "Failed Import in.fbx: "
+        const char* said;     // after `failed`
+        // A file's naming and the setting aside of what had its name are the commit's,
+        // refused past its point and taken back.
+        const char* failed = "Failed Import in.fbx: ";
     };
     const std::string linkElsewhere = "mkdir elsewhere && ln -s elsewhere in.fbm";
     const Case cases[] = {
@@ -121,9 +124,9 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         {"the quota met as it is flushed", Scene::eVideo6Text, kEarlierSet,
          FailAt("close", EDQUOT, "big.mov"), "in.fbm/big.mov: Disk quota exceeded"},
         {"no room as the user's file is set aside", Scene::eEmbedding, kEarlierSet,
-         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device"},
+         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device", "Failed Convert "},
         {"an I/O error as it is named", Scene::eVideo7Binary, "", FailAt("name", EIO, "big.mov"),
-         "in.fbm/big.mov: Input/output error"},
+         "in.fbm/big.mov: Input/output error", "Failed Convert "},
         {"past the file-size limit, FBX 6.1 text", Scene::eVideo6Text, "", "ulimit -f 2; ",
          "in.fbm/big.mov: File too large"},
         {"a media folder the user may not write", Scene::eVideo7Binary, kEarlierSet,
@@ -149,8 +152,7 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          FailAt("create", EINVAL, "skin.png"),
          "in.fbm/skin.png: the file system refuses this name (Invalid argument)"},
         {"a name the file system refuses as the file is named", Scene::eVideo7Binary, "",
-         FailAt("name", ENOENT, "big.mov"),
-         "in.fbm/big.mov: the file system refuses this name (No such file or directory)"},
+         FailAt("name", ENOENT, "big.mov"), "in.fbm/big.mov: No such file or directory", "Failed Convert "},
         {"a name the file system does not permit", Scene::eVideo6Text, kEarlierSet,
          FailAt("create", EPERM, "big.mov"),
          "in.fbm/big.mov: Operation not permitted (the file system may refuse this name)"},
@@ -163,7 +165,7 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         const ProgramRun ran = run.Run(c.prelude);
         EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
         ASSERT_FALSE(ran.lines.empty());
-        EXPECT_EQ(ran.lines.back(), std::string("Failed Import in.fbx: ") + c.said);
+        EXPECT_EQ(ran.lines.back(), std::string(c.failed) + c.said);
         EXPECT_EQ(TreeBelow(run.folder.Path()), before);
         EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
     }
@@ -281,23 +283,25 @@ TEST(TarvikMediaFaults, WithoutHardLinksEveryMediaPathConverts) {
     }
 }
 
-// A run killed on such a file system right after a media file took its name by a
-// rename, a new one and one over the user's file: the next run's recovery puts the
-// folder back as it was, the file at the name proven the run's by the bytes noted.
-// The next run stops at a mistyped limit, right after its recovery.
-TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsPutRight) {
+// A run killed on such a file system right after a media file took its name, a new
+// one and one over the user's file: that is past the commit point, so the next run's
+// recovery finishes the commit, the folder as a whole run leaves it. The next run
+// stops at a mistyped limit, right after its recovery.
+TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsFinishedByTheNext) {
+    const FaultRun whole(Scene::eEmbedding);
+    whole.Shell(kEarlierSet);
+    ASSERT_EQ(whole.Run(StandIn("MEDIA_NO_HARD_LINKS=1")).status, 0);
+    const Tree after = TreeBelow(whole.folder.Path());
     for (const char* file : {"big.png", "skin.png"}) {
         SCOPED_TRACE(file);
         const FaultRun run(Scene::eEmbedding);
         run.Shell(kEarlierSet);
-        const Tree before = TreeBelow(run.folder.Path());
         const ProgramRun killed = run.Run(
             StandIn(std::string("MEDIA_NO_HARD_LINKS=1 MEDIA_KILL_AFTER=name MEDIA_FAULT_FILE=") + file));
         EXPECT_EQ(killed.status, 128 + SIGKILL);
-        ASSERT_EQ(TreeBelow(run.folder.Path()).count("in.fbx.journal"), 1u);
         const ProgramRun next = run.Run(StandIn("MEDIA_NO_HARD_LINKS=1") + "TARVIK_MEMORY_LIMIT=none ");
         EXPECT_EQ(next.status, kTarvikFailed) << next.errors;
-        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+        EXPECT_EQ(TreeBelow(run.folder.Path()), after);
     }
 }
 

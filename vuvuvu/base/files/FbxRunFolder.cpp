@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -354,27 +355,7 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     added->stagedRelative.AssignText(relative.c_str());
     added->stagedPath.AssignText(FbxJoinedPath(mPath.Text(), relative).c_str());
     mEntries.ReserveOneMore();
-    // The folders of the name below "new/", made as the run's own.
-    for (size_t slash = relative.find('/', 4); slash != std::string::npos;
-         slash = relative.find('/', slash + 1)) {
-        const std::string part = relative.substr(0, slash);
-        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
-        if (platform::IsFolderNoFollow(partPath.c_str())) continue;
-        FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
-        folder->relative.AssignText(part.c_str());
-        mMade.ReserveOneMore();
-        const platform::UndoHold hold;
-        Step();
-        if (!platform::MakeFolder(partPath.c_str())) {
-            mSystemError = platform::LastError();
-            return -1;
-        }
-        folder->removal.kind = platform::UndoStep::eRemoveFolder;
-        folder->removal.trusted = mPath.Text();
-        folder->removal.relative = folder->relative.Text();
-        platform::ArmUndo(folder->removal);
-        mMade.Append(std::move(folder));
-    }
+    if (!MakeStagedFolders(relative, false)) return -1;
     {
         const platform::UndoHold hold;
         Step();
@@ -403,6 +384,41 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         return -1;
     }
     return mEntries.Append(std::move(added));
+}
+
+bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast) {
+    // The folders of the name below "new/", made as the run's own.
+    for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
+        if (slash == std::string::npos && !withLast) break;
+        const std::string part = relative.substr(0, slash);
+        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
+        if (!platform::IsFolderNoFollow(partPath.c_str())) {
+            FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
+            folder->relative.AssignText(part.c_str());
+            mMade.ReserveOneMore();
+            const platform::UndoHold hold;
+            Step();
+            if (!platform::MakeFolder(partPath.c_str())) {
+                mSystemError = platform::LastError();
+                return false;
+            }
+            folder->removal.kind = platform::UndoStep::eRemoveFolder;
+            folder->removal.trusted = mPath.Text();
+            folder->removal.relative = folder->relative.Text();
+            platform::ArmUndo(folder->removal);
+            mMade.Append(std::move(folder));
+        }
+        if (slash == std::string::npos) break;
+    }
+    return true;
+}
+
+bool FbxRunFolder::StageFolder(const char* finalName) {
+    mSystemError = EINVAL;
+    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return false;
+    if (!MakeStagedFolders(std::string("new/") + finalName, true)) return false;
+    mSystemError = 0;
+    return true;
 }
 
 void FbxRunFolder::Unstage(int32_t entry) noexcept {
@@ -444,7 +460,7 @@ int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
     return error != 0 ? error : EIO;
 }
 
-bool FbxRunFolder::TakeBackPoint(const char* listPath) {
+bool FbxRunFolder::TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders) {
     // The staged files that took names go back first, the newest first: a refusal
     // stops here with the list kept, and the recovery goes forward from any of these
     // states.
@@ -459,6 +475,12 @@ bool FbxRunFolder::TakeBackPoint(const char* listPath) {
     for (Entry* entry : mEntries) {
         if (!entry->dropped && !IsFree(entry->oldPath.Text()))
             Move(entry->oldPath.Text(), entry->finalPath.Text());
+    }
+    // The folders the names took made, the deepest first, where they hold nothing.
+    for (auto folder = missingFolders.rbegin(); folder != missingFolders.rend(); ++folder) {
+        if (IsFree(folder->c_str())) continue;
+        Step();
+        platform::RemoveFolder(folder->c_str());
     }
     Step();
     const bool removed = platform::RemoveFile(listPath);
@@ -505,6 +527,20 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         ++index;
     }
     SealList(list, index);
+    // The final names' folders not there yet, each before those below it: made as the
+    // names are taken, and gone again with a point taken back.
+    std::vector<std::string> missingFolders;
+    std::set<std::string> looked;
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        const std::string_view name = entry->finalName.Text();
+        for (size_t slash = name.find('/'); slash != std::string_view::npos;
+             slash = name.find('/', slash + 1)) {
+            std::string folder = FbxJoinedPath(mFolder.Text(), name.substr(0, slash));
+            if (looked.insert(folder).second && IsFree(folder.c_str()))
+                missingFolders.push_back(std::move(folder));
+        }
+    }
     FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
     newList->stagedRelative.AssignText(kNewListName);
     newList->dropped = true;
@@ -605,7 +641,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
                 if (entry->outcome == Outcome::eRefused) {
                     refused = true;
                     firstRefused = entry;
-                    takenBack = TakeBackPoint(listPath.c_str());
+                    takenBack = TakeBackPoint(listPath.c_str(), missingFolders);
                     break;
                 }
             }

@@ -23,7 +23,8 @@
 //    meanwhile. The final names' folders are flushed, then the run's folder goes,
 //    the earlier files with it. A step the system refuses takes the run back by the
 //    same kind of renames, the newest first (each staged file back into the folder,
-//    each earlier file back to its name unless a file has it), then the list goes:
+//    each earlier file back to its name unless a file has it, each folder a name
+//    made gone while it holds nothing), then the list goes:
 //    the run fails with the earlier files as they were. Where a step of that is
 //    refused too, the list stays and the next recovery goes forward.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
@@ -42,6 +43,8 @@
 // A run folder is used by one thread.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
@@ -72,6 +75,11 @@ public:
     // the same one: ClashingName says which) and nothing made. Throws std::bad_alloc
     // before anything is made.
     int32_t Stage(const char* finalName, int& descriptor);
+    // The folder "new/<finalName>" and those above it, made where missing, so that a
+    // folder the system refuses fails the run here; false with SystemError. A folder
+    // takes its name only with a staged file below it. Throws std::bad_alloc before
+    // anything is made.
+    bool StageFolder(const char* finalName);
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
     void Unstage(int32_t entry) noexcept;
@@ -134,7 +142,11 @@ private:
     // Inside the commit's hold: the list's rename and the folder's flush, 0 or the
     // system's error (the list gone again); and its undo.
     int Point(const char* newListPath, const char* listPath);
-    bool TakeBackPoint(const char* listPath);
+    // The folders of `relative` below "new/", the last part too `withLast`, made as the
+    // run's own where missing; false with SystemError.
+    bool MakeStagedFolders(const std::string& relative, bool withLast);
+    // `missingFolders`: the final names' folders that were not there before the point.
+    bool TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders);
 
     FbxCharString mFolder;
     FbxCharString mPath;
