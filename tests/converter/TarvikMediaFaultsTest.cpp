@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -303,6 +305,33 @@ TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsFinishedByTheNext) {
         EXPECT_EQ(next.status, kTarvikFailed) << next.errors;
         EXPECT_EQ(TreeBelow(run.folder.Path()), after);
     }
+}
+
+// A media folder that is a file system of its own (a tmpfs mounted at in.fbm), which
+// the run's folder beside the input cannot rename into: a failed run leaves it as it
+// was, and a run that ends well has its media there, the user's file replaced.
+TEST(TarvikMediaFaults, AMediaFolderOnAnotherFileSystemConverts) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a file system";
+    const FaultRun run(Scene::eEmbedding);
+    const fs::path media = run.folder.Path() / "in.fbm";
+    fs::create_directory(media);
+    if (mount("tmpfs", media.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted here: " << std::strerror(errno);
+    struct Unmounted {
+        fs::path path;
+        ~Unmounted() { umount2(path.c_str(), MNT_DETACH); }
+    } unmounted{media};
+    run.Shell("printf mine > in.fbm/skin.png && mkdir in.fbx.bin");
+    const Tree before = TreeBelow(run.folder.Path());
+    const ProgramRun failed = run.Run();
+    EXPECT_EQ(failed.status, kTarvikFailed) << failed.errors;
+    EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+    fs::remove(run.folder.Path() / "in.fbx.bin");
+    const ProgramRun ran = run.Run();
+    EXPECT_EQ(ran.status, 0) << ran.errors;
+    const Tree after = TreeBelow(run.folder.Path());
+    EXPECT_EQ(after.at("in.fbm/skin.png"), "skin");
+    EXPECT_EQ(after.count("in.fbm/big.png"), 1u);
 }
 
 // A name left out on purpose (one that is no safe file name) is said, a line each,

@@ -165,6 +165,15 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     media->folder = folder ? folder : "";
     media->name = mediaFolderName;
     media->absolute = FbxFilePath::AbsoluteOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    // A media folder that is another file system (a mount) could take no name from the
+    // run folder by a rename: what a read makes there is made as it goes, as in any
+    // other folder.
+    platform::FileStatus there;
+    platform::FileStatus beside;
+    if (platform::StatPathNoFollow(media->absolute.c_str(), there) && there.isFolder &&
+        platform::StatPath(media->folder.empty() ? "." : media->folder.c_str(), beside) &&
+        there.device != beside.device)
+        return;
     mMedia = std::move(media);
 }
 

@@ -564,23 +564,35 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         platform::ArmUndo(folder->removal);
         mMade.Append(std::move(folder));
     }
-    // Every new file and folder on the disk before the point.
-    for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
-        Step();
-        if (!platform::SyncPath(entry->stagedPath.Text())) {
-            mSystemError = platform::LastError();
-            mFailedPath.Assign(entry->stagedPath);
-            return Committed::eNotPointed;
-        }
+    // Every new file and folder on the disk before the point: the file system's
+    // write-back once, which is many times cheaper than a flush of each of thousands of
+    // media files, where the system tells a write-back that failed; else each file and
+    // folder.
+    Step();
+    const platform::FileSystemSync synced = platform::SyncFileSystemOf(mPath.Text());
+    if (synced == platform::FileSystemSync::eFailed) {
+        mSystemError = platform::LastError();
+        mFailedPath.AssignText(mPath.Text());
+        return Committed::eNotPointed;
     }
-    for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
-        const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
-        Step();
-        if (!platform::SyncFolder(path.c_str())) {
-            mSystemError = platform::LastError();
-            mFailedPath.AssignText(path.c_str());
-            return Committed::eNotPointed;
+    if (synced == platform::FileSystemSync::eUntold) {
+        for (const Entry* entry : mEntries) {
+            if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+            Step();
+            if (!platform::SyncPath(entry->stagedPath.Text())) {
+                mSystemError = platform::LastError();
+                mFailedPath.Assign(entry->stagedPath);
+                return Committed::eNotPointed;
+            }
+        }
+        for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
+            const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
+            Step();
+            if (!platform::SyncFolder(path.c_str())) {
+                mSystemError = platform::LastError();
+                mFailedPath.AssignText(path.c_str());
+                return Committed::eNotPointed;
+            }
         }
     }
     const std::string newListPath = FbxJoinedPath(mPath.Text(), kNewListName);

@@ -9,7 +9,12 @@
 //    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
 //    two names the file system takes for one (case on exFAT and vfat) or a name it
 //    refuses fail the run here, both names said.
-// 3. Flushed. Every new file and the run's folders are on the disk before the point.
+//    The media a read extracts into the media folder beside the names are staged the
+//    same way ("new/in.fbm/..."), a media folder missing made only as a staged file
+//    below it takes its name (FbxReplacingFileSet::StageMediaIn).
+// 3. Flushed. Every new file and the run's folders are on the disk before the point:
+//    the file system's write-back at once (syncfs) where the system tells one that
+//    failed, else each file and folder.
 // 4. The point. A list of each final name a staged file takes and each final name
 //    that goes is written as "list.new", flushed, and renamed to "list"; the folder
 //    is flushed. That rename is the commit point. Before it, nothing at a final name
