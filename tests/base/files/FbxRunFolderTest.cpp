@@ -22,6 +22,7 @@
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // A namespace of its own: the test sources are compiled together.
 namespace vuvuvu::run_folder_test {
@@ -125,12 +126,25 @@ bool KilledAt(int32_t step, Work work) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// The staged files flushed by one write-back of the file system, or, where the system
+// would not tell that one failed, each file and folder (more steps): the same set.
 TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
-    TempFolder folder;
-    WriteEarlier(folder);
-    EXPECT_EQ(RunOver(folder), Committed::eDone);
-    EXPECT_EQ(Finals(folder), kNew);
-    EXPECT_TRUE(RunFolders(folder).empty());
+    int32_t steps[2] = {};
+    for (const bool untold : {false, true}) {
+        SCOPED_TRACE(untold ? "each file flushed" : "the file system flushed");
+        TempFolder folder;
+        WriteEarlier(folder);
+        platform::SetFileSystemSyncUntoldForTests(untold);
+        gKillAt = 0;
+        FbxSetRunFolderStepHook(KillAtStep);
+        EXPECT_EQ(RunOver(folder), Committed::eDone);
+        FbxSetRunFolderStepHook(nullptr);
+        platform::SetFileSystemSyncUntoldForTests(false);
+        steps[untold] = gLastStep;
+        EXPECT_EQ(Finals(folder), kNew);
+        EXPECT_TRUE(RunFolders(folder).empty());
+    }
+    EXPECT_GT(steps[1], steps[0]);
 }
 
 // The run's folder made over the earlier set, with a new model staged.

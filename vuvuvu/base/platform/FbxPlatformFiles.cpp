@@ -639,6 +639,8 @@ bool SyncPath(const char* path) {
 
 namespace {
 
+std::atomic<bool> gFileSystemSyncUntold{false};
+
 // Whether the running kernel's syncfs tells a write-back that failed: Linux 5.8 on.
 bool SyncFileSystemTellsErrors() {
     static const bool tells = [] {
@@ -654,8 +656,12 @@ bool SyncFileSystemTellsErrors() {
 
 }  // namespace
 
+void SetFileSystemSyncUntoldForTests(bool untold) {
+    gFileSystemSyncUntold = untold;
+}
+
 FileSystemSync SyncFileSystemOf(const char* folder) {
-    if (!SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
     if (!folder || !*folder) {
         errno = EINVAL;
         return FileSystemSync::eFailed;

@@ -237,6 +237,9 @@ bool SyncPath(const char* path);
 // call: the caller flushes each file instead. eFailed with errno.
 enum class FileSystemSync { eSynced, eFailed, eUntold };
 FileSystemSync SyncFileSystemOf(const char* folder);
+// For tests: SyncFileSystemOf answers eUntold while set, as on an older kernel. Set
+// from one thread while nothing is committed.
+void SetFileSystemSyncUntoldForTests(bool untold);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock
