@@ -327,6 +327,32 @@ TEST(FbxMadeFiles, StagedMediaTakeTheirNamesAtTheSetsCommitOnly) {
     }
 }
 
+// A set given the input's folder through a link stages the media a reader names by the
+// folder the system resolves, as it does those named through the link.
+TEST(FbxMadeFiles, MediaNamedThroughTheResolvedFolderAreStagedToo) {
+    testing_support::TempFolder folder;
+    fs::create_directories(folder.Path() / "real/in.fbm");
+    fs::create_directory_symlink("real", folder.Path() / "link");
+    const Tree before = TreeOf(folder.Path());
+    FbxReplacingFileSet set;
+    set.RunFolderStem("in.fbx");
+    set.StageMediaIn(folder.File("link").c_str(), "in.fbm");
+    for (const char* media : {"link", "real"}) {
+        SCOPED_TRACE(media);
+        const std::string trusted = folder.File(media) + "/in.fbm/";
+        FbxMadeFiles record;
+        EXPECT_EQ(
+            record.WriteFileBelow(trusted.c_str(), (std::string(media) + ".png").c_str(), "x", 1, true, &set),
+            Written::eWritten);
+        EXPECT_EQ(fs::exists(folder.Path() / "real/in.fbm" / (std::string(media) + ".png")), false);
+    }
+    EXPECT_EQ(set.Commit(), FbxReplacingFileSet::Committed::eInPlace);
+    Tree after = before;
+    after["real/in.fbm/link.png"] = "x";
+    after["real/in.fbm/real.png"] = "x";
+    EXPECT_EQ(TreeOf(folder.Path()), after);
+}
+
 // Bytes this process has handed the system to write so far.
 uint64_t BytesWritten() {
     std::ifstream io("/proc/self/io");

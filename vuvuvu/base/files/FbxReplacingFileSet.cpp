@@ -38,6 +38,7 @@ struct FbxReplacingFileSet::Media {
     std::string folder;                     // where the set's paths lie
     std::string name;                       // the media folder's name there
     std::string absolute;                   // the media folder's absolute path, no closing "/"
+    std::string resolved;                   // the same, its folder part as the system resolves it
     std::map<std::string, int32_t> staged;  // absolute path -> the run folder's entry
     std::set<std::string> folders;          // absolute paths of the folders to be made
 };
@@ -165,6 +166,9 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     media->folder = folder ? folder : "";
     media->name = mediaFolderName;
     media->absolute = FbxFilePath::AbsoluteOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    // A reader names its files by either, as it opened the input (a folder reached
+    // through a link).
+    media->resolved = FbxFilePath::ResolvedOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
     // A media folder that is another file system (a mount) could take no name from the
     // run folder by a rename: what a read makes there is made as it goes, as in any
     // other folder.
@@ -177,21 +181,29 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     mMedia = std::move(media);
 }
 
-bool FbxReplacingFileSet::StagesMedia(const char* absolutePath) const {
-    if (!mMedia || !absolutePath) return false;
+size_t FbxReplacingFileSet::MediaFolderLength(const char* absolutePath) const {
+    if (!mMedia || !absolutePath) return std::string::npos;
     const std::string_view path = WithoutClosingSlash(absolutePath);
-    const std::string& media = mMedia->absolute;
-    return path.substr(0, media.size()) == media &&
-           (path.size() == media.size() || path[media.size()] == '/');
+    for (const std::string* media : {&mMedia->absolute, &mMedia->resolved}) {
+        if (path.substr(0, media->size()) == *media &&
+            (path.size() == media->size() || path[media->size()] == '/'))
+            return media->size();
+    }
+    return std::string::npos;
+}
+
+bool FbxReplacingFileSet::StagesMedia(const char* absolutePath) const {
+    return MediaFolderLength(absolutePath) != std::string::npos;
 }
 
 int32_t FbxReplacingFileSet::StageMedia(const char* absolutePath, int& descriptor) {
     descriptor = -1;
     mSystemError = EINVAL;
-    if (!StagesMedia(absolutePath)) return -1;
+    const size_t length = MediaFolderLength(absolutePath);
+    if (length == std::string::npos) return -1;
     const std::string path(WithoutClosingSlash(absolutePath));
-    if (path.size() == mMedia->absolute.size() || mMedia->staged.count(path) != 0) return -1;
-    const std::string name = mMedia->name + path.substr(mMedia->absolute.size());
+    if (path.size() == length || mMedia->staged.count(path) != 0) return -1;
+    const std::string name = mMedia->name + path.substr(length);
     if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return -1;
     auto slot = mMedia->staged.emplace(path, -1).first;
     const int32_t entry = mRun->Stage(name.c_str(), descriptor);
@@ -216,9 +228,10 @@ void FbxReplacingFileSet::UnstageMedia(int32_t entry) noexcept {
 
 bool FbxReplacingFileSet::StageMediaFolder(const char* absolutePath) {
     mSystemError = EINVAL;
-    if (!StagesMedia(absolutePath)) return false;
+    const size_t length = MediaFolderLength(absolutePath);
+    if (length == std::string::npos) return false;
     const std::string path(WithoutClosingSlash(absolutePath));
-    const std::string name = mMedia->name + path.substr(mMedia->absolute.size());
+    const std::string name = mMedia->name + path.substr(length);
     if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return false;
     if (!mRun->StageFolder(name.c_str())) {
         mSystemError = mRun->SystemError();

@@ -10,6 +10,7 @@
 // a signal that ends the process before the commit point removes the set's run folder
 // with its new files; one during a commit waits for its end.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
@@ -146,6 +147,9 @@ private:
     struct Entry;
     struct Media;
 
+    // The length of the media folder's path the absolute path begins with, as given or
+    // with its folder resolved; npos when it lies outside.
+    size_t MediaFolderLength(const char* absolutePath) const;
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
     // The run folder beside the path, made at the first call; false when it cannot be
