@@ -258,9 +258,9 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
                          "size + 256 MiB) is taken as the default"});
     }
     if (memoryLine) context.memoryLine = &*memoryLine;
-    // The outputs' set, whose journal notes the media the read makes too: a run killed
-    // from the read on is put right by the next. It goes after the media are taken
-    // back, and its journal with it.
+    // The outputs' set, which stages the media the read makes in the media folder too:
+    // they take their names with the outputs, and a run that fails or is killed before
+    // that leaves none. It goes after the media are taken back.
     std::optional<OutputSet> outputs;
     try {
         outputs.emplace(inputPath);
@@ -268,14 +268,12 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
         return -1;
     }
-    // The media the read extracted beside the file stay only with this run's outputs:
-    // a run that fails at any later step takes them back (the record's memory was
-    // taken as they were made, so this needs none).
+    // The media the read extracted elsewhere than the media folder (a fall-back) stay
+    // only with this run's outputs: a run that fails at any later step takes them back
+    // (the record's memory was taken as they were made, so this needs none).
     vuvuvu::FbxMadeFiles media;
-    // A file the run could not note was not made: the run fails rather than end well
-    // without it, said even where the read went on.
-    const bool imported = ImportScene(context, inputPath, input, media, outputs->MediaJournal());
-    if (outputs->SaidNotingFault(inputPath) || !imported) {
+    const bool imported = ImportScene(context, inputPath, input, media, outputs->MediaStage());
+    if (!imported) {
         media.Remove();
         return -1;
     }
@@ -286,7 +284,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     }
     PrintLine({"Finish Import."});
     const bool written = WriteOutputs(context, inputPath, *outputs, media);
-    if (outputs->SaidNotingFault(inputPath) || !written) {
+    if (!written) {
         media.Remove();
         return -1;
     }

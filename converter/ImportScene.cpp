@@ -91,7 +91,7 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
 // `media`; false after its "Failed Import" message.
 bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, ConversionContext& context,
                const std::string& inputPath, vuvuvu::FbxOwnedObject<vuvuvu::FbxImporter>& importer,
-               vuvuvu::FbxReplacingFileSet* journal, vuvuvu::FbxMadeFiles& media,
+               vuvuvu::FbxReplacingFileSet* stage, vuvuvu::FbxMadeFiles& media,
                const vuvuvu::FbxHeldFile& input) {
     try {
         // The settings are one of the manager's objects and go with it.
@@ -99,7 +99,7 @@ bool ReadScene(vuvuvu::FbxObjectManager* manager, vuvuvu::FbxScene* scene, Conve
         importer.reset(vuvuvu::FbxImporter::Create(manager, ""));
         if (importer) {
             importer->SetMemoryAccount(&context.memory);
-            importer->SetMediaJournal(journal);
+            importer->SetMediaStage(stage);
         }
         // No output holds a blend shape, and a face's shapes, each read as a whole copy
         // of its base's points and normals and carried through the cutting, would take
@@ -221,7 +221,7 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath,
 }
 
 bool ImportScene(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input,
-                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* journal) {
+                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* stage) {
     // Each goes when the road leaves, whichever way it leaves; declared in this
     // order, the importer goes first, the manager last.
     vuvuvu::FbxOwnedManager manager;
@@ -240,7 +240,7 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, const
     vuvuvu::FbxMemoryAccount& account = context.memory;
     account.HoldTo(context.memoryLine);
     const bool read =
-        ReadScene(manager.get(), scene.get(), context, inputPath, importer, journal, media, input);
+        ReadScene(manager.get(), scene.get(), context, inputPath, importer, stage, media, input);
     account.HoldTo(nullptr);
     // Whatever way the read left, what it extracted outlives the importer.
     if (importer) media.Append(importer->TakeExtractedMedia());

@@ -34,12 +34,12 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath, cons
 // A read that succeeds first prints a line for each embedded file it left out on
 // purpose (an unsafe name). The record of the media the read extracted beside the file
 // goes to `media`, whatever the answer, for the caller to keep or take back once the
-// run's outcome is known. With `journal`, each is noted in that set's journal before
-// it is made (vuvuvu::FbxImporter::SetMediaJournal). A file no reader recognises says
-// so (": not an FBX file (why)"). A read that fails once the path names another file
-// than `input`, the one the run holds, or none says that instead ("...: the input was
-// replaced or removed while the run read it").
+// run's outcome is known. With `stage`, those in its media folder are staged in that
+// set instead, to take their names at its commit (vuvuvu::FbxImporter::SetMediaStage). A file no reader
+// recognises says so (": not an FBX file (why)"). A read that fails once the path names another file than
+// `input`, the one the run holds, or none says that instead ("...: the input was replaced or removed while
+// the run read it").
 bool ImportScene(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input,
-                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* journal = nullptr);
+                 vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* stage = nullptr);
 
 }  // namespace tarvik

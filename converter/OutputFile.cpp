@@ -62,6 +62,12 @@ struct JournalForward {
 
 }  // namespace
 
+std::string InputFolderOf(const std::string& inputPath) {
+    // As the output set finds it from its paths: "/" for one at the root.
+    const size_t slash = inputPath.rfind('/');
+    return slash == std::string::npos ? "" : inputPath.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::string RunFolderStemOf(const std::string& inputPath) {
     return vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
 }
@@ -76,16 +82,13 @@ bool RecoverKilledCommit(const std::string& inputPath) {
         journalPath = JournalPathOf(inputPath);
         const OutputNames outputs(inputPath);
         const std::string mediaName = MediaFolderNameOf(inputPath);
-        // The run folders first: one past its point takes the journal of its read
-        // forward with its names; any other goes, and its journal is rolled back below.
+        // The run folders first: one past its point takes its names, the staged media's
+        // too (and the journal of an earlier build's read forward with them); any other
+        // goes, and such a journal is rolled back below.
         JournalForward forward{&journalPath, &mediaName, outputs.names};
-        // The input's folder, as the output set finds it from its paths.
-        const size_t slash = inputPath.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "" : inputPath.substr(0, slash == 0 ? 1 : slash);
-        const RunRecovered runs =
-            vuvuvu::FbxReplacingFileSet::Recover(folder.c_str(), RunFolderStemOf(inputPath).c_str(),
-                                                 outputs.names, &said, &JournalForward::Recover, &forward);
+        const RunRecovered runs = vuvuvu::FbxReplacingFileSet::Recover(
+            InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), outputs.names,
+            mediaName.c_str(), &said, &JournalForward::Recover, &forward);
         if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
         if (runs == RunRecovered::eUnfinished) {
             PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
@@ -136,14 +139,7 @@ bool RecoverKilledCommit(const std::string& inputPath) {
 OutputSet::OutputSet(const std::string& inputPath) {
     if (inputPath.empty()) return;
     mFiles.RunFolderStem(RunFolderStemOf(inputPath).c_str());
-    mFiles.JournalTo(JournalPathOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
-}
-
-bool OutputSet::SaidNotingFault(const std::string& inputPath) const {
-    const char* fault = mFiles.NotingFault();
-    if (!*fault) return false;
-    PrintLine({"Failed Import ", inputPath, ": ", fault});
-    return true;
+    mFiles.StageMediaIn(InputFolderOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
 }
 
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
@@ -159,12 +155,9 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     if (committed == Committed::eNotFinished) {
         // Past the commit point: what stands stays, and each name not taken is said.
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": ", mFiles.LeftBehind()});
-    } else if (committed == Committed::eNotNoted || committed == Committed::eNotMarked) {
-        const std::string_view what = committed == Committed::eNotNoted
-                                          ? ": the commit's notes could not be written"
-                                          : ": the new files could not be put on the disk";
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), what, error ? ": " : "",
-                   error ? vuvuvu::FbxSystemErrorText(error) : ""});
+    } else if (committed == Committed::eNotMarked) {
+        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the new files could not be put on the disk",
+                   error ? ": " : "", error ? vuvuvu::FbxSystemErrorText(error) : ""});
     } else {
         PrintFailedFor("Failed Convert ", mFiles.FailedPath(), error);
     }

@@ -25,15 +25,12 @@ namespace tarvik {
 class OutputSet {
 public:
     // With an input path, the run folder is named by the input (RunFolderStemOf), and
-    // the set keeps the journal of what the read makes beside the input
-    // (JournalPathOf); the next run recovers both first (RecoverKilledCommit). It
-    // takes no lock: the run holds the input's for its whole
-    // length (ConvertMain), so runs on one input never overlap.
+    // the set stages the media the read makes in the input's media folder
+    // (MediaFolderNameOf) in it too, so that they take their names with the outputs;
+    // the next run recovers it first (RecoverKilledCommit). It takes no lock: the run
+    // holds the input's for its whole length (ConvertMain), so runs on one input never
+    // overlap.
     explicit OutputSet(const std::string& inputPath = "");
-
-    // When the set could not note what it was to make, "Failed Import <input>: <why>",
-    // and true: the run fails, as a file it was to make is missing.
-    bool SaidNotingFault(const std::string& inputPath) const;
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
     // so it is not taken for part of this run's outputs.
@@ -43,22 +40,25 @@ public:
     // after "Failed Convert <path>", printed once the signals are open again, with
     // every name as it was before the run: when a file of the set was not written
     // whole; when a name could not be taken ("Failed Convert <path>: <why>", the
-    // earlier files put back); when the commit's notes or mark could not be written
-    // ("Failed Convert <journal>: the commit's mark could not be written: <why>", the
-    // new set taken back). With `keptWith`, what the
-    // record holds stands with the outputs once they are in place, kept in the same
-    // step (vuvuvu::FbxReplacingFileSet::Commit).
+    // earlier files put back); when the new files or the commit point could not be
+    // put on the disk ("Failed Convert <path>: the new files could not be put on the
+    // disk: <why>"). The staged media take their names with the outputs. With
+    // `keptWith`, what the record holds (media made outside the media folder) stands
+    // with the outputs once they are in place, kept in the same step
+    // (vuvuvu::FbxReplacingFileSet::Commit).
     bool Commit(vuvuvu::FbxMadeFiles* keptWith = nullptr);
 
-    // The set whose journal the read's media are noted in as they are made, so that
-    // a run killed while reading is put right too (ImportScene).
-    vuvuvu::FbxReplacingFileSet* MediaJournal() { return &mFiles; }
+    // The set that stages the read's media until the commit (ImportScene).
+    vuvuvu::FbxReplacingFileSet* MediaStage() { return &mFiles; }
 
 private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;
 };
 
+// The input's folder, as the set finds it from the outputs' paths: empty for the
+// working folder.
+std::string InputFolderOf(const std::string& inputPath);
 // The stem of a run's own folder beside the input (vuvuvu::FbxReplacingFileSet::
 // RunFolderStem): the input's name.
 std::string RunFolderStemOf(const std::string& inputPath);

@@ -87,12 +87,12 @@ std::vector<sock_filter> TracingFilter(int randomError) {
         uint32_t k;
     };
     const Traced traced[] = {
-        {SYS_write, Test::eAbove, 0, 2},        {SYS_pwrite64, Test::eAny, 0, 0},
-        {SYS_fsync, Test::eAny, 0, 0},          {SYS_fdatasync, Test::eAny, 0, 0},
-        {SYS_rename, Test::eAny, 0, 0},         {SYS_renameat, Test::eAny, 0, 0},
-        {SYS_renameat2, Test::eAny, 0, 0},      {SYS_linkat, Test::eAny, 0, 0},
-        {SYS_creat, Test::eAny, 0, 0},          {SYS_open, Test::eAnyBit, 1, kMakes},
-        {SYS_openat, Test::eAnyBit, 2, kMakes},
+        {SYS_write, Test::eAbove, 0, 2},      {SYS_pwrite64, Test::eAny, 0, 0},
+        {SYS_fsync, Test::eAny, 0, 0},        {SYS_fdatasync, Test::eAny, 0, 0},
+        {SYS_syncfs, Test::eAny, 0, 0},       {SYS_rename, Test::eAny, 0, 0},
+        {SYS_renameat, Test::eAny, 0, 0},     {SYS_renameat2, Test::eAny, 0, 0},
+        {SYS_linkat, Test::eAny, 0, 0},       {SYS_creat, Test::eAny, 0, 0},
+        {SYS_open, Test::eAnyBit, 1, kMakes}, {SYS_openat, Test::eAnyBit, 2, kMakes},
     };
     std::vector<sock_filter> program = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),

@@ -1,13 +1,12 @@
-// A run killed (SIGKILL, which nothing can catch) at each step of its commit from its
-// journal on (each rename, each flush to the disk, each removal, the mark), or at
-// each step from the making of its first new file or folder, the read's media
-// included (each note, each folder made, each setting aside of the user's texture,
-// each naming, each write of a media file or an output), then the next run on the
-// input: before reading
-// anything it puts the folder back whole, all as it was before the killed run (the
-// user's texture at its own name) or all as the killed run would have left it, with
-// no temporary and no journal left; and a whole run then ends as an uninterrupted one
-// does. A second run started while a first is held at one of its steps waits for the
+// A run killed (SIGKILL, which nothing can catch) at each step of its commit (each
+// rename, each flush to the disk, each removal, the list), or at each step from the
+// making of its first new file or folder, the read's staged media included (each
+// folder made, each write of a media file or an output), then the next run on the
+// input: before reading anything it puts the folder back whole, all as it was before
+// the killed run (the user's texture at its own name) or all as the killed run would
+// have left it, with no run folder left; and a whole run then ends as an
+// uninterrupted one does. Records of earlier builds' journals are recovered as they
+// were. A second run started while a first is held at one of its steps waits for the
 // input's lock, fails and touches nothing.
 
 #include <fcntl.h>
@@ -46,10 +45,10 @@
 #include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
-// The steps, seen by the test: once the journal is written to (from its first write,
-// the record's making, or from the commit's notes) or, counting from the first new
-// file, once a file is made, each rename, flush, removal,
+// The steps, seen by the test: from the commit (its run folder's "old" made) or,
+// counting from the first new file, once a file is made, each rename, flush, removal,
 // naming and write this program makes is counted, and at the one of that number
 // (from 1) the process kills itself before making it. Off (0) they are only counted;
 // before that write nothing is counted.
@@ -60,22 +59,12 @@ std::atomic<bool> gCommitStarted{false};
 std::atomic<int> gCommitSteps{0};
 std::atomic<int> gKillAtCommitStep{0};
 std::atomic<int> gRefuseRenames{0};  // every rename fails with this error
-// The write to the journal of this number (from 1) is not made: its place and bytes go
-// to the file gAppendPath names, and the process kills itself.
-std::atomic<int> gKillAtJournalWrite{0};
-std::atomic<int> gJournalWrites{0};
-char gAppendPath[4096];
-// The journal write of this number (from 1, counted as above) fails with ENOSPC,
-// nothing of it landing; with gKillAfterRefusal the process then kills itself at its
-// next counted step.
-std::atomic<int> gRefuseJournalWrite{0};
-std::atomic<bool> gKillAfterRefusal{false};
 
 // Where a run is held (stopped by SIGSTOP, until the test lets it go on), once:
-// before the naming of a media file, before the naming of the animation output's new
-// file (its model written), before the commit's notes go to the journal, or before
-// the opening of its input by name of the number gHoldAtInputOpen (from 1).
-enum class HoldAt { eNone, eMediaNaming, eOutputMaking, eCommit, eInputOpen };
+// before the read makes the media file skin.png (in the run's folder), before the
+// making of the animation output's new file (its model written), at its commit, or
+// before the opening of its input by name of the number gHoldAtInputOpen (from 1).
+enum class HoldAt { eNone, eMediaMaking, eOutputMaking, eCommit, eInputOpen };
 std::atomic<HoldAt> gHoldAt{HoldAt::eNone};
 std::atomic<int> gHoldAtInputOpen{0};
 std::atomic<int> gInputOpens{0};
@@ -86,14 +75,10 @@ void HoldIf(HoldAt at) {
     raise(SIGSTOP);
 }
 
-// A file given the name `to` by a link: a media file, named in its folder.
-HoldAt NamingHold(const char* to) {
-    return !to || std::strncmp(to, "in.fbx.", 7) == 0 ? HoldAt::eNone : HoldAt::eMediaNaming;
-}
-
-// A new file made at `path`: the animation output's (its model written), made in the
-// run's folder by its name there.
+// A new file made at `path`, in the run's folder by its name there: the animation
+// output's (its model written), or a media file's.
 HoldAt MakingHold(const char* path) {
+    if (std::strcmp(path, "skin.png") == 0) return HoldAt::eMediaMaking;
     return std::strcmp(path, "in.fbx.anm") == 0 ? HoldAt::eOutputMaking : HoldAt::eNone;
 }
 
@@ -108,46 +93,8 @@ void CommitStep() {
     if (gCommitStarted && ++gCommitSteps == gKillAtCommitStep) raise(SIGKILL);
 }
 
-// The commit's notes: past the record's header, more than one line (a new file's
-// note, a media file's and the mark are one each).
-bool IsTheCommitsNotes(const void* data, size_t size, off_t offset) {
-    const char* text = static_cast<const char*>(data);
-    return offset > 0 && std::count(text, text + size, '\n') > 1;
-}
-
-// The append about to be made, for the test to tear it at each of its bytes.
-void KeepTheAppendAndDie(const void* data, size_t size, off_t offset) {
-    const int kept = int(syscall(SYS_openat, AT_FDCWD, gAppendPath, O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    const uint64_t at = uint64_t(offset);
-    syscall(SYS_pwrite64, kept, &at, sizeof at, 0);
-    syscall(SYS_pwrite64, kept, data, size, sizeof at);
-    raise(SIGKILL);
-}
-
 ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
-    if ((gKillAtJournalWrite != 0 || gRefuseJournalWrite != 0) &&
-        vuvuvu::testing_support::IsAJournal(descriptor)) {
-        const int write = ++gJournalWrites;
-        if (write == gKillAtJournalWrite) KeepTheAppendAndDie(data, size, offset);
-        if (write == gRefuseJournalWrite) {
-            if (gKillAfterRefusal) {
-                gCommitStarted = true;
-                gKillAtCommitStep = gCommitSteps + 1;
-            }
-            errno = ENOSPC;
-            return -1;
-        }
-    }
-    if (gHoldAt == HoldAt::eCommit && vuvuvu::testing_support::IsAJournal(descriptor) &&
-        IsTheCommitsNotes(data, size, offset))
-        HoldIf(HoldAt::eCommit);
-    if (gCommitStarted) {
-        CommitStep();
-    } else if (vuvuvu::testing_support::IsAJournal(descriptor) &&
-               (gCountFrom == CountFrom::eFirstNewFile || IsTheCommitsNotes(data, size, offset))) {
-        // That write starts the count: before it the run is as it was before.
-        gCommitStarted = true;
-    }
+    CommitStep();
     return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
 }
 }  // namespace
@@ -218,7 +165,6 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
 }
 
 extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
-    HoldIf(NamingHold(to));
     CommitStep();
     return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
@@ -317,8 +263,7 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
 // the file `console` names when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone, int journalWrite = 0, int refuseJournalWrite = 0,
-               bool killAfterRefusal = false, bool withoutProc = false, int inputOpen = 0,
+               HoldAt hold = HoldAt::eNone, bool withoutProc = false, int inputOpen = 0,
                const char* console = nullptr) {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -338,12 +283,10 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gInputOpens = 0;
         // The reader opens its input through the C library's streams.
         gOnStreamOpenForReading = [](const char* path) { HoldIf(OpeningHold(path)); };
-        gKillAtJournalWrite = journalWrite;
-        gJournalWrites = 0;
-        gRefuseJournalWrite = refuseJournalWrite;
-        gKillAfterRefusal = killAfterRefusal;
         // As on a system without /proc: no unnamed file can be named.
         if (withoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+        // As the program's start does: a signal that ends it takes back what it made.
+        vuvuvu::platform::InstallUndoOnSignal();
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);
@@ -354,7 +297,7 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
 // The same, to its end: the status waitpid reports.
 int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
                 bool withoutProc = false) {
-    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, 0, 0, false, withoutProc);
+    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, withoutProc);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -474,137 +417,6 @@ std::string NamesOf(const Entries& entries) {
     return names;
 }
 
-// A run killed inside an append to its journal, `landed` of its bytes on the disk:
-// the folder as the kill left it, by the same files (second names of them, which the
-// record's identities name), the input and the locks of the names aside (the next
-// run's own to take over), in `to`, and the record torn there, followed by `tail`.
-void LayTorn(const fs::path& killed, const fs::path& to, const std::string& record, const std::string& append,
-             size_t landed, const std::string& tail) {
-    for (const auto& entry : fs::recursive_directory_iterator(killed)) {
-        const fs::path name = fs::relative(entry.path(), killed);
-        if (entry.is_directory()) {
-            fs::create_directories(to / name);
-        } else if (name != "in.fbx.journal" && name != "in.fbx" && name.extension() != ".lock") {
-            fs::create_hard_link(entry.path(), to / name);
-        }
-    }
-    std::ofstream out(to / "in.fbx.journal", std::ios::binary);
-    const std::string torn = record + append.substr(0, landed) + tail;
-    out.write(torn.data(), std::streamsize(torn.size()));
-    out.close();
-    fs::permissions(to / "in.fbx.journal", fs::perms(0600));
-}
-
-// A run killed at each write to its journal, the write torn at each of its bytes (a
-// power cut inside it: the rest of the append missing, zeros in its place, or the bytes
-// of an earlier, longer record at the same place): the recovery takes the folder to
-// one whole set, the earlier or the run's, never leaving a file of the user's under a
-// name of the run's, a temporary or the record. A few such folders then get a whole
-// run, which ends as an uninterrupted one does. (The tears are recovered in this
-// process, against the real run's record; a whole program run each would cost too much.)
-TEST(TarvikKilledCommit, ATearAtAnyByteOfTheJournalIsItsTail) {
-    Entries before;
-    Entries after;
-    {
-        const vuvuvu::testing_support::TempFolder whole;
-        Lay(whole, kWithMedia, kEarlierOutputsAndTexture);
-        before = EntriesBelow(whole.Path());
-        const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
-        after = EntriesBelow(whole.Path());
-    }
-    const vuvuvu::testing_support::TempFolder kept;
-    std::snprintf(gAppendPath, sizeof gAppendPath, "%s", kept.File("append").c_str());
-    // Each run killed at its write `write`: the folder, the record and the append.
-    struct Killed {
-        std::unique_ptr<vuvuvu::testing_support::TempFolder> folder;
-        std::string record;
-        std::string append;
-    };
-    std::vector<Killed> kills;
-    for (int write = 1;; ++write) {
-        Killed killed{std::make_unique<vuvuvu::testing_support::TempFolder>(), "", ""};
-        Lay(*killed.folder, kWithMedia, kEarlierOutputsAndTexture);
-        int status = -1;
-        waitpid(StartRun(killed.folder->Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, write),
-                &status, 0);
-        if (WIFEXITED(status)) break;
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        const std::vector<unsigned char> append = vuvuvu::testing::ReadWholeFile(kept.File("append"));
-        ASSERT_GT(append.size(), sizeof(uint64_t));
-        uint64_t offset = 0;
-        std::memcpy(&offset, append.data(), sizeof offset);
-        killed.append.assign(append.begin() + sizeof offset, append.end());
-        const fs::path journal = killed.folder->Path() / "in.fbx.journal";
-        const std::vector<unsigned char> record = vuvuvu::testing::ReadWholeFile(journal.string());
-        killed.record.assign(record.begin(), record.end());
-        // Only ever added to: each write goes after the last.
-        EXPECT_EQ(offset, killed.record.size()) << "write " << write;
-        kills.push_back(std::move(killed));
-    }
-    // The record's making, the media's notes and the commit's.
-    ASSERT_GT(kills.size(), 2u);
-    // An earlier, longer record at the same place: another run's, under its own key.
-    const std::string earlier = kills.back().record + kills.back().append;
-    Entries beforeNoInput = before;
-    Entries afterNoInput = after;
-    beforeNoInput.erase("in.fbx");
-    afterNoInput.erase("in.fbx");
-    const char* const outputs[] = {"in.fbx.bin", "in.fbx.bin.txt", "in.fbx.anm", "in.fbx.anm.txt", nullptr};
-    for (size_t write = 0; write < kills.size(); ++write) {
-        const Killed& killed = kills[write];
-        const size_t at = killed.record.size();
-        for (size_t landed = 0; landed <= killed.append.size(); ++landed) {
-            const std::string zeros(killed.append.size() - landed, '\0');
-            // Not the last run's own bytes: it is the one run under that key.
-            const std::string stale =
-                write + 1 < kills.size() && earlier.size() > at + landed ? earlier.substr(at + landed) : "";
-            for (const std::string* tail : {&zeros, &stale}) {
-                if (tail == &stale && stale.empty()) continue;
-                SCOPED_TRACE("write " + std::to_string(write + 1) + " torn after " + std::to_string(landed) +
-                             " of its " + std::to_string(killed.append.size()) + " bytes, then " +
-                             (tail == &zeros ? "zeros" : "an earlier record's bytes"));
-                const vuvuvu::testing_support::TempFolder torn;
-                LayTorn(killed.folder->Path(), torn.Path(), killed.record, killed.append, landed, *tail);
-                vuvuvu::FbxCharString said;
-                const auto recovered = vuvuvu::FbxCommitJournal::Recover(torn.File("in.fbx.journal").c_str(),
-                                                                         "in.fbm", nullptr, outputs, &said);
-                // A header torn in its key or check with an earlier record's bytes after
-                // it cannot be told from one whose key was changed since: damage, kept
-                // and said, the folder as the kill left it.
-                const bool damaged = recovered == vuvuvu::FbxCommitJournal::Recovered::eDamaged;
-                EXPECT_TRUE(recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledBack ||
-                            recovered == vuvuvu::FbxCommitJournal::Recovered::eRolledForward ||
-                            (damaged && write == 0 && tail == &stale))
-                    << int(recovered) << " " << (said.IsEmpty() ? "" : said.Text());
-                Entries recoveredEntries = EntriesBelow(torn.Path());
-                if (damaged) {
-                    for (auto entry = recoveredEntries.begin(); entry != recoveredEntries.end();) {
-                        const bool kept = entry->first.rfind("in.fbx.journal.damaged.", 0) == 0;
-                        entry = kept ? recoveredEntries.erase(entry) : std::next(entry);
-                    }
-                    EXPECT_TRUE(recoveredEntries == beforeNoInput) << NamesOf(recoveredEntries);
-                }
-                EXPECT_TRUE(recoveredEntries == afterNoInput || recoveredEntries == beforeNoInput)
-                    << NamesOf(recoveredEntries) << (said.IsEmpty() ? "" : said.Text());
-                if (::testing::Test::HasFailure()) return;
-            }
-        }
-        // A whole run over a tear inside this write, in the killed run's folder itself
-        // (its files of one name again, as the run's own writes want them).
-        const fs::path folder = killed.folder->Path();
-        {
-            std::ofstream out(folder / "in.fbx.journal", std::ios::binary | std::ios::trunc);
-            const std::string torn = killed.record + killed.append.substr(0, killed.append.size() / 2);
-            out.write(torn.data(), std::streamsize(torn.size()));
-        }
-        const ProgramRun next = RunTarvik(folder, {"in.fbx"});
-        EXPECT_EQ(next.status, 0) << next.errors;
-        const Entries whole = EntriesBelow(folder);
-        EXPECT_TRUE(whole == after) << NamesOf(whole);
-    }
-}
-
 // A run stopped where the test asked, ended with the scope if the test did not let it
 // go on.
 struct HeldRun {
@@ -628,19 +440,17 @@ struct HeldRun {
 // for the input's lock, every rename failing with `refuseRenames` when not 0: its exit
 // status and console lines.
 ProgramRun RunMainInChild(const fs::path& folder, int32_t lockWaitMilliseconds, int refuseRenames = 0,
-                          const char* input = "in.fbx", int refuseJournalWrite = 0) {
+                          const char* input = "in.fbx") {
     return RunInChild([&] {
         if (chdir(folder.c_str()) != 0) _exit(127);
         gRefuseRenames = refuseRenames;
-        gRefuseJournalWrite = refuseJournalWrite;
-        gJournalWrites = 0;
         const char* arguments[] = {"tarvik", input};
         _exit(ConvertMain(2, arguments, lockWaitMilliseconds) & 0xff);
     });
 }
 
-// A second run started while the first is held inside its media extraction (the
-// user's texture set aside), its outputs or its commit: it waits a bounded time for
+// A second run started while the first is held inside its media extraction, its
+// outputs or its commit: it waits a bounded time for
 // the input's lock, says so, fails and touches nothing; the first then ends whole,
 // and the folder holds its set.
 TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
@@ -652,7 +462,7 @@ TEST(TarvikKilledCommit, ASecondRunDuringTheFirstFailsAndTouchesNothing) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         after = EntriesBelow(whole.Path());
     }
-    const std::pair<const char*, HoldAt> holds[] = {{"at a media naming", HoldAt::eMediaNaming},
+    const std::pair<const char*, HoldAt> holds[] = {{"making a media file", HoldAt::eMediaMaking},
                                                     {"at an output's making", HoldAt::eOutputMaking},
                                                     {"at its commit", HoldAt::eCommit}};
     for (const auto& [label, hold] : holds) {
@@ -764,8 +574,8 @@ struct HeldFirstRun {
         }
         after = wholeRuns[key];
         Lay(folder, input, layout);
-        first.child = StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold, 0, 0, false, false,
-                               inputOpen, console);
+        first.child =
+            StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold, false, inputOpen, console);
         int status = -1;
         if (waitpid(first.child, &status, WUNTRACED) != first.child) return false;
         // Ended without coming to the hold: nothing left to stop.
@@ -777,8 +587,8 @@ struct HeldFirstRun {
 // The input saved while a run on it is live (a new file renamed over its name, as
 // editors save): a second run, on the new file, waits for the lock of the input's
 // name, says so, fails and touches nothing. The first then ends whole when its read
-// was done before the save; held inside its read (a media naming), it fails, the
-// folder as it was.
+// was done before the save; held inside its read (making a media file), it fails,
+// the folder as it was.
 TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
     struct HoldCase {
         const char* label;
@@ -789,7 +599,7 @@ TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
     const HoldCase cases[] = {
         {"no media, held at an output's making", kWithoutMedia, HoldAt::eOutputMaking, true},
         {"no media, held at its commit", kWithoutMedia, HoldAt::eCommit, true},
-        {"media, held at a media naming", kWithMedia, HoldAt::eMediaNaming, false},
+        {"media, held making a media file", kWithMedia, HoldAt::eMediaMaking, false},
     };
     for (const HoldCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -810,6 +620,66 @@ TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
         const Entries laid{{"in.fbx", held.at("in.fbx")}, {"in.fbx.bin", "earlier bin"}};
         EXPECT_EQ(EntriesBelow(run.folder.Path()), c.read ? run.after : laid);
     }
+}
+
+// The user saves the texture the run is extracting (a new file renamed onto its name,
+// as an image editor saves) while the run reads: whether the run then fails (a folder
+// at an output's name), is ended by a signal, or is killed and the next run recovers,
+// the user's file is whole at its name and no run folder is left.
+TEST(TarvikKilledCommit, AUsersMediaSaveDuringARunStaysHoweverTheRunEnds) {
+    enum class End { eFailure, eSignal, eKill };
+    for (const End end : {End::eFailure, End::eSignal, End::eKill}) {
+        SCOPED_TRACE(end == End::eFailure ? "a failure" : end == End::eSignal ? "a signal" : "a kill");
+        HeldFirstRun run;
+        ASSERT_TRUE(run.Start(kWithMedia, kEarlierOutputsAndTexture, HoldAt::eMediaMaking));
+        run.folder.Write("in.fbm/skin.png.saving", "saved by the user");
+        fs::rename(run.folder.Path() / "in.fbm/skin.png.saving", run.folder.Path() / "in.fbm/skin.png");
+        if (end == End::eFailure) fs::create_directory(run.folder.Path() / "in.fbx.bin.txt");
+        if (end == End::eSignal) kill(run.first.child, SIGTERM);
+        if (end == End::eKill) kill(run.first.child, SIGKILL);
+        Entries expected = EntriesBelow(run.folder.Path());
+        for (const char* lock : {"in.fbx.lock", "in.fbm.lock"}) expected.erase(lock);
+        for (auto entry = expected.begin(); entry != expected.end();)
+            entry = entry->first.starts_with(".in.fbx.tarvik-") ? expected.erase(entry) : std::next(entry);
+        const int status = run.first.Finish();
+        if (end == End::eFailure) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == (end == End::eKill ? SIGKILL : SIGTERM))
+                << status;
+        }
+        if (end == End::eKill) RecoverOnly(run.folder.Path());
+        EXPECT_EQ(EntriesBelow(run.folder.Path()), expected);
+        EXPECT_EQ(expected.at("in.fbm/skin.png"), "saved by the user");
+    }
+}
+
+// A file the user makes at a media name in the moment between the commit's setting
+// aside of the earlier file and the naming of the run's: it stays, the run's file is
+// kept in the run folder, both names are said, and the run fails.
+TEST(TarvikKilledCommit, AMediaFileMadeAtItsNameInTheCommitStays) {
+    const vuvuvu::testing_support::TempFolder folder;
+    Lay(folder, kWithMedia, kEarlierOutputsAndTexture);
+    tarvik::testing::gRenameHook = [](const char* to) {
+        if (std::strcmp(to, "in.fbm/skin.png") != 0) return;
+        const int made =
+            int(syscall(SYS_openat, AT_FDCWD, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        syscall(SYS_write, made, "made meanwhile", 14);
+        close(made);
+    };
+    const ProgramRun run = RunMainInChild(folder.Path(), kInputLockWaitMilliseconds);
+    tarvik::testing::gRenameHook = nullptr;
+    EXPECT_EQ(run.status, kTarvikFailed);
+    ASSERT_FALSE(run.lines.empty());
+    const std::string& last = run.lines.back();
+    EXPECT_TRUE(
+        last.starts_with("Failed Convert in.fbm/skin.png: in.fbm/skin.png was made meanwhile and "
+                         "stays; the run's file stays as .in.fbx.tarvik-"))
+        << last;
+    const Entries after = EntriesBelow(folder.Path());
+    EXPECT_EQ(after.at("in.fbm/skin.png"), "made meanwhile");
+    const size_t kept = last.rfind(' ') + 1;
+    EXPECT_EQ(after.at(last.substr(kept)), "skin");
 }
 
 // The input saved over (a new file, another scene, renamed onto its name) while a run
@@ -873,9 +743,8 @@ TEST(TarvikKilledCommit, TheInputSavedOverAtAnyOpenIsReadWholeOrFailsTheRun) {
 }
 
 // Inputs whose media folder is one ("in.FBX" and "in.bak" write in.fbm/ as "in.fbx"
-// does): a run on one while a run on another is held, the user's texture set aside,
-// waits for the media folder's lock, says so, fails and touches nothing, whether the
-// first found the folder there or made it.
+// does): a run on one while a run on another is held making its media waits for the media folder's lock, says
+// so, fails and touches nothing, whether the first found the folder there or made it.
 TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
     const std::pair<Case, const char*> cases[] = {
         {{"a user's texture", {{"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}}, "in.FBX"},
@@ -884,7 +753,7 @@ TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
     for (const auto& [layout, other] : cases) {
         SCOPED_TRACE(std::string(layout.label) + ", then " + other);
         HeldFirstRun run;
-        ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaNaming));
+        ASSERT_TRUE(run.Start(kWithMedia, layout, HoldAt::eMediaMaking));
         fs::copy_file(run.folder.Path() / "in.fbx", run.folder.Path() / other);
         const Entries held = EntriesBelow(run.folder.Path());
         const ProgramRun second = RunMainInChild(run.folder.Path(), 100, 0, other);
@@ -899,45 +768,6 @@ TEST(TarvikKilledCommit, RunsThatShareAMediaFolderExcludeEachOther) {
         after[other] = after.at("in.fbx");
         EXPECT_EQ(EntriesBelow(run.folder.Path()), after);
     }
-}
-
-// A note the journal cannot take (its write refused: a full disk) never leaves a file
-// out unsaid: whichever of the record's writes is refused, for a media folder, a
-// media file, the user's texture set aside, an output's new file or the commit, the
-// run fails and says so, the folder as it was; and a run killed right after the
-// refusal leaves nothing the next run does not put right.
-TEST(TarvikKilledCommit, ANoteTheJournalCannotTakeFailsTheRun) {
-    const Case layout{"a user's texture and earlier outputs",
-                      {{"in.fbx.bin", "earlier bin"}, {"in.fbm", ""}, {"in.fbm/skin.png", "mine"}}};
-    // Refused in turn until one past the run's last write, which ends well.
-    int refused = 1;
-    for (; refused < 64; ++refused) {
-        SCOPED_TRACE("write " + std::to_string(refused) + " refused");
-        const vuvuvu::testing_support::TempFolder folder;
-        Lay(folder, kWithMedia, layout);
-        const Entries before = EntriesBelow(folder.Path());
-        const ProgramRun run =
-            RunMainInChild(folder.Path(), kInputLockWaitMilliseconds, 0, "in.fbx", refused);
-        if (run.status == 0) break;
-        EXPECT_EQ(run.status, kTarvikFailed);
-        const bool said = std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) {
-            return line.find("in.fbx.journal") != std::string::npos;
-        });
-        EXPECT_TRUE(said) << (run.lines.empty() ? std::string("no line") : run.lines.back());
-        EXPECT_EQ(EntriesBelow(folder.Path()), before);
-
-        const vuvuvu::testing_support::TempFolder killed;
-        Lay(killed, kWithMedia, layout);
-        const pid_t child =
-            StartRun(killed.Path(), 0, CountFrom::eCommit, nullptr, HoldAt::eNone, 0, refused, true);
-        int status = -1;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 255)) << status;
-        RecoverOnly(killed.Path());
-        EXPECT_EQ(EntriesBelow(killed.Path()), before);
-    }
-    // The record's making, the media's notes and the commit's.
-    EXPECT_GT(refused, 3) << "a run writes its record more often";
 }
 
 // A record the run cannot take as it is, each said once on standard error, never

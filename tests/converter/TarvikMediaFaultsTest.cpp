@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -106,7 +108,10 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         Scene scene;
         std::string setup;    // shell commands in the input's folder
         std::string prelude;  // before tarvik: a limit, the stand-in's settings
-        const char* said;     // after "Failed Import in.fbx: "
+        const char* said;     // after `failed`
+        // A file's naming and the setting aside of what had its name are the commit's,
+        // refused past its point and taken back.
+        const char* failed = "Failed Import in.fbx: ";
     };
     const std::string linkElsewhere = "mkdir elsewhere && ln -s elsewhere in.fbm";
     const Case cases[] = {
@@ -121,9 +126,9 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         {"the quota met as it is flushed", Scene::eVideo6Text, kEarlierSet,
          FailAt("close", EDQUOT, "big.mov"), "in.fbm/big.mov: Disk quota exceeded"},
         {"no room as the user's file is set aside", Scene::eEmbedding, kEarlierSet,
-         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device"},
+         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device", "Failed Convert "},
         {"an I/O error as it is named", Scene::eVideo7Binary, "", FailAt("name", EIO, "big.mov"),
-         "in.fbm/big.mov: Input/output error"},
+         "in.fbm/big.mov: Input/output error", "Failed Convert "},
         {"past the file-size limit, FBX 6.1 text", Scene::eVideo6Text, "", "ulimit -f 2; ",
          "in.fbm/big.mov: File too large"},
         {"a media folder the user may not write", Scene::eVideo7Binary, kEarlierSet,
@@ -149,8 +154,7 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          FailAt("create", EINVAL, "skin.png"),
          "in.fbm/skin.png: the file system refuses this name (Invalid argument)"},
         {"a name the file system refuses as the file is named", Scene::eVideo7Binary, "",
-         FailAt("name", ENOENT, "big.mov"),
-         "in.fbm/big.mov: the file system refuses this name (No such file or directory)"},
+         FailAt("name", ENOENT, "big.mov"), "in.fbm/big.mov: No such file or directory", "Failed Convert "},
         {"a name the file system does not permit", Scene::eVideo6Text, kEarlierSet,
          FailAt("create", EPERM, "big.mov"),
          "in.fbm/big.mov: Operation not permitted (the file system may refuse this name)"},
@@ -163,7 +167,7 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         const ProgramRun ran = run.Run(c.prelude);
         EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
         ASSERT_FALSE(ran.lines.empty());
-        EXPECT_EQ(ran.lines.back(), std::string("Failed Import in.fbx: ") + c.said);
+        EXPECT_EQ(ran.lines.back(), std::string(c.failed) + c.said);
         EXPECT_EQ(TreeBelow(run.folder.Path()), before);
         EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
     }
@@ -281,24 +285,53 @@ TEST(TarvikMediaFaults, WithoutHardLinksEveryMediaPathConverts) {
     }
 }
 
-// A run killed on such a file system right after a media file took its name by a
-// rename, a new one and one over the user's file: the next run's recovery puts the
-// folder back as it was, the file at the name proven the run's by the bytes noted.
-// The next run stops at a mistyped limit, right after its recovery.
-TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsPutRight) {
+// A run killed on such a file system right after a media file took its name, a new
+// one and one over the user's file: that is past the commit point, so the next run's
+// recovery finishes the commit, the folder as a whole run leaves it. The next run
+// stops at a mistyped limit, right after its recovery.
+TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsFinishedByTheNext) {
+    const FaultRun whole(Scene::eEmbedding);
+    whole.Shell(kEarlierSet);
+    ASSERT_EQ(whole.Run(StandIn("MEDIA_NO_HARD_LINKS=1")).status, 0);
+    const Tree after = TreeBelow(whole.folder.Path());
     for (const char* file : {"big.png", "skin.png"}) {
         SCOPED_TRACE(file);
         const FaultRun run(Scene::eEmbedding);
         run.Shell(kEarlierSet);
-        const Tree before = TreeBelow(run.folder.Path());
         const ProgramRun killed = run.Run(
             StandIn(std::string("MEDIA_NO_HARD_LINKS=1 MEDIA_KILL_AFTER=name MEDIA_FAULT_FILE=") + file));
         EXPECT_EQ(killed.status, 128 + SIGKILL);
-        ASSERT_EQ(TreeBelow(run.folder.Path()).count("in.fbx.journal"), 1u);
         const ProgramRun next = run.Run(StandIn("MEDIA_NO_HARD_LINKS=1") + "TARVIK_MEMORY_LIMIT=none ");
         EXPECT_EQ(next.status, kTarvikFailed) << next.errors;
-        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+        EXPECT_EQ(TreeBelow(run.folder.Path()), after);
     }
+}
+
+// A media folder that is a file system of its own (a tmpfs mounted at in.fbm), which
+// the run's folder beside the input cannot rename into: a failed run leaves it as it
+// was, and a run that ends well has its media there, the user's file replaced.
+TEST(TarvikMediaFaults, AMediaFolderOnAnotherFileSystemConverts) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a file system";
+    const FaultRun run(Scene::eEmbedding);
+    const fs::path media = run.folder.Path() / "in.fbm";
+    fs::create_directory(media);
+    if (mount("tmpfs", media.c_str(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted here: " << std::strerror(errno);
+    struct Unmounted {
+        fs::path path;
+        ~Unmounted() { umount2(path.c_str(), MNT_DETACH); }
+    } unmounted{media};
+    run.Shell("printf mine > in.fbm/skin.png && mkdir in.fbx.bin");
+    const Tree before = TreeBelow(run.folder.Path());
+    const ProgramRun failed = run.Run();
+    EXPECT_EQ(failed.status, kTarvikFailed) << failed.errors;
+    EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+    fs::remove(run.folder.Path() / "in.fbx.bin");
+    const ProgramRun ran = run.Run();
+    EXPECT_EQ(ran.status, 0) << ran.errors;
+    const Tree after = TreeBelow(run.folder.Path());
+    EXPECT_EQ(after.at("in.fbm/skin.png"), "skin");
+    EXPECT_EQ(after.count("in.fbm/big.png"), 1u);
 }
 
 // A name left out on purpose (one that is no safe file name) is said, a line each,

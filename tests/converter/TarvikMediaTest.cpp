@@ -243,11 +243,15 @@ TEST(TarvikMedia, AnInputThatIsNoRegularFileFailsAtOnce) {
 
 // ---- stopped or refused at every point of a run, inside the test program
 
-// The allocations of a whole run of the scene in its own folder.
+// The allocations of a whole run of the scene in its own folder, over a user's file in
+// the media folder and from that folder, as the runs stopped below find it and run.
 int AllocationsOfAWholeRun() {
     MediaRun run;
-    const std::string input = (run.folder.Path() / "in.fbx").string();
-    const char* arguments[] = {"tarvik", input.c_str()};
+    fs::create_directory(run.folder.Path() / "in.fbm");
+    run.folder.Write("in.fbm/skin.png", "mine");
+    const fs::path working = fs::current_path();
+    fs::current_path(run.folder.Path());
+    const char* arguments[] = {"tarvik", "in.fbx"};
     ::testing::internal::CaptureStdout();
     int status = -1;
     int used = 0;
@@ -257,6 +261,7 @@ int AllocationsOfAWholeRun() {
         used = counting.Used();
     }
     ::testing::internal::GetCapturedStdout();
+    fs::current_path(working);
     EXPECT_EQ(status, 0);
     return used;
 }

@@ -150,8 +150,8 @@ void FbxFieldFile::SetMediaFolder(const char* folder) {
     mReader->media.SetFolder(folder);
 }
 
-void FbxFieldFile::SetMediaJournal(FbxReplacingFileSet* set) {
-    mReader->media.SetJournal(set);
+void FbxFieldFile::SetMediaStage(FbxReplacingFileSet* set) {
+    mReader->media.SetStage(set);
 }
 
 bool FbxFieldFile::WasMediaExtracted() const {

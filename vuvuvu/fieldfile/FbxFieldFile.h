@@ -188,11 +188,14 @@ public:
     void SetMediaHandler(FbxEmbeddedFileHandler* callback);
     bool HasMediaHandler() const;
     void SetMediaFolder(const char* folder);
-    // The set whose journal notes each media file, folder and set-aside file the
-    // extraction makes in its media folder, before it is made
-    // (FbxReplacingFileSet::JournalTo), so that a process killed during the read is
-    // put right by the next run's recovery. Not owned; null (the default) for none.
-    void SetMediaJournal(FbxReplacingFileSet* set);
+    // The set that stages each media file and folder the extraction makes in its
+    // media folder (FbxReplacingFileSet::StageMediaIn): nothing at a final name is
+    // made before the set's commit. Not owned; null (the default) for none.
+    void SetMediaStage(FbxReplacingFileSet* set);
+    // Where the media file the read made at the path is to be read until it has its
+    // name (a staged one, FbxReplacingFileSet::StagedMediaPath): the path itself
+    // otherwise.
+    FbxCharString ReadablePathOf(const char* path) const;
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's
@@ -377,10 +380,15 @@ private:
     // made, for RemoveExtractedMedia.
     bool MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
+    // Whether the path is a folder, no link, or one the stage will make.
+    bool IsMediaFolder(const char* path) const;
+    // The same for the media folder, with a warning when it is not: one that is a
+    // symbolic link would carry the files wherever it points.
+    bool IsOwnMediaFolder(const char* media);
     // A media file (or its folder) at the path could not be made: the read is to fail
     // (FbxFieldReadProtocol::CheckMediaMade), saying the path relative to the file's
     // folder and the reason, `reason` or the system's text for `error`. Error 0 with no
-    // reason notes nothing: a refused journal note, which the set says itself.
+    // reason notes nothing.
     void RefuseMedia(const char* path, int error, const char* reason = nullptr);
     // The same, the object said as `what`.
     void NoteMediaRefusal(const char* what, int error, const char* reason);

@@ -14,6 +14,7 @@
 
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
@@ -61,16 +62,6 @@ struct Target {
     FbxCharString relative;
     FbxCharString Path() const { return FbxCharString::Concat(trusted, relative); }
 };
-
-// The media folder is named after the input file, and files are written into it by the
-// names that file gives. One that is already there as a symbolic link would carry them
-// wherever it points: it is refused, with a warning, and nothing is written.
-bool IsOwnMediaFolder(const char* media, FbxErrorState& status) {
-    if (FbxIsFolderNotLink(media)) return true;
-    status.AddWarning("Media folder '%s' is a symbolic link or no folder; nothing was extracted into it",
-                      media);
-    return false;
-}
 
 // The folders on the way to `path` (absolute, "/" between parts) at and below the
 // character `from`, the path itself included, that are not there yet, outermost first.
@@ -188,13 +179,34 @@ int64_t DeclaredByteCount(FbxFieldValues& values, bool swapped) {
 bool FbxFieldFile::MakeMediaFolders(const char* path) {
     const FbxCharString full = FbxFilePath::AbsoluteOf(path);
     for (const FbxCharString* folder : MissingFolders(full, 0)) {
-        if (!mReader->media.Made().MakeFolder(folder->Text(), mReader->media.Journal())) return false;
+        if (!mReader->media.Made().MakeFolder(folder->Text(), mReader->media.Stage())) return false;
     }
-    return FbxIsFolderNotLink(full.Text());
+    return IsMediaFolder(full.Text());
+}
+
+bool FbxFieldFile::IsMediaFolder(const char* path) const {
+    const FbxReplacingFileSet* stage = mReader->media.Stage();
+    return FbxIsFolderNotLink(path) || (stage && stage->IsStagedMediaFolder(path));
+}
+
+FbxCharString FbxFieldFile::ReadablePathOf(const char* path) const {
+    const FbxReplacingFileSet* stage = mReader->media.Stage();
+    const char* staged = stage ? stage->StagedMediaPath(FbxFilePath::AbsoluteOf(path).Text()) : nullptr;
+    return FbxCharString(staged ? staged : path);
+}
+
+// The media folder is named after the input file, and files are written into it by the
+// names that file gives. One that is already there as a symbolic link would carry them
+// wherever it points: it is refused, with a warning, and nothing is written.
+bool FbxFieldFile::IsOwnMediaFolder(const char* media) {
+    if (IsMediaFolder(media)) return true;
+    mStatus.AddWarning("Media folder '%s' is a symbolic link or no folder; nothing was extracted into it",
+                       media);
+    return false;
 }
 
 bool FbxFieldFile::MakeMediaFoldersBelow(const char* trusted, const char* relative) {
-    return mReader->media.Made().MakeFoldersBelow(trusted, relative, false, mReader->media.Journal());
+    return mReader->media.Made().MakeFoldersBelow(trusted, relative, false, mReader->media.Stage());
 }
 
 void FbxFieldFile::RemoveExtractedMedia() noexcept {
@@ -215,7 +227,7 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     auto choose = [this, &refused](const FbxCharString& candidate, bool shared) {
         if (refused || candidate.IsEmpty()) return false;
         const bool there = FbxProbePath(candidate.Text()) == FbxPathPresence::eExists;
-        if (there && !FbxIsFolderNotLink(candidate.Text())) {
+        if (there && !IsMediaFolder(candidate.Text())) {
             RefuseMedia(candidate.Text(), 0, kNoFolderOfItsOwn);
             refused = true;
             return false;
@@ -314,14 +326,13 @@ FbxCharString FbxFieldFile::MakeTemplatePath(const char* dottedName, bool create
     }
     FbxCharString path = FbxFilePath::Combine(media.Text(), relative.Text(), false);
     if (create &&
-        (!IsOwnMediaFolder(media.Text(), mStatus) || !MakeMediaFoldersBelow(media.Text(), relative.Text()))) {
+        (!IsOwnMediaFolder(media.Text()) || !MakeMediaFoldersBelow(media.Text(), relative.Text()))) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", path.Text());
     }
     return path;
 }
 
 void FbxFieldFile::RefuseMedia(const char* path, int error, const char* reason) {
-    // A note the journal refused makes nothing more: the set says why, once.
     if (!reason && error == 0) return;
     NoteMediaRefusal(WithoutClosingSeparator(RelativeToFileFolder(path)).Text(), error, reason);
 }
@@ -481,7 +492,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     const bool inMedia = !shared && !mReader->media.Folder().IsEmpty();
     const bool belowMedia = inMedia && FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text());
     if ((belowMedia || (inMedia && std::strcmp(media.Text(), absoluteFolder.Text()) == 0)) &&
-        !IsOwnMediaFolder(media.Text(), mStatus)) {
+        !IsOwnMediaFolder(media.Text())) {
         RefuseMedia(media.Text(), 0, kNoFolderOfItsOwn);
         return false;
     }
@@ -505,12 +516,12 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     const int32_t slash = target.relative.LastIndexOfChar('/');
     const bool reached = slash < 0 || mReader->media.Made().MakeFoldersBelow(
                                           target.trusted.Text(), target.relative.HeadChars(slash).Text(),
-                                          shared, mReader->media.Journal());
+                                          shared, mReader->media.Stage());
     // A user's file of the name is set aside until the run's outcome is known, so a
     // run that fails gives it back as it was.
     const FbxMadeFiles::Written outcome =
         reached ? mReader->media.Made().WriteFileBelow(target.trusted.Text(), target.relative.Text(), data,
-                                                       size, !shared, mReader->media.Journal())
+                                                       size, !shared, mReader->media.Stage())
                 : FbxMadeFiles::Written::eNotCreated;
     // A file that could not be made, written whole or named in its own folder fails the
     // read: the scene would name a file missing, short or stale. It is not retried

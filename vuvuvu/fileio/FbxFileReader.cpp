@@ -134,7 +134,7 @@ void FbxFileReader::SetMediaFolder(const char*) {}
 
 void FbxFileReader::SetMediaHandler(FbxEmbeddedFileHandler*) {}
 
-void FbxFileReader::SetMediaJournal(FbxReplacingFileSet*) {}
+void FbxFileReader::SetMediaStage(FbxReplacingFileSet*) {}
 
 void FbxFileReader::RemoveExtractedMedia() noexcept {}
 

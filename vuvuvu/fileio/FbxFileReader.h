@@ -93,8 +93,8 @@ public:
     virtual void SetProgressHandler(FbxProgressMeter* progress);
     virtual void SetMediaFolder(const char* folder);
     virtual void SetMediaHandler(FbxEmbeddedFileHandler* handler);
-    // FbxFieldFile::SetMediaJournal on the reader's file.
-    virtual void SetMediaJournal(FbxReplacingFileSet* set);
+    // FbxFieldFile::SetMediaStage on the reader's file.
+    virtual void SetMediaStage(FbxReplacingFileSet* set);
     // After a failed read: removes the media files and folders the read extracted
     // (FbxFieldFile::RemoveExtractedMedia), also once FileClose closed the file,
     // until another file is opened. Nothing here.

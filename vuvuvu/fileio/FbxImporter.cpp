@@ -306,7 +306,7 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     if ((!mReader || mReaderNeedsReopen) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
-    mReader->SetMediaJournal(mMediaJournal);
+    mReader->SetMediaStage(mMediaStage);
     mProgress.Reset();
     if (IsFbxFormat()) {
         ReadImportOptions();

@@ -146,13 +146,12 @@ public:
     void SetMemoryAccount(FbxMemoryAccount* account);
     FbxMemoryAccount* GetMemoryAccount() const { return mMemoryAccount; }
 
-    // The set whose journal notes what the imports from here on extract into the
-    // set's media folder, each before it is made (FbxReplacingFileSet::JournalTo,
-    // FbxMadeFiles), so a process killed during a read is put right by the next
-    // run's recovery. Not owned: it outlives the importer's reads, and the caller
-    // leaves it alone while an import runs (the read notes in it on its own thread).
-    // Null (the default): none, as a caller without a journal reads.
-    void SetMediaJournal(FbxReplacingFileSet* set) { mMediaJournal = set; }
+    // The set that stages what the imports from here on extract into the set's media
+    // folder (FbxReplacingFileSet::StageMediaIn, FbxMadeFiles): those take their names
+    // at the set's commit, and no earlier. Not owned: it outlives the importer's reads,
+    // and the caller leaves it alone while an import runs (the read stages in it on its
+    // own thread). Null (the default): none.
+    void SetMediaStage(FbxReplacingFileSet* set) { mMediaStage = set; }
     // A null or empty folder stores the empty text, which leaves the reader's own.
     void SetMediaFolder(const char* folder);
     const FbxCharString& GetMediaFolder() const { return mMediaFolder; }
@@ -215,7 +214,7 @@ private:
     // The reader of an open that ran out of memory, freed with the next reader.
     FbxOwned<FbxFileReader> mReaderSetAside;
     FbxCharString mMediaFolder;
-    FbxReplacingFileSet* mMediaJournal = nullptr;  // not owned
+    FbxReplacingFileSet* mMediaStage = nullptr;  // not owned
     FbxMemoryAccount* mMemoryAccount = nullptr;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;

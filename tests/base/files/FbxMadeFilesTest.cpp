@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,32 +218,33 @@ struct WithoutProc {
 };
 
 // A folder holding "in.fbx" and its media folder "in.fbm", with the user's skin.png
-// in it when asked; a set that keeps its journal beside the input, when asked.
+// in it when asked; a set beside the input that stages the media folder, when asked.
 struct MediaFolderScene {
     testing_support::TempFolder folder;
     std::string media;
     Tree before;
-    FbxReplacingFileSet set;
-    FbxReplacingFileSet* notedIn = nullptr;
-    MediaFolderScene(bool usersFile, bool journal) : media(folder.Path().string() + "/in.fbm/") {
+    std::optional<FbxReplacingFileSet> set{std::in_place};
+    FbxReplacingFileSet* stage = nullptr;
+    MediaFolderScene(bool usersFile, bool staged) : media(folder.Path().string() + "/in.fbm/") {
         folder.Write("in.fbx", "input");
         fs::create_directory(folder.Path() / "in.fbm");
         if (usersFile) folder.Write("in.fbm/skin.png", "mine");
         before = TreeOf(folder.Path());
-        if (journal) {
-            set.JournalTo(folder.File("in.fbx.journal").c_str(), "in.fbm");
-            notedIn = &set;
+        set->RunFolderStem("in.fbx");
+        if (staged) {
+            set->StageMediaIn(folder.Path().c_str(), "in.fbm");
+            stage = &*set;
         }
     }
     // The folder as it stands, the user's file set aside named as "set aside", the
-    // name a noted file keeps beside its own as "beside", and the set's journal left
-    // out.
+    // set's run folder left out.
     Tree Now() const {
         Tree now = TreeOf(folder.Path());
-        now.erase("in.fbx.journal");
         for (auto it = now.begin(); it != now.end();) {
             if (it->first.starts_with("in.fbm/skin.png.")) {
-                now[it->second == "mine" ? "set aside" : "beside"] = it->second;
+                now["set aside"] = it->second;
+                it = now.erase(it);
+            } else if (it->first.starts_with(".in.fbx.tarvik-")) {
                 it = now.erase(it);
             } else {
                 ++it;
@@ -253,51 +255,102 @@ struct MediaFolderScene {
 };
 
 // Where an unnamed file cannot be named (no /proc), the file is written under a name
-// beside its own and then given its name: made whole, with or without a journal, the
-// user's file set aside as always; taken back or kept as any other. With a journal it
-// is made so anyway, that name noted before it is made, and it keeps that name beside
-// its own until it is kept or taken back, so nothing of it is left.
+// beside its own and then given its name: made whole, the user's file set aside as
+// always; taken back or kept as any other.
 TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
     const WithoutProc withoutProc;
-    for (const bool journal : {false, true}) {
-        for (const bool usersFile : {false, true}) {
-            SCOPED_TRACE(std::string(journal ? "a journal" : "no journal") +
-                         (usersFile ? ", the user's file" : ", no user's file"));
-            MediaFolderScene scene(usersFile, journal);
-            Tree made = scene.before;
-            made["in.fbm/skin.png"] = "embedded";
-            if (usersFile) made["set aside"] = "mine";
-            if (journal) made["beside"] = "embedded";
-            for (const bool keep : {false, true}) {
-                FbxMadeFiles record;
-                ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "skin.png", "embedded", 8, true,
-                                                scene.notedIn),
-                          Written::eWritten);
+    for (const bool usersFile : {false, true}) {
+        SCOPED_TRACE(usersFile ? "the user's file" : "no user's file");
+        MediaFolderScene scene(usersFile, false);
+        Tree made = scene.before;
+        made["in.fbm/skin.png"] = "embedded";
+        if (usersFile) made["set aside"] = "mine";
+        for (const bool keep : {false, true}) {
+            FbxMadeFiles record;
+            ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "skin.png", "embedded", 8, true, nullptr),
+                      Written::eWritten);
+            EXPECT_EQ(scene.Now(), made);
+            if (keep) {
+                record.Keep();
+                made.erase("set aside");
                 EXPECT_EQ(scene.Now(), made);
-                if (journal) {
-                    // Noted by the unique name beside its own, which it holds too.
-                    std::ifstream in(scene.folder.Path() / "in.fbx.journal");
-                    const std::string record((std::istreambuf_iterator<char>(in)),
-                                             std::istreambuf_iterator<char>());
-                    std::string beside;
-                    for (const auto& entry : fs::directory_iterator(scene.folder.Path() / "in.fbm"))
-                        if (entry.path().filename().string().starts_with("skin.png.") &&
-                            fs::hard_link_count(entry.path()) == 2)
-                            beside = entry.path().filename().string();
-                    EXPECT_NE(record.find("T in.fbm/skin.png " + beside + " "), std::string::npos) << record;
-                }
-                if (keep) {
-                    record.Keep();
-                    made.erase("set aside");
-                    made.erase("beside");
-                    EXPECT_EQ(scene.Now(), made);
-                } else {
-                    record.Remove();
-                    EXPECT_EQ(scene.Now(), scene.before);
-                }
+            } else {
+                record.Remove();
+                EXPECT_EQ(scene.Now(), scene.before);
             }
         }
     }
+}
+
+// Given a set that stages the media folder, nothing at a name below it is made or
+// touched before the set's commit: the folders only noted, the file written in the
+// set's run folder (where a reader finds it meanwhile). The commit gives each its name,
+// the user's file replaced; a set that ends without one leaves the folder as it was.
+// What is in the way fails as it would unstaged.
+TEST(FbxMadeFiles, StagedMediaTakeTheirNamesAtTheSetsCommitOnly) {
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        MediaFolderScene scene(true, true);
+        fs::create_directory(scene.folder.Path() / "in.fbm/taken");
+        scene.before = TreeOf(scene.folder.Path());
+        FbxMadeFiles record;
+        EXPECT_TRUE(record.MakeFoldersBelow(scene.media.c_str(), "a/b", false, scene.stage));
+        EXPECT_TRUE(record.MakeFolder((scene.media + "c").c_str(), scene.stage));
+        ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "skin.png", "embedded", 8, true, scene.stage),
+                  Written::eWritten);
+        ASSERT_EQ(record.WriteFileBelow(scene.media.c_str(), "a/b/deep.png", "deep", 4, true, scene.stage),
+                  Written::eWritten);
+        EXPECT_EQ(record.WriteFileBelow(scene.media.c_str(), "taken", "x", 1, true, scene.stage),
+                  Written::eNotCreated);
+        EXPECT_EQ(record.LastError(), EISDIR);
+        scene.folder.Write("in.fbm/plain", "mine too");
+        EXPECT_FALSE(record.MakeFoldersBelow(scene.media.c_str(), "plain/d", false, scene.stage));
+        EXPECT_EQ(record.LastError(), ENOTDIR);
+        fs::remove(scene.folder.Path() / "in.fbm/plain");
+        EXPECT_EQ(scene.Now(), scene.before);
+        const char* staged = scene.set->StagedMediaPath((scene.media + "skin.png").c_str());
+        ASSERT_NE(staged, nullptr);
+        EXPECT_EQ(TreeOf(fs::path(staged).parent_path())["skin.png"], "embedded");
+        if (!commit) {
+            record.Remove();
+            scene.set.reset();
+            EXPECT_EQ(TreeOf(scene.folder.Path()), scene.before);
+            continue;
+        }
+        EXPECT_EQ(scene.set->Commit(&record), FbxReplacingFileSet::Committed::eInPlace);
+        Tree expected = scene.before;
+        expected["in.fbm/skin.png"] = "embedded";
+        expected["in.fbm/a"] = "folder";
+        expected["in.fbm/a/b"] = "folder";
+        expected["in.fbm/a/b/deep.png"] = "deep";
+        EXPECT_EQ(TreeOf(scene.folder.Path()), expected);
+    }
+}
+
+// A set given the input's folder through a link stages the media a reader names by the
+// folder the system resolves, as it does those named through the link.
+TEST(FbxMadeFiles, MediaNamedThroughTheResolvedFolderAreStagedToo) {
+    testing_support::TempFolder folder;
+    fs::create_directories(folder.Path() / "real/in.fbm");
+    fs::create_directory_symlink("real", folder.Path() / "link");
+    const Tree before = TreeOf(folder.Path());
+    FbxReplacingFileSet set;
+    set.RunFolderStem("in.fbx");
+    set.StageMediaIn(folder.File("link").c_str(), "in.fbm");
+    for (const char* media : {"link", "real"}) {
+        SCOPED_TRACE(media);
+        const std::string trusted = folder.File(media) + "/in.fbm/";
+        FbxMadeFiles record;
+        EXPECT_EQ(
+            record.WriteFileBelow(trusted.c_str(), (std::string(media) + ".png").c_str(), "x", 1, true, &set),
+            Written::eWritten);
+        EXPECT_EQ(fs::exists(folder.Path() / "real/in.fbm" / (std::string(media) + ".png")), false);
+    }
+    EXPECT_EQ(set.Commit(), FbxReplacingFileSet::Committed::eInPlace);
+    Tree after = before;
+    after["real/in.fbm/link.png"] = "x";
+    after["real/in.fbm/real.png"] = "x";
+    EXPECT_EQ(TreeOf(folder.Path()), after);
 }
 
 // Bytes this process has handed the system to write so far.
@@ -311,38 +364,33 @@ uint64_t BytesWritten() {
     return 0;
 }
 
-// A journal that cannot note the file (its name taken by a file of the user's, a
-// file outside its media folder) leaves it to be made as without one: its bytes
-// are written once all the same, as they are where it is noted.
-TEST(FbxMadeFiles, AFileIsWrittenOnceWhateverTheJournalTakes) {
+// A file is written once, staged for a set or made below another folder.
+TEST(FbxMadeFiles, AFileIsWrittenOnceStagedOrNot) {
     if (BytesWritten() == 0) GTEST_SKIP() << "the system does not count the bytes written";
     const std::vector<char> bytes(size_t(1) << 20, 'b');
     struct Case {
         const char* label;
-        bool journalTaken;
         const char* folder;  // below the scene's, where the file goes
     };
     const Case cases[] = {
-        {"noted in the journal", false, "in.fbm"},
-        {"the journal's name taken", true, "in.fbm"},
-        {"outside the media folder", false, "other"},
+        {"staged", "in.fbm"},
+        {"outside the media folder", "other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         MediaFolderScene scene(false, true);
-        if (c.journalTaken) scene.folder.Write("in.fbx.journal", "notes of mine");
         fs::create_directories(scene.folder.Path() / c.folder);
         const std::string trusted = scene.folder.File(c.folder) + "/";
         FbxMadeFiles record;
         const uint64_t start = BytesWritten();
-        ASSERT_EQ(record.WriteFileBelow(trusted.c_str(), "big.png", bytes.data(), bytes.size(), true,
-                                        scene.notedIn),
-                  Written::eWritten);
+        ASSERT_EQ(
+            record.WriteFileBelow(trusted.c_str(), "big.png", bytes.data(), bytes.size(), true, scene.stage),
+            Written::eWritten);
         const uint64_t written = BytesWritten() - start;
         EXPECT_GE(written, bytes.size());
         EXPECT_LT(written, bytes.size() + bytes.size() / 2);
+        ASSERT_EQ(scene.set->Commit(&record), FbxReplacingFileSet::Committed::eInPlace);
         EXPECT_EQ(fs::file_size(scene.folder.Path() / c.folder / "big.png"), bytes.size());
-        record.Remove();
     }
 }
 

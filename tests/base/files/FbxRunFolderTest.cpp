@@ -24,6 +24,7 @@
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // A namespace of its own: the test sources are compiled together.
 namespace vuvuvu::run_folder_test {
@@ -83,10 +84,10 @@ void WriteEarlier(const TempFolder& folder) {
 
 // A run over the earlier set: a scene without animation, with a new texture in a new
 // folder. The commit's answer.
-Committed RunOver(const TempFolder& folder) {
+Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew) {
     FbxRunFolder run;
     if (!run.Make(folder.Path().c_str(), kStem)) return Committed::eNotPointed;
-    for (const auto& [name, bytes] : kNew) {
+    for (const auto& [name, bytes] : staged) {
         if (bytes == "folder") continue;
         int descriptor = -1;
         if (run.Stage(name.c_str(), descriptor) < 0) return Committed::eNotPointed;
@@ -127,12 +128,36 @@ bool KilledAt(int32_t step, Work work) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Many staged files flushed by one write-back of the file system, or, where the system
+// would not tell that one failed, each file and folder (more steps); a few flushed each
+// either way: the same set.
 TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
-    TempFolder folder;
-    WriteEarlier(folder);
-    EXPECT_EQ(RunOver(folder), Committed::eDone);
-    EXPECT_EQ(Finals(folder), kNew);
-    EXPECT_TRUE(RunFolders(folder).empty());
+    for (const int32_t media : {0, 40}) {
+        FolderEntries staged = kNew;
+        for (int32_t i = 0; i < media; ++i)
+            staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
+        int32_t steps[2] = {};
+        for (const bool untold : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << media << " more files, write-back "
+                                            << (untold ? "untold" : "told"));
+            TempFolder folder;
+            WriteEarlier(folder);
+            platform::SetFileSystemSyncUntoldForTests(untold);
+            gKillAt = 0;
+            FbxSetRunFolderStepHook(KillAtStep);
+            EXPECT_EQ(RunOver(folder, staged), Committed::eDone);
+            FbxSetRunFolderStepHook(nullptr);
+            platform::SetFileSystemSyncUntoldForTests(false);
+            steps[untold] = gLastStep;
+            EXPECT_EQ(Finals(folder), staged);
+            EXPECT_TRUE(RunFolders(folder).empty());
+        }
+        if (media == 0) {
+            EXPECT_EQ(steps[1], steps[0]);
+        } else {
+            EXPECT_GT(steps[1], steps[0]);
+        }
+    }
 }
 
 // The run's folder made over the earlier set, with a new model staged.

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
 #include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
@@ -20,7 +19,6 @@ namespace vuvuvu {
 namespace {
 
 using Step = platform::UndoStep;
-using Noted = FbxJournalWriter::Noted;
 
 // An entry whose texts are copied into its own block: `relative` cut to its first
 // `relativeLength` bytes; with `aside`, room for the set-aside name of its last part.
@@ -59,10 +57,20 @@ int SystemError() {
     return error != 0 ? error : EIO;
 }
 
-// Whether the set, if any, takes notes still: after a refused note nothing more is
-// made, the run to fail as it is.
-bool StillNoting(const FbxReplacingFileSet* set) {
-    return !set || !*set->NotingFault();
+// A folder at or below the set's media folder: one there must be a folder, no link;
+// one missing is noted for the set, made only as a staged file below it takes its
+// name; with `mustBeNew` none may be there. 0, or why not.
+int StageFolder(const char* path, FbxReplacingFileSet& stage, bool mustBeNew) {
+    if (stage.IsStagedMediaFolder(path)) return mustBeNew ? EEXIST : 0;
+    switch (platform::ExamineAt(platform::kWorkingFolder, path)) {
+        case platform::EntryKind::eMissing:
+            if (stage.StageMediaFolder(path)) return 0;
+            return stage.SystemError() != 0 ? stage.SystemError() : EIO;
+        case platform::EntryKind::eFolder:
+            return mustBeNew ? EEXIST : 0;
+        default:
+            return mustBeNew ? EEXIST : ENOTDIR;
+    }
 }
 
 // A prepared entry not yet handed to a record goes with its scope.
@@ -156,24 +164,14 @@ void FbxMadeFiles::Drop(Entry* entry, bool undo) noexcept {
     FbxDelete(entry);
 }
 
-FbxJournalWriter* FbxMadeFiles::JournalOf(FbxReplacingFileSet* set, const char*& lockPath) {
-    if (!set || !set->mJournal) return nullptr;
-    lockPath = set->mLockPath.Text();
-    return set->mJournal.get();
-}
-
-bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
+bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* stagedIn) {
     mLastError = 0;
-    if (!path || !*path || !StillNoting(notedIn)) return false;
-    PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
-    const char* lockPath = nullptr;
-    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
-    // Only a folder missing is noted: one that was there is never the run's to remove.
-    if (journal && platform::ProbePath(path) == platform::PathPresence::eMissing) {
-        const Noted noted = journal->NoteMediaBefore('F', path, nullptr, nullptr, lockPath);
-        if (noted == Noted::eFailed) return false;
-        prepared.entry->noted = noted == Noted::eNoted;
+    if (!path || !*path) return false;
+    if (stagedIn && stagedIn->StagesMedia(path)) {
+        mLastError = StageFolder(path, *stagedIn, false);
+        return mLastError == 0;
     }
+    PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
     int error = 0;
     {
         const platform::UndoHold hold;
@@ -190,12 +188,19 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* notedIn) {
 }
 
 bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
-                                    FbxReplacingFileSet* notedIn) {
+                                    FbxReplacingFileSet* stagedIn) {
     mLastError = 0;
-    if (!trusted || !relative || !*relative || !StillNoting(notedIn)) return false;
-    const char* lockPath = nullptr;
-    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
+    if (!trusted || !relative || !*relative) return false;
     const size_t length = std::strlen(relative);
+    if (stagedIn && stagedIn->StagesMedia(trusted)) {
+        for (size_t end = 0; end <= length; ++end) {
+            if (end < length && relative[end] != '/') continue;
+            mLastError = StageFolder(FbxJoinedPath(trusted, std::string_view(relative, end)).c_str(),
+                                     *stagedIn, mustBeNew);
+            if (mLastError != 0) return false;
+        }
+        return true;
+    }
     for (size_t end = 0; end <= length; ++end) {
         if (end < length && relative[end] != '/') continue;
         PreparedEntry prepared{Prepare(Step::eRemoveFolder, trusted, relative, end, false)};
@@ -203,13 +208,6 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
         if (at.folder < 0) {
             mLastError = SystemError();
             return false;
-        }
-        if (journal && platform::ExamineAt(at.folder, at.leaf) == platform::EntryKind::eMissing) {
-            const Noted noted =
-                journal->NoteMediaBefore('F', FbxJoinedPath(trusted, prepared.entry->step.relative).c_str(),
-                                         nullptr, nullptr, lockPath);
-            if (noted == Noted::eFailed) return false;
-            prepared.entry->noted = noted == Noted::eNoted;
         }
         int error = 0;
         {
@@ -233,14 +231,13 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
 namespace {
 
 // The new file of WriteFileBelow while it is written: with no name, or, where the
-// system cannot name such a file afterwards or a journal notes it, under a name of its
-// own beside its name (`temporary`, armed meanwhile). Gone with the scope unless named.
-// `error` holds the system's error of the step that failed.
+// system cannot name such a file afterwards, under a name of its own beside its name
+// (`temporary`, armed meanwhile). Gone with the scope unless named. `error` holds the
+// system's error of the step that failed.
 struct NewFile {
     int folder = -1;
     int descriptor = -1;
     FbxMadeFiles::Entry* temporary = nullptr;  // armed while a named one waits
-    bool kept = false;                         // the temporary name stays beside the name until Keep
     int error = 0;
 
     bool Make(FbxMadeFiles::Entry* beside) {
@@ -257,46 +254,10 @@ struct NewFile {
         platform::ArmUndo(temporary->step);
         return true;
     }
-    // Under a unique name beside its name that the journal notes first, so that what a
-    // recovery removes by that name can only be this file: eNone when the journal
-    // notes nothing there (the caller makes it unnoted), eFailed when it refused.
-    Noted MakeNoted(FbxMadeFiles::Entry* beside, FbxJournalWriter& journal, const char* path,
-                    const char* lockPath) {
-        char* name = const_cast<char*>(beside->step.aside);
-        Noted noted = Noted::eFailed;
-        const platform::Naming naming = platform::TryUniqueNames(name, [&] {
-            if (platform::ExamineAt(folder, name) != platform::EntryKind::eMissing)
-                return platform::Naming::eTaken;
-            noted = journal.NoteMediaBefore('T', path, name, nullptr, lockPath);
-            if (noted != Noted::eNoted) return platform::Naming::eRefused;
-            const platform::UndoHold hold;
-            // Taken in the moment since the look: the note names what is not this
-            // file, so nothing more is made.
-            descriptor = platform::CreateNewFileAt(folder, name);
-            if (descriptor < 0) {
-                error = SystemError();
-                return platform::Naming::eRefused;
-            }
-            temporary = beside;
-            platform::ArmUndo(temporary->step);
-            return platform::Naming::eNamed;
-        });
-        if (naming == platform::Naming::eNamed) {
-            kept = true;
-            return Noted::eNoted;
-        }
-        if (naming == platform::Naming::eTaken) error = EEXIST;
-        return noted == Noted::eNone ? Noted::eNone : Noted::eFailed;
-    }
-    // Its name in the folder, in one step with `arm`, the undo of the name. A noted
-    // file keeps its temporary name too, the recovery's proof that the file of the
-    // name is the run's, until the record keeps it; where the file system gives no
-    // file a second name, `moved` has it move to its name instead.
-    platform::Naming Name(const char* leaf, platform::UndoStep& arm, bool moved = false) {
+    // Its name in the folder, in one step with `arm`, the undo of the name.
+    platform::Naming Name(const char* leaf, platform::UndoStep& arm) {
         const platform::UndoHold hold;
-        const bool second = kept && !moved;
-        const platform::Naming naming = second ? platform::AddNameAt(folder, temporary->step.aside, leaf)
-                                        : temporary
+        const platform::Naming naming = temporary
                                             ? platform::MoveToNameAt(folder, temporary->step.aside, leaf)
                                             : platform::NameUnnamedFileAt(descriptor, folder, leaf);
         if (naming != platform::Naming::eNamed) {
@@ -304,11 +265,8 @@ struct NewFile {
             return naming;
         }
         platform::ArmUndo(arm);
-        if (temporary && !second) platform::DisarmUndo(temporary->step);
-        if (!second) {
-            temporary = nullptr;
-            kept = false;
-        }
+        if (temporary) platform::DisarmUndo(temporary->step);
+        temporary = nullptr;
         return naming;
     }
     ~NewFile() {
@@ -320,12 +278,6 @@ struct NewFile {
     }
 };
 
-// Whether a refused second name says the file system gives none (vfat, exfat, many
-// network and FUSE mounts), not that this one was refused.
-bool NoSecondNames(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-}
-
 // What is at a name a new file cannot take, as the system would say it.
 int TakenBy(platform::EntryKind there) {
     return there == platform::EntryKind::eFolder ? EISDIR : EEXIST;
@@ -333,26 +285,45 @@ int TakenBy(platform::EntryKind there) {
 
 }  // namespace
 
+FbxMadeFiles::Written FbxMadeFiles::WriteStaged(const char* path, const void* data, uint64_t size,
+                                                bool replace, FbxReplacingFileSet& stage) {
+    // What is at the name stays until the commit, which then replaces a plain file.
+    const platform::EntryKind there = platform::ExamineAt(platform::kWorkingFolder, path);
+    if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile)) {
+        mLastError = TakenBy(there);
+        return Written::eNotCreated;
+    }
+    int descriptor = -1;
+    const int32_t entry = stage.StageMedia(path, descriptor);
+    if (entry < 0) {
+        mLastError = stage.SystemError() != 0 ? stage.SystemError() : EIO;
+        return Written::eNotCreated;
+    }
+    if (platform::WriteAllAndClose(descriptor, data, size)) return Written::eWritten;
+    mLastError = SystemError();
+    stage.UnstageMedia(entry);
+    return Written::eFailed;
+}
+
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
                                                    const void* data, uint64_t size, bool replace,
-                                                   FbxReplacingFileSet* notedIn) {
+                                                   FbxReplacingFileSet* stagedIn) {
     mLastError = 0;
-    if (!trusted || !relative || !StillNoting(notedIn)) return Written::eNotCreated;
+    if (!trusted || !relative) return Written::eNotCreated;
+    if (stagedIn && stagedIn->StagesMedia(trusted))
+        return WriteStaged(FbxJoinedPath(trusted, relative).c_str(), data, size, replace, *stagedIn);
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
     PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
                                   : nullptr};
     PreparedEntry temporary{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, true)};
-    const char* lockPath = nullptr;
-    FbxJournalWriter* journal = JournalOf(notedIn, lockPath);
-    const std::string path = journal ? FbxJoinedPath(trusted, relative) : std::string();
     const OpenFolder at(trusted, relative);
     if (at.folder < 0) {
         mLastError = SystemError();
         return Written::eNotCreated;
     }
     // A file of the name is set aside whatever its other names (a hard link of the
-    // user's, a killed run's file under its unique name too): they keep its bytes.
+    // user's): they keep its bytes.
     const platform::EntryKind there = platform::ExamineAt(at.folder, at.leaf);
     if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile)) {
         mLastError = TakenBy(there);
@@ -360,20 +331,10 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     }
 
     // The file is made and written whole before it has its name, the user's file set
-    // aside, and the file named last; with a journal each is noted before it is done,
-    // so a process killed at any point leaves only what the journal names. What the
-    // journal cannot take (a name outside its media folder, no record to be had) is
-    // made the same way unnoted, once; a note the record refuses makes nothing.
+    // aside, and the file named last.
     NewFile made;
     made.folder = at.folder;
-    const Noted note =
-        journal ? made.MakeNoted(temporary.entry, *journal, path.c_str(), lockPath) : Noted::eNone;
-    if (note == Noted::eFailed) {
-        mLastError = made.error;
-        return Written::eNotCreated;
-    }
-    const bool noted = note == Noted::eNoted;
-    if (!noted && !made.Make(temporary.entry)) {
+    if (!made.Make(temporary.entry)) {
         mLastError = made.error;
         return Written::eNotCreated;
     }
@@ -384,19 +345,9 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
 
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
-        platform::FileStatus user;
-        if (noted && !platform::StatAt(at.folder, at.leaf, user)) {
-            mLastError = SystemError();
-            return Written::eNotCreated;
-        }
         Step& step = putBack.entry->step;
         int error = 0;
-        // A name taken meanwhile holds an entry other than the one noted: its note
-        // moves nothing.
         const platform::Naming naming = platform::TryUniqueNames(const_cast<char*>(step.aside), [&] {
-            if (noted &&
-                journal->NoteMediaBefore('A', path.c_str(), step.aside, &user, lockPath) != Noted::eNoted)
-                return platform::Naming::eRefused;
             const platform::UndoHold hold;
             const platform::Naming moved = platform::MoveToNameAt(at.folder, at.leaf, step.aside);
             if (moved == platform::Naming::eNamed) platform::ArmUndo(step);
@@ -408,22 +359,9 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
             return Written::eNotCreated;
         }
         setAside = putBack.Release();
-        setAside->noted = noted;
         Add(setAside);
     }
-    platform::Naming naming = made.Name(at.leaf, file.entry->step);
-    if (naming == platform::Naming::eRefused && made.kept && NoSecondNames(made.error)) {
-        // No second name to be had: the file moves to its name from the unique one
-        // the journal noted, its bytes noted first, the recovery's proof that the
-        // file of the name is the run's. A refused note makes nothing more.
-        if (journal->NoteMediaRenamed(path.c_str(), made.temporary->step.aside, data, size, lockPath) ==
-            Noted::eFailed) {
-            mLastError = 0;
-            if (setAside) Drop(setAside, true);
-            return Written::eNotCreated;
-        }
-        naming = made.Name(at.leaf, file.entry->step, true);
-    }
+    const platform::Naming naming = made.Name(at.leaf, file.entry->step);
     if (naming != platform::Naming::eNamed) {
         mLastError = made.error;
         if (setAside) Drop(setAside, true);
@@ -431,21 +369,10 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
         return naming == platform::Naming::eTaken ? Written::eNotCreated : Written::eFailed;
     }
     Entry* madeEntry = file.Release();
-    madeEntry->noted = noted;
-    Entry* keptName = nullptr;
-    if (made.kept) {
-        // Older than the file of the name: undone after it, let go of at Keep.
-        keptName = temporary.Release();
-        keptName->noted = true;
-        keptName->temporaryName = true;
-        made.temporary = nullptr;
-        Add(keptName);
-    }
     Add(madeEntry);
     if (platform::WriteAllAndClose(std::exchange(made.descriptor, -1), nullptr, 0)) return Written::eWritten;
     mLastError = SystemError();
     Drop(madeEntry, true);
-    if (keptName) Drop(keptName, true);
     if (setAside) Drop(setAside, true);
     return Written::eFailed;
 }
@@ -455,10 +382,6 @@ void FbxMadeFiles::Keep() noexcept {
     {
         const platform::UndoHold hold;
         for (Entry* entry = kept; entry; entry = entry->older) {
-            // A file's temporary name goes as the file is kept under its own.
-            int error = 0;
-            if (entry->temporaryName && !platform::CarryOutUndo(entry->step, &error))
-                entry->leftAside = error != 0 && error != ENOENT;
             platform::DisarmUndo(entry->step);
             if (entry->step.kind == Step::ePutBack) {
                 const OpenFolder at(entry->step.trusted, entry->step.relative);
@@ -489,7 +412,7 @@ void FbxMadeFiles::SayLeftAside(FbxCharString& said, const char* relativeTo) {
         if (!prefix.empty() && path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
         if (!said.IsEmpty()) said.AppendText("; ");
         said.AppendText(path.c_str());
-        said.AppendText(entry->temporaryName ? " keeps a second name, " : " stays as ");
+        said.AppendText(" stays as ");
         said.AppendText(FbxJoinedPath(FbxFolderOf(path), entry->step.aside).c_str());
         entry->leftAside = false;  // said once
     }

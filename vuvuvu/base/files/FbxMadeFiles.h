@@ -8,23 +8,15 @@
 // started as one (FbxStartProgram), a signal that ends the process takes back what
 // every record of the process holds, the newest first.
 //
-// A file is made and written whole before it has its name: unnamed, or where the
-// system cannot name such a file (no O_TMPFILE, no /proc), under a name of its own
-// beside its name; then a user's file of the name is set aside and the file named.
-// Given a set with a journal (FbxReplacingFileSet::JournalTo), each thing made in the
-// set's media folder is noted in that journal before it is made or named (a user's
-// file noted under the name it is set aside as), so a process killed meanwhile, which
-// no undo reaches, is put right by the next run's recovery (FbxCommitJournal). Such a
-// file is made under a unique name beside its name, noted first, and keeps that name
-// beside its own until Keep: what the recovery removes is only what holds a name the
-// run noted, so no file a user made since (one given a number a file of the run had)
-// is taken for the run's. Where the file system gives no file a second name (vfat,
-// exfat, many network and FUSE mounts), its bytes are noted instead and it is renamed
-// from the unique name to its own: the recovery removes it only while it holds them.
-// What lies outside that folder, or has no record to be noted in (its name taken), is
-// made the same way unnoted, its bytes written once; what the record there cannot take
-// is not made, and the set says why (FbxReplacingFileSet::NotingFault), refusing
-// anything more.
+// Given a set that stages the media (FbxReplacingFileSet::StageMediaIn), what lies in
+// the set's media folder is not made here at all: each file is written in the set's
+// run folder and each missing folder only noted, and they take their names at the
+// set's commit point (internal/FbxRunFolder.h), so nothing at a final name is touched
+// before it and a process killed meanwhile leaves the names as they were. Anything
+// else is made here, each file written whole before it has its name: unnamed, or
+// where the system cannot name such a file (no O_TMPFILE, no /proc), under a name of
+// its own beside its name; then a user's file of the name is set aside and the file
+// named.
 //
 // A record is used by one thread; records on several threads may live at once.
 
@@ -35,7 +27,6 @@
 
 namespace vuvuvu {
 
-class FbxJournalWriter;
 class FbxReplacingFileSet;
 
 class FbxMadeFiles {
@@ -51,17 +42,17 @@ public:
 
     bool IsEmpty() const { return mNewest == nullptr; }
 
-    // `notedIn` below: the set whose journal notes what is made (null: none). Each
-    // throws std::bad_alloc before the thing is made.
+    // `stagedIn` below: the set that stages what is made in its media folder (null:
+    // none). Each throws std::bad_alloc before the thing is made.
 
     // The folder of the absolute path, made when it is missing (its parent must be
     // there). Whether it is a folder afterwards.
-    bool MakeFolder(const char* path, FbxReplacingFileSet* notedIn = nullptr);
+    bool MakeFolder(const char* path, FbxReplacingFileSet* stagedIn = nullptr);
     // Every part of `relative` ("a/b") a folder below the trusted one, made when
     // missing; with `mustBeNew` none may be there yet. Each part is looked up without
     // following a link.
     bool MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew = false,
-                          FbxReplacingFileSet* notedIn = nullptr);
+                          FbxReplacingFileSet* stagedIn = nullptr);
 
     enum class Written {
         eWritten,     // the file holds the bytes, whole
@@ -76,11 +67,10 @@ public:
     // which keep their bytes) is set aside, not overwritten: Remove puts it back, Keep
     // lets it go.
     Written WriteFileBelow(const char* trusted, const char* relative, const void* data, uint64_t size,
-                           bool replace, FbxReplacingFileSet* notedIn = nullptr);
+                           bool replace, FbxReplacingFileSet* stagedIn = nullptr);
 
     // Why the last making above failed: the system's error (errno); EISDIR or EEXIST
-    // when a folder or another entry has the name; 0 when nothing more may be made
-    // (the set's NotingFault says why).
+    // when a folder or another entry has the name.
     int LastError() const { return mLastError; }
 
     // What a reader could not make, and why: "<what>: <reason>" (the system's text for
@@ -115,11 +105,9 @@ public:
     struct Entry;
 
 private:
-    // Names what the record holds in the journal of the commit that keeps it.
-    friend class FbxJournalWriter;
-
-    // The set's journal and lock file, when it has a journal.
-    static FbxJournalWriter* JournalOf(FbxReplacingFileSet* set, const char*& lockPath);
+    // WriteFileBelow for a path the set stages.
+    Written WriteStaged(const char* path, const void* data, uint64_t size, bool replace,
+                        FbxReplacingFileSet& stage);
 
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;

@@ -3,15 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
-#include "vuvuvu/base/files/internal/FbxJournalWriter.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -31,11 +33,17 @@ FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
     if (lockPath) mLockPath.AssignText(lockPath);
 }
 
-FbxReplacingFileSet::~FbxReplacingFileSet() {
-    // The run folder first: before its point it goes with every new file.
-    mRun.reset();
-    if (mJournal) mJournal->Remove();
-}
+// The media folder's names, by their absolute paths.
+struct FbxReplacingFileSet::Media {
+    std::string folder;                     // where the set's paths lie
+    std::string name;                       // the media folder's name there
+    std::string absolute;                   // the media folder's absolute path, no closing "/"
+    std::string resolved;                   // the same, its folder part as the system resolves it
+    std::map<std::string, int32_t> staged;  // absolute path -> the run folder's entry
+    std::set<std::string> folders;          // absolute paths of the folders to be made
+};
+
+FbxReplacingFileSet::~FbxReplacingFileSet() = default;
 
 void FbxReplacingFileSet::RunFolderStem(const char* stem) {
     if (stem) mStem.AssignText(stem);
@@ -141,13 +149,108 @@ void FbxReplacingFileSet::Skip(const char* path) {
     mEntries.Append(std::move(skipped));
 }
 
-void FbxReplacingFileSet::JournalTo(const char* journalPath, const char* mediaFolderName) {
-    if (mJournal) mJournal->Remove();
-    mJournal.reset();
-    if (!journalPath || !*journalPath) return;
-    FbxOwned<FbxJournalWriter> journal = FbxMakeOwned<FbxJournalWriter>();
-    journal->Start(journalPath, mediaFolderName);
-    mJournal = std::move(journal);
+namespace {
+
+// A path without its closing "/", as the media's are compared.
+std::string_view WithoutClosingSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
+}  // namespace
+
+void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFolderName) {
+    mMedia.reset();
+    if (!mediaFolderName || !FbxIsPlainName(mediaFolderName, std::strlen(mediaFolderName))) return;
+    FbxOwned<Media> media = FbxMakeOwned<Media>();
+    media->folder = folder ? folder : "";
+    media->name = mediaFolderName;
+    media->absolute = FbxFilePath::AbsoluteOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    // A reader names its files by either, as it opened the input (a folder reached
+    // through a link).
+    media->resolved = FbxFilePath::ResolvedOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    // A media folder that is another file system (a mount) could take no name from the
+    // run folder by a rename: what a read makes there is made as it goes, as in any
+    // other folder.
+    platform::FileStatus there;
+    platform::FileStatus beside;
+    if (platform::StatPathNoFollow(media->absolute.c_str(), there) && there.isFolder &&
+        platform::StatPath(media->folder.empty() ? "." : media->folder.c_str(), beside) &&
+        there.device != beside.device)
+        return;
+    mMedia = std::move(media);
+}
+
+size_t FbxReplacingFileSet::MediaFolderLength(const char* absolutePath) const {
+    if (!mMedia || !absolutePath) return std::string::npos;
+    const std::string_view path = WithoutClosingSlash(absolutePath);
+    for (const std::string* media : {&mMedia->absolute, &mMedia->resolved}) {
+        if (path.substr(0, media->size()) == *media &&
+            (path.size() == media->size() || path[media->size()] == '/'))
+            return media->size();
+    }
+    return std::string::npos;
+}
+
+bool FbxReplacingFileSet::StagesMedia(const char* absolutePath) const {
+    return MediaFolderLength(absolutePath) != std::string::npos;
+}
+
+int32_t FbxReplacingFileSet::StageMedia(const char* absolutePath, int& descriptor) {
+    descriptor = -1;
+    mSystemError = EINVAL;
+    const size_t length = MediaFolderLength(absolutePath);
+    if (length == std::string::npos) return -1;
+    const std::string path(WithoutClosingSlash(absolutePath));
+    if (path.size() == length || mMedia->staged.count(path) != 0) return -1;
+    const std::string name = mMedia->name + path.substr(length);
+    if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return -1;
+    auto slot = mMedia->staged.emplace(path, -1).first;
+    const int32_t entry = mRun->Stage(name.c_str(), descriptor);
+    mSystemError = mRun->SystemError();
+    if (entry < 0) {
+        mMedia->staged.erase(slot);
+        return -1;
+    }
+    slot->second = entry;
+    return entry;
+}
+
+void FbxReplacingFileSet::UnstageMedia(int32_t entry) noexcept {
+    if (!mRun || !mMedia) return;
+    mRun->Unstage(entry);
+    for (auto at = mMedia->staged.begin(); at != mMedia->staged.end(); ++at) {
+        if (at->second != entry) continue;
+        mMedia->staged.erase(at);
+        break;
+    }
+}
+
+bool FbxReplacingFileSet::StageMediaFolder(const char* absolutePath) {
+    mSystemError = EINVAL;
+    const size_t length = MediaFolderLength(absolutePath);
+    if (length == std::string::npos) return false;
+    const std::string path(WithoutClosingSlash(absolutePath));
+    const std::string name = mMedia->name + path.substr(length);
+    if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return false;
+    if (!mRun->StageFolder(name.c_str())) {
+        mSystemError = mRun->SystemError();
+        return false;
+    }
+    mMedia->folders.insert(path);
+    mSystemError = 0;
+    return true;
+}
+
+bool FbxReplacingFileSet::IsStagedMediaFolder(const char* absolutePath) const {
+    return StagesMedia(absolutePath) &&
+           mMedia->folders.count(std::string(WithoutClosingSlash(absolutePath))) != 0;
+}
+
+const char* FbxReplacingFileSet::StagedMediaPath(const char* absolutePath) const {
+    if (!StagesMedia(absolutePath) || !mRun) return nullptr;
+    const auto found = mMedia->staged.find(std::string(WithoutClosingSlash(absolutePath)));
+    return found == mMedia->staged.end() ? nullptr : mRun->StagedPath(found->second);
 }
 
 const char* FbxReplacingFileSet::LeftBehind() const {
@@ -155,25 +258,12 @@ const char* FbxReplacingFileSet::LeftBehind() const {
                               : mLeftBehind.Text();
 }
 
-const char* FbxReplacingFileSet::NotingFault() const {
-    return mJournal ? mJournal->Fault() : "";
-}
-
 namespace {
 
 // What a commit keeps with its names, inside the run folder's hold.
-struct KeptWithTheNames {
-    FbxMadeFiles* media = nullptr;
-    FbxJournalWriter* journal = nullptr;
-
-    static void Keep(void* context) {
-        auto* kept = static_cast<KeptWithTheNames*>(context);
-        if (kept->media) kept->media->Keep();
-        // Past the point the media are the set's: the record that could take them back
-        // goes. A process killed before here is put right by the run folder's recovery.
-        if (kept->journal) kept->journal->Remove();
-    }
-};
+void KeepWithTheNames(void* media) {
+    static_cast<FbxMadeFiles*>(media)->Keep();
+}
 
 }  // namespace
 
@@ -198,37 +288,10 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     if (!mRun) {
         mEntries.Clear();
         if (keptWith) keptWith->Keep();
-        if (mJournal) mJournal->Remove();
         return Committed::eInPlace;
     }
-    // What the media hold is noted, on the disk, before the point: a run killed past
-    // it has its record kept, and the recovery takes it forward with the names.
-    FbxJournalWriter* const journal = mJournal && mJournal->IsOpen() ? mJournal.get() : nullptr;
-    if (journal) {
-        if (keptWith) journal->NoteMedia(*keptWith);
-        journal->EndNotes();
-        bool noted = false;
-        {
-            const platform::UndoHold hold;
-            noted = journal->Write();
-        }
-        if (!noted) {
-            mFailedPath.AssignText(journal->Path());
-            mSystemError = journal->RefusedError();
-            mEntries.Clear();
-            mRun.reset();
-            return Committed::eNotNoted;
-        }
-        // The media's names on the disk before the point, as the outputs' files are.
-        int error = 0;
-        if (!journal->SyncFolders(error)) {
-            mFailedPath.AssignText(journal->Path());
-            mSystemError = error;
-            return Committed::eNotMarked;
-        }
-    }
-    KeptWithTheNames kept{keptWith, journal};
-    const FbxRunFolder::Committed committed = mRun->Commit(&KeptWithTheNames::Keep, &kept);
+    const FbxRunFolder::Committed committed =
+        keptWith ? mRun->Commit(&KeepWithTheNames, keptWith) : mRun->Commit();
     mFailedPath.AssignText(mRun->FailedPath());
     mSystemError = mRun->SystemError();
     Committed answer = Committed::eInPlace;
@@ -251,7 +314,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
         // only that.
         try {
             mLeftBehind.AppendText(mRun->Said());
-            if (keptWith) keptWith->SayLeftAside(mLeftBehind, journal ? journal->AbsoluteFolder() : nullptr);
+            if (keptWith) keptWith->SayLeftAside(mLeftBehind);
         } catch (const std::bad_alloc&) {
             mLeftBehind.Clear();
             mLeftBehindUnnamed = true;
@@ -259,17 +322,23 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     }
     mEntries.Clear();
     mRun.reset();
+    if (mMedia) {
+        mMedia->staged.clear();
+        mMedia->folders.clear();
+    }
     return answer;
 }
 
 FbxReplacingFileSet::Recovered FbxReplacingFileSet::Recover(const char* folder, const char* stem,
-                                                            const char* const* names, FbxCharString* said,
+                                                            const char* const* names,
+                                                            const char* mediaFolderName, FbxCharString* said,
                                                             bool (*beforeRemoval)(void*),
                                                             void* context) noexcept {
-    const auto isName = [names](const char* name) {
+    const auto isName = [names, mediaFolderName](const char* name) {
         for (const char* const* at = names; at && *at; ++at)
             if (std::strcmp(*at, name) == 0) return true;
-        return false;
+        const size_t length = mediaFolderName ? std::strlen(mediaFolderName) : 0;
+        return length > 0 && std::strncmp(name, mediaFolderName, length) == 0 && name[length] == '/';
     };
     switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context)) {
         case FbxRunFolder::Recovered::eNothing:

@@ -10,6 +10,7 @@
 // a signal that ends the process before the commit point removes the set's run folder
 // with its new files; one during a commit waits for its end.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
@@ -19,7 +20,6 @@
 namespace vuvuvu {
 
 class FbxDiskFile;
-class FbxJournalWriter;
 class FbxMadeFiles;
 class FbxRunFolder;
 
@@ -38,8 +38,7 @@ public:
     explicit FbxReplacingFileSet(const char* lockPath = nullptr);
     FbxReplacingFileSet(const FbxReplacingFileSet&) = delete;
     FbxReplacingFileSet& operator=(const FbxReplacingFileSet&) = delete;
-    // Before the commit point: removes the run folder and every new file in it; then
-    // the journal.
+    // Before the commit point: removes the run folder and every new file in it.
     ~FbxReplacingFileSet();
 
     // The stem the set's run folder is named by (".<stem>.tarvik-" and six letters),
@@ -64,30 +63,42 @@ public:
     // A path the set writes nothing to: what is there goes at Commit, so it is not
     // taken for part of the set.
     void Skip(const char* path);
-    // The set keeps a journal at `journalPath`, in the folder of the set's paths, for
-    // what a record (FbxMadeFiles) given the set makes in the folder `mediaFolderName`
-    // beside it: each thing noted before it is made, so that a process killed during
-    // the read is put right by the next (FbxCommitJournal::Recover). At the commit the
-    // journal's notes are on the disk before the commit point; past the point what the
-    // record holds is kept with the set's names, and a recovery of the run folder takes
-    // the journal forward (Recover's `beforeRemoval`). A set whose journal name is taken
-    // by an entry that is no live record goes without one; one whose journal name a
-    // live set's record holds (a run on the same input) makes nothing (NotingFault).
-    // Throws std::bad_alloc.
-    void JournalTo(const char* journalPath, const char* mediaFolderName);
-    // Why the set could not note what it was to make, which then was not made: the
-    // journal refused a note (a write or flush failed: EIO, ENOSPC, EDQUOT), or its
-    // name is held by a live set's record. Empty when nothing was refused.
-    // A caller whose files must all be there fails the run with it.
-    const char* NotingFault() const;
+    // The set stages what a record (FbxMadeFiles) given it makes below the folder
+    // `mediaFolderName` beside its paths in `folder` (empty: the working folder): each
+    // file in the set's run folder at "new/<mediaFolderName>/..." and each missing
+    // folder only noted, nothing at or beside a final name, so that a run that fails
+    // or is killed before the commit point leaves the media folder as it was; at the
+    // commit they take their names with the set's files (internal/FbxRunFolder.h).
+    // A media folder that is another file system than `folder` (a mount) is not
+    // staged. Throws std::bad_alloc.
+    void StageMediaIn(const char* folder, const char* mediaFolderName);
+    // Whether the absolute path is the media folder or lies below it.
+    bool StagesMedia(const char* absolutePath) const;
+    // A new file for the absolute path below the media folder, opened for writing in
+    // `descriptor`, made in the run folder (made at the first call); whatever is at the
+    // path stays as it is until Commit. Its entry, or -1 with SystemError. Throws
+    // std::bad_alloc before anything is made.
+    int32_t StageMedia(const char* absolutePath, int& descriptor);
+    // The staged file of the entry goes (its descriptor closed by the caller).
+    void UnstageMedia(int32_t entry) noexcept;
+    // A folder at or below the media folder that is not there yet: staged in the run
+    // folder (made at the first call), and made at its name when a staged file below it
+    // takes its name; false with SystemError when the run folder or the staged folder
+    // cannot be made. Throws std::bad_alloc.
+    bool StageMediaFolder(const char* absolutePath);
+    // Whether the absolute path is a folder a staged file will have (StageMediaFolder).
+    bool IsStagedMediaFolder(const char* absolutePath) const;
+    // Where the file staged for the absolute path is until the commit, for a reader
+    // that reads it back meanwhile; null when none is.
+    const char* StagedMediaPath(const char* absolutePath) const;
 
-    // Puts every file in place of its path and removes the skipped paths (their files
-    // go into the run folder first), with the signals that end the process held while
-    // names are taken (internal/FbxRunFolder.h). With `keptWith`, what that record holds
-    // (the media a read extracted for these files) is kept in the same step, so that a
-    // signal finds either the set in place with them or neither; when the commit fails
-    // before its point the record is left as it is. The answer: eInPlace, or, with
-    // FailedPath set:
+    // Puts every file in place of its path, the staged media too, and removes the
+    // skipped paths (their files go into the run folder first), with the signals that
+    // end the process held while names are taken (internal/FbxRunFolder.h). With
+    // `keptWith`, what that record holds outside the media folder (what a read made
+    // elsewhere, unstaged) is kept in the same step, so that a signal finds either the
+    // set in place with it or neither; when the commit fails before its point the
+    // record is left as it is. The answer: eInPlace, or, with FailedPath set:
     // - eNotWhole: a file of the set was not finished whole; every path as it was;
     // - eLockHeld: another held the lock file for kLockWaitMilliseconds (FailedPath
     //   is the lock file); every path as it was;
@@ -96,15 +107,13 @@ public:
     //   was, the set's new files gone;
     // - eNotMarked: the new files or the commit point could not be put on the disk
     //   (a flush or the list's write failed); every path as it was;
-    // - eNotNoted: the journal could not take the commit's notes (NotingFault says
-    //   why); every path as it was, the set's new files gone;
     // - eNotFinished: past the commit point, a path could not be taken (a step the
     //   system refused, which the next run's recovery finishes; or a file made at the
     //   path meanwhile, which stays): LeftBehind says each, and where the set's file
     //   stays. What `keptWith` holds is kept.
     // The new files of a failed commit before its point go when the set does. A
     // refused allocation throws std::bad_alloc before any path is touched.
-    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotNoted, eNotFinished };
+    enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotFinished };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
     const char* FailedPath() const { return mFailedPath.Text(); }
@@ -122,23 +131,25 @@ public:
     // What a run of a set killed before or inside its commit left beside `folder`'s
     // paths: every run folder of the stem there put right (internal/FbxRunFolder.h):
     // one past its point finished forward, any other removed; nothing at a path is
-    // removed or replaced. `names` (null-ended) are the leaves its sets write; a run
-    // folder whose list names another is left. `beforeRemoval`, when given, runs once
+    // removed or replaced. `names` (null-ended) are the leaves its sets write, and
+    // `mediaFolderName`, when given, the folder whose names below it they stage
+    // (StageMediaIn); a run folder whose list names another is left. `beforeRemoval`, when given, runs once
     // a list's names are all taken, before its folder goes: false keeps the folder for
     // a later recovery. `said`, when given, is set to what the user is to know (entries
     // left as they are, a step refused). Runs of the stem must be held off by the
     // caller (its lock).
     enum class Recovered { eNothing, eRemoved, eFinished, eUnfinished, eNoMemory };
     static Recovered Recover(const char* folder, const char* stem, const char* const* names,
-                             FbxCharString* said = nullptr, bool (*beforeRemoval)(void*) = nullptr,
-                             void* context = nullptr) noexcept;
+                             const char* mediaFolderName = nullptr, FbxCharString* said = nullptr,
+                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr) noexcept;
 
 private:
-    // Notes what a read makes for the set in its journal.
-    friend class FbxMadeFiles;
-
     struct Entry;
+    struct Media;
 
+    // The length of the media folder's path the absolute path begins with, as given or
+    // with its folder resolved; npos when it lies outside.
+    size_t MediaFolderLength(const char* absolutePath) const;
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
     // The run folder beside the path, made at the first call; false when it cannot be
@@ -150,7 +161,7 @@ private:
     FbxCharString mStem;
     FbxCharString mFolder;
     FbxOwned<FbxRunFolder> mRun;
-    FbxOwned<FbxJournalWriter> mJournal;  // none without JournalTo
+    FbxOwned<Media> mMedia;  // none without StageMediaIn
     FbxCharString mFailedPath;
     int mSystemError = 0;
     FbxCharString mLeftBehind;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <ranges>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ constexpr char kListHeader[] = "tarvik-run-list 1\n";
 // Far above any run's (13,000 media of 255-byte names take 7 MiB): past it a list is
 // no run's, and is not read into memory.
 constexpr uint64_t kLargestList = uint64_t{64} << 20;
+// Up to this many staged files are flushed each; more, by one write-back of the file
+// system.
+constexpr int32_t kFlushedEach = 16;
 
 std::atomic<FbxRunFolderStepHook> gStepHook{nullptr};
 std::atomic<int32_t> gSteps{0};
@@ -440,27 +444,7 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     added->stagedRelative.AssignText(relative.c_str());
     added->stagedPath.AssignText(FbxJoinedPath(mPath.Text(), relative).c_str());
     mEntries.ReserveOneMore();
-    // The folders of the name below "new/", made as the run's own.
-    for (size_t slash = relative.find('/', 4); slash != std::string::npos;
-         slash = relative.find('/', slash + 1)) {
-        const std::string part = relative.substr(0, slash);
-        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
-        if (platform::IsFolderNoFollow(partPath.c_str())) continue;
-        FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
-        folder->relative.AssignText(part.c_str());
-        mMade.ReserveOneMore();
-        const platform::UndoHold hold;
-        Step();
-        if (!platform::MakeFolder(partPath.c_str())) {
-            mSystemError = platform::LastError();
-            return -1;
-        }
-        folder->removal.kind = platform::UndoStep::eRemoveFolder;
-        folder->removal.trusted = mPath.Text();
-        folder->removal.relative = folder->relative.Text();
-        platform::ArmUndo(folder->removal);
-        mMade.Append(std::move(folder));
-    }
+    if (!MakeStagedFolders(relative, false)) return -1;
     {
         const platform::UndoHold hold;
         Step();
@@ -489,6 +473,41 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         return -1;
     }
     return mEntries.Append(std::move(added));
+}
+
+bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast) {
+    // The folders of the name below "new/", made as the run's own.
+    for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
+        if (slash == std::string::npos && !withLast) break;
+        const std::string part = relative.substr(0, slash);
+        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
+        if (!platform::IsFolderNoFollow(partPath.c_str())) {
+            FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
+            folder->relative.AssignText(part.c_str());
+            mMade.ReserveOneMore();
+            const platform::UndoHold hold;
+            Step();
+            if (!platform::MakeFolder(partPath.c_str())) {
+                mSystemError = platform::LastError();
+                return false;
+            }
+            folder->removal.kind = platform::UndoStep::eRemoveFolder;
+            folder->removal.trusted = mPath.Text();
+            folder->removal.relative = folder->relative.Text();
+            platform::ArmUndo(folder->removal);
+            mMade.Append(std::move(folder));
+        }
+        if (slash == std::string::npos) break;
+    }
+    return true;
+}
+
+bool FbxRunFolder::StageFolder(const char* finalName) {
+    mSystemError = EINVAL;
+    if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return false;
+    if (!MakeStagedFolders(std::string("new/") + finalName, true)) return false;
+    mSystemError = 0;
+    return true;
 }
 
 void FbxRunFolder::Unstage(int32_t entry) noexcept {
@@ -530,7 +549,7 @@ int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
     return error != 0 ? error : EIO;
 }
 
-bool FbxRunFolder::TakeBackPoint(const char* listPath) {
+bool FbxRunFolder::TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders) {
     // The staged files that took names go back first, the newest first: a refusal
     // stops here with the list kept, and the recovery goes forward from any of these
     // states.
@@ -551,6 +570,12 @@ bool FbxRunFolder::TakeBackPoint(const char* listPath) {
         if (old == RunPresence::eUnknown ||
             Move(entry->oldPath.Text(), entry->finalPath.Text()) == platform::Naming::eRefused)
             return false;
+    }
+    // The folders the names took made, the deepest first, where they hold nothing.
+    for (auto folder = missingFolders.rbegin(); folder != missingFolders.rend(); ++folder) {
+        if (IsFree(folder->c_str())) continue;
+        Step();
+        platform::RemoveFolder(folder->c_str());
     }
     Step();
     const bool removed = platform::RemoveFile(listPath);
@@ -597,6 +622,20 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         ++index;
     }
     SealList(list, index);
+    // The final names' folders not there yet, each before those below it: made as the
+    // names are taken, and gone again with a point taken back.
+    std::vector<std::string> missingFolders;
+    std::set<std::string> looked;
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        const std::string_view name = entry->finalName.Text();
+        for (size_t slash = name.find('/'); slash != std::string_view::npos;
+             slash = name.find('/', slash + 1)) {
+            std::string folder = FbxJoinedPath(mFolder.Text(), name.substr(0, slash));
+            if (looked.insert(folder).second && IsFree(folder.c_str()))
+                missingFolders.push_back(std::move(folder));
+        }
+    }
     FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
     newList->stagedRelative.AssignText(kNewListName);
     newList->dropped = true;
@@ -620,23 +659,41 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         platform::ArmUndo(folder->removal);
         mMade.Append(std::move(folder));
     }
-    // Every new file and folder on the disk before the point.
-    for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+    // Every new file and folder on the disk before the point: a few flushed each, many at
+    // once by the file system's write-back, many times cheaper than a flush of each of
+    // thousands of media files, where the system tells a write-back that failed. The
+    // write-back waits for others' writes to the file system too, so a few files are not
+    // worth it.
+    int32_t staged = 0;
+    for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->stagedRelative.IsEmpty();
+    platform::FileSystemSync synced = platform::FileSystemSync::eUntold;
+    if (staged > kFlushedEach) {
         Step();
-        if (!platform::SyncPath(entry->stagedPath.Text())) {
+        synced = platform::SyncFileSystemOf(mPath.Text());
+        if (synced == platform::FileSystemSync::eFailed) {
             mSystemError = platform::LastError();
-            mFailedPath = entry->stagedPath.Text();
+            mFailedPath = mPath.Text();
             return Committed::eNotPointed;
         }
     }
-    for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
-        const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
-        Step();
-        if (!platform::SyncFolder(path.c_str())) {
-            mSystemError = platform::LastError();
-            mFailedPath = path;
-            return Committed::eNotPointed;
+    if (synced == platform::FileSystemSync::eUntold) {
+        for (const Entry* entry : mEntries) {
+            if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+            Step();
+            if (!platform::SyncPath(entry->stagedPath.Text())) {
+                mSystemError = platform::LastError();
+                mFailedPath = entry->stagedPath.Text();
+                return Committed::eNotPointed;
+            }
+        }
+        for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
+            const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
+            Step();
+            if (!platform::SyncFolder(path.c_str())) {
+                mSystemError = platform::LastError();
+                mFailedPath = path;
+                return Committed::eNotPointed;
+            }
         }
     }
     // The run folder's own name, without which a power cut after the point could lose
@@ -718,7 +775,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
                 if (entry->outcome == Outcome::eRefused) {
                     refused = true;
                     firstRefused = entry;
-                    takenBack = TakeBackPoint(listPath.c_str());
+                    takenBack = TakeBackPoint(listPath.c_str(), missingFolders);
                     break;
                 }
             }

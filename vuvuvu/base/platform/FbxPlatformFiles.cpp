@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -672,6 +673,45 @@ bool SyncPath(const char* path) {
     close(descriptor);
     errno = error;
     return synced;
+}
+
+namespace {
+
+std::atomic<bool> gFileSystemSyncUntold{false};
+
+// Whether the running kernel's syncfs tells a write-back that failed: Linux 5.8 on.
+bool SyncFileSystemTellsErrors() {
+    static const bool tells = [] {
+        struct utsname system;
+        if (uname(&system) != 0) return false;
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (std::sscanf(system.release, "%u.%u", &major, &minor) != 2) return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return tells;
+}
+
+}  // namespace
+
+void SetFileSystemSyncUntoldForTests(bool untold) {
+    gFileSystemSyncUntold = untold;
+}
+
+FileSystemSync SyncFileSystemOf(const char* folder) {
+    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (!folder || !*folder) {
+        errno = EINVAL;
+        return FileSystemSync::eFailed;
+    }
+    const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return FileSystemSync::eFailed;
+    const bool synced = syncfs(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    if (synced) return FileSystemSync::eSynced;
+    return error == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
 }
 
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {

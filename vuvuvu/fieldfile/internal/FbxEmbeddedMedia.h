@@ -34,7 +34,7 @@ public:
     FbxEmbeddedMedia& operator=(const FbxEmbeddedMedia&) = delete;
 
     // Forgets the folder, the flag, every name and path and what was made (which
-    // stays: FbxMadeFiles::Keep); the callback and the journal stay.
+    // stays: FbxMadeFiles::Keep); the callback and the stage stay.
     void Reset();
 
     // A file name (no folder part) that may be created in a folder: a plain name
@@ -48,10 +48,10 @@ public:
     void SetFolder(const char* folder);
     FbxEmbeddedFileHandler* Callback() const { return mCallback; }
     void SetCallback(FbxEmbeddedFileHandler* callback) { mCallback = callback; }
-    // The set whose journal notes what is made, before it is made (FbxMadeFiles);
+    // The set that stages what is made in its media folder (FbxMadeFiles);
     // not owned, null for none.
-    FbxReplacingFileSet* Journal() const { return mJournal; }
-    void SetJournal(FbxReplacingFileSet* journal) { mJournal = journal; }
+    FbxReplacingFileSet* Stage() const { return mStage; }
+    void SetStage(FbxReplacingFileSet* stage) { mStage = stage; }
     bool WasExtracted() const { return mExtracted; }
     void SetExtracted() { mExtracted = true; }
 
@@ -79,7 +79,7 @@ private:
 
     FbxCharString mFolder;
     FbxEmbeddedFileHandler* mCallback = nullptr;  // not owned
-    FbxReplacingFileSet* mJournal = nullptr;      // not owned
+    FbxReplacingFileSet* mStage = nullptr;        // not owned
     bool mExtracted = false;
     FbxCharString mRefusal;
     FbxNameTable mNames;  // name -> Handled, owned

@@ -298,8 +298,8 @@ void FbxFileReaderV7::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaHandler(handler);
 }
 
-void FbxFileReaderV7::SetMediaJournal(FbxReplacingFileSet* set) {
-    if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaJournal(set);
+void FbxFileReaderV7::SetMediaStage(FbxReplacingFileSet* set) {
+    if (mPrivate->fieldFile) mPrivate->fieldFile->SetMediaStage(set);
 }
 
 void FbxFileReaderV7::RemoveExtractedMedia() noexcept {

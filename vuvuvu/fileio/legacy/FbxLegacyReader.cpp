@@ -110,8 +110,8 @@ void FbxLegacyReader::SetMediaHandler(FbxEmbeddedFileHandler* handler) {
     if (mFieldFile.Own()) mFieldFile.Own()->SetMediaHandler(handler);
 }
 
-void FbxLegacyReader::SetMediaJournal(FbxReplacingFileSet* set) {
-    if (mFieldFile.Own()) mFieldFile.Own()->SetMediaJournal(set);
+void FbxLegacyReader::SetMediaStage(FbxReplacingFileSet* set) {
+    if (mFieldFile.Own()) mFieldFile.Own()->SetMediaStage(set);
 }
 
 void FbxLegacyReader::RemoveExtractedMedia() noexcept {

@@ -56,8 +56,8 @@ FbxParsedTemplateFile* FbxParsedTemplates::Parsed(FbxFieldFile& file, const FbxC
     // memory running out fails the read, as anywhere in it.
     FbxXmlTreeSize tree;
     FbxErrorState refused;
-    FbxHeld<FbxParsedTemplateFile> parsed =
-        FbxParsedTemplateFile::Parse(path.Text(), refused, file.MemoryAccount().Room(), &tree);
+    FbxHeld<FbxParsedTemplateFile> parsed = FbxParsedTemplateFile::Parse(
+        file.ReadablePathOf(path.Text()).Text(), refused, file.MemoryAccount().Room(), &tree);
     if (refused.Code() == eFbxInsufficientMemory) throw std::bad_alloc();
     if (!SpendBuilt(file, FbxBuiltForm::eXmlTreeNode, tree.nodes,
                     tree.textBytes * FbxXmlTreeSize::kBytesPerTextByte) ||

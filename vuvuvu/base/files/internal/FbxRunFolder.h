@@ -10,8 +10,13 @@
 //    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
 //    two names the file system takes for one (case on exFAT and vfat) or a name it
 //    refuses fail the run here, both names said.
+//    The media a read extracts into the media folder beside the names are staged the
+//    same way ("new/in.fbm/..."), a media folder missing made only as a staged file
+//    below it takes its name (FbxReplacingFileSet::StageMediaIn).
 // 3. Flushed. Every new file, the run's folders and the run folder's own name in its
-//    parent are on the disk before the point.
+//    parent are on the disk before the point: a few files each flushed, many at once
+//    by the file system's write-back (syncfs) where the system tells one that failed
+//    (syncfs waits for others' writes on the file system too, so it pays only for many).
 // 4. The point. A list of each final name a staged file takes and each final name
 //    that goes is written as "list.new", flushed, and renamed to "list"; the folder
 //    is flushed. That rename is the commit point. Before it, nothing at a final name
@@ -29,10 +34,11 @@
 //    and the folder stays with "kept/" for the user. Past the point nothing takes
 //    memory: what is said has its room before it. A step the system refuses takes the
 //    run back by the same kind of renames, the newest first (each staged file back
-//    into the folder, each earlier file back to its name unless a file has it), then
-//    the list goes: the run fails with the earlier files as they were. Where a step
-//    of that is refused too (an earlier file that cannot go back among them), the list
-//    stays and the next recovery goes forward.
+//    into the folder, each earlier file back to its name unless a file has it, each
+//    folder a name made gone while it holds nothing), then the list goes: the run
+//    fails with the earlier files as they were. Where a step of that is refused too
+//    (an earlier file that cannot go back among them), the list stays and the next
+//    recovery goes forward.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
@@ -60,6 +66,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
@@ -90,6 +97,11 @@ public:
     // the same one: ClashingName says which) and nothing made. Throws std::bad_alloc
     // before anything is made.
     int32_t Stage(const char* finalName, int& descriptor);
+    // The folder "new/<finalName>" and those above it, made where missing, so that a
+    // folder the system refuses fails the run here; false with SystemError. A folder
+    // takes its name only with a staged file below it. Throws std::bad_alloc before
+    // anything is made.
+    bool StageFolder(const char* finalName);
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
     void Unstage(int32_t entry) noexcept;
@@ -155,7 +167,11 @@ private:
     // Inside the commit's hold: the list's rename and the folder's flush, 0 or the
     // system's error (the list gone again); and its undo.
     int Point(const char* newListPath, const char* listPath);
-    bool TakeBackPoint(const char* listPath);
+    // The folders of `relative` below "new/", the last part too `withLast`, made as the
+    // run's own where missing; false with SystemError.
+    bool MakeStagedFolders(const std::string& relative, bool withLast);
+    // `missingFolders`: the final names' folders that were not there before the point.
+    bool TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders);
 
     FbxCharString mFolder;
     FbxCharString mPath;

@@ -241,6 +241,15 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileS
 bool StickyAllowsMove(const char* path);
 // fsync(2) of the file or folder at the path, opened without following a link.
 bool SyncPath(const char* path);
+// syncfs(2) of the file system holding the folder: every file and folder written on it
+// on the disk. eUntold where the system would not tell a write-back that failed (a
+// kernel before Linux 5.8, whose syncfs answers 0 whatever happened) or has no such
+// call: the caller flushes each file instead. eFailed with errno.
+enum class FileSystemSync { eSynced, eFailed, eUntold };
+FileSystemSync SyncFileSystemOf(const char* folder);
+// For tests: SyncFileSystemOf answers eUntold while set, as on an older kernel. Set
+// from one thread while nothing is committed.
+void SetFileSystemSyncUntoldForTests(bool untold);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock

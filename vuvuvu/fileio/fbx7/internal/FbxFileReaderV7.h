@@ -109,7 +109,7 @@ public:
     void SetProgressHandler(FbxProgressMeter* progress) override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
-    void SetMediaJournal(FbxReplacingFileSet* set) override;
+    void SetMediaStage(FbxReplacingFileSet* set) override;
     void RemoveExtractedMedia() noexcept override;
     FbxMadeFiles TakeExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }

@@ -61,7 +61,7 @@ public:
     FbxOwningArray<FbxTakeRecord>* GetTakeInfoArray() override;
     void SetMediaFolder(const char* folder) override;
     void SetMediaHandler(FbxEmbeddedFileHandler* handler) override;
-    void SetMediaJournal(FbxReplacingFileSet* set) override;
+    void SetMediaStage(FbxReplacingFileSet* set) override;
     void RemoveExtractedMedia() noexcept override;
     FbxMadeFiles TakeExtractedMedia() noexcept override;
     bool SupportsStreams() override { return true; }
