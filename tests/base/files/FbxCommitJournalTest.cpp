@@ -1281,6 +1281,11 @@ TEST(FbxCommitJournal, AFileWithAReusedInodeNumberStays) {
          }},
     };
     int tried = 0;
+    // Birth times back however a case ends (a failed ASSERT returns early): the later
+    // tests of this program need them.
+    struct BirthTimesBack {
+        ~BirthTimesBack() { platform::SetBirthTimeDroppedForTests(false); }
+    } birthTimesBack;
     for (const bool births : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.label) + (births ? "" : ", no birth times"));
