@@ -16,6 +16,7 @@
 #include "converter/AnimationFileWriter.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "tests/support/FbxFileBytes.h"
 #include "vuvuvu/geometry/FbxCluster.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
@@ -56,8 +57,8 @@ private:
 };
 
 inline std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::string bytes = vuvuvu::testing_support::FileBytes(path);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 inline std::string ReadFileText(const std::string& path) {

@@ -97,6 +97,11 @@ SavedRun RunSavedAt(const vuvuvu::testing_support::TempFolder& folder, int saveA
 }
 
 TEST(TarvikInputStream, ASaveBetweenTheReadersOpensSaysTheInputWasReplaced) {
+    // Taken off however the test ends (a failed ASSERT returns early): the later tests
+    // of this program open files named in.fbx too.
+    struct HookOff {
+        ~HookOff() { gOnStreamOpenForReading = nullptr; }
+    } hookOff;
     gOnStreamOpenForReading = CountOpenAndSave;
     int opens = 0;
     {
@@ -116,7 +121,6 @@ TEST(TarvikInputStream, ASaveBetweenTheReadersOpensSaysTheInputWasReplaced) {
             << run.output;
         EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
     }
-    gOnStreamOpenForReading = nullptr;
 }
 
 }  // namespace

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FbxFixtures.h"
+#include "tests/support/FbxFileBytes.h"
 
 namespace vuvuvu::testing {
 
@@ -17,8 +16,7 @@ inline std::string MediaFixture(const std::string& name) {
 }
 
 inline std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testing_support::FileBytes(path);
 }
 
 }  // namespace vuvuvu::testing

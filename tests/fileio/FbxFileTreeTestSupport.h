@@ -3,16 +3,15 @@
 // bytes, and every file below a folder with its bytes.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "tests/support/FbxFileBytes.h"
 
 namespace vuvuvu::testing {
 
 inline std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testing_support::FileBytes(path);
 }
 
 inline std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
+
+#include "tests/support/FbxFileBytes.h"
 
 namespace vuvuvu::testing_support {
 
@@ -26,9 +26,7 @@ FolderEntries EntriesBelow(const std::filesystem::path& folder, Describe describ
         } else if (it->is_directory()) {
             entries[name] = "folder";
         } else {
-            std::ifstream in(it->path(), std::ios::binary);
-            entries[name] =
-                describe(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            entries[name] = describe(FileBytes(it->path()));
         }
     }
     return entries;

@@ -57,14 +57,4 @@ inline std::string SealedRecord(const std::string& lines, int form = 4) {
     return record;
 }
 
-// By the name the process's own descriptor table gives it.
-inline bool IsAJournal(int descriptor) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-    char target[4096];
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    constexpr size_t kEnding = sizeof ".journal" - 1;
-    return length > ssize_t(kEnding) && std::memcmp(target + length - kEnding, ".journal", kEnding) == 0;
-}
-
 }  // namespace vuvuvu::testing_support

@@ -18,7 +18,8 @@ namespace {
 int HeapsFound(std::string_view maps, uintptr_t heapBytes) {
     ArenaHeapsReader reader(heapBytes);
     for (size_t at = 0; at < maps.size();) {
-        const size_t end = maps.find('\n', at);
+        // A list whose last line has no newline ends there.
+        const size_t end = std::min(maps.find('\n', at), maps.size());
         reader.Line(maps.substr(at, end - at));
         at = end + 1;
     }
@@ -77,6 +78,8 @@ TEST(FbxPlatformHeapLists, TheOtherArenasHeapsAreFoundByTheirSize) {
         {"heaps of huge pages, read at the usual size", kHeapsOfHugePages, kArenaHeapBytes, 0},
         {"usual heaps, read at their size", kUsualHeaps, kArenaHeapBytes, 4},
         {"usual heaps, read at the size of huge pages'", kUsualHeaps, 8 * kMiB, 0},
+        {"usual heaps up to the one grown whole, its newline left out",
+         kUsualHeaps.substr(0, kUsualHeaps.find("\n7f770e1a7000")), kArenaHeapBytes, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -47,10 +47,6 @@ namespace {
 std::atomic<int> gRefuseRenames{0};       // every rename fails with this error
 std::atomic<int> gKillAtRename{0};        // the process kills itself at this rename, counted from 1
 std::atomic<int> gRefuseNewFiles{0};      // so many new files of set-aside names are refused (ENOSPC)
-std::atomic<int> gJournalWrites{0};       // writes to a record, counted while one below is set
-std::atomic<int> gLandThenFailWrite{0};   // that write's bytes land, then it fails (ENOSPC)
-std::atomic<bool> gFailMarkWrite{false};  // a record's mark ("state 1", its commit point) fails (EIO)
-std::atomic<bool> gKillAtNaming{false};   // the process kills itself as a file is named
 std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
 // With gKeepSetAside, every allocation of the library's is refused from the first name
 // kept on, while an allocation limit is in place.
@@ -75,21 +71,6 @@ int Unlinked(int folder, const char* path, int flags) {
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
-ssize_t ShimWriteAt(int descriptor, const void* data, size_t size, off_t offset) {
-    if ((gLandThenFailWrite != 0 || gFailMarkWrite) && vuvuvu::testing_support::IsAJournal(descriptor)) {
-        if (gFailMarkWrite && size > 7 && std::memcmp(data, "state 1", 7) == 0) {
-            errno = EIO;
-            return -1;
-        }
-        if (gLandThenFailWrite != 0 && ++gJournalWrites == gLandThenFailWrite) {
-            syscall(SYS_pwrite64, descriptor, data, size, offset);
-            errno = ENOSPC;
-            return -1;
-        }
-    }
-    return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
-}
-
 int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     if (gKillAtRename > 0 && --gKillAtRename == 0) raise(SIGKILL);
     const char* saved = gSaveBeforeRenameTo.load();
@@ -111,14 +92,6 @@ int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, u
     return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
 }
 }  // namespace
-
-extern "C" ssize_t pwrite(int descriptor, const void* data, size_t size, off_t offset) {
-    return ShimWriteAt(descriptor, data, size, offset);
-}
-
-extern "C" ssize_t pwrite64(int descriptor, const void* data, size_t size, off_t offset) {
-    return ShimWriteAt(descriptor, data, size, offset);
-}
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     return ShimRename(AT_FDCWD, from, AT_FDCWD, to, 0);
@@ -154,11 +127,6 @@ extern "C" int unlink(const char* path) noexcept {
 
 extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
     return Unlinked(folder, path, flags);
-}
-
-extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
-    if (gKillAtNaming) raise(SIGKILL);
-    return int(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
 }
 
 namespace vuvuvu {
