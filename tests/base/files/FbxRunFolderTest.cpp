@@ -138,8 +138,8 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
             staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
         int32_t steps[2] = {};
         for (const bool untold : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << media << " more files, write-back "
-                                            << (untold ? "untold" : "told"));
+            SCOPED_TRACE(::testing::Message()
+                         << media << " more files, write-back " << (untold ? "untold" : "told"));
             TempFolder folder;
             WriteEarlier(folder);
             platform::SetFileSystemSyncUntoldForTests(untold);

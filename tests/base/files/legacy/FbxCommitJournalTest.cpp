@@ -44,10 +44,10 @@
 // Failures the system may answer with, put in by the test: each is off (0) but while
 // a test sets it.
 namespace {
-std::atomic<int> gRefuseRenames{0};       // every rename fails with this error
-std::atomic<int> gKillAtRename{0};        // the process kills itself at this rename, counted from 1
-std::atomic<int> gRefuseNewFiles{0};      // so many new files of set-aside names are refused (ENOSPC)
-std::atomic<bool> gKeepSetAside{false};   // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
+std::atomic<int> gRefuseRenames{0};      // every rename fails with this error
+std::atomic<int> gKillAtRename{0};       // the process kills itself at this rename, counted from 1
+std::atomic<int> gRefuseNewFiles{0};     // so many new files of set-aside names are refused (ENOSPC)
+std::atomic<bool> gKeepSetAside{false};  // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
 // With gKeepSetAside, every allocation of the library's is refused from the first name
 // kept on, while an allocation limit is in place.
 std::atomic<bool> gRefuseMemoryOnceKept{false};
