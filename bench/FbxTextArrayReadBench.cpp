@@ -110,7 +110,8 @@ const char* ParseValues(const char* at, const char* end, int64_t count, std::vec
     return at;
 }
 
-Hash Floor(const std::string& path) {
+// The file's bytes, read the plain way.
+std::vector<char> WholeFile(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) std::abort();
     std::fseek(in, 0, SEEK_END);
@@ -118,6 +119,11 @@ Hash Floor(const std::string& path) {
     std::fseek(in, 0, SEEK_SET);
     if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) std::abort();
     std::fclose(in);
+    return bytes;
+}
+
+Hash Floor(const std::string& path) {
+    const std::vector<char> bytes = WholeFile(path);
     const char* const end = bytes.data() + bytes.size();
     std::vector<double> doubles;
     std::vector<float> floats;
@@ -181,13 +187,7 @@ const char* ParseList(const char* at, const char* end, std::vector<T>& out, Hash
 }
 
 Hash Floor6(const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
-    std::fseek(in, 0, SEEK_END);
-    std::vector<char> bytes(size_t(std::ftell(in)));
-    std::fseek(in, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) std::abort();
-    std::fclose(in);
+    const std::vector<char> bytes = WholeFile(path);
     const char* const end = bytes.data() + bytes.size();
     std::vector<double> doubles;
     std::vector<int32_t> ints;
