@@ -660,6 +660,8 @@ TEST(TarvikKilledCommit, AUsersMediaSaveDuringARunStaysHoweverTheRunEnds) {
 TEST(TarvikKilledCommit, AMediaFileMadeAtItsNameInTheCommitStays) {
     const vuvuvu::testing_support::TempFolder folder;
     Lay(folder, kWithMedia, kEarlierOutputsAndTexture);
+    // Another file of this program counts renames through the same hook from its start.
+    const auto earlierHook = tarvik::testing::gRenameHook.load();
     tarvik::testing::gRenameHook = [](const char* to) {
         if (std::strcmp(to, "in.fbm/skin.png") != 0) return;
         const int made =
@@ -668,7 +670,7 @@ TEST(TarvikKilledCommit, AMediaFileMadeAtItsNameInTheCommitStays) {
         close(made);
     };
     const ProgramRun run = RunMainInChild(folder.Path(), kInputLockWaitMilliseconds);
-    tarvik::testing::gRenameHook = nullptr;
+    tarvik::testing::gRenameHook = earlierHook;
     EXPECT_EQ(run.status, kTarvikFailed);
     ASSERT_FALSE(run.lines.empty());
     const std::string& last = run.lines.back();
