@@ -731,8 +731,8 @@ FbxCommitJournal::Recovered RecoverOpen(int descriptor, platform::OwnFile verdic
         return Recovered::eIgnored;
     }
     // A live process holds its record's lock from its making, which the set's lock,
-    // or the one its caller holds for the whole run (a program's on its input), keeps
-    // from being seen before (FbxJournalWriter): that record is no killed one's.
+    // or the one its caller holds for the whole run (a program's on its input), kept
+    // from being seen before (earlier builds' writer): that record is no killed one's.
     if (platform::TryExclusiveLockOn(descriptor) == platform::LockTake::eHeldElsewhere)
         return Recovered::eLockHeld;
     try {
