@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -67,30 +68,91 @@ protected:
     FbxImporter* mImporter = nullptr;
 };
 
+// Read by the reader itself, whose media no set of the importer's own commits.
 TEST_P(FbxFileReaderMediaTest, AClosedFileStillTakesBackWhatItsReadExtracted) {
-    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path copy = mFolder / "scene.fbx";
+    fs::copy_file(testing::FixturePath(GetParam()), copy);
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.string().c_str(), -1, settings))
+        << mImporter->GetStatus().MessageText();
+    ASSERT_TRUE(mImporter->GetReader()->Read(FbxScene::Create(mManager.get(), "")))
+        << mImporter->GetStatus().MessageText();
+    ASSERT_FALSE(testing::FilesBelow(MediaFolderOf(copy.string())).empty());
     ASSERT_TRUE(mImporter->CloseFile());
     EXPECT_FALSE(mImporter->GetReader()->IsFileOpen());
     EXPECT_FALSE(mImporter->CloseFile());
     mImporter->RemoveExtractedMedia();
-    EXPECT_FALSE(fs::exists(MediaFolderOf(copy)));
+    EXPECT_FALSE(fs::exists(MediaFolderOf(copy.string())));
     EXPECT_EQ(testing::FilesBelow(mFolder).size(), 1u);
 }
 
-// The second file's media are the reader's own again, the first's no longer.
-TEST_P(FbxFileReaderMediaTest, AnotherFileOpenedForgetsWhatTheClosedOneExtracted) {
-    const std::string first = ImportCopy("first.fbx");
-    const std::map<std::string, std::string> firstMedia = testing::FilesBelow(MediaFolderOf(first));
-    ASSERT_TRUE(mImporter->CloseFile());
-    const fs::path second = mFolder / "second.fbx";
-    fs::copy_file(testing::FixturePath(GetParam()), second);
-    FbxFileReader* reader = mImporter->GetReader();
-    ASSERT_TRUE(reader->FileOpen(second.string().c_str())) << mImporter->GetStatus().MessageText();
-    ASSERT_TRUE(reader->Read(FbxScene::Create(mManager.get(), ""))) << mImporter->GetStatus().MessageText();
-    EXPECT_FALSE(testing::FilesBelow(MediaFolderOf(second.string())).empty());
-    reader->RemoveExtractedMedia();
-    EXPECT_FALSE(fs::exists(MediaFolderOf(second.string())));
-    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(first)), firstMedia);
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Whether any entry of the folder is a run folder (".<stem>.tarvik-...").
+bool HoldsARunFolder(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tarvik-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// An import of its own commits its media at its good end: a user's file at a name it
+// extracts is replaced whole, no run folder stays, and nothing is left to take back.
+TEST_P(FbxFileReaderMediaTest, AnImportCommitsItsMediaAndTakesNothingBackLater) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(MediaFolderOf(copy));
+    WriteText(extracted.begin()->first, "the user's own");
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+    ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+        << mImporter->GetStatus().MessageText();
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(copy)), extracted);
+    EXPECT_FALSE(HoldsARunFolder(mFolder));
+    mImporter->RemoveExtractedMedia();
+    EXPECT_TRUE(mImporter->TakeExtractedMedia().IsEmpty());
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(copy)), extracted);
+}
+
+// A read whose media cannot take their names (a user makes a folder at one while it
+// runs) fails, and leaves the media folder as it was with what the user saved there
+// meanwhile, whole; no run folder stays.
+TEST_P(FbxFileReaderMediaTest, AFailedImportLeavesTheMediaFolderAsItWas) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const fs::path taken = fs::path(testing::FilesBelow(media).begin()->first);
+    fs::remove_all(media);
+    fs::create_directories(media);
+    WriteText(media / "kept.txt", "there before");
+    struct Listener {
+        fs::path taken;
+        fs::path saved;
+        static bool Heard(void* self, float, const char*) {
+            const Listener& listener = *static_cast<Listener*>(self);
+            if (fs::exists(listener.saved)) return true;
+            fs::create_directories(listener.taken);
+            WriteText(listener.taken / "inner.txt", "the user's folder");
+            WriteText(listener.saved, "saved while it read");
+            return true;
+        }
+    } listener{taken, media / "saved.txt"};
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+    mImporter->GetProgress().SetCallback(&Listener::Heard, &listener);
+    EXPECT_FALSE(mImporter->Import(FbxScene::Create(mManager.get(), "")));
+    // Said by the extraction that met the folder, or by the commit.
+    const std::string said = mImporter->GetStatus().MessageText();
+    EXPECT_NE(said.find(fs::relative(taken, mFolder).string() + ": Is a directory"), std::string::npos)
+        << said;
+    EXPECT_EQ(testing::FilesBelow(media),
+              (std::map<std::string, std::string>{{(media / "kept.txt").string(), "there before"},
+                                                  {(media / "saved.txt").string(), "saved while it read"},
+                                                  {(taken / "inner.txt").string(), "the user's folder"}}));
+    EXPECT_FALSE(HoldsARunFolder(mFolder));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachReader, FbxFileReaderMediaTest, ::testing::ValuesIn(kMediaReaderFixtures));

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/threads/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -269,7 +271,7 @@ void FbxImporter::ImportThreadEntry(void* data) {
 bool FbxImporter::RunImport(FbxDocument* document) {
     bool read = false;
     try {
-        read = RunImportSteps(document);
+        read = RunImportSteps(document) && CommitOwnStage();
     } catch (const std::bad_alloc&) {
         // The read fails as any failed read does: what it made stays in the document.
         // The reader stopped somewhere inside the file and cannot read it again from
@@ -278,10 +280,64 @@ bool FbxImporter::RunImport(FbxDocument* document) {
         mReaderNeedsReopen = true;
         mProgress.Complete("");
     }
+    // The reader forgets the import's own set before it goes: a failed read's staged
+    // media go with it, a committed one holds nothing more.
+    if (mOwnStage && mReader) mReader->SetMediaStage(nullptr);
+    mOwnStage.reset();
     // What a failed read extracted beside the file is no media of a scene the caller
     // has; the document's objects stay.
     if (!read && mReader) mReader->RemoveExtractedMedia();
     return read;
+}
+
+FbxReplacingFileSet* FbxImporter::MakeOwnStage() {
+    mOwnStage.reset();
+    if (GetFileName().IsEmpty()) return nullptr;
+    const FbxCharString input = FbxFilePath::AbsoluteOf(GetFileName().Text());
+    const FbxCharString folder = FbxFilePath::FolderPart(input.Text());
+    const FbxCharString media =
+        FbxFilePath::SwapExtension(FbxFilePath::FileNamePart(input.Text(), true).Text(), ".fbm");
+    FbxOwned<FbxReplacingFileSet> stage = FbxMakeOwned<FbxReplacingFileSet>();
+    // Its own stem: a converter's recovery, on the input's stem, never takes its run
+    // folder for one of its own sets.
+    stage->RunFolderStem(media.Text());
+    stage->StageMediaIn(folder.Text(), media.Text());
+    mOwnStage = std::move(stage);
+    return mOwnStage.get();
+}
+
+bool FbxImporter::CommitOwnStage() {
+    if (!mOwnStage) return true;
+    // What the read made elsewhere as it went (outside the media folder) is the
+    // scene's from the same step on, as the staged media are.
+    FbxMadeFiles made = mReader->TakeExtractedMedia();
+    using Committed = FbxReplacingFileSet::Committed;
+    Committed committed = Committed::eInPlace;
+    try {
+        committed = mOwnStage->Commit(&made);
+    } catch (const std::bad_alloc&) {
+        // Refused before any name was touched: the read fails, and takes back what it
+        // made, as any failed read.
+        made.Remove();
+        throw;
+    }
+    if (committed == Committed::eInPlace) {
+        if (*mOwnStage->LeftBehind()) GetStatus().AddWarning("%s", mOwnStage->LeftBehind());
+        return true;
+    }
+    if (committed == Committed::eNotFinished) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s: %s",
+                                      mOwnStage->FailedPath(), mOwnStage->LeftBehind());
+        return false;
+    }
+    // Before the commit point the record was left as it is: the read fails, and takes
+    // back what it made.
+    made.Remove();
+    const int error = mOwnStage->SystemError();
+    GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s%s%s",
+                                  mOwnStage->FailedPath(), error != 0 ? ": " : "",
+                                  error != 0 ? FbxSystemErrorText(error) : "");
+    return false;
 }
 
 void FbxImporter::RemoveExtractedMedia() noexcept {
@@ -306,7 +362,7 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     if ((!mReader || mReaderNeedsReopen) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
-    mReader->SetMediaStage(mMediaStage);
+    mReader->SetMediaStage(mMediaStage ? mMediaStage : MakeOwnStage());
     mProgress.Reset();
     if (IsFbxFormat()) {
         ReadImportOptions();
