@@ -33,6 +33,7 @@ class FbxDocumentInfo;
 class FbxFieldFile;
 class FbxFileHeaderSummary;
 class FbxFileReader;
+class FbxFileLock;
 class FbxReplacingFileSet;
 class FbxMemoryAccount;
 class FbxTakeRecord;
@@ -160,9 +161,18 @@ public:
     // which name and why), with what the read made elsewhere as it went (another
     // media folder, the temporary folder's fall-back); a failed read drops the set and
     // takes back the rest. Nothing at a name in that media folder is touched before
-    // the commit. A process killed meanwhile may leave the run folder, which nothing
-    // recovers: the names are as they were, or, past its commit point, the new ones.
-    // An import from a stream (no name) makes its media as the read goes.
+    // the commit, and nothing after it: the media are the scene's, and
+    // RemoveExtractedMedia no longer reaches them. The import holds the media folder's
+    // lock ("<name>.fbm.lock", FbxFileLock::TakeName) from before the read to its end,
+    // as a converter's run does: an import or a run on a file sharing that folder
+    // waits for it (FbxReplacingFileSet::kLockWaitMilliseconds), then the import fails,
+    // saying so. Under the lock it first puts right what a killed import left (its
+    // run folder finished forward past its point, else removed; one that cannot be
+    // fails the import, said). Where no lock file can be made beside the file (a
+    // folder the user may not write, something else at its name), and for an import
+    // from a stream (no name), the media are made as the read goes (falling back to
+    // the temporary folder as ever) and a failed read takes them back; a warning says
+    // which for a named file.
     void SetMediaStage(FbxReplacingFileSet* set) { mMediaStage = set; }
     // A null or empty folder stores the empty text, which leaves the reader's own.
     void SetMediaFolder(const char* folder);
@@ -205,9 +215,13 @@ private:
     // Out of memory anywhere in the run fails it with eFbxInsufficientMemory.
     bool RunImport(FbxDocument* document);
     bool RunImportSteps(FbxDocument* document);
-    // The set of the read's own staged media, for an import of a named file without a
-    // caller's set; null otherwise. Throws std::bad_alloc.
-    FbxReplacingFileSet* MakeOwnStage();
+    // The set of the read's own staged media (mOwnStage), for an import of a named
+    // file without a caller's set, with the media folder's lock and a killed import's
+    // run folder put right; none for a stream, or where no lock file can be made.
+    // False, with the status saying why, when the import must not read: the lock held
+    // elsewhere, or a killed import's run folder that could not be put right. Throws
+    // std::bad_alloc.
+    bool MakeOwnStage();
     // Its commit once the read ended well; false, with the status saying why, when the
     // media could not take their names.
     bool CommitOwnStage();
@@ -235,6 +249,8 @@ private:
     FbxReplacingFileSet* mMediaStage = nullptr;  // not owned
     // The import's own, without mMediaStage, for the one read that runs.
     FbxOwned<FbxReplacingFileSet> mOwnStage;
+    FbxOwned<FbxFileLock> mOwnStageLock;  // the media folder's, while mOwnStage is
+    FbxCharString mOwnStageNote;          // what MakeOwnStage found, for the read's status
     FbxMemoryAccount* mMemoryAccount = nullptr;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;
