@@ -89,7 +89,8 @@ public:
     // drops the scene it read: a failed import does it itself. An import of a named
     // file without a caller's set (SetMediaStage) commits its media as it ends well:
     // they are the scene's then, and this takes nothing. An import from a stream (no
-    // name) still holds what it made. Not while an import runs; never throws.
+    // name), or one that could make no lock file beside its file (SetMediaStage),
+    // still holds what it made. Not while an import runs; never throws.
     void RemoveExtractedMedia() noexcept;
     // The record of the media the last import still holds (see RemoveExtractedMedia:
     // empty after a named file's import committed its own), for a caller whose later
