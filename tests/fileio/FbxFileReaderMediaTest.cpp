@@ -4,17 +4,23 @@
 // importer, from copies in a folder of the test's own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -67,30 +73,232 @@ protected:
     FbxImporter* mImporter = nullptr;
 };
 
+// Read by the reader itself, whose media no set of the importer's own commits.
 TEST_P(FbxFileReaderMediaTest, AClosedFileStillTakesBackWhatItsReadExtracted) {
-    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path copy = mFolder / "scene.fbx";
+    fs::copy_file(testing::FixturePath(GetParam()), copy);
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.string().c_str(), -1, settings))
+        << mImporter->GetStatus().MessageText();
+    ASSERT_TRUE(mImporter->GetReader()->Read(FbxScene::Create(mManager.get(), "")))
+        << mImporter->GetStatus().MessageText();
+    ASSERT_FALSE(testing::FilesBelow(MediaFolderOf(copy.string())).empty());
     ASSERT_TRUE(mImporter->CloseFile());
     EXPECT_FALSE(mImporter->GetReader()->IsFileOpen());
     EXPECT_FALSE(mImporter->CloseFile());
     mImporter->RemoveExtractedMedia();
-    EXPECT_FALSE(fs::exists(MediaFolderOf(copy)));
+    EXPECT_FALSE(fs::exists(MediaFolderOf(copy.string())));
     EXPECT_EQ(testing::FilesBelow(mFolder).size(), 1u);
 }
 
-// The second file's media are the reader's own again, the first's no longer.
+// The second file's media are the reader's own again, the first's no longer: each
+// read by the reader itself, whose media no set of the importer's own commits.
 TEST_P(FbxFileReaderMediaTest, AnotherFileOpenedForgetsWhatTheClosedOneExtracted) {
-    const std::string first = ImportCopy("first.fbx");
-    const std::map<std::string, std::string> firstMedia = testing::FilesBelow(MediaFolderOf(first));
-    ASSERT_TRUE(mImporter->CloseFile());
+    const fs::path first = mFolder / "first.fbx";
     const fs::path second = mFolder / "second.fbx";
+    fs::copy_file(testing::FixturePath(GetParam()), first);
     fs::copy_file(testing::FixturePath(GetParam()), second);
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(first.string().c_str(), -1, settings))
+        << mImporter->GetStatus().MessageText();
     FbxFileReader* reader = mImporter->GetReader();
+    ASSERT_TRUE(reader->Read(FbxScene::Create(mManager.get(), ""))) << mImporter->GetStatus().MessageText();
+    const std::map<std::string, std::string> firstMedia = testing::FilesBelow(MediaFolderOf(first.string()));
+    ASSERT_FALSE(firstMedia.empty());
+    ASSERT_TRUE(mImporter->CloseFile());
     ASSERT_TRUE(reader->FileOpen(second.string().c_str())) << mImporter->GetStatus().MessageText();
     ASSERT_TRUE(reader->Read(FbxScene::Create(mManager.get(), ""))) << mImporter->GetStatus().MessageText();
     EXPECT_FALSE(testing::FilesBelow(MediaFolderOf(second.string())).empty());
     reader->RemoveExtractedMedia();
     EXPECT_FALSE(fs::exists(MediaFolderOf(second.string())));
-    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(first)), firstMedia);
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(first.string())), firstMedia);
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Whether any entry of the folder is a run folder (".<stem>.tarvik-...").
+bool HoldsARunFolder(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".tarvik-") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// An import of its own commits its media at its good end: a user's file at a name it
+// extracts is replaced whole, no run folder stays, and nothing is left to take back.
+TEST_P(FbxFileReaderMediaTest, AnImportCommitsItsMediaAndTakesNothingBackLater) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(MediaFolderOf(copy));
+    WriteText(extracted.begin()->first, "the user's own");
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+    ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+        << mImporter->GetStatus().MessageText();
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(copy)), extracted);
+    EXPECT_FALSE(HoldsARunFolder(mFolder));
+    mImporter->RemoveExtractedMedia();
+    EXPECT_TRUE(mImporter->TakeExtractedMedia().IsEmpty());
+    EXPECT_EQ(testing::FilesBelow(MediaFolderOf(copy)), extracted);
+}
+
+// A read whose media cannot take their names (a user makes a folder at one while it
+// runs) fails, and leaves the media folder as it was with what the user saved there
+// meanwhile, whole; no run folder stays.
+TEST_P(FbxFileReaderMediaTest, AFailedImportLeavesTheMediaFolderAsItWas) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const fs::path taken = fs::path(testing::FilesBelow(media).begin()->first);
+    fs::remove_all(media);
+    fs::create_directories(media);
+    WriteText(media / "kept.txt", "there before");
+    struct Listener {
+        fs::path taken;
+        fs::path saved;
+        static bool Heard(void* self, float, const char*) {
+            const Listener& listener = *static_cast<Listener*>(self);
+            if (fs::exists(listener.saved)) return true;
+            fs::create_directories(listener.taken);
+            WriteText(listener.taken / "inner.txt", "the user's folder");
+            WriteText(listener.saved, "saved while it read");
+            return true;
+        }
+    } listener{taken, media / "saved.txt"};
+    FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+    mImporter->GetProgress().SetCallback(&Listener::Heard, &listener);
+    EXPECT_FALSE(mImporter->Import(FbxScene::Create(mManager.get(), "")));
+    // Said by the extraction that met the folder, or by the commit.
+    const std::string said = mImporter->GetStatus().MessageText();
+    EXPECT_NE(said.find(fs::relative(taken, mFolder).string() + ": Is a directory"), std::string::npos)
+        << said;
+    EXPECT_EQ(testing::FilesBelow(media),
+              (std::map<std::string, std::string>{{(media / "kept.txt").string(), "there before"},
+                                                  {(media / "saved.txt").string(), "saved while it read"},
+                                                  {(taken / "inner.txt").string(), "the user's folder"}}));
+    EXPECT_FALSE(HoldsARunFolder(mFolder));
+}
+
+// The run folder of the import's own whose entry holds the name (null: the run
+// folder itself), where the hook below watches for it.
+std::string gWatchedFolder;
+const char* gKillWhenItHolds = nullptr;
+// Called before each step of a run folder's: the process ends as a kill would once
+// the run folder holds that entry.
+void KillOnceTheRunFolderHolds(int32_t) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(gWatchedFolder)) {
+        if (entry.path().filename().string().find(".tarvik-") != std::string::npos &&
+            fs::exists(entry.path() / gKillWhenItHolds))
+            raise(SIGKILL);
+    }
+}
+
+// An import killed inside its own staging leaves its run folder beside the file; the
+// next import on the file puts it right before it reads (under the media folder's
+// lock, which the killed one left too): killed with its list written but not named
+// (before its point), the folder goes and nothing at a media name is touched; killed
+// with its list named (past its point), the names it had are taken. Either way the
+// next import commits whole and no run folder stays.
+TEST_P(FbxFileReaderMediaTest, TheNextImportPutsRightWhatAKilledOneLeft) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
+    for (const char* killedHolding : {"list.new", "list"}) {
+        SCOPED_TRACE(std::string("killed once the run folder holds ") + killedHolding);
+        fs::remove_all(media);
+        fs::create_directories(media);
+        WriteText(media / "kept.txt", "there before");
+        gWatchedFolder = mFolder.string();
+        gKillWhenItHolds = killedHolding;
+        const pid_t child = fork();
+        if (child == 0) {
+            FbxSetRunFolderStepHook(KillOnceTheRunFolderHolds);
+            FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            if (mImporter->InitializeByName(copy.c_str(), -1, settings))
+                mImporter->Import(FbxScene::Create(mManager.get(), ""));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_TRUE(HoldsARunFolder(mFolder));
+        if (std::string(killedHolding) == "list.new") {
+            EXPECT_EQ(testing::FilesBelow(media),
+                      (std::map<std::string, std::string>{{(media / "kept.txt").string(), "there before"}}));
+        }
+
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+            << mImporter->GetStatus().MessageText();
+        EXPECT_FALSE(HoldsARunFolder(mFolder));
+        EXPECT_FALSE(fs::exists(media.string() + ".lock"));
+        std::map<std::string, std::string> expected = extracted;
+        expected[(media / "kept.txt").string()] = "there before";
+        EXPECT_EQ(testing::FilesBelow(media), expected);
+    }
+}
+
+// The import holds the media folder's lock while it reads, as a converter's run does,
+// and lets it go at its end; where no lock file can be had (a folder at its name),
+// it reads without a run folder, its media made as it goes, and says so.
+TEST_P(FbxFileReaderMediaTest, AnImportHoldsTheMediaFoldersLockOrSaysWhyNot) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
+    const std::string lockName = media.string() + FbxFileLock::kNameLockEnding;
+    for (const bool folderAtTheLock : {false, true}) {
+        SCOPED_TRACE(folderAtTheLock ? "a folder at the lock's name" : "the lock to be had");
+        fs::remove_all(media);
+        if (folderAtTheLock) fs::create_directories(lockName);
+        struct Listener {
+            std::string media;
+            int heard = 0;
+            int heldElsewhere = 0;
+            static bool Heard(void* self, float, const char*) {
+                Listener& listener = *static_cast<Listener*>(self);
+                FbxFileLock probe;
+                ++listener.heard;
+                if (!probe.TakeName(listener.media.c_str(), 0) && probe.HeldElsewhere())
+                    ++listener.heldElsewhere;
+                return true;
+            }
+        } listener{media.string()};
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        mImporter->GetProgress().SetCallback(&Listener::Heard, &listener);
+        ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+            << mImporter->GetStatus().MessageText();
+        mImporter->GetProgress().SetCallback(nullptr, nullptr);
+        ASSERT_GT(listener.heard, 0);
+        EXPECT_EQ(testing::FilesBelow(media), extracted);
+        EXPECT_FALSE(HoldsARunFolder(mFolder));
+        const FbxErrorState& status = mImporter->GetStatus();
+        std::string warnings;
+        for (int32_t i = 0; i < status.HistoryCount(); ++i) warnings += status.HistoryAt(i);
+        if (folderAtTheLock) {
+            EXPECT_EQ(listener.heldElsewhere, 0);
+            EXPECT_NE(warnings.find(lockName + ": a folder stands at the lock file's name"),
+                      std::string::npos)
+                << warnings;
+            EXPECT_TRUE(fs::is_directory(lockName));
+            fs::remove(lockName);
+            // Made as the read went: the read's to take back.
+            mImporter->RemoveExtractedMedia();
+            EXPECT_FALSE(fs::exists(media));
+        } else {
+            EXPECT_EQ(listener.heldElsewhere, listener.heard);
+            EXPECT_FALSE(fs::exists(lockName));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachReader, FbxFileReaderMediaTest, ::testing::ValuesIn(kMediaReaderFixtures));

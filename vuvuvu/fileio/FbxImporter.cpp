@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/threads/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -270,6 +273,9 @@ bool FbxImporter::RunImport(FbxDocument* document) {
     bool read = false;
     try {
         read = RunImportSteps(document);
+        // The read's status starts afresh: what the staging found is noted after it.
+        if (!mOwnStageNote.IsEmpty()) GetStatus().AddWarning("%s", mOwnStageNote.Text());
+        read = read && CommitOwnStage();
     } catch (const std::bad_alloc&) {
         // The read fails as any failed read does: what it made stays in the document.
         // The reader stopped somewhere inside the file and cannot read it again from
@@ -278,10 +284,100 @@ bool FbxImporter::RunImport(FbxDocument* document) {
         mReaderNeedsReopen = true;
         mProgress.Complete("");
     }
+    // The reader forgets the import's own set before it goes: a failed read's staged
+    // media go with it, a committed one holds nothing more.
+    if (mOwnStage && mReader) mReader->SetMediaStage(nullptr);
+    mOwnStage.reset();
+    mOwnStageLock.reset();
     // What a failed read extracted beside the file is no media of a scene the caller
     // has; the document's objects stay.
     if (!read && mReader) mReader->RemoveExtractedMedia();
     return read;
+}
+
+bool FbxImporter::MakeOwnStage() {
+    mOwnStage.reset();
+    mOwnStageLock.reset();
+    mOwnStageNote.Clear();
+    if (GetFileName().IsEmpty()) return true;
+    const FbxCharString input = FbxFilePath::AbsoluteOf(GetFileName().Text());
+    const FbxCharString folder = FbxFilePath::FolderPart(input.Text());
+    const FbxCharString mediaPath = FbxFilePath::SwapExtension(input.Text(), ".fbm");
+    const FbxCharString media = FbxFilePath::FileNamePart(mediaPath.Text(), true);
+    // The media folder's lock, as a converter's run takes it: an import or a run on a
+    // file sharing the folder waits, so that neither's recovery takes the other's run
+    // folder for a killed one's.
+    FbxOwned<FbxFileLock> lock = FbxMakeOwned<FbxFileLock>();
+    if (!lock->TakeName(mediaPath.Text(), FbxReplacingFileSet::kLockWaitMilliseconds)) {
+        if (lock->HeldElsewhere()) {
+            GetStatus().SetCodeAndMessage(
+                eFbxUnknownError, "Another process holds the lock of the media folder %s", mediaPath.Text());
+            return false;
+        }
+        // No lock file beside the file (a folder the user may not write, something
+        // else at its name): nor a run folder of its own; the media are made as the
+        // read goes, falling back as it does, as a stream's are.
+        mOwnStageNote = mediaPath + FbxFileLock::kNameLockEnding + ": " + lock->Refusal() +
+                        "; the media are made as the read goes";
+        return true;
+    }
+    // What an import killed before took its lock left: its run folder finished
+    // forward past its point, else removed; never a name of the media folder.
+    static const char* const kNoOutputs[] = {nullptr};
+    FbxCharString said;
+    using Recovered = FbxReplacingFileSet::Recovered;
+    const Recovered recovered =
+        FbxReplacingFileSet::Recover(folder.Text(), media.Text(), kNoOutputs, media.Text(), &said);
+    if (recovered == Recovered::eNoMemory) throw std::bad_alloc();
+    if (recovered == Recovered::eUnfinished) {
+        // Its list stays, to be finished over this read's media later: this read waits.
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put right an earlier import's media: %s",
+                                      said.Text());
+        return false;
+    }
+    mOwnStageNote = std::move(said);
+    FbxOwned<FbxReplacingFileSet> stage = FbxMakeOwned<FbxReplacingFileSet>();
+    // Its own stem: a converter's recovery, on the input's stem, never takes its run
+    // folder for one of its own sets.
+    stage->RunFolderStem(media.Text());
+    stage->StageMediaIn(folder.Text(), media.Text());
+    mOwnStage = std::move(stage);
+    mOwnStageLock = std::move(lock);
+    return true;
+}
+
+bool FbxImporter::CommitOwnStage() {
+    if (!mOwnStage) return true;
+    // What the read made elsewhere as it went (outside the media folder) is the
+    // scene's from the same step on, as the staged media are.
+    FbxMadeFiles made = mReader->TakeExtractedMedia();
+    using Committed = FbxReplacingFileSet::Committed;
+    Committed committed = Committed::eInPlace;
+    try {
+        committed = mOwnStage->Commit(&made);
+    } catch (const std::bad_alloc&) {
+        // Refused before any name was touched: the read fails, and takes back what it
+        // made, as any failed read.
+        made.Remove();
+        throw;
+    }
+    if (committed == Committed::eInPlace) {
+        if (*mOwnStage->LeftBehind()) GetStatus().AddWarning("%s", mOwnStage->LeftBehind());
+        return true;
+    }
+    if (committed == Committed::eNotFinished) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s: %s",
+                                      mOwnStage->FailedPath(), mOwnStage->LeftBehind());
+        return false;
+    }
+    // Before the commit point the record was left as it is: the read fails, and takes
+    // back what it made.
+    made.Remove();
+    const int error = mOwnStage->SystemError();
+    GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s%s%s",
+                                  mOwnStage->FailedPath(), error != 0 ? ": " : "",
+                                  error != 0 ? FbxSystemErrorText(error) : "");
+    return false;
 }
 
 void FbxImporter::RemoveExtractedMedia() noexcept {
@@ -306,7 +402,8 @@ bool FbxImporter::RunImportSteps(FbxDocument* document) {
     if ((!mReader || mReaderNeedsReopen) && !ReopenFromName()) return false;
     mReader->SetProgressHandler(&mProgress);
     if (!mMediaFolder.IsEmpty()) mReader->SetMediaFolder(mMediaFolder.Text());
-    mReader->SetMediaStage(mMediaStage);
+    if (!mMediaStage && !MakeOwnStage()) return false;
+    mReader->SetMediaStage(mMediaStage ? mMediaStage : mOwnStage.get());
     mProgress.Reset();
     if (IsFbxFormat()) {
         ReadImportOptions();

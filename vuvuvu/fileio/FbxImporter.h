@@ -33,6 +33,7 @@ class FbxDocumentInfo;
 class FbxFieldFile;
 class FbxFileHeaderSummary;
 class FbxFileReader;
+class FbxFileLock;
 class FbxReplacingFileSet;
 class FbxMemoryAccount;
 class FbxTakeRecord;
@@ -83,18 +84,22 @@ public:
     bool Import(FbxDocument* document, bool nonBlocking = false);
     bool IsImportRunning() const { return mImportRunning.load(std::memory_order_acquire); }
     bool GetLastImportResult() const { return mLastImportResult.load(std::memory_order_acquire); }
-    // Takes back the media the last import extracted beside the file (the files it
+    // Takes back the media the last import extracted and still holds (the files it
     // wrote that were not there before, then the folders it made), for a caller that
-    // drops the scene it read: a failed import does it itself. Not while an import
-    // runs; never throws.
+    // drops the scene it read: a failed import does it itself. An import of a named
+    // file without a caller's set (SetMediaStage) commits its media as it ends well:
+    // they are the scene's then, and this takes nothing. An import from a stream (no
+    // name), or one that could make no lock file beside its file (SetMediaStage),
+    // still holds what it made. Not while an import runs; never throws.
     void RemoveExtractedMedia() noexcept;
-    // The record of those media, for a caller whose later steps decide whether they
-    // stay (FbxMadeFiles: Keep or Remove); the importer no longer reaches them. Empty
-    // while an import runs.
+    // The record of the media the last import still holds (see RemoveExtractedMedia:
+    // empty after a named file's import committed its own), for a caller whose later
+    // steps decide whether they stay (FbxMadeFiles: Keep or Remove); the importer no
+    // longer reaches them. Empty while an import runs.
     FbxMadeFiles TakeExtractedMedia() noexcept;
     // Closes the reader's file after an import, for a caller that keeps the scene and
     // not the file: what the reader held of it (blocks, decoded arrays) is freed, and
-    // RemoveExtractedMedia still takes back what the import extracted. The next
+    // RemoveExtractedMedia still takes back what the import holds of its media. The next
     // import opens the file by its name again. False, with nothing done, while an
     // import runs, when no file is open, and for an input without a name (a stream),
     // which could not be opened again.
@@ -150,7 +155,25 @@ public:
     // folder (FbxReplacingFileSet::StageMediaIn, FbxMadeFiles): those take their names
     // at the set's commit, and no earlier. Not owned: it outlives the importer's reads,
     // and the caller leaves it alone while an import runs (the read stages in it on its
-    // own thread). Null (the default): none.
+    // own thread). Null (the default): an import of a named file stages what it
+    // extracts into the file's own media folder ("<name>.fbm" beside it) in a set of
+    // its own, run folder ".<name>.fbm.tarvik-XXXXXX" beside the file, and commits it
+    // as the read ends well (a commit that fails fails the import, its status saying
+    // which name and why), with what the read made elsewhere as it went (another
+    // media folder, the temporary folder's fall-back); a failed read drops the set and
+    // takes back the rest. Nothing at a name in that media folder is touched before
+    // the commit, and nothing after it: the media are the scene's, and
+    // RemoveExtractedMedia no longer reaches them. The import holds the media folder's
+    // lock ("<name>.fbm.lock", FbxFileLock::TakeName) from before the read to its end,
+    // as a converter's run does: an import or a run on a file sharing that folder
+    // waits for it (FbxReplacingFileSet::kLockWaitMilliseconds), then the import fails,
+    // saying so. Under the lock it first puts right what a killed import left (its
+    // run folder finished forward past its point, else removed; one that cannot be
+    // fails the import, said). Where no lock file can be made beside the file (a
+    // folder the user may not write, something else at its name), and for an import
+    // from a stream (no name), the media are made as the read goes (falling back to
+    // the temporary folder as ever) and a failed read takes them back; a warning says
+    // which for a named file.
     void SetMediaStage(FbxReplacingFileSet* set) { mMediaStage = set; }
     // A null or empty folder stores the empty text, which leaves the reader's own.
     void SetMediaFolder(const char* folder);
@@ -193,6 +216,16 @@ private:
     // Out of memory anywhere in the run fails it with eFbxInsufficientMemory.
     bool RunImport(FbxDocument* document);
     bool RunImportSteps(FbxDocument* document);
+    // The set of the read's own staged media (mOwnStage), for an import of a named
+    // file without a caller's set, with the media folder's lock and a killed import's
+    // run folder put right; none for a stream, or where no lock file can be made.
+    // False, with the status saying why, when the import must not read: the lock held
+    // elsewhere, or a killed import's run folder that could not be put right. Throws
+    // std::bad_alloc.
+    bool MakeOwnStage();
+    // Its commit once the read ended well; false, with the status saying why, when the
+    // media could not take their names.
+    bool CommitOwnStage();
     void StoreSceneInfo(FbxDocument& document);
     bool ReadImportOptions();
     void RefreshTakeInfo();
@@ -215,6 +248,10 @@ private:
     FbxOwned<FbxFileReader> mReaderSetAside;
     FbxCharString mMediaFolder;
     FbxReplacingFileSet* mMediaStage = nullptr;  // not owned
+    // The import's own, without mMediaStage, for the one read that runs.
+    FbxOwned<FbxReplacingFileSet> mOwnStage;
+    FbxOwned<FbxFileLock> mOwnStageLock;  // the media folder's, while mOwnStage is
+    FbxCharString mOwnStageNote;          // what MakeOwnStage found, for the read's status
     FbxMemoryAccount* mMemoryAccount = nullptr;
     bool mParseGlobalSettings = false;
     FbxAxisFrame mAxisFrame = FbxAxisFrame::YUpRightHandedA;

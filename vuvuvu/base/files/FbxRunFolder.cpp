@@ -8,13 +8,11 @@
 #include <memory>
 #include <new>
 #include <ranges>
-#include <set>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -50,9 +48,9 @@ void Step() {
 }
 
 // The folder's name before its random letters: the stem cut so that the whole is a name.
-std::string PatternPrefix(std::string_view stem) {
+FbxHandlerString PatternPrefix(std::string_view stem) {
     constexpr size_t kRoom = 255 - 1 - (sizeof kPatternEnding - 1) - kRandomLetters;
-    std::string prefix = ".";
+    FbxHandlerString prefix = ".";
     prefix.append(stem.substr(0, kRoom));
     prefix.append(kPatternEnding);
     return prefix;
@@ -195,16 +193,16 @@ uint64_t ListCheck(std::string_view bytes) {
     return hash;
 }
 
-void AppendListLine(std::string& list, char kind, std::string_view name) {
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view name) {
     list += kind;
     list += ' ';
-    list += std::to_string(name.size());
+    list += FbxHandlerDecimal(name.size());
     list += ' ';
     list.append(name);
     list += '\n';
 }
 
-void SealList(std::string& list, size_t count) {
+void SealList(FbxHandlerString& list, size_t count) {
     char end[64];
     std::snprintf(end, sizeof end, "E %zu %016llx\n", count,
                   static_cast<unsigned long long>(ListCheck(list)));
@@ -213,11 +211,11 @@ void SealList(std::string& list, size_t count) {
 
 struct ListLine {
     bool goes = false;
-    std::string name;
+    FbxHandlerString name;
 };
 
 // The list's lines; false for a torn or misshapen one, which is no list.
-bool ParseList(std::string_view bytes, std::vector<ListLine>& lines) {
+bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines) {
     if (bytes.substr(0, sizeof kListHeader - 1) != kListHeader) return false;
     size_t at = sizeof kListHeader - 1;
     const auto number = [&bytes, &at](uint64_t& value, char after) {
@@ -250,11 +248,11 @@ bool ParseList(std::string_view bytes, std::vector<ListLine>& lines) {
 }
 
 // The paths of the list's line `index` in the run folder `run`.
-std::string OldPath(std::string_view run, size_t index) {
-    return FbxJoinedPath(run, "old/" + std::to_string(index));
+FbxHandlerString OldPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "old/" + FbxHandlerDecimal(index));
 }
-std::string KeptPath(std::string_view run, size_t index) {
-    return FbxJoinedPath(run, "kept/" + std::to_string(index));
+FbxHandlerString KeptPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "kept/" + FbxHandlerDecimal(index));
 }
 
 const char* ErrorPhrase(int error) {
@@ -282,11 +280,11 @@ void SayRefused(Say say, const char* finalPath, int error) {
 
 // What a run's mark holds: its process and this boot, or nothing where the boot is
 // not known (a run whose mark holds nothing is taken for a killed one).
-std::string RunnerText() {
+FbxHandlerString RunnerText() {
     int64_t process = 0;
     char boot[37];
-    if (!platform::RunnerIdentity(process, boot)) return std::string();
-    return std::string(kMarkName) + " " + std::to_string(process) + " " + boot + "\n";
+    if (!platform::RunnerIdentity(process, boot)) return FbxHandlerString();
+    return FbxHandlerString(kMarkName) + " " + FbxHandlerDecimal(process) + " " + boot + "\n";
 }
 
 // Whether the mark's bytes name a process other than this one that is running on this
@@ -303,12 +301,12 @@ bool NamesALiveRun(std::string_view mark, int64_t& process) {
     const size_t start = at;
     while (at < mark.size() && mark[at] >= '0' && mark[at] <= '9' && at - start < 10)
         process = process * 10 + (mark[at++] - '0');
-    if (at == start || mark.substr(at) != " " + std::string(boot) + "\n") return false;
+    if (at == start || mark.substr(at) != " " + FbxHandlerString(boot) + "\n") return false;
     return process != self && platform::ProcessIsAlive(process);
 }
 
 // Appends what fits in the room the text was given: past the point nothing allocates.
-void AppendInRoom(std::string& text, std::string_view piece) {
+void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
     text.append(piece.substr(0, text.capacity() - text.size()));
 }
 
@@ -361,7 +359,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     if (IsMade() || !folder || !stem || !*stem) return false;
     mFolder.AssignText(folder);
     // Rewritten in place by the making, which allocates nothing.
-    FbxCharString path(FbxJoinedPath(folder, PatternPrefix(stem) + "XXXXXX").c_str());
+    FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, PatternPrefix(stem) + "XXXXXX").c_str());
     // Every entry is in its list before anything is made, unarmed: a list that grew
     // inside a hold could be refused memory with a step armed.
     MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
@@ -384,9 +382,9 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     }
     // The mark, made in one step: a folder without it is no run's past its first step.
     // It names the run's process, for a recovery where locks hold nothing.
-    const std::string markPath = FbxJoinedPath(mPath.Text(), kMarkName);
-    const std::string newPath = FbxJoinedPath(mPath.Text(), "new");
-    const std::string runner = RunnerText();
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kMarkName);
+    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "new");
+    const FbxHandlerString runner = RunnerText();
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -439,10 +437,10 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
-    const std::string relative = std::string("new/") + finalName;
+    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
+    const FbxHandlerString relative = FbxHandlerString("new/") + finalName;
     added->stagedRelative.AssignText(relative.c_str());
-    added->stagedPath.AssignText(FbxJoinedPath(mPath.Text(), relative).c_str());
+    added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(mPath.Text(), relative).c_str());
     mEntries.ReserveOneMore();
     if (!MakeStagedFolders(relative, false)) return -1;
     {
@@ -475,12 +473,12 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     return mEntries.Append(std::move(added));
 }
 
-bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast) {
+bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool withLast) {
     // The folders of the name below "new/", made as the run's own.
     for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
-        if (slash == std::string::npos && !withLast) break;
-        const std::string part = relative.substr(0, slash);
-        const std::string partPath = FbxJoinedPath(mPath.Text(), part);
+        if (slash == FbxHandlerString::npos && !withLast) break;
+        const FbxHandlerString part = relative.substr(0, slash);
+        const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), part);
         if (!platform::IsFolderNoFollow(partPath.c_str())) {
             FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
             folder->relative.AssignText(part.c_str());
@@ -497,7 +495,7 @@ bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast)
             platform::ArmUndo(folder->removal);
             mMade.Append(std::move(folder));
         }
-        if (slash == std::string::npos) break;
+        if (slash == FbxHandlerString::npos) break;
     }
     return true;
 }
@@ -505,7 +503,7 @@ bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast)
 bool FbxRunFolder::StageFolder(const char* finalName) {
     mSystemError = EINVAL;
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return false;
-    if (!MakeStagedFolders(std::string("new/") + finalName, true)) return false;
+    if (!MakeStagedFolders(FbxHandlerString("new/") + finalName, true)) return false;
     mSystemError = 0;
     return true;
 }
@@ -525,7 +523,7 @@ void FbxRunFolder::Goes(const char* finalName) {
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return;
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
+    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
     mEntries.Append(std::move(added));
 }
 
@@ -549,7 +547,8 @@ int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
     return error != 0 ? error : EIO;
 }
 
-bool FbxRunFolder::TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders) {
+bool FbxRunFolder::TakeBackPoint(const char* listPath,
+                                 const FbxHandlerVector<FbxHandlerString>& missingFolders) {
     // The staged files that took names go back first, the newest first: a refusal
     // stops here with the list kept, and the recovery goes forward from any of these
     // states.
@@ -592,7 +591,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
     // Everything that takes memory or may fail without harm comes before the point.
-    std::string list = kListHeader;
+    FbxHandlerString list = kListHeader;
     size_t index = 0;
     for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
@@ -614,7 +613,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             return Committed::eNotPointed;
         }
         entry->oldPath.AssignText(OldPath(mPath.Text(), index).c_str());
-        entry->oldRelative.AssignText(("old/" + std::to_string(index)).c_str());
+        entry->oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
         entry->gone.trusted = mPath.Text();
         entry->gone.relative = entry->oldRelative.Text();
         entry->keptPath.AssignText(KeptPath(mPath.Text(), index).c_str());
@@ -624,14 +623,14 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     SealList(list, index);
     // The final names' folders not there yet, each before those below it: made as the
     // names are taken, and gone again with a point taken back.
-    std::vector<std::string> missingFolders;
-    std::set<std::string> looked;
+    FbxHandlerVector<FbxHandlerString> missingFolders;
+    FbxHandlerSet<FbxHandlerString> looked;
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
         const std::string_view name = entry->finalName.Text();
         for (size_t slash = name.find('/'); slash != std::string_view::npos;
              slash = name.find('/', slash + 1)) {
-            std::string folder = FbxJoinedPath(mFolder.Text(), name.substr(0, slash));
+            FbxHandlerString folder = FbxJoinedPath<FbxHandlerString>(mFolder.Text(), name.substr(0, slash));
             if (looked.insert(folder).second && IsFree(folder.c_str()))
                 missingFolders.push_back(std::move(folder));
         }
@@ -648,7 +647,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         mMade.ReserveOneMore();
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakeFolder(FbxJoinedPath(mPath.Text(), name).c_str())) {
+        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(mPath.Text(), name).c_str())) {
             mSystemError = platform::LastError();
             mFailedPath = mPath.Text();
             return Committed::eNotPointed;
@@ -687,7 +686,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             }
         }
         for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
-            const std::string path = FbxJoinedPath(mPath.Text(), mMade[i]->relative.Text());
+            const FbxHandlerString path =
+                FbxJoinedPath<FbxHandlerString>(mPath.Text(), mMade[i]->relative.Text());
             Step();
             if (!platform::SyncFolder(path.c_str())) {
                 mSystemError = platform::LastError();
@@ -705,7 +705,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         mFailedPath = parent;
         return Committed::eNotPointed;
     }
-    const std::string newListPath = FbxJoinedPath(mPath.Text(), kNewListName);
+    const FbxHandlerString newListPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -734,8 +734,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
 
-    const std::string listPath = FbxJoinedPath(mPath.Text(), kListName);
-    const std::string oldFolderPath = FbxJoinedPath(mPath.Text(), "old");
+    const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
+    const FbxHandlerString oldFolderPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
     // What is said past the point has its room now: nothing there allocates or throws.
     size_t longestPath = std::max(listPath.size(), mPath.Length());
     size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom);
@@ -884,9 +884,9 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                                               FbxCharString* said, bool (*beforeRemoval)(void*),
                                               void* context) noexcept {
     try {
-        const std::string prefix = PatternPrefix(stem ? stem : "");
-        const std::string base = folder ? folder : "";
-        std::vector<std::string> found;
+        const FbxHandlerString prefix = PatternPrefix(stem ? stem : "");
+        const FbxHandlerString base = folder ? folder : "";
+        FbxHandlerVector<FbxHandlerString> found;
         {
             const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
                 platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
@@ -896,8 +896,9 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             if (!listing) {
                 const int error = platform::LastError();
                 if (error == ENOENT || error == ENOTDIR) return Recovered::eNothing;
-                const std::string line =
-                    "could not read " + (base.empty() ? std::string(".") : base) + ": " + ErrorPhrase(error);
+                const FbxHandlerString line = "could not read " +
+                                              (base.empty() ? FbxHandlerString(".") : base) + ": " +
+                                              ErrorPhrase(error);
                 if (said) said->AssignText(line.c_str());
                 return Recovered::eUnfinished;
             }
@@ -906,8 +907,8 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
         }
         Recovered result = Recovered::eNothing;
-        std::string lines;
-        const auto say = [&lines](const std::string& line) {
+        FbxHandlerString lines;
+        const auto say = [&lines](const FbxHandlerString& line) {
             if (!lines.empty()) lines += "; ";
             lines += line;
         };
@@ -916,7 +917,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 (r == Recovered::eFinished && result == Recovered::eRemoved))
                 result = r;
         };
-        const auto removeTree = [&](const std::string& path) {
+        const auto removeTree = [&](const FbxHandlerString& path) {
             Step();
             if (platform::RemoveFolderTree(path.c_str())) return true;
             say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
@@ -925,12 +926,12 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         // A look refused inside what may be a run's folder tells nothing of whether a
         // run is there: the folder stays and the recovery fails, so that no run commits
         // over names a killed run's list still holds.
-        const auto refusedLook = [&](const std::string& what, const char* why) {
+        const auto refusedLook = [&](const FbxHandlerString& what, const char* why) {
             say("could not examine " + what + ": " + why);
             worse(Recovered::eUnfinished);
         };
-        for (const std::string& name : found) {
-            const std::string path = FbxJoinedPath(base, name);
+        for (const FbxHandlerString& name : found) {
+            const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(base, name);
             const platform::FolderTrust trust = platform::JudgeOwnFolder(base.c_str(), name.c_str());
             if (trust == platform::FolderTrust::eUnreadable) {
                 refusedLook(path, ErrorPhrase(platform::LastError()));
@@ -946,7 +947,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             platform::OwnFile verdict;
             platform::FileStatus status;
-            const std::string markPath = FbxJoinedPath(path, kMarkName);
+            const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
             const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
             const int openError = platform::LastError();
             const bool marked = mark >= 0;
@@ -962,7 +963,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             int64_t process = 0;
             if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
-                say(path + " left as it is: its run, process " + std::to_string(process) +
+                say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) +
                     ", is still going");
                 continue;
             }
@@ -977,17 +978,17 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 }
                 continue;
             }
-            const std::string listPath = FbxJoinedPath(path, kListName);
+            const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(path, kListName);
             const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
             // A torn list is one whose bytes are there but do not hold; bytes the system
             // does not give are no sign of one.
             const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
                                           ? ErrorPhrase(platform::LastError())
                                           : nullptr;
-            std::vector<ListLine> list;
+            FbxHandlerVector<ListLine> list;
             bool whole = false;
             if (listFile >= 0 && status.size <= kLargestList) {
-                std::string bytes(status.size, '\0');
+                FbxHandlerString bytes(status.size, '\0');
                 const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
                 if (read < 0) {
                     readRefused = ErrorPhrase(platform::LastError());
@@ -1009,7 +1010,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             if (!whole) {
                 // Files a run kept past its point are the user's to take, as it said;
                 // its folder stays while they are there.
-                const std::string keptPath = FbxJoinedPath(path, "kept");
+                const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
                 Step();
                 if (!platform::RemoveFolder(keptPath.c_str()) &&
                     (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
@@ -1029,18 +1030,20 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             for (const ListLine& line : list)
                 ours = ours && HasPlainParts(line.name) && isFinalName(line.name.c_str());
             if (!ours) {
-                say(path + " left as it is: its list names files no run of " + std::string(stem) + " writes");
+                say(path + " left as it is: its list names files no run of " + FbxHandlerString(stem) +
+                    " writes");
                 continue;
             }
             struct Paths {
-                std::string finalPath, staged, old, kept;
+                FbxHandlerString finalPath, staged, old, kept;
                 Outcome outcome = Outcome::eWaiting;
                 int error = 0;
             };
-            std::vector<Paths> paths(list.size());
+            FbxHandlerVector<Paths> paths(list.size());
             for (size_t i = 0; i < list.size(); ++i) {
-                paths[i].finalPath = FbxJoinedPath(base, list[i].name);
-                if (!list[i].goes) paths[i].staged = FbxJoinedPath(path, "new/" + list[i].name);
+                paths[i].finalPath = FbxJoinedPath<FbxHandlerString>(base, list[i].name);
+                if (!list[i].goes)
+                    paths[i].staged = FbxJoinedPath<FbxHandlerString>(path, "new/" + list[i].name);
                 paths[i].old = OldPath(path, i);
                 paths[i].kept = KeptPath(path, i);
             }
@@ -1061,7 +1064,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             bool refused = false;
             bool kept = false;
             for (const Paths& p : paths) {
-                std::string line;
+                FbxHandlerString line;
                 const auto append = [&line](const char* piece) { line += piece; };
                 if (p.outcome == Outcome::eRefused) {
                     refused = true;
@@ -1080,7 +1083,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 say(path + " kept for the next run");
                 worse(Recovered::eUnfinished);
             } else if (kept) {
-                RemoveListAndOld(listPath.c_str(), FbxJoinedPath(path, "old").c_str());
+                RemoveListAndOld(listPath.c_str(), FbxJoinedPath<FbxHandlerString>(path, "old").c_str());
                 worse(Recovered::eFinished);
             } else {
                 worse(removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);

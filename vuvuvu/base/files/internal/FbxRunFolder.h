@@ -65,12 +65,11 @@
 // A run folder is used by one thread.
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 
 namespace vuvuvu {
 
@@ -169,9 +168,9 @@ private:
     int Point(const char* newListPath, const char* listPath);
     // The folders of `relative` below "new/", the last part too `withLast`, made as the
     // run's own where missing; false with SystemError.
-    bool MakeStagedFolders(const std::string& relative, bool withLast);
+    bool MakeStagedFolders(const FbxHandlerString& relative, bool withLast);
     // `missingFolders`: the final names' folders that were not there before the point.
-    bool TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders);
+    bool TakeBackPoint(const char* listPath, const FbxHandlerVector<FbxHandlerString>& missingFolders);
 
     FbxCharString mFolder;
     FbxCharString mPath;
@@ -179,8 +178,8 @@ private:
     FbxOwningArray<MadeFolder> mMade;
     FbxCharString mClash;
     // Given their room before the point, and filled within it after.
-    std::string mFailedPath;
-    std::string mSaid;
+    FbxHandlerString mFailedPath;
+    FbxHandlerString mSaid;
     int mSystemError = 0;
     bool mPointed = false;
 };
