@@ -41,6 +41,7 @@ struct FbxReplacingFileSet::Media {
     std::string resolved;                   // the same, its folder part as the system resolves it
     std::map<std::string, int32_t> staged;  // absolute path -> the run folder's entry
     std::set<std::string> folders;          // absolute paths of the folders to be made
+    bool ownFolder = false;                 // another file system: a run folder of its own
 };
 
 FbxReplacingFileSet::~FbxReplacingFileSet() = default;
@@ -70,6 +71,7 @@ bool FbxReplacingFileSet::MakeRunFolder(const char* path) {
         mSystemError = run->SystemError();
         return false;
     }
+    if (mMedia && mMedia->ownFolder) run->StageInOwnFolder(mMedia->name.c_str());
     mFolder.AssignText(folder.c_str());
     mRun = std::move(run);
     return true;
@@ -169,15 +171,10 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     // A reader names its files by either, as it opened the input (a folder reached
     // through a link).
     media->resolved = FbxFilePath::ResolvedOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
-    // A media folder that is another file system (a mount) could take no name from the
-    // run folder by a rename: what a read makes there is made as it goes, as in any
-    // other folder.
-    platform::FileStatus there;
-    platform::FileStatus beside;
-    if (platform::StatPathNoFollow(media->absolute.c_str(), there) && there.isFolder &&
-        platform::StatPath(media->folder.empty() ? "." : media->folder.c_str(), beside) &&
-        there.device != beside.device)
-        return;
+    // A media folder that is another file system (a mount) takes no name from the run
+    // folder by a rename: its media are staged in a run folder of their own inside it.
+    media->ownFolder =
+        platform::IsAnotherFileSystem(media->absolute.c_str(), media->folder.empty() ? "." : media->folder.c_str());
     mMedia = std::move(media);
 }
 
@@ -340,7 +337,7 @@ FbxReplacingFileSet::Recovered FbxReplacingFileSet::Recover(const char* folder, 
         const size_t length = mediaFolderName ? std::strlen(mediaFolderName) : 0;
         return length > 0 && std::strncmp(name, mediaFolderName, length) == 0 && name[length] == '/';
     };
-    switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context)) {
+    switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context, mediaFolderName)) {
         case FbxRunFolder::Recovered::eNothing:
             return Recovered::eNothing;
         case FbxRunFolder::Recovered::eRemoved:

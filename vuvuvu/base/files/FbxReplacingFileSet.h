@@ -69,8 +69,10 @@ public:
     // folder only noted, nothing at or beside a final name, so that a run that fails
     // or is killed before the commit point leaves the media folder as it was; at the
     // commit they take their names with the set's files (internal/FbxRunFolder.h).
-    // A media folder that is another file system than `folder` (a mount) is not
-    // staged. Throws std::bad_alloc.
+    // A media folder that is another file system than `folder` (a mount), which no
+    // rename from the run folder reaches, gets a run folder of the set's own inside it,
+    // where its media are staged alike (internal/FbxRunFolder.h, rule 7). Throws
+    // std::bad_alloc.
     void StageMediaIn(const char* folder, const char* mediaFolderName);
     // Whether the absolute path is the media folder or lies below it.
     bool StagesMedia(const char* absolutePath) const;

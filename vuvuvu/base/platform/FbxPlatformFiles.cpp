@@ -207,6 +207,22 @@ bool StatPathNoFollow(const char* path, FileStatus& status) {
     return path && StatWithBirth(AT_FDCWD, path, 0, status);
 }
 
+namespace {
+std::atomic<bool> gFoldersOnOtherFileSystems{false};
+}  // namespace
+
+void SetFoldersOnOtherFileSystemsForTests(bool other) {
+    gFoldersOnOtherFileSystems = other;
+}
+
+bool IsAnotherFileSystem(const char* folder, const char* parent) {
+    FileStatus there;
+    FileStatus beside;
+    if (!folder || !parent || !StatPathNoFollow(folder, there) || !there.isFolder) return false;
+    if (gFoldersOnOtherFileSystems) return true;
+    return StatPath(parent, beside) && there.device != beside.device;
+}
+
 bool PathExists(const char* path) {
     return path && access(path, F_OK) == 0;
 }
