@@ -137,32 +137,33 @@ bool KilledAt(int32_t step, Work work) {
 // either way: the same set.
 TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
     for (const bool ownMedia : {false, true})
-    for (const int32_t media : {0, 40}) {
-        FolderEntries staged = kNew;
-        for (int32_t i = 0; i < media; ++i)
-            staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
-        int32_t steps[2] = {};
-        for (const bool untold : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << media << " more files, write-back "
-                                              << (untold ? "untold" : "told") << (ownMedia ? ", own media" : ""));
-            TempFolder folder;
-            WriteEarlier(folder);
-            platform::SetFileSystemSyncUntoldForTests(untold);
-            gKillAt = 0;
-            FbxSetRunFolderStepHook(KillAtStep);
-            EXPECT_EQ(RunOver(folder, staged, ownMedia), Committed::eDone);
-            FbxSetRunFolderStepHook(nullptr);
-            platform::SetFileSystemSyncUntoldForTests(false);
-            steps[untold] = gLastStep;
-            EXPECT_EQ(Finals(folder), staged);
-            EXPECT_TRUE(RunFolders(folder).empty());
+        for (const int32_t media : {0, 40}) {
+            FolderEntries staged = kNew;
+            for (int32_t i = 0; i < media; ++i)
+                staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
+            int32_t steps[2] = {};
+            for (const bool untold : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << media << " more files, write-back " << (untold ? "untold" : "told")
+                             << (ownMedia ? ", own media" : ""));
+                TempFolder folder;
+                WriteEarlier(folder);
+                platform::SetFileSystemSyncUntoldForTests(untold);
+                gKillAt = 0;
+                FbxSetRunFolderStepHook(KillAtStep);
+                EXPECT_EQ(RunOver(folder, staged, ownMedia), Committed::eDone);
+                FbxSetRunFolderStepHook(nullptr);
+                platform::SetFileSystemSyncUntoldForTests(false);
+                steps[untold] = gLastStep;
+                EXPECT_EQ(Finals(folder), staged);
+                EXPECT_TRUE(RunFolders(folder).empty());
+            }
+            if (media == 0) {
+                EXPECT_EQ(steps[1], steps[0]);
+            } else {
+                EXPECT_GT(steps[1], steps[0]);
+            }
         }
-        if (media == 0) {
-            EXPECT_EQ(steps[1], steps[0]);
-        } else {
-            EXPECT_GT(steps[1], steps[0]);
-        }
-    }
 }
 
 // The run's folder made over the earlier set, with a new model staged.
@@ -307,7 +308,8 @@ void CheckEveryKill(bool ownMedia) {
             break;
         }
         const std::vector<std::string> runs = RunFolders(killed);
-        if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list")) pointStep = step;
+        if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list"))
+            pointStep = step;
         const bool everyRecoveryStep = !ownMedia || step == pointStep;
         for (int32_t recoveryStep = everyRecoveryStep ? 1 : 0;; ++recoveryStep) {
             TempFolder folder;
@@ -394,8 +396,7 @@ TEST(FbxRunFolder, AListsFolderInTheMediaFolderIsTrustedAsTheRunsIs) {
     ASSERT_EQ(RunFolders(model, "in.fbm").size(), 1u);
     const std::string own = "in.fbm/" + RunFolders(model, "in.fbm")[0];
     const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
-        {"others may write to it",
-         [](const fs::path& path) { fs::permissions(path, fs::perms::all); }},
+        {"others may write to it", [](const fs::path& path) { fs::permissions(path, fs::perms::all); }},
         {"a symbolic link",
          [](const fs::path& path) {
              fs::rename(path, path.string() + "-moved");
@@ -409,8 +410,9 @@ TEST(FbxRunFolder, AListsFolderInTheMediaFolderIsTrustedAsTheRunsIs) {
         spoil(folder.Path() / own);
         std::string said;
         EXPECT_EQ(RecoverIn(folder, &said), Recovered::eUnfinished);
-        EXPECT_NE(said.find("kept for the next run: its list names " + folder.File(own.c_str()) + ", " + label),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find("kept for the next run: its list names " + folder.File(own.c_str()) + ", " + label),
+            std::string::npos)
             << said;
         EXPECT_EQ(RunFolders(folder).size(), 1u);
         for (const auto& [name, bytes] : kEarlier) EXPECT_EQ(Finals(folder).at(name), bytes) << name;

@@ -173,8 +173,8 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     media->resolved = FbxFilePath::ResolvedOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
     // A media folder that is another file system (a mount) takes no name from the run
     // folder by a rename: its media are staged in a run folder of their own inside it.
-    media->ownFolder =
-        platform::IsAnotherFileSystem(media->absolute.c_str(), media->folder.empty() ? "." : media->folder.c_str());
+    media->ownFolder = platform::IsAnotherFileSystem(media->absolute.c_str(),
+                                                     media->folder.empty() ? "." : media->folder.c_str());
     mMedia = std::move(media);
 }
 

@@ -458,7 +458,7 @@ size_t FbxRunFolder::OwnPartOf(const char* finalName) const {
     if (!mOwn) return 0;
     const size_t length = mOwn->below.Length();
     return std::strncmp(finalName, mOwn->below.Text(), length) == 0 && finalName[length] == '/' ? length + 1
-                                                                                               : 0;
+                                                                                                : 0;
 }
 
 bool FbxRunFolder::MakeOwnFolder() {
@@ -553,8 +553,7 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         const platform::UndoHold hold;
         Step();
         const char* leaf = nullptr;
-        const int folder =
-            platform::OpenFolderOf(RootOf(added->inOwn), added->stagedRelative.Text(), &leaf);
+        const int folder = platform::OpenFolderOf(RootOf(added->inOwn), added->stagedRelative.Text(), &leaf);
         descriptor = folder >= 0 ? platform::CreateNewFileAt(folder, leaf) : -1;
         mSystemError = descriptor >= 0 ? 0 : platform::LastError();
         platform::CloseFolder(folder);
@@ -818,8 +817,9 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         for (int32_t i = mMade.Count() - 1; i >= -1; --i) {
             // Last, rule 7's folder itself.
             if (i < 0 && !ownMade) break;
-            const std::string path = i < 0 ? std::string(mOwn->path.Text())
-                                           : FbxJoinedPath(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
+            const std::string path = i < 0
+                                         ? std::string(mOwn->path.Text())
+                                         : FbxJoinedPath(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
             Step();
             if (!platform::SyncFolder(path.c_str())) {
                 mSystemError = platform::LastError();
@@ -1037,8 +1037,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
 
 FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem,
                                               FbxFunctionRef<bool(const char*)> isFinalName,
-                                              FbxCharString* said, bool (*beforeRemoval)(void*), void* context,
-                                              const char* ownFolderIn) noexcept {
+                                              FbxCharString* said, bool (*beforeRemoval)(void*),
+                                              void* context, const char* ownFolderIn) noexcept {
     try {
         const std::string prefix = PatternPrefix(stem ? stem : "");
         const std::string base = folder ? folder : "";
@@ -1106,7 +1106,8 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             if (trust != platform::FolderTrust::eTrusted) {
                 // A plain file or another's entry at a run's name: theirs, not a run's.
-                if (trust != platform::FolderTrust::eMissing) say(path + " left as it is: " + kWhy[int(trust)]);
+                if (trust != platform::FolderTrust::eMissing)
+                    say(path + " left as it is: " + kWhy[int(trust)]);
                 return;
             }
             platform::OwnFile verdict;
@@ -1127,7 +1128,8 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             int64_t process = 0;
             if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
-                say(path + " left as it is: its run, process " + std::to_string(process) + ", is still going");
+                say(path + " left as it is: its run, process " + std::to_string(process) +
+                    ", is still going");
                 return;
             }
             if (!marked) {
@@ -1181,7 +1183,8 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 Step();
                 if (!platform::RemoveFolder(keptPath.c_str()) &&
                     (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
-                    say(keptPath + " holds files a run could not give their names; they stay for you to take");
+                    say(keptPath +
+                        " holds files a run could not give their names; they stay for you to take");
                     return;
                 }
                 // Before its point, or torn: the run had touched no final name.
@@ -1200,19 +1203,24 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 unexamined = true;
                 return;
             }
-            const std::string ownPath = ownRelative.empty() ? std::string() : FbxJoinedPath(base, ownRelative);
-            const std::string ownPrefix = ownRelative.empty() ? std::string() : std::string(ownFolderIn) + "/";
+            const std::string ownPath =
+                ownRelative.empty() ? std::string() : FbxJoinedPath(base, ownRelative);
+            const std::string ownPrefix =
+                ownRelative.empty() ? std::string() : std::string(ownFolderIn) + "/";
             if (!ownPath.empty()) {
                 // One gone has given all its names.
                 const std::string ownHolder = FbxJoinedPath(base, ownFolderIn);
                 const std::string leaf(ownLeaf);
-                const platform::FolderTrust ownTrust = platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
+                const platform::FolderTrust ownTrust =
+                    platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
                 if (ownTrust == platform::FolderTrust::eUnreadable) {
                     refusedLook(ownPath, ErrorPhrase(platform::LastError()));
                     return;
                 }
-                if (ownTrust != platform::FolderTrust::eTrusted && ownTrust != platform::FolderTrust::eMissing) {
-                    say(path + " kept for the next run: its list names " + ownPath + ", " + kWhy[int(ownTrust)]);
+                if (ownTrust != platform::FolderTrust::eTrusted &&
+                    ownTrust != platform::FolderTrust::eMissing) {
+                    say(path + " kept for the next run: its list names " + ownPath + ", " +
+                        kWhy[int(ownTrust)]);
                     worse(Recovered::eUnfinished);
                     return;
                 }
@@ -1285,9 +1293,9 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         for (const std::string& name : found) recoverFolder(base, name, false);
         // Rule 7's folders beside the names that no list names: killed before the point.
         // A folder that could not be examined may name any, so none goes then.
-        const std::string holder =
-            ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn)) ? FbxJoinedPath(base, ownFolderIn)
-                                                                                 : std::string();
+        const std::string holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
+                                       ? FbxJoinedPath(base, ownFolderIn)
+                                       : std::string();
         if (!holder.empty() && !unexamined && platform::IsFolderNoFollow(holder.c_str())) {
             found.clear();
             if (const int error = entriesAtPattern(holder, found)) {
