@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
 #include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -195,8 +195,9 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
     if (stagedIn && stagedIn->StagesMedia(trusted)) {
         for (size_t end = 0; end <= length; ++end) {
             if (end < length && relative[end] != '/') continue;
-            mLastError = StageFolder(FbxJoinedPath(trusted, std::string_view(relative, end)).c_str(),
-                                     *stagedIn, mustBeNew);
+            mLastError =
+                StageFolder(FbxJoinedPath<FbxHandlerString>(trusted, std::string_view(relative, end)).c_str(),
+                            *stagedIn, mustBeNew);
             if (mLastError != 0) return false;
         }
         return true;
@@ -311,7 +312,8 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
     mLastError = 0;
     if (!trusted || !relative) return Written::eNotCreated;
     if (stagedIn && stagedIn->StagesMedia(trusted))
-        return WriteStaged(FbxJoinedPath(trusted, relative).c_str(), data, size, replace, *stagedIn);
+        return WriteStaged(FbxJoinedPath<FbxHandlerString>(trusted, relative).c_str(), data, size, replace,
+                           *stagedIn);
     const size_t relativeLength = std::strlen(relative);
     PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
     PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
@@ -405,15 +407,16 @@ void FbxMadeFiles::Keep() noexcept {
 }
 
 void FbxMadeFiles::SayLeftAside(FbxCharString& said, const char* relativeTo) {
-    const std::string prefix = relativeTo && *relativeTo ? FbxJoinedPath(relativeTo, "") : std::string();
+    const FbxHandlerString prefix =
+        relativeTo && *relativeTo ? FbxJoinedPath<FbxHandlerString>(relativeTo, "") : FbxHandlerString();
     for (Entry* entry = mLetGo; entry; entry = entry->older) {
         if (!entry->leftAside) continue;
-        std::string path = FbxJoinedPath(entry->step.trusted, entry->step.relative);
+        FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(entry->step.trusted, entry->step.relative);
         if (!prefix.empty() && path.compare(0, prefix.size(), prefix) == 0) path.erase(0, prefix.size());
         if (!said.IsEmpty()) said.AppendText("; ");
         said.AppendText(path.c_str());
         said.AppendText(" stays as ");
-        said.AppendText(FbxJoinedPath(FbxFolderOf(path), entry->step.aside).c_str());
+        said.AppendText(FbxJoinedPath<FbxHandlerString>(FbxFolderOf(path), entry->step.aside).c_str());
         entry->leftAside = false;  // said once
     }
 }

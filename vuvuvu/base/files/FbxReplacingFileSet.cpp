@@ -3,10 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
-#include <set>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +13,7 @@
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -35,13 +33,13 @@ FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
 
 // The media folder's names, by their absolute paths.
 struct FbxReplacingFileSet::Media {
-    std::string folder;                     // where the set's paths lie
-    std::string name;                       // the media folder's name there
-    std::string absolute;                   // the media folder's absolute path, no closing "/"
-    std::string resolved;                   // the same, its folder part as the system resolves it
-    std::map<std::string, int32_t> staged;  // absolute path -> the run folder's entry
-    std::set<std::string> folders;          // absolute paths of the folders to be made
-    bool ownFolder = false;                 // another file system: a run folder of its own
+    FbxHandlerString folder;                          // where the set's paths lie
+    FbxHandlerString name;                            // the media folder's name there
+    FbxHandlerString absolute;                        // the media folder's absolute path, no closing "/"
+    FbxHandlerString resolved;                        // the same, its folder part as the system resolves it
+    FbxHandlerMap<FbxHandlerString, int32_t> staged;  // absolute path -> the run folder's entry
+    FbxHandlerSet<FbxHandlerString> folders;          // absolute paths of the folders to be made
+    bool ownFolder = false;                           // another file system: a run folder of its own
 };
 
 FbxReplacingFileSet::~FbxReplacingFileSet() = default;
@@ -53,20 +51,21 @@ void FbxReplacingFileSet::RunFolderStem(const char* stem) {
 namespace {
 
 // The folder of a path's last part: "/" for one at the root.
-std::string FolderOfPath(const char* path) {
+FbxHandlerString FolderOfPath(const char* path) {
     const std::string_view text(path);
     const size_t slash = text.rfind('/');
-    return slash == std::string_view::npos ? std::string()
-                                           : std::string(text.substr(0, slash == 0 ? 1 : slash));
+    return slash == std::string_view::npos ? FbxHandlerString()
+                                           : FbxHandlerString(text.substr(0, slash == 0 ? 1 : slash));
 }
 
 }  // namespace
 
 bool FbxReplacingFileSet::MakeRunFolder(const char* path) {
-    const std::string folder = FolderOfPath(path);
+    const FbxHandlerString folder = FolderOfPath(path);
     if (mRun) return folder == mFolder.Text();
     FbxOwned<FbxRunFolder> run = FbxMakeOwned<FbxRunFolder>();
-    const FbxCharString stem = mStem.IsEmpty() ? FbxCharString(std::string(FbxLeafOf(path)).c_str()) : mStem;
+    const FbxCharString stem =
+        mStem.IsEmpty() ? FbxCharString(FbxHandlerString(FbxLeafOf(path)).c_str()) : mStem;
     if (!run->Make(folder.c_str(), stem.Text())) {
         mSystemError = run->SystemError();
         return false;
@@ -91,7 +90,7 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
     mSystemError = EXDEV;
     if (!MakeRunFolder(path)) return -1;
     int descriptor = -1;
-    added->staged = mRun->Stage(std::string(FbxLeafOf(path)).c_str(), descriptor);
+    added->staged = mRun->Stage(FbxHandlerString(FbxLeafOf(path)).c_str(), descriptor);
     if (added->staged < 0) {
         mSystemError = mRun->SystemError();
         return -1;
@@ -147,7 +146,7 @@ void FbxReplacingFileSet::Skip(const char* path) {
     skipped->path.AssignText(path);
     skipped->whole = true;
     mEntries.ReserveOneMore();
-    mRun->Goes(std::string(FbxLeafOf(path)).c_str());
+    mRun->Goes(FbxHandlerString(FbxLeafOf(path)).c_str());
     mEntries.Append(std::move(skipped));
 }
 
@@ -167,10 +166,14 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     FbxOwned<Media> media = FbxMakeOwned<Media>();
     media->folder = folder ? folder : "";
     media->name = mediaFolderName;
-    media->absolute = FbxFilePath::AbsoluteOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    media->absolute =
+        FbxFilePath::AbsoluteOf(FbxJoinedPath<FbxHandlerString>(media->folder, mediaFolderName).c_str())
+            .Text();
     // A reader names its files by either, as it opened the input (a folder reached
     // through a link).
-    media->resolved = FbxFilePath::ResolvedOf(FbxJoinedPath(media->folder, mediaFolderName).c_str()).Text();
+    media->resolved =
+        FbxFilePath::ResolvedOf(FbxJoinedPath<FbxHandlerString>(media->folder, mediaFolderName).c_str())
+            .Text();
     // A media folder that is another file system (a mount) takes no name from the run
     // folder by a rename: its media are staged in a run folder of their own inside it.
     media->ownFolder = platform::IsAnotherFileSystem(media->absolute.c_str(),
@@ -179,29 +182,29 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
 }
 
 size_t FbxReplacingFileSet::MediaFolderLength(const char* absolutePath) const {
-    if (!mMedia || !absolutePath) return std::string::npos;
+    if (!mMedia || !absolutePath) return FbxHandlerString::npos;
     const std::string_view path = WithoutClosingSlash(absolutePath);
-    for (const std::string* media : {&mMedia->absolute, &mMedia->resolved}) {
+    for (const FbxHandlerString* media : {&mMedia->absolute, &mMedia->resolved}) {
         if (path.substr(0, media->size()) == *media &&
             (path.size() == media->size() || path[media->size()] == '/'))
             return media->size();
     }
-    return std::string::npos;
+    return FbxHandlerString::npos;
 }
 
 bool FbxReplacingFileSet::StagesMedia(const char* absolutePath) const {
-    return MediaFolderLength(absolutePath) != std::string::npos;
+    return MediaFolderLength(absolutePath) != FbxHandlerString::npos;
 }
 
 int32_t FbxReplacingFileSet::StageMedia(const char* absolutePath, int& descriptor) {
     descriptor = -1;
     mSystemError = EINVAL;
     const size_t length = MediaFolderLength(absolutePath);
-    if (length == std::string::npos) return -1;
-    const std::string path(WithoutClosingSlash(absolutePath));
+    if (length == FbxHandlerString::npos) return -1;
+    const FbxHandlerString path(WithoutClosingSlash(absolutePath));
     if (path.size() == length || mMedia->staged.count(path) != 0) return -1;
-    const std::string name = mMedia->name + path.substr(length);
-    if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return -1;
+    const FbxHandlerString name = mMedia->name + path.substr(length);
+    if (!MakeRunFolder(FbxJoinedPath<FbxHandlerString>(mMedia->folder, mMedia->name).c_str())) return -1;
     auto slot = mMedia->staged.emplace(path, -1).first;
     const int32_t entry = mRun->Stage(name.c_str(), descriptor);
     mSystemError = mRun->SystemError();
@@ -226,10 +229,10 @@ void FbxReplacingFileSet::UnstageMedia(int32_t entry) noexcept {
 bool FbxReplacingFileSet::StageMediaFolder(const char* absolutePath) {
     mSystemError = EINVAL;
     const size_t length = MediaFolderLength(absolutePath);
-    if (length == std::string::npos) return false;
-    const std::string path(WithoutClosingSlash(absolutePath));
-    const std::string name = mMedia->name + path.substr(length);
-    if (!MakeRunFolder(FbxJoinedPath(mMedia->folder, mMedia->name).c_str())) return false;
+    if (length == FbxHandlerString::npos) return false;
+    const FbxHandlerString path(WithoutClosingSlash(absolutePath));
+    const FbxHandlerString name = mMedia->name + path.substr(length);
+    if (!MakeRunFolder(FbxJoinedPath<FbxHandlerString>(mMedia->folder, mMedia->name).c_str())) return false;
     if (!mRun->StageFolder(name.c_str())) {
         mSystemError = mRun->SystemError();
         return false;
@@ -241,12 +244,12 @@ bool FbxReplacingFileSet::StageMediaFolder(const char* absolutePath) {
 
 bool FbxReplacingFileSet::IsStagedMediaFolder(const char* absolutePath) const {
     return StagesMedia(absolutePath) &&
-           mMedia->folders.count(std::string(WithoutClosingSlash(absolutePath))) != 0;
+           mMedia->folders.count(FbxHandlerString(WithoutClosingSlash(absolutePath))) != 0;
 }
 
 const char* FbxReplacingFileSet::StagedMediaPath(const char* absolutePath) const {
     if (!StagesMedia(absolutePath) || !mRun) return nullptr;
-    const auto found = mMedia->staged.find(std::string(WithoutClosingSlash(absolutePath)));
+    const auto found = mMedia->staged.find(FbxHandlerString(WithoutClosingSlash(absolutePath)));
     return found == mMedia->staged.end() ? nullptr : mRun->StagedPath(found->second);
 }
 

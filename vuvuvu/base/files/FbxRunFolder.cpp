@@ -8,13 +8,11 @@
 #include <memory>
 #include <new>
 #include <ranges>
-#include <set>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -50,9 +48,9 @@ void Step() {
 }
 
 // The folder's name before its random letters: the stem cut so that the whole is a name.
-std::string PatternPrefix(std::string_view stem) {
+FbxHandlerString PatternPrefix(std::string_view stem) {
     constexpr size_t kRoom = 255 - 1 - (sizeof kPatternEnding - 1) - kRandomLetters;
-    std::string prefix = ".";
+    FbxHandlerString prefix = ".";
     prefix.append(stem.substr(0, kRoom));
     prefix.append(kPatternEnding);
     return prefix;
@@ -195,16 +193,16 @@ uint64_t ListCheck(std::string_view bytes) {
     return hash;
 }
 
-void AppendListLine(std::string& list, char kind, std::string_view name) {
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view name) {
     list += kind;
     list += ' ';
-    list += std::to_string(name.size());
+    list += FbxHandlerDecimal(name.size());
     list += ' ';
     list.append(name);
     list += '\n';
 }
 
-void SealList(std::string& list, size_t count) {
+void SealList(FbxHandlerString& list, size_t count) {
     char end[64];
     std::snprintf(end, sizeof end, "E %zu %016llx\n", count,
                   static_cast<unsigned long long>(ListCheck(list)));
@@ -213,12 +211,12 @@ void SealList(std::string& list, size_t count) {
 
 struct ListLine {
     bool goes = false;
-    std::string name;
+    FbxHandlerString name;
 };
 
 // The list's lines, and rule 7's folder its first line names; false for a torn or
 // misshapen one, which is no list.
-bool ParseList(std::string_view bytes, std::vector<ListLine>& lines, std::string& ownFolder) {
+bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHandlerString& ownFolder) {
     if (bytes.substr(0, sizeof kListHeader - 1) != kListHeader) return false;
     size_t at = sizeof kListHeader - 1;
     const auto number = [&bytes, &at](uint64_t& value, char after) {
@@ -258,11 +256,11 @@ bool ParseList(std::string_view bytes, std::vector<ListLine>& lines, std::string
 }
 
 // The paths of the list's line `index` in the run folder `run`.
-std::string OldPath(std::string_view run, size_t index) {
-    return FbxJoinedPath(run, "old/" + std::to_string(index));
+FbxHandlerString OldPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "old/" + FbxHandlerDecimal(index));
 }
-std::string KeptPath(std::string_view run, size_t index) {
-    return FbxJoinedPath(run, "kept/" + std::to_string(index));
+FbxHandlerString KeptPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "kept/" + FbxHandlerDecimal(index));
 }
 
 const char* ErrorPhrase(int error) {
@@ -290,11 +288,11 @@ void SayRefused(Say say, const char* finalPath, int error) {
 
 // What a run's mark holds: its process and this boot, or nothing where the boot is
 // not known (a run whose mark holds nothing is taken for a killed one).
-std::string RunnerText() {
+FbxHandlerString RunnerText() {
     int64_t process = 0;
     char boot[37];
-    if (!platform::RunnerIdentity(process, boot)) return std::string();
-    return std::string(kMarkName) + " " + std::to_string(process) + " " + boot + "\n";
+    if (!platform::RunnerIdentity(process, boot)) return FbxHandlerString();
+    return FbxHandlerString(kMarkName) + " " + FbxHandlerDecimal(process) + " " + boot + "\n";
 }
 
 // Whether the mark's bytes name a process other than this one that is running on this
@@ -311,12 +309,12 @@ bool NamesALiveRun(std::string_view mark, int64_t& process) {
     const size_t start = at;
     while (at < mark.size() && mark[at] >= '0' && mark[at] <= '9' && at - start < 10)
         process = process * 10 + (mark[at++] - '0');
-    if (at == start || mark.substr(at) != " " + std::string(boot) + "\n") return false;
+    if (at == start || mark.substr(at) != " " + FbxHandlerString(boot) + "\n") return false;
     return process != self && platform::ProcessIsAlive(process);
 }
 
 // Appends what fits in the room the text was given: past the point nothing allocates.
-void AppendInRoom(std::string& text, std::string_view piece) {
+void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
     text.append(piece.substr(0, text.capacity() - text.size()));
 }
 
@@ -381,7 +379,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     mFolder.AssignText(folder);
     mStem.AssignText(stem);
     // Rewritten in place by the making, which allocates nothing.
-    FbxCharString path(FbxJoinedPath(folder, PatternPrefix(stem) + "XXXXXX").c_str());
+    FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, PatternPrefix(stem) + "XXXXXX").c_str());
     // Every entry is in its list before anything is made, unarmed: a list that grew
     // inside a hold could be refused memory with a step armed.
     MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
@@ -404,9 +402,9 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     }
     // The mark, made in one step: a folder without it is no run's past its first step.
     // It names the run's process, for a recovery where locks hold nothing.
-    const std::string markPath = FbxJoinedPath(mPath.Text(), kMarkName);
-    const std::string newPath = FbxJoinedPath(mPath.Text(), "new");
-    const std::string runner = RunnerText();
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kMarkName);
+    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "new");
+    const FbxHandlerString runner = RunnerText();
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -446,7 +444,7 @@ void FbxRunFolder::StageInOwnFolder(const char* subfolder) {
     if (!IsMade() || mOwn || !subfolder || !FbxIsPlainName(subfolder, std::strlen(subfolder))) return;
     FbxOwned<OwnFolder> own = FbxMakeOwned<OwnFolder>();
     own->below.AssignText(subfolder);
-    own->holder.AssignText(FbxJoinedPath(mFolder.Text(), subfolder).c_str());
+    own->holder.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), subfolder).c_str());
     mOwn = std::move(own);
 }
 
@@ -464,8 +462,9 @@ size_t FbxRunFolder::OwnPartOf(const char* finalName) const {
 bool FbxRunFolder::MakeOwnFolder() {
     OwnFolder& own = *mOwn;
     if (!own.path.IsEmpty()) return true;
-    FbxCharString path(FbxJoinedPath(own.holder.Text(), PatternPrefix(mStem.Text()) + "XXXXXX").c_str());
-    const std::string runner = RunnerText();
+    FbxCharString path(
+        FbxJoinedPath<FbxHandlerString>(own.holder.Text(), PatternPrefix(mStem.Text()) + "XXXXXX").c_str());
+    const FbxHandlerString runner = RunnerText();
     FbxOwned<MadeFolder> fresh = FbxMakeOwned<MadeFolder>();
     fresh->relative.AssignText("new");
     fresh->inOwn = true;
@@ -482,10 +481,11 @@ bool FbxRunFolder::MakeOwnFolder() {
         own.self.trusted = own.path.Text();
         platform::ArmUndo(own.self);
     }
-    own.relative.AssignText(FbxJoinedPath(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
+    own.relative.AssignText(
+        FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
     // Made as the run's folder is: its mark, then "new".
-    const std::string markPath = FbxJoinedPath(own.path.Text(), kMarkName);
-    const std::string newPath = FbxJoinedPath(own.path.Text(), "new");
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(own.path.Text(), kMarkName);
+    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(own.path.Text(), "new");
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -540,14 +540,14 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
+    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
     const size_t below = OwnPartOf(finalName);
     added->inOwn = below > 0;
-    const std::string relative = std::string("new/") + (finalName + below);
+    const FbxHandlerString relative = FbxHandlerString("new/") + (finalName + below);
     added->stagedRelative.AssignText(relative.c_str());
     mEntries.ReserveOneMore();
     if (added->inOwn && !MakeOwnFolder()) return -1;
-    added->stagedPath.AssignText(FbxJoinedPath(RootOf(added->inOwn), relative).c_str());
+    added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(RootOf(added->inOwn), relative).c_str());
     if (!MakeStagedFolders(relative, false, added->inOwn)) return -1;
     {
         const platform::UndoHold hold;
@@ -579,12 +579,12 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     return mEntries.Append(std::move(added));
 }
 
-bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast, bool inOwn) {
+bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool withLast, bool inOwn) {
     // The folders of the name below "new/", made as the run's own.
     for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
-        if (slash == std::string::npos && !withLast) break;
-        const std::string part = relative.substr(0, slash);
-        const std::string partPath = FbxJoinedPath(RootOf(inOwn), part);
+        if (slash == FbxHandlerString::npos && !withLast) break;
+        const FbxHandlerString part = relative.substr(0, slash);
+        const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(RootOf(inOwn), part);
         if (!platform::IsFolderNoFollow(partPath.c_str())) {
             FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
             folder->relative.AssignText(part.c_str());
@@ -602,7 +602,7 @@ bool FbxRunFolder::MakeStagedFolders(const std::string& relative, bool withLast,
             platform::ArmUndo(folder->removal);
             mMade.Append(std::move(folder));
         }
-        if (slash == std::string::npos) break;
+        if (slash == FbxHandlerString::npos) break;
     }
     return true;
 }
@@ -612,7 +612,7 @@ bool FbxRunFolder::StageFolder(const char* finalName) {
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return false;
     const size_t below = OwnPartOf(finalName);
     if (below > 0 && !MakeOwnFolder()) return false;
-    if (!MakeStagedFolders(std::string("new/") + (finalName + below), true, below > 0)) return false;
+    if (!MakeStagedFolders(FbxHandlerString("new/") + (finalName + below), true, below > 0)) return false;
     mSystemError = 0;
     return true;
 }
@@ -632,7 +632,7 @@ void FbxRunFolder::Goes(const char* finalName) {
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return;
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath(mFolder.Text(), finalName).c_str());
+    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
     mEntries.Append(std::move(added));
 }
 
@@ -665,7 +665,8 @@ int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
     return error != 0 ? error : EIO;
 }
 
-bool FbxRunFolder::TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders) {
+bool FbxRunFolder::TakeBackPoint(const char* listPath,
+                                 const FbxHandlerVector<FbxHandlerString>& missingFolders) {
     // The staged files that took names go back first, the newest first: a refusal
     // stops here with the list kept, and the recovery goes forward from any of these
     // states.
@@ -708,7 +709,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
     // Everything that takes memory or may fail without harm comes before the point.
-    std::string list = kListHeader;
+    FbxHandlerString list = kListHeader;
     const bool ownMade = mOwn && !mOwn->path.IsEmpty();
     if (ownMade) AppendListLine(list, 'F', mOwn->relative.Text());
     size_t index = 0;
@@ -734,7 +735,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         // A name below rule 7's folder is set aside and kept in that folder's own.
         entry->inOwn = OwnPartOf(entry->finalName.Text()) > 0 && ownMade;
         entry->oldPath.AssignText(OldPath(RootOf(entry->inOwn), index).c_str());
-        entry->oldRelative.AssignText(("old/" + std::to_string(index)).c_str());
+        entry->oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
         entry->gone.trusted = RootOf(entry->inOwn);
         entry->gone.relative = entry->oldRelative.Text();
         entry->keptPath.AssignText(KeptPath(RootOf(entry->inOwn), index).c_str());
@@ -744,14 +745,14 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     SealList(list, index);
     // The final names' folders not there yet, each before those below it: made as the
     // names are taken, and gone again with a point taken back.
-    std::vector<std::string> missingFolders;
-    std::set<std::string> looked;
+    FbxHandlerVector<FbxHandlerString> missingFolders;
+    FbxHandlerSet<FbxHandlerString> looked;
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
         const std::string_view name = entry->finalName.Text();
         for (size_t slash = name.find('/'); slash != std::string_view::npos;
              slash = name.find('/', slash + 1)) {
-            std::string folder = FbxJoinedPath(mFolder.Text(), name.substr(0, slash));
+            FbxHandlerString folder = FbxJoinedPath<FbxHandlerString>(mFolder.Text(), name.substr(0, slash));
             if (looked.insert(folder).second && IsFree(folder.c_str()))
                 missingFolders.push_back(std::move(folder));
         }
@@ -770,7 +771,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         mMade.ReserveOneMore();
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakeFolder(FbxJoinedPath(RootOf(folder->inOwn), name).c_str())) {
+        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(RootOf(folder->inOwn), name).c_str())) {
             mSystemError = platform::LastError();
             mFailedPath = RootOf(folder->inOwn);
             return Committed::eNotPointed;
@@ -817,9 +818,9 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         for (int32_t i = mMade.Count() - 1; i >= -1; --i) {
             // Last, rule 7's folder itself.
             if (i < 0 && !ownMade) break;
-            const std::string path = i < 0
-                                         ? std::string(mOwn->path.Text())
-                                         : FbxJoinedPath(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
+            const FbxHandlerString path =
+                i < 0 ? FbxHandlerString(mOwn->path.Text())
+                      : FbxJoinedPath<FbxHandlerString>(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
             Step();
             if (!platform::SyncFolder(path.c_str())) {
                 mSystemError = platform::LastError();
@@ -840,7 +841,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             return Committed::eNotPointed;
         }
     }
-    const std::string newListPath = FbxJoinedPath(mPath.Text(), kNewListName);
+    const FbxHandlerString newListPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -869,9 +870,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
 
-    const std::string listPath = FbxJoinedPath(mPath.Text(), kListName);
-    const std::string oldFolderPath = FbxJoinedPath(mPath.Text(), "old");
-    const std::string ownOldPath = ownMade ? FbxJoinedPath(mOwn->path.Text(), "old") : std::string();
+    const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
+    const FbxHandlerString oldFolderPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
+    const FbxHandlerString ownOldPath =
+        ownMade ? FbxJoinedPath<FbxHandlerString>(mOwn->path.Text(), "old") : FbxHandlerString();
     // What is said past the point has its room now: nothing there allocates or throws.
     size_t longestPath = std::max(listPath.size(), mPath.Length());
     size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom) + (ownMade ? mOwn->path.Length() : 0);
@@ -1040,11 +1042,12 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                                               FbxCharString* said, bool (*beforeRemoval)(void*),
                                               void* context, const char* ownFolderIn) noexcept {
     try {
-        const std::string prefix = PatternPrefix(stem ? stem : "");
-        const std::string base = folder ? folder : "";
+        const FbxHandlerString prefix = PatternPrefix(stem ? stem : "");
+        const FbxHandlerString base = folder ? folder : "";
         // The entries at the pattern in the folder; 0, or the system's error where it
         // cannot be read. A folder that is not there holds none.
-        const auto entriesAtPattern = [&prefix](const std::string& holder, std::vector<std::string>& found) {
+        const auto entriesAtPattern = [&prefix](const FbxHandlerString& holder,
+                                                FbxHandlerVector<FbxHandlerString>& found) {
             const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
                 platform::OpenDirectory(holder.empty() ? "." : holder.c_str()), platform::CloseDirectory);
             if (!listing) {
@@ -1056,18 +1059,18 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
             return 0;
         };
-        std::vector<std::string> found;
+        FbxHandlerVector<FbxHandlerString> found;
         // One that cannot be read is no folder without runs: a killed one's list there
         // would be finished later over this run's names.
         if (const int error = entriesAtPattern(base, found)) {
-            const std::string line =
-                "could not read " + (base.empty() ? std::string(".") : base) + ": " + ErrorPhrase(error);
+            const FbxHandlerString line =
+                "could not read " + (base.empty() ? FbxHandlerString(".") : base) + ": " + ErrorPhrase(error);
             if (said) said->AssignText(line.c_str());
             return Recovered::eUnfinished;
         }
         Recovered result = Recovered::eNothing;
-        std::string lines;
-        const auto say = [&lines](const std::string& line) {
+        FbxHandlerString lines;
+        const auto say = [&lines](const FbxHandlerString& line) {
             if (!lines.empty()) lines += "; ";
             lines += line;
         };
@@ -1076,7 +1079,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 (r == Recovered::eFinished && result == Recovered::eRemoved))
                 result = r;
         };
-        const auto removeTree = [&](const std::string& path) {
+        const auto removeTree = [&](const FbxHandlerString& path) {
             Step();
             if (platform::RemoveFolderTree(path.c_str())) return true;
             say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
@@ -1084,12 +1087,12 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         };
         // Rule 7's folders the lists read name (their finishing or keeping is the
         // list's), and whether a folder could not be examined, whose list may name more.
-        std::set<std::string> named;
+        FbxHandlerSet<FbxHandlerString> named;
         bool unexamined = false;
         // A look refused inside what may be a run's folder tells nothing of whether a
         // run is there: the folder stays and the recovery fails, so that no run commits
         // over names a killed run's list still holds.
-        const auto refusedLook = [&](const std::string& what, const char* why) {
+        const auto refusedLook = [&](const FbxHandlerString& what, const char* why) {
             say("could not examine " + what + ": " + why);
             worse(Recovered::eUnfinished);
             unexamined = true;
@@ -1097,8 +1100,9 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         static constexpr const char* kWhy[] = {
             "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
         // Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
-        const auto recoverFolder = [&](const std::string& holder, const std::string& name, bool own) {
-            const std::string path = FbxJoinedPath(holder, name);
+        const auto recoverFolder = [&](const FbxHandlerString& holder, const FbxHandlerString& name,
+                                       bool own) {
+            const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
             const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str());
             if (trust == platform::FolderTrust::eUnreadable) {
                 refusedLook(path, ErrorPhrase(platform::LastError()));
@@ -1112,7 +1116,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             platform::OwnFile verdict;
             platform::FileStatus status;
-            const std::string markPath = FbxJoinedPath(path, kMarkName);
+            const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
             const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
             const int openError = platform::LastError();
             const bool marked = mark >= 0;
@@ -1128,7 +1132,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             }
             int64_t process = 0;
             if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
-                say(path + " left as it is: its run, process " + std::to_string(process) +
+                say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) +
                     ", is still going");
                 return;
             }
@@ -1143,9 +1147,9 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 }
                 return;
             }
-            const std::string listPath = FbxJoinedPath(path, kListName);
-            std::vector<ListLine> list;
-            std::string ownRelative;
+            const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(path, kListName);
+            FbxHandlerVector<ListLine> list;
+            FbxHandlerString ownRelative;
             bool whole = false;
             if (!own) {
                 const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
@@ -1155,7 +1159,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                                               ? ErrorPhrase(platform::LastError())
                                               : nullptr;
                 if (listFile >= 0 && status.size <= kLargestList) {
-                    std::string bytes(status.size, '\0');
+                    FbxHandlerString bytes(status.size, '\0');
                     const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
                     if (read < 0) {
                         readRefused = ErrorPhrase(platform::LastError());
@@ -1179,7 +1183,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             if (!whole) {
                 // Files a run kept past its point are the user's to take, as it said;
                 // its folder stays while they are there.
-                const std::string keptPath = FbxJoinedPath(path, "kept");
+                const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
                 Step();
                 if (!platform::RemoveFolder(keptPath.c_str()) &&
                     (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
@@ -1194,23 +1198,25 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             // Rule 7's folder the list names: inside the folder given, at the pattern.
             const std::string_view ownLeaf = FbxLeafOf(ownRelative);
             if (!ownRelative.empty()) named.emplace(ownLeaf);
-            bool ours = ownRelative.empty() || (ownFolderIn && MatchesPattern(ownLeaf, prefix) &&
-                                                ownRelative == FbxJoinedPath(ownFolderIn, ownLeaf));
+            bool ours =
+                ownRelative.empty() || (ownFolderIn && MatchesPattern(ownLeaf, prefix) &&
+                                        ownRelative == FbxJoinedPath<FbxHandlerString>(ownFolderIn, ownLeaf));
             for (const ListLine& line : list)
                 ours = ours && HasPlainParts(line.name) && isFinalName(line.name.c_str());
             if (!ours) {
-                say(path + " left as it is: its list names files no run of " + std::string(stem) + " writes");
+                say(path + " left as it is: its list names files no run of " + FbxHandlerString(stem) +
+                    " writes");
                 unexamined = true;
                 return;
             }
-            const std::string ownPath =
-                ownRelative.empty() ? std::string() : FbxJoinedPath(base, ownRelative);
-            const std::string ownPrefix =
-                ownRelative.empty() ? std::string() : std::string(ownFolderIn) + "/";
+            const FbxHandlerString ownPath =
+                ownRelative.empty() ? FbxHandlerString() : FbxJoinedPath<FbxHandlerString>(base, ownRelative);
+            const FbxHandlerString ownPrefix =
+                ownRelative.empty() ? FbxHandlerString() : FbxHandlerString(ownFolderIn) + "/";
             if (!ownPath.empty()) {
                 // One gone has given all its names.
-                const std::string ownHolder = FbxJoinedPath(base, ownFolderIn);
-                const std::string leaf(ownLeaf);
+                const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(base, ownFolderIn);
+                const FbxHandlerString leaf(ownLeaf);
                 const platform::FolderTrust ownTrust =
                     platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
                 if (ownTrust == platform::FolderTrust::eUnreadable) {
@@ -1226,18 +1232,18 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 }
             }
             struct Paths {
-                std::string finalPath, staged, old, kept;
+                FbxHandlerString finalPath, staged, old, kept;
                 Outcome outcome = Outcome::eWaiting;
                 int error = 0;
             };
-            std::vector<Paths> paths(list.size());
+            FbxHandlerVector<Paths> paths(list.size());
             for (size_t i = 0; i < list.size(); ++i) {
                 const bool inOwn = !ownPrefix.empty() && list[i].name.starts_with(ownPrefix);
-                const std::string& root = inOwn ? ownPath : path;
-                paths[i].finalPath = FbxJoinedPath(base, list[i].name);
+                const FbxHandlerString& root = inOwn ? ownPath : path;
+                paths[i].finalPath = FbxJoinedPath<FbxHandlerString>(base, list[i].name);
                 if (!list[i].goes)
-                    paths[i].staged =
-                        FbxJoinedPath(root, "new/" + list[i].name.substr(inOwn ? ownPrefix.size() : 0));
+                    paths[i].staged = FbxJoinedPath<FbxHandlerString>(
+                        root, "new/" + list[i].name.substr(inOwn ? ownPrefix.size() : 0));
                 paths[i].old = OldPath(root, i);
                 paths[i].kept = KeptPath(root, i);
             }
@@ -1258,7 +1264,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             bool refused = false;
             bool kept = false;
             for (const Paths& p : paths) {
-                std::string line;
+                FbxHandlerString line;
                 const auto append = [&line](const char* piece) { line += piece; };
                 if (p.outcome == Outcome::eRefused) {
                     refused = true;
@@ -1278,10 +1284,10 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 say(path + " kept for the next run");
                 worse(Recovered::eUnfinished);
             } else if (kept) {
-                RemoveListAndOld(listPath.c_str(), FbxJoinedPath(path, "old").c_str());
+                RemoveListAndOld(listPath.c_str(), FbxJoinedPath<FbxHandlerString>(path, "old").c_str());
                 if (ownThere) {
                     Step();
-                    platform::RemoveFolderTree(FbxJoinedPath(ownPath, "old").c_str());
+                    platform::RemoveFolderTree(FbxJoinedPath<FbxHandlerString>(ownPath, "old").c_str());
                 }
                 worse(Recovered::eFinished);
             } else {
@@ -1290,18 +1296,18 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 worse(ownGone && removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);
             }
         };
-        for (const std::string& name : found) recoverFolder(base, name, false);
+        for (const FbxHandlerString& name : found) recoverFolder(base, name, false);
         // Rule 7's folders beside the names that no list names: killed before the point.
         // A folder that could not be examined may name any, so none goes then.
-        const std::string holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
-                                       ? FbxJoinedPath(base, ownFolderIn)
-                                       : std::string();
+        const FbxHandlerString holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
+                                            ? FbxJoinedPath<FbxHandlerString>(base, ownFolderIn)
+                                            : FbxHandlerString();
         if (!holder.empty() && !unexamined && platform::IsFolderNoFollow(holder.c_str())) {
             found.clear();
             if (const int error = entriesAtPattern(holder, found)) {
                 say("could not read " + holder + ": " + ErrorPhrase(error));
             }
-            for (const std::string& name : found)
+            for (const FbxHandlerString& name : found)
                 if (named.count(name) == 0) recoverFolder(holder, name, true);
         }
         if (said && !lines.empty()) said->AssignText(lines.c_str());

@@ -5,12 +5,15 @@
 // new does. The adapter has no state: any two compare equal, and a container's
 // blocks go back through whichever handlers are set when it frees them.
 
+#include <charconv>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,11 +55,23 @@ using FbxHandlerDeque = std::deque<T, FbxHandlerAllocator<T>>;
 template <typename Key, typename Value, typename Less = std::less<Key>>
 using FbxHandlerMap = std::map<Key, Value, Less, FbxHandlerAllocator<std::pair<const Key, Value>>>;
 
+template <typename Key, typename Less = std::less<Key>>
+using FbxHandlerSet = std::set<Key, Less, FbxHandlerAllocator<Key>>;
+
 template <typename Key, typename Value, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
 using FbxHandlerUnorderedMap =
     std::unordered_map<Key, Value, Hash, Equal, FbxHandlerAllocator<std::pair<const Key, Value>>>;
 
 using FbxHandlerString = std::basic_string<char, std::char_traits<char>, FbxHandlerAllocator<char>>;
+
+// std::to_string, in the handlers' string.
+template <typename Integer>
+FbxHandlerString FbxHandlerDecimal(Integer value) {
+    static_assert(std::is_integral_v<Integer>);
+    char digits[24];
+    const auto printed = std::to_chars(digits, digits + sizeof digits, value);
+    return FbxHandlerString(digits, printed.ptr);
+}
 
 // std::hash knows only the strings of the standard allocator.
 struct FbxHandlerStringHash {

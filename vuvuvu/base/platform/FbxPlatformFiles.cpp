@@ -19,8 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -670,9 +668,19 @@ bool StickyAllowsMove(const char* path) {
     struct stat entry;
     if (lstat(path, &entry) != 0) return true;
     const char* slash = std::strrchr(path, '/');
-    std::string parent = slash ? std::string(path, size_t(slash - path) + 1) : std::string(".");
+    // On the stack: a run folder's commit calls this inside an import, whose memory
+    // the library's handlers count. A longer parent the system would refuse anyway.
+    char parent[PATH_MAX];
+    const size_t parentLength = slash ? size_t(slash - path) + 1 : 0;
+    if (parentLength >= sizeof parent) return true;
+    if (slash) {
+        std::memcpy(parent, path, parentLength);
+        parent[parentLength] = '\0';
+    } else {
+        std::memcpy(parent, ".", 2);
+    }
     struct stat folder;
-    if (stat(parent.c_str(), &folder) != 0) return true;
+    if (stat(parent, &folder) != 0) return true;
     const uid_t user = geteuid();
     if ((folder.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || folder.st_uid == user)
         return true;
@@ -1070,8 +1078,15 @@ DirectoryListing* OpenDirectory(const char* path) {
     if (!path) return nullptr;
     DIR* folder = opendir(path);
     if (!folder) return nullptr;
-    auto* listing = new (std::nothrow) DirectoryListing{folder};
-    if (!listing) closedir(folder);
+    // From malloc, as the folder's own buffer: a recovery inside an import takes
+    // nothing from the program's operator new, which no memory line counts.
+    auto* listing = static_cast<DirectoryListing*>(std::malloc(sizeof(DirectoryListing)));
+    if (!listing) {
+        closedir(folder);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    listing->folder = folder;
     return listing;
 }
 
@@ -1092,7 +1107,7 @@ bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry) {
 void CloseDirectory(DirectoryListing* listing) {
     if (!listing) return;
     closedir(listing->folder);
-    delete listing;
+    std::free(listing);
 }
 
 }  // namespace vuvuvu::platform

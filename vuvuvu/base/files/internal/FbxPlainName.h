@@ -17,7 +17,15 @@ std::string_view FbxLeafOf(std::string_view path);
 // The text before the last '/' ("/" for an entry of the root); empty when there is none.
 std::string_view FbxFolderOf(std::string_view path);
 // `name` below `folder` ("a" and "b/c" make "a/b/c"), a '/' between them unless the
-// folder closes with one; an empty folder gives the name. Throws std::bad_alloc.
-std::string FbxJoinedPath(std::string_view folder, std::string_view name);
+// folder closes with one; an empty folder gives the name. Throws std::bad_alloc. What
+// runs inside an import asks for the handlers' string (FbxHandlerString), so that the
+// memory it takes is counted as the import's.
+template <typename Text = std::string>
+Text FbxJoinedPath(std::string_view folder, std::string_view name) {
+    Text path(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
 
 }  // namespace vuvuvu

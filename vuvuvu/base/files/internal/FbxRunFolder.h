@@ -79,12 +79,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
@@ -119,8 +118,8 @@ public:
     bool StageFolder(const char* finalName);
     // The names below `subfolder` (a plain name: a folder beside the final names that is
     // another file system) are staged in a second folder of the run's own inside it
-    // (rule 7), made at the first. After Make, before the first Stage. Throws
-    // std::bad_alloc.
+    // (rule 7), made at the first. After Make, before the first Stage of such a name.
+    // Throws std::bad_alloc.
     void StageInOwnFolder(const char* subfolder);
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
@@ -192,7 +191,7 @@ private:
     int Point(const char* newListPath, const char* listPath);
     // The folders of `relative` below "new/", the last part too `withLast`, made as the
     // run's own where missing; false with SystemError.
-    bool MakeStagedFolders(const std::string& relative, bool withLast, bool inOwn);
+    bool MakeStagedFolders(const FbxHandlerString& relative, bool withLast, bool inOwn);
     // Rule 7's folder, made where it is not yet; false with SystemError, nothing of it
     // left.
     bool MakeOwnFolder();
@@ -202,7 +201,7 @@ private:
     // 0 for a name not below it.
     size_t OwnPartOf(const char* finalName) const;
     // `missingFolders`: the final names' folders that were not there before the point.
-    bool TakeBackPoint(const char* listPath, const std::vector<std::string>& missingFolders);
+    bool TakeBackPoint(const char* listPath, const FbxHandlerVector<FbxHandlerString>& missingFolders);
 
     FbxCharString mFolder;
     FbxCharString mStem;
@@ -212,8 +211,8 @@ private:
     FbxOwningArray<MadeFolder> mMade;
     FbxCharString mClash;
     // Given their room before the point, and filled within it after.
-    std::string mFailedPath;
-    std::string mSaid;
+    FbxHandlerString mFailedPath;
+    FbxHandlerString mSaid;
     int mSystemError = 0;
     bool mPointed = false;
 };
