@@ -135,7 +135,8 @@ public:
     // one past its point finished forward, any other removed; nothing at a path is
     // removed or replaced. `names` (null-ended) are the leaves its sets write, and
     // `mediaFolderName`, when given, the folder whose names below it they stage
-    // (StageMediaIn); a run folder whose list names another is left. `beforeRemoval`, when given, runs once
+    // (StageMediaIn), where a mounted one's run folders are looked for too; a run folder
+    // whose list names another is left. `beforeRemoval`, when given, runs once
     // a list's names are all taken, before its folder goes: false keeps the folder for
     // a later recovery. `said`, when given, is set to what the user is to know (entries
     // left as they are, a step refused). Runs of the stem must be held off by the

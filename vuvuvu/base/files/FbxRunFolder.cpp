@@ -327,6 +327,40 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     platform::RemoveFolderTree(oldPath);
 }
 
+// A run folder's mark, made in one step, then its "new", each armed to go with the
+// folder as it is made; false with the system's error, what was made armed. The mark
+// names the run's process, for a recovery where locks hold nothing. Throws
+// std::bad_alloc before anything is made.
+bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoStep& fresh,
+                    const char* freshRelative) {
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(root, kMarkName);
+    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(root, "new");
+    const FbxHandlerString runner = RunnerText();
+    int descriptor = -1;
+    {
+        const platform::UndoHold hold;
+        Step();
+        descriptor = platform::CreateNewFile(markPath.c_str());
+        if (descriptor >= 0) {
+            mark.trusted = root;
+            mark.relative = kMarkName;
+            platform::ArmUndo(mark);
+        }
+    }
+    bool made = descriptor >= 0;
+    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
+    platform::CloseDescriptor(descriptor);
+    if (!made) return false;
+    const platform::UndoHold hold;
+    Step();
+    if (!platform::MakeFolder(newPath.c_str())) return false;
+    fresh.kind = platform::UndoStep::eRemoveFolder;
+    fresh.trusted = root;
+    fresh.relative = freshRelative;
+    platform::ArmUndo(fresh);
+    return true;
+}
+
 }  // namespace
 
 void FbxSetRunFolderStepHook(FbxRunFolderStepHook hook) noexcept {
@@ -400,36 +434,8 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         self->removal.trusted = mPath.Text();
         platform::ArmUndo(self->removal);
     }
-    // The mark, made in one step: a folder without it is no run's past its first step.
-    // It names the run's process, for a recovery where locks hold nothing.
-    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kMarkName);
-    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "new");
-    const FbxHandlerString runner = RunnerText();
-    int descriptor = -1;
-    {
-        const platform::UndoHold hold;
-        Step();
-        descriptor = platform::CreateNewFile(markPath.c_str());
-        if (descriptor >= 0) {
-            mark->removal.trusted = mPath.Text();
-            mark->removal.relative = mark->stagedRelative.Text();
-            platform::ArmUndo(mark->removal);
-        }
-    }
-    bool made = descriptor >= 0;
-    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
-    platform::CloseDescriptor(descriptor);
-    if (made) {
-        const platform::UndoHold hold;
-        Step();
-        made = platform::MakeFolder(newPath.c_str());
-        if (made) {
-            fresh->removal.kind = platform::UndoStep::eRemoveFolder;
-            fresh->removal.trusted = mPath.Text();
-            fresh->removal.relative = fresh->relative.Text();
-            platform::ArmUndo(fresh->removal);
-        }
-    }
+    // The mark: a folder without it is no run's past its first step.
+    const bool made = MarkAndMakeNew(mPath.Text(), mark->removal, fresh->removal, fresh->relative.Text());
     if (!made) {
         mSystemError = platform::LastError();
         Discard();
@@ -464,7 +470,6 @@ bool FbxRunFolder::MakeOwnFolder() {
     if (!own.path.IsEmpty()) return true;
     FbxCharString path(
         FbxJoinedPath<FbxHandlerString>(own.holder.Text(), PatternPrefix(mStem.Text()) + "XXXXXX").c_str());
-    const FbxHandlerString runner = RunnerText();
     FbxOwned<MadeFolder> fresh = FbxMakeOwned<MadeFolder>();
     fresh->relative.AssignText("new");
     fresh->inOwn = true;
@@ -484,35 +489,10 @@ bool FbxRunFolder::MakeOwnFolder() {
     own.relative.AssignText(
         FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
     // Made as the run's folder is: its mark, then "new".
-    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(own.path.Text(), kMarkName);
-    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(own.path.Text(), "new");
-    int descriptor = -1;
-    {
-        const platform::UndoHold hold;
-        Step();
-        descriptor = platform::CreateNewFile(markPath.c_str());
-        if (descriptor >= 0) {
-            own.mark.trusted = own.path.Text();
-            own.mark.relative = kMarkName;
-            platform::ArmUndo(own.mark);
-        }
+    if (MarkAndMakeNew(own.path.Text(), own.mark, fresh->removal, fresh->relative.Text())) {
+        mMade.Append(std::move(fresh));
+        return true;
     }
-    bool made = descriptor >= 0;
-    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
-    platform::CloseDescriptor(descriptor);
-    if (made) {
-        const platform::UndoHold hold;
-        Step();
-        made = platform::MakeFolder(newPath.c_str());
-        if (made) {
-            fresh->removal.kind = platform::UndoStep::eRemoveFolder;
-            fresh->removal.trusted = own.path.Text();
-            fresh->removal.relative = fresh->relative.Text();
-            platform::ArmUndo(fresh->removal);
-            mMade.Append(std::move(fresh));
-        }
-    }
-    if (made) return true;
     mSystemError = platform::LastError();
     Step();
     platform::RemoveFolderTree(own.path.Text());
