@@ -456,51 +456,80 @@ TEST(FbxRunFolder, ATornListIsNoList) {
 }
 
 // A file saved at a final name between its earlier file's move and the staged file's
-// naming stays; the run's file stays in the run's folder, both said.
+// naming stays; the run's file stays in the run's folder, both said: an output's in
+// the run's folder, a media file's in the media folder's own when it has one.
 std::string gSavedAt;
 void SaveInTheWindow(int32_t) {
     const fs::path name = gSavedAt;
     const fs::path run = name.parent_path();
     for (const auto& entry : fs::directory_iterator(run))
         if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0 &&
-            fs::exists(entry.path() / "old" / "0") && !fs::exists(name)) {
+            fs::exists(entry.path() / "old") && !fs::is_empty(entry.path() / "old") && !fs::exists(name)) {
             std::ofstream(name) << "the user's save";
         }
 }
 
 TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
-    TempFolder folder;
-    WriteEarlier(folder);
-    gSavedAt = folder.File("in.fbx.bin");
-    FbxRunFolder run;
-    StageModel(folder, run);
-    const Committed committed = CommitWithHook(run, SaveInTheWindow);
-    EXPECT_EQ(committed, Committed::eUnfinished);
-    EXPECT_EQ(run.SystemError(), EEXIST);
-    EXPECT_EQ(run.FailedPath(), gSavedAt);
-    const std::string kept = std::string(run.Path()) + "/kept/0";
-    EXPECT_NE(std::string(run.Said()).find(gSavedAt), std::string::npos) << run.Said();
-    EXPECT_NE(std::string(run.Said()).find(kept), std::string::npos) << run.Said();
-    FolderEntries expected = kEarlier;
-    expected["in.fbx.bin"] = "the user's save";
-    EXPECT_EQ(Finals(folder), expected);
-    {
-        // Closed before the recovery: FUSE keeps a file removed while open as another.
-        std::ifstream in(kept);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
+    const struct {
+        const char* name;
+        bool ownMedia;  // the media staged in a run folder inside the media folder
+        const char* keptBelow;
+        const char* staged;
+    } cases[] = {{"in.fbx.bin", false, "", "new model"}, {"in.fbm/skin.png", true, "in.fbm", "new skin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteEarlier(folder);
+        gSavedAt = folder.File(c.name);
+        FbxRunFolder run;
+        StageModel(folder, run);
+        FolderEntries expected = kEarlier;
+        int32_t entry = 1;
+        if (c.ownMedia) {
+            run.StageInOwnFolder("in.fbm");
+            int descriptor = -1;
+            entry = run.Stage(c.name, descriptor);
+            ASSERT_GE(entry, 0);
+            WriteAll(descriptor, c.staged);
+            expected["in.fbx.bin"] = "new model";
+        }
+        const Committed committed = CommitWithHook(run, SaveInTheWindow);
+        EXPECT_EQ(committed, Committed::eUnfinished);
+        EXPECT_EQ(run.SystemError(), EEXIST);
+        EXPECT_EQ(run.FailedPath(), gSavedAt);
+        const std::vector<std::string> holding = RunFolders(folder, c.keptBelow);
+        ASSERT_EQ(holding.size(), 1u);
+        const fs::path keptFolder = folder.Path() / c.keptBelow / holding[0] / "kept";
+        const std::string kept = (keptFolder / std::to_string(entry - 1)).string();
+        EXPECT_NE(std::string(run.Said()).find(gSavedAt), std::string::npos) << run.Said();
+        EXPECT_NE(std::string(run.Said()).find(kept), std::string::npos) << run.Said();
+        expected[c.name] = "the user's save";
+        const auto finals = [&folder] {
+            FolderEntries entries = Finals(folder);
+            std::erase_if(
+                entries, [](const auto& entry) { return entry.first.starts_with("in.fbm/.in.fbx.tarvik-"); });
+            return entries;
+        };
+        EXPECT_EQ(finals(), expected);
+        {
+            // Closed before the recovery: FUSE keeps a file removed while open as another.
+            std::ifstream in(kept);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.staged);
+        }
+        // The run's file is the user's to take: later recoveries leave it and say where,
+        // and remove the folder once it is taken (the run's own, emptied, at once).
+        for (int recovery = 0; recovery < 2; ++recovery) {
+            std::string said;
+            const Recovered first = c.ownMedia ? Recovered::eRemoved : Recovered::eNothing;
+            EXPECT_EQ(RecoverIn(folder, &said), recovery == 0 ? first : Recovered::eNothing) << said;
+            EXPECT_NE(said.find(keptFolder.string()), std::string::npos) << said;
+            EXPECT_TRUE(fs::exists(kept));
+        }
+        fs::remove(kept);
+        EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+        EXPECT_EQ(Finals(folder), expected);
+        EXPECT_TRUE(RunFolders(folder).empty());
     }
-    // The run's file is the user's to take: later recoveries leave it and say where,
-    // and remove the folder once it is taken.
-    for (int recovery = 0; recovery < 2; ++recovery) {
-        std::string said;
-        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
-        EXPECT_NE(said.find(std::string(run.Path()) + "/kept"), std::string::npos) << said;
-        EXPECT_TRUE(fs::exists(kept));
-    }
-    fs::remove(kept);
-    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
-    EXPECT_EQ(Finals(folder), expected);
-    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 // A step refused after the point, before any staged file has its name, is taken back:
