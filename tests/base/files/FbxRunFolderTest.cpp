@@ -166,9 +166,11 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
         }
 }
 
-// The run's folder made over the earlier set, with a new model staged.
-void StageModel(const TempFolder& folder, FbxRunFolder& run) {
+// The run's folder made over the earlier set, with a new model staged; with `ownMedia`
+// the media folder taken for another file system.
+void StageModel(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
     ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    if (ownMedia) run.StageInOwnFolder("in.fbm");
     int descriptor = -1;
     ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
     WriteAll(descriptor, "new model");
@@ -365,8 +367,7 @@ TEST(FbxRunFolder, AMediaFolderOfItsOwnGetsARunFolderInsideIt) {
     WriteEarlier(folder);
     {
         FbxRunFolder run;
-        StageModel(folder, run);
-        run.StageInOwnFolder("in.fbm");
+        StageModel(folder, run, true);
         int descriptor = -1;
         const int32_t normal = run.Stage("in.fbm/maps/normal.png", descriptor);
         ASSERT_GE(normal, 0);
@@ -482,11 +483,10 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
         WriteEarlier(folder);
         gSavedAt = folder.File(c.name);
         FbxRunFolder run;
-        StageModel(folder, run);
+        StageModel(folder, run, c.ownMedia);
         FolderEntries expected = kEarlier;
         int32_t entry = 1;
         if (c.ownMedia) {
-            run.StageInOwnFolder("in.fbm");
             int descriptor = -1;
             entry = run.Stage(c.name, descriptor);
             ASSERT_GE(entry, 0);

@@ -447,7 +447,10 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
 }
 
 void FbxRunFolder::StageInOwnFolder(const char* subfolder) {
-    if (!IsMade() || mOwn || !subfolder || !FbxIsPlainName(subfolder, std::strlen(subfolder))) return;
+    // Before the first Stage: every name below it is staged there, or none.
+    if (!IsMade() || mOwn || mEntries.Count() > 1 || !subfolder ||
+        !FbxIsPlainName(subfolder, std::strlen(subfolder)))
+        return;
     FbxOwned<OwnFolder> own = FbxMakeOwned<OwnFolder>();
     own->below.AssignText(subfolder);
     own->holder.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), subfolder).c_str());

@@ -118,8 +118,8 @@ public:
     bool StageFolder(const char* finalName);
     // The names below `subfolder` (a plain name: a folder beside the final names that is
     // another file system) are staged in a second folder of the run's own inside it
-    // (rule 7), made at the first. After Make, before the first Stage of such a name.
-    // Throws std::bad_alloc.
+    // (rule 7), made at the first. After Make, before the first Stage or Goes. Throws
+    // std::bad_alloc.
     void StageInOwnFolder(const char* subfolder);
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
