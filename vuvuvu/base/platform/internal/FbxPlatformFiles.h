@@ -31,8 +31,9 @@ bool StatPath(const char* path, FileStatus& status);
 // As StatPath, but a symbolic link is reported as itself.
 bool StatPathNoFollow(const char* path, FileStatus& status);
 bool PathExists(const char* path);
-// Whether the folder at `folder` (a link there is none) lies on another file system
-// than the folder `parent` holding it: a mount, which no rename from `parent` reaches.
+// Whether the folder at `folder` (a link there is none) lies on another file system or
+// mount than the folder `parent` holding it (a bind mount of the same file system
+// too, where the system tells mounts apart): no rename from `parent` reaches it.
 // False where either cannot be looked at.
 bool IsAnotherFileSystem(const char* folder, const char* parent);
 // For tests: IsAnotherFileSystem answers true for every folder while set, as for a
