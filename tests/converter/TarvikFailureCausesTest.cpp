@@ -34,6 +34,7 @@
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace tarvik::testing {
 namespace failure_causes {
@@ -49,6 +50,17 @@ constexpr uint64_t kMadeByTheHandler = 0x5eedfa17c0ffee11u;
 std::atomic<int> gCalls{0};
 std::atomic<int> gRefusedCall{0};  // from 1; 0 refuses none
 std::atomic<int> gRefusedWith{0};
+// Whether a folder's open passes untraced. The filter takes one for a file's making
+// (glibc's __O_TMPFILE holds O_DIRECTORY); a media folder's open refused is the
+// reader's case, not the commit's.
+std::atomic<bool> gFolderOpensPass{false};
+
+bool OpensAFolder(long number, const greg_t* registers) {
+    const greg_t flags = number == SYS_openat ? registers[REG_RDX]
+                         : number == SYS_open ? registers[REG_RSI]
+                                              : 0;
+    return (flags & O_DIRECTORY) != 0 && (flags & (O_CREAT | (__O_TMPFILE & ~O_DIRECTORY))) == 0;
+}
 
 // Whether the call writes to something other than a file (a pipe the process keeps
 // for itself), which no refusal stands in for.
@@ -62,7 +74,8 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
     const int saved = errno;
     greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
     long result = 0;
-    if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) && ++gCalls == gRefusedCall) {
+    if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) &&
+        !(gFolderOpensPass && OpensAFolder(info->si_syscall, registers)) && ++gCalls == gRefusedCall) {
         result = -gRefusedWith;
     } else {
         const long made =
@@ -141,15 +154,20 @@ struct RefusedRun {
 };
 
 // tarvik's main in a child in the folder, the traced call of that number (from 1)
-// answered `error`; the child's exit status is its own when it ends well, and its
-// count of traced calls goes through a pipe.
-RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int randomError = 0) {
+// answered `error`, the media folder taken for a mount (its folders' opens untraced)
+// when `mediaMounted`; the
+// child's exit status is its own when it ends well, and its count of traced calls goes
+// through a pipe.
+RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int randomError = 0,
+                       bool mediaMounted = false) {
     int counted[2];
     RefusedRun run;
     if (pipe(counted) != 0) return run;
     run.program = RunInChild([&] {
         close(counted[0]);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(mediaMounted);
+        gFolderOpensPass = mediaMounted;
         gCalls = 0;
         gRefusedCall = refusedCall;
         gRefusedWith = error;
@@ -181,16 +199,24 @@ Entries EntriesIn(const fs::path& folder) {
     return vuvuvu::testing_support::EntriesBelow(folder, vuvuvu::testing_support::ShortTextOrHash);
 }
 
-// An input over earlier outputs: by default a scene with animation over an earlier
-// model and animation; `withoutAnimation`, a scene without over a whole earlier set,
-// whose animation and its summary go at the commit.
-void Lay(const vuvuvu::testing_support::TempFolder& folder, bool withoutAnimation = false) {
-    fs::copy_file(
-        vuvuvu::testing::FixturePath(withoutAnimation ? "v5doc_rig_5800.fbx" : "converter7_7400.fbx"),
-        folder.Path() / "in.fbx");
+// An input over earlier outputs: a scene with animation over an earlier model and
+// animation; a scene without over a whole earlier set, whose animation and its
+// summary go at the commit; or a scene with two textures over a user's one in a media
+// folder taken for a mount (their run folder of its own there).
+enum class Layout { eWithAnimation, eWithoutAnimation, eMediaMounted };
+
+void Lay(const vuvuvu::testing_support::TempFolder& folder, Layout layout = Layout::eWithAnimation) {
+    const char* scene = layout == Layout::eWithoutAnimation ? "v5doc_rig_5800.fbx"
+                        : layout == Layout::eMediaMounted   ? "converter7_media_7500.fbx"
+                                                            : "converter7_7400.fbx";
+    fs::copy_file(vuvuvu::testing::FixturePath(scene), folder.Path() / "in.fbx");
     folder.Write("in.fbx.bin", "earlier bin");
     folder.Write("in.fbx.anm", "earlier anm");
-    if (withoutAnimation) folder.Write("in.fbx.anm.txt", "earlier anm.txt");
+    if (layout == Layout::eWithoutAnimation) folder.Write("in.fbx.anm.txt", "earlier anm.txt");
+    if (layout == Layout::eMediaMounted) {
+        fs::create_directory(folder.Path() / "in.fbm");
+        folder.Write("in.fbm/skin.png", "mine");
+    }
 }
 
 // Each write, flush, rename, link and file making of a run with earlier outputs in
@@ -202,12 +228,16 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, bool withoutAnimatio
 // Input/output error").
 TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
     // The second: the earlier animation's move refused must fail the run too.
-    for (const bool withoutAnimation : {false, true}) {
-        SCOPED_TRACE(withoutAnimation ? "a scene without animation" : "a scene with animation");
+    for (const Layout layout : {Layout::eWithAnimation, Layout::eWithoutAnimation, Layout::eMediaMounted}) {
+        SCOPED_TRACE(layout == Layout::eWithoutAnimation ? "a scene without animation"
+                     : layout == Layout::eMediaMounted   ? "textures in a mounted media folder"
+                                                         : "a scene with animation");
+        const bool withoutAnimation = layout == Layout::eWithoutAnimation;
+        const bool mediaMounted = layout == Layout::eMediaMounted;
         const vuvuvu::testing_support::TempFolder clean;
-        Lay(clean, withoutAnimation);
+        Lay(clean, layout);
         const Entries before = EntriesIn(clean.Path());
-        const RefusedRun whole = RunRefusing(clean.Path(), 0, 0);
+        const RefusedRun whole = RunRefusing(clean.Path(), 0, 0, 0, mediaMounted);
         if (whole.program.status == kNoFilter) GTEST_SKIP() << "the system takes no seccomp filter here";
         ASSERT_EQ(whole.program.status, 0);
         ASSERT_GT(whole.calls, 5);
@@ -222,8 +252,8 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             const std::string reason = std::string(": ") + strerrordesc_np(error);
             SCOPED_TRACE("call " + std::to_string(call) + reason);
             const vuvuvu::testing_support::TempFolder folder;
-            Lay(folder, withoutAnimation);
-            const RefusedRun run = RunRefusing(folder.Path(), call, error);
+            Lay(folder, layout);
+            const RefusedRun run = RunRefusing(folder.Path(), call, error, 0, mediaMounted);
             if (run.program.status == 0) {
                 // A removal of the run's own folder refused after the commit leaves it,
                 // said on standard error; the next run's recovery removes it.

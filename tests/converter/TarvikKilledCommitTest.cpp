@@ -258,12 +258,17 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, const char* input, c
     }
 }
 
+// The system a run meets: as it is; without /proc, where no unnamed file can be
+// named; or with its media folder on a file system of its own (a mount), as the run
+// is told.
+enum class System { eAsItIs, eWithoutProc, eMediaFolderMounted };
+
 // tarvik's main in a child in the folder, killed at that step of its commit (0: at
 // none) or held where asked, with TARVIK_MEMORY_LIMIT set when given, its console to
 // the file `console` names when given. A child that
 // runs whole exits with the count of its commit's steps.
 pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-               HoldAt hold = HoldAt::eNone, bool withoutProc = false, int inputOpen = 0,
+               HoldAt hold = HoldAt::eNone, System system = System::eAsItIs, int inputOpen = 0,
                const char* console = nullptr) {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -283,8 +288,9 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gInputOpens = 0;
         // The reader opens its input through the C library's streams.
         gOnStreamOpenForReading = [](const char* path) { HoldIf(OpeningHold(path)); };
-        // As on a system without /proc: no unnamed file can be named.
-        if (withoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+        if (system == System::eWithoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+        if (system == System::eMediaFolderMounted)
+            vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(true);
         // As the program's start does: a signal that ends it takes back what it made.
         vuvuvu::platform::InstallUndoOnSignal();
         const char* arguments[] = {"tarvik", "in.fbx"};
@@ -296,8 +302,8 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
 
 // The same, to its end: the status waitpid reports.
 int RunKilledAt(const fs::path& folder, int step, CountFrom from, const char* memoryLimit = nullptr,
-                bool withoutProc = false) {
-    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, withoutProc);
+                System system = System::eAsItIs) {
+    const pid_t child = StartRun(folder, step, from, memoryLimit, HoldAt::eNone, system);
     int status = -1;
     waitpid(child, &status, 0);
     return status;
@@ -312,7 +318,7 @@ void RecoverOnly(const fs::path& folder) {
 
 // The run killed at each of its steps counted from `from`, in a folder laid out as
 // the case says, then recovered.
-void CheckEveryKill(const char* input, CountFrom from, const Case& c, bool withoutProc = false) {
+void CheckEveryKill(const char* input, CountFrom from, const Case& c, System system = System::eAsItIs) {
     Entries before;
     Entries after;
     int steps = 0;
@@ -320,7 +326,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c, bool witho
         const vuvuvu::testing_support::TempFolder whole;
         Lay(whole, input, c);
         before = EntriesBelow(whole.Path());
-        const int status = RunKilledAt(whole.Path(), 0, from, nullptr, withoutProc);
+        const int status = RunKilledAt(whole.Path(), 0, from, nullptr, system);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
         steps = WEXITSTATUS(status);
         after = EntriesBelow(whole.Path());
@@ -332,7 +338,7 @@ void CheckEveryKill(const char* input, CountFrom from, const Case& c, bool witho
         SCOPED_TRACE("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
         const vuvuvu::testing_support::TempFolder folder;
         Lay(folder, input, c);
-        const int status = RunKilledAt(folder.Path(), step, from, nullptr, withoutProc);
+        const int status = RunKilledAt(folder.Path(), step, from, nullptr, system);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         RecoverOnly(folder.Path());
         const Entries recovered = EntriesBelow(folder.Path());
@@ -407,7 +413,15 @@ TEST(TarvikKilledCommit, TheNextRunPutsRightARunKilledWhileItsReadMadeMedia) {
 // or media, waits under a unique name noted before it is made, which the recovery
 // removes, so a kill while one waits there leaves nothing either.
 TEST(TarvikKilledCommit, WithoutProcTheNextRunPutsRightARunKilledAnywhere) {
-    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, kEarlierOutputsAndTexture, true);
+    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, kEarlierOutputsAndTexture, System::eWithoutProc);
+}
+
+// The same with the media folder a file system of its own (a mount), whose media are
+// staged in a run folder inside it: the next run, which looks there too, finishes or
+// removes that one with the run's own, whatever it takes the media folder for.
+TEST(TarvikKilledCommit, WithTheMediaFolderMountedTheNextRunPutsRightARunKilledAnywhere) {
+    CheckEveryKill(kWithMedia, CountFrom::eFirstNewFile, kEarlierOutputsAndTexture,
+                   System::eMediaFolderMounted);
 }
 
 // The names alone, for a message.
@@ -561,21 +575,21 @@ struct HeldFirstRun {
     HeldRun first;
     Entries after;
     bool Start(const char* input, const Case& layout, HoldAt hold, int inputOpen = 0,
-               const char* console = nullptr) {
+               const char* console = nullptr, System system = System::eAsItIs) {
         // A whole run's folder, once for each input and layout.
         static std::map<std::string, Entries> wholeRuns;
-        const std::string key = std::string(input) + "|" + layout.label;
+        const std::string key = std::string(input) + "|" + layout.label + "|" + std::to_string(int(system));
         if (wholeRuns.count(key) == 0) {
             const vuvuvu::testing_support::TempFolder whole;
             Lay(whole, input, layout);
-            const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit);
+            const int status = RunKilledAt(whole.Path(), 0, CountFrom::eCommit, nullptr, system);
             if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return false;
             wholeRuns[key] = EntriesBelow(whole.Path());
         }
         after = wholeRuns[key];
         Lay(folder, input, layout);
         first.child =
-            StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold, false, inputOpen, console);
+            StartRun(folder.Path(), 0, CountFrom::eCommit, nullptr, hold, system, inputOpen, console);
         int status = -1;
         if (waitpid(first.child, &status, WUNTRACED) != first.child) return false;
         // Ended without coming to the hold: nothing left to stop.
@@ -622,36 +636,64 @@ TEST(TarvikKilledCommit, ARunOnTheInputSavedOverDuringTheFirstFails) {
     }
 }
 
+// Whether the path is a run folder's or lies in one, beside the input or in the media
+// folder.
+bool InARunFolder(const std::string& path) {
+    return path.starts_with(".in.fbx.tarvik-") || path.starts_with("in.fbm/.in.fbx.tarvik-");
+}
+
 // The user saves the texture the run is extracting (a new file renamed onto its name,
 // as an image editor saves) while the run reads: whether the run then fails (a folder
 // at an output's name), is ended by a signal, or is killed and the next run recovers,
-// the user's file is whole at its name and no run folder is left.
+// the user's file is whole at its name and no run folder is left. With the media folder
+// a mount, its media are staged in a run folder of their own inside it; a whole run
+// leaves none either.
 TEST(TarvikKilledCommit, AUsersMediaSaveDuringARunStaysHoweverTheRunEnds) {
-    enum class End { eFailure, eSignal, eKill };
-    for (const End end : {End::eFailure, End::eSignal, End::eKill}) {
-        SCOPED_TRACE(end == End::eFailure ? "a failure" : end == End::eSignal ? "a signal" : "a kill");
-        HeldFirstRun run;
-        ASSERT_TRUE(run.Start(kWithMedia, kEarlierOutputsAndTexture, HoldAt::eMediaMaking));
-        run.folder.Write("in.fbm/skin.png.saving", "saved by the user");
-        fs::rename(run.folder.Path() / "in.fbm/skin.png.saving", run.folder.Path() / "in.fbm/skin.png");
-        if (end == End::eFailure) fs::create_directory(run.folder.Path() / "in.fbx.bin.txt");
-        if (end == End::eSignal) kill(run.first.child, SIGTERM);
-        if (end == End::eKill) kill(run.first.child, SIGKILL);
-        Entries expected = EntriesBelow(run.folder.Path());
-        for (const char* lock : {"in.fbx.lock", "in.fbm.lock"}) expected.erase(lock);
-        for (auto entry = expected.begin(); entry != expected.end();)
-            entry = entry->first.starts_with(".in.fbx.tarvik-") ? expected.erase(entry) : std::next(entry);
-        const int status = run.first.Finish();
-        if (end == End::eFailure) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == (end == End::eKill ? SIGKILL : SIGTERM))
-                << status;
+    enum class End { eFailure, eSignal, eKill, eWhole };
+    for (const System system : {System::eAsItIs, System::eMediaFolderMounted})
+        for (const End end : {End::eFailure, End::eSignal, End::eKill, End::eWhole}) {
+            if (system == System::eAsItIs && end == End::eWhole) continue;
+            SCOPED_TRACE(system == System::eAsItIs ? "one file system" : "the media folder mounted");
+            SCOPED_TRACE(end == End::eFailure  ? "a failure"
+                         : end == End::eSignal ? "a signal"
+                         : end == End::eKill   ? "a kill"
+                                               : "a whole run");
+            HeldFirstRun run;
+            ASSERT_TRUE(
+                run.Start(kWithMedia, kEarlierOutputsAndTexture, HoldAt::eMediaMaking, 0, nullptr, system));
+            run.folder.Write("in.fbm/skin.png.saving", "saved by the user");
+            fs::rename(run.folder.Path() / "in.fbm/skin.png.saving", run.folder.Path() / "in.fbm/skin.png");
+            if (end == End::eFailure) fs::create_directory(run.folder.Path() / "in.fbx.bin.txt");
+            if (end == End::eSignal) kill(run.first.child, SIGTERM);
+            if (end == End::eKill) kill(run.first.child, SIGKILL);
+            Entries expected = EntriesBelow(run.folder.Path());
+            bool stagedInTheMediaFolder = false;
+            for (const auto& [name, bytes] : expected)
+                stagedInTheMediaFolder =
+                    stagedInTheMediaFolder || (InARunFolder(name) && name.starts_with("in.fbm/"));
+            EXPECT_EQ(stagedInTheMediaFolder, system == System::eMediaFolderMounted);
+            for (const char* lock : {"in.fbx.lock", "in.fbm.lock"}) expected.erase(lock);
+            for (auto entry = expected.begin(); entry != expected.end();)
+                entry = InARunFolder(entry->first) ? expected.erase(entry) : std::next(entry);
+            const int status = run.first.Finish();
+            if (end == End::eWhole) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 255) << status;
+                EXPECT_EQ(EntriesBelow(run.folder.Path()), run.after);
+                for (const auto& [name, bytes] : run.after) EXPECT_FALSE(InARunFolder(name)) << name;
+                EXPECT_EQ(run.after.at("in.fbm/skin.png"), "skin");
+                continue;
+            }
+            if (end == End::eFailure) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) &&
+                            WTERMSIG(status) == (end == End::eKill ? SIGKILL : SIGTERM))
+                    << status;
+            }
+            if (end == End::eKill) RecoverOnly(run.folder.Path());
+            EXPECT_EQ(EntriesBelow(run.folder.Path()), expected);
+            EXPECT_EQ(expected.at("in.fbm/skin.png"), "saved by the user");
         }
-        if (end == End::eKill) RecoverOnly(run.folder.Path());
-        EXPECT_EQ(EntriesBelow(run.folder.Path()), expected);
-        EXPECT_EQ(expected.at("in.fbm/skin.png"), "saved by the user");
-    }
 }
 
 // A file the user makes at a media name in the moment between the commit's setting

@@ -307,31 +307,40 @@ TEST(TarvikMediaFaults, WithoutHardLinksAKilledRunIsFinishedByTheNext) {
     }
 }
 
-// A media folder that is a file system of its own (a tmpfs mounted at in.fbm), which
-// the run's folder beside the input cannot rename into: a failed run leaves it as it
-// was, and a run that ends well has its media there, the user's file replaced.
+// A media folder that is a file system of its own (a tmpfs mounted at in.fbm), or a
+// folder of the same one bound there (which shows the same device), which the run's
+// folder beside the input cannot rename into: its media are staged in a run folder of
+// their own inside it. A failed run leaves it as it was, and a run that ends well has
+// its media there, the user's file replaced, no run folder left in either place.
 TEST(TarvikMediaFaults, AMediaFolderOnAnotherFileSystemConverts) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a file system";
-    const FaultRun run(Scene::eEmbedding);
-    const fs::path media = run.folder.Path() / "in.fbm";
-    fs::create_directory(media);
-    if (mount("tmpfs", media.c_str(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "no tmpfs could be mounted here: " << std::strerror(errno);
-    struct Unmounted {
-        fs::path path;
-        ~Unmounted() { umount2(path.c_str(), MNT_DETACH); }
-    } unmounted{media};
-    run.Shell("printf mine > in.fbm/skin.png && mkdir in.fbx.bin");
-    const Tree before = TreeBelow(run.folder.Path());
-    const ProgramRun failed = run.Run();
-    EXPECT_EQ(failed.status, kTarvikFailed) << failed.errors;
-    EXPECT_EQ(TreeBelow(run.folder.Path()), before);
-    fs::remove(run.folder.Path() / "in.fbx.bin");
-    const ProgramRun ran = run.Run();
-    EXPECT_EQ(ran.status, 0) << ran.errors;
-    const Tree after = TreeBelow(run.folder.Path());
-    EXPECT_EQ(after.at("in.fbm/skin.png"), "skin");
-    EXPECT_EQ(after.count("in.fbm/big.png"), 1u);
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "a folder bound at in.fbm" : "a tmpfs at in.fbm");
+        const FaultRun run(Scene::eEmbedding);
+        const fs::path media = run.folder.Path() / "in.fbm";
+        const fs::path source = run.temporary.Path() / "bound";
+        fs::create_directory(media);
+        fs::create_directory(source);
+        const int mounted = bound ? mount(source.c_str(), media.c_str(), nullptr, MS_BIND, nullptr)
+                                  : mount("tmpfs", media.c_str(), "tmpfs", 0, "size=4m");
+        if (mounted != 0) GTEST_SKIP() << "no file system could be mounted here: " << std::strerror(errno);
+        struct Unmounted {
+            fs::path path;
+            ~Unmounted() { umount2(path.c_str(), MNT_DETACH); }
+        } unmounted{media};
+        run.Shell("printf mine > in.fbm/skin.png && mkdir in.fbx.bin");
+        const Tree before = TreeBelow(run.folder.Path());
+        const ProgramRun failed = run.Run();
+        EXPECT_EQ(failed.status, kTarvikFailed) << failed.errors;
+        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+        fs::remove(run.folder.Path() / "in.fbx.bin");
+        const ProgramRun ran = run.Run();
+        EXPECT_EQ(ran.status, 0) << ran.errors;
+        const Tree after = TreeBelow(run.folder.Path());
+        EXPECT_EQ(after.at("in.fbm/skin.png"), "skin");
+        EXPECT_EQ(after.count("in.fbm/big.png"), 1u);
+        for (const auto& [name, what] : after) EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+    }
 }
 
 // A name left out on purpose (one that is no safe file name) is said, a line each,

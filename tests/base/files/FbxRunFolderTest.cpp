@@ -53,9 +53,10 @@ FolderEntries Finals(const TempFolder& folder) {
     return entries;
 }
 
-std::vector<std::string> RunFolders(const TempFolder& folder) {
+// The run folders in the folder, or in its folder `below`.
+std::vector<std::string> RunFolders(const TempFolder& folder, const char* below = "") {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder.Path()))
+    for (const auto& entry : fs::directory_iterator(folder.Path() / below))
         if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0)
             found.push_back(entry.path().filename());
     return found;
@@ -83,10 +84,12 @@ void WriteEarlier(const TempFolder& folder) {
 }
 
 // A run over the earlier set: a scene without animation, with a new texture in a new
-// folder. The commit's answer.
-Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew) {
+// folder; with `ownMedia` the media folder taken for another file system, its media
+// staged in a run folder inside it. The commit's answer.
+Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew, bool ownMedia = false) {
     FbxRunFolder run;
     if (!run.Make(folder.Path().c_str(), kStem)) return Committed::eNotPointed;
+    if (ownMedia) run.StageInOwnFolder("in.fbm");
     for (const auto& [name, bytes] : staged) {
         if (bytes == "folder") continue;
         int descriptor = -1;
@@ -101,7 +104,8 @@ Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew) 
 Recovered RecoverIn(const TempFolder& folder, std::string* said = nullptr) {
     FbxCharString text;
     const auto isOutputName = [](const char* name) { return IsOutputName(name); };
-    const Recovered recovered = FbxRunFolder::Recover(folder.Path().c_str(), kStem, isOutputName, &text);
+    const Recovered recovered =
+        FbxRunFolder::Recover(folder.Path().c_str(), kStem, isOutputName, &text, nullptr, nullptr, "in.fbm");
     if (said) *said = text.Text();
     return recovered;
 }
@@ -132,37 +136,41 @@ bool KilledAt(int32_t step, Work work) {
 // would not tell that one failed, each file and folder (more steps); a few flushed each
 // either way: the same set.
 TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
-    for (const int32_t media : {0, 40}) {
-        FolderEntries staged = kNew;
-        for (int32_t i = 0; i < media; ++i)
-            staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
-        int32_t steps[2] = {};
-        for (const bool untold : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << media << " more files, write-back " << (untold ? "untold" : "told"));
-            TempFolder folder;
-            WriteEarlier(folder);
-            platform::SetFileSystemSyncUntoldForTests(untold);
-            gKillAt = 0;
-            FbxSetRunFolderStepHook(KillAtStep);
-            EXPECT_EQ(RunOver(folder, staged), Committed::eDone);
-            FbxSetRunFolderStepHook(nullptr);
-            platform::SetFileSystemSyncUntoldForTests(false);
-            steps[untold] = gLastStep;
-            EXPECT_EQ(Finals(folder), staged);
-            EXPECT_TRUE(RunFolders(folder).empty());
+    for (const bool ownMedia : {false, true})
+        for (const int32_t media : {0, 40}) {
+            FolderEntries staged = kNew;
+            for (int32_t i = 0; i < media; ++i)
+                staged["in.fbm/maps/m" + std::to_string(i) + ".png"] = "map " + std::to_string(i);
+            int32_t steps[2] = {};
+            for (const bool untold : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << media << " more files, write-back " << (untold ? "untold" : "told")
+                             << (ownMedia ? ", own media" : ""));
+                TempFolder folder;
+                WriteEarlier(folder);
+                platform::SetFileSystemSyncUntoldForTests(untold);
+                gKillAt = 0;
+                FbxSetRunFolderStepHook(KillAtStep);
+                EXPECT_EQ(RunOver(folder, staged, ownMedia), Committed::eDone);
+                FbxSetRunFolderStepHook(nullptr);
+                platform::SetFileSystemSyncUntoldForTests(false);
+                steps[untold] = gLastStep;
+                EXPECT_EQ(Finals(folder), staged);
+                EXPECT_TRUE(RunFolders(folder).empty());
+            }
+            if (media == 0) {
+                EXPECT_EQ(steps[1], steps[0]);
+            } else {
+                EXPECT_GT(steps[1], steps[0]);
+            }
         }
-        if (media == 0) {
-            EXPECT_EQ(steps[1], steps[0]);
-        } else {
-            EXPECT_GT(steps[1], steps[0]);
-        }
-    }
 }
 
-// The run's folder made over the earlier set, with a new model staged.
-void StageModel(const TempFolder& folder, FbxRunFolder& run) {
+// The run's folder made over the earlier set, with a new model staged; with `ownMedia`
+// the media folder taken for another file system.
+void StageModel(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
     ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    if (ownMedia) run.StageInOwnFolder("in.fbm");
     int descriptor = -1;
     ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
     WriteAll(descriptor, "new model");
@@ -287,18 +295,25 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
 
 // A kill at every step of a run, then, from that state, one at every step of the
 // recovery that follows, then a whole recovery: the earlier set or the whole new one,
-// no run folder left.
-TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {
+// no run folder left, in the media folder either. With the media staged in a folder
+// inside it, the recovery is killed at every step only where the run was killed right
+// after its point (the most the recovery has to do), else recovers whole.
+void CheckEveryKill(bool ownMedia) {
     bool sawNew = false;
     bool sawEarlier = false;
+    int32_t pointStep = 0;
     for (int32_t step = 1;; ++step) {
         TempFolder killed;
         WriteEarlier(killed);
-        if (!KilledAt(step, [&killed] { RunOver(killed); })) {
+        if (!KilledAt(step, [&killed, ownMedia] { RunOver(killed, kNew, ownMedia); })) {
             EXPECT_EQ(Finals(killed), kNew);
             break;
         }
-        for (int32_t recoveryStep = 1;; ++recoveryStep) {
+        const std::vector<std::string> runs = RunFolders(killed);
+        if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list"))
+            pointStep = step;
+        const bool everyRecoveryStep = !ownMedia || step == pointStep;
+        for (int32_t recoveryStep = everyRecoveryStep ? 1 : 0;; ++recoveryStep) {
             TempFolder folder;
             CopyFolder(killed, folder);
             const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
@@ -316,18 +331,98 @@ TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {
         }
     }
     EXPECT_TRUE(sawNew && sawEarlier);
+    EXPECT_GT(pointStep, 0);
+}
+
+TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {
+    CheckEveryKill(false);
+}
+
+TEST(FbxRunFolder, AKillWithTheMediaInAFolderOfTheirOwnLeavesOneWholeSet) {
+    CheckEveryKill(true);
 }
 
 // The step before which a run over the folder is killed with its list whole and no
 // name taken: the first at which a kill leaves a list.
-int32_t ThePointsStep() {
+int32_t ThePointsStep(bool ownMedia = false) {
     for (int32_t step = 1;; ++step) {
         TempFolder folder;
         WriteEarlier(folder);
-        if (!KilledAt(step, [&folder] { RunOver(folder); })) return 0;
+        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
         const std::vector<std::string> runs = RunFolders(folder);
         if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
     }
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// With the media folder taken for another file system, the names below it are staged
+// in a run folder of the run's own inside it, as private and marked as the run's; a
+// run that ends before its point leaves neither.
+TEST(FbxRunFolder, AMediaFolderOfItsOwnGetsARunFolderInsideIt) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    {
+        FbxRunFolder run;
+        StageModel(folder, run, true);
+        int descriptor = -1;
+        const int32_t normal = run.Stage("in.fbm/maps/normal.png", descriptor);
+        ASSERT_GE(normal, 0);
+        WriteAll(descriptor, "new normal");
+        const std::vector<std::string> own = RunFolders(folder, "in.fbm");
+        ASSERT_EQ(own.size(), 1u);
+        const fs::path ownPath = folder.Path() / "in.fbm" / own[0];
+        EXPECT_EQ(fs::status(ownPath).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(ReadFile(ownPath / "new/maps/normal.png"), "new normal");
+        EXPECT_EQ(ReadFile(ownPath / "tarvik-run"), ReadFile(fs::path(run.Path()) / "tarvik-run"));
+        EXPECT_EQ(run.StagedPath(normal), (ownPath / "new/maps/normal.png").string());
+        EXPECT_FALSE(fs::exists(fs::path(run.Path()) / "new/in.fbm"));
+    }
+    EXPECT_EQ(Finals(folder), kEarlier);
+    EXPECT_TRUE(RunFolders(folder).empty());
+}
+
+// A list's folder inside the media folder is trusted as the run's own is: one that
+// others may write to, or a link there, keeps the run's folder with its list and fails
+// the recovery, every name as it was; put right, the next recovery goes forward.
+TEST(FbxRunFolder, AListsFolderInTheMediaFolderIsTrustedAsTheRunsIs) {
+    const int32_t pointStep = ThePointsStep(true);
+    ASSERT_GT(pointStep, 0);
+    TempFolder model;
+    WriteEarlier(model);
+    ASSERT_TRUE(KilledAt(pointStep, [&model] { RunOver(model, kNew, true); }));
+    ASSERT_EQ(RunFolders(model, "in.fbm").size(), 1u);
+    const std::string own = "in.fbm/" + RunFolders(model, "in.fbm")[0];
+    const std::pair<const char*, void (*)(const fs::path&)> cases[] = {
+        {"others may write to it", [](const fs::path& path) { fs::permissions(path, fs::perms::all); }},
+        {"a symbolic link",
+         [](const fs::path& path) {
+             fs::rename(path, path.string() + "-moved");
+             fs::create_directory_symlink(path.string() + "-moved", path);
+         }},
+    };
+    for (const auto& [label, spoil] : cases) {
+        SCOPED_TRACE(label);
+        TempFolder folder;
+        CopyFolder(model, folder);
+        spoil(folder.Path() / own);
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eUnfinished);
+        EXPECT_NE(
+            said.find("kept for the next run: its list names " + folder.File(own.c_str()) + ", " + label),
+            std::string::npos)
+            << said;
+        EXPECT_EQ(RunFolders(folder).size(), 1u);
+        for (const auto& [name, bytes] : kEarlier) EXPECT_EQ(Finals(folder).at(name), bytes) << name;
+    }
+    TempFolder folder;
+    CopyFolder(model, folder);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    EXPECT_EQ(Finals(folder), kNew);
+    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 // A list cut at any byte is no list: the folder goes, every name as it was.
@@ -362,51 +457,79 @@ TEST(FbxRunFolder, ATornListIsNoList) {
 }
 
 // A file saved at a final name between its earlier file's move and the staged file's
-// naming stays; the run's file stays in the run's folder, both said.
+// naming stays; the run's file stays in the run's folder, both said: an output's in
+// the run's folder, a media file's in the media folder's own when it has one.
 std::string gSavedAt;
 void SaveInTheWindow(int32_t) {
     const fs::path name = gSavedAt;
     const fs::path run = name.parent_path();
     for (const auto& entry : fs::directory_iterator(run))
         if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0 &&
-            fs::exists(entry.path() / "old" / "0") && !fs::exists(name)) {
+            fs::exists(entry.path() / "old") && !fs::is_empty(entry.path() / "old") && !fs::exists(name)) {
             std::ofstream(name) << "the user's save";
         }
 }
 
 TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
-    TempFolder folder;
-    WriteEarlier(folder);
-    gSavedAt = folder.File("in.fbx.bin");
-    FbxRunFolder run;
-    StageModel(folder, run);
-    const Committed committed = CommitWithHook(run, SaveInTheWindow);
-    EXPECT_EQ(committed, Committed::eUnfinished);
-    EXPECT_EQ(run.SystemError(), EEXIST);
-    EXPECT_EQ(run.FailedPath(), gSavedAt);
-    const std::string kept = std::string(run.Path()) + "/kept/0";
-    EXPECT_NE(std::string(run.Said()).find(gSavedAt), std::string::npos) << run.Said();
-    EXPECT_NE(std::string(run.Said()).find(kept), std::string::npos) << run.Said();
-    FolderEntries expected = kEarlier;
-    expected["in.fbx.bin"] = "the user's save";
-    EXPECT_EQ(Finals(folder), expected);
-    {
-        // Closed before the recovery: FUSE keeps a file removed while open as another.
-        std::ifstream in(kept);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "new model");
+    const struct {
+        const char* name;
+        bool ownMedia;  // the media staged in a run folder inside the media folder
+        const char* keptBelow;
+        const char* staged;
+    } cases[] = {{"in.fbx.bin", false, "", "new model"}, {"in.fbm/skin.png", true, "in.fbm", "new skin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        WriteEarlier(folder);
+        gSavedAt = folder.File(c.name);
+        FbxRunFolder run;
+        StageModel(folder, run, c.ownMedia);
+        FolderEntries expected = kEarlier;
+        int32_t entry = 1;
+        if (c.ownMedia) {
+            int descriptor = -1;
+            entry = run.Stage(c.name, descriptor);
+            ASSERT_GE(entry, 0);
+            WriteAll(descriptor, c.staged);
+            expected["in.fbx.bin"] = "new model";
+        }
+        const Committed committed = CommitWithHook(run, SaveInTheWindow);
+        EXPECT_EQ(committed, Committed::eUnfinished);
+        EXPECT_EQ(run.SystemError(), EEXIST);
+        EXPECT_EQ(run.FailedPath(), gSavedAt);
+        const std::vector<std::string> holding = RunFolders(folder, c.keptBelow);
+        ASSERT_EQ(holding.size(), 1u);
+        const fs::path keptFolder = folder.Path() / c.keptBelow / holding[0] / "kept";
+        const std::string kept = (keptFolder / std::to_string(entry - 1)).string();
+        EXPECT_NE(std::string(run.Said()).find(gSavedAt), std::string::npos) << run.Said();
+        EXPECT_NE(std::string(run.Said()).find(kept), std::string::npos) << run.Said();
+        expected[c.name] = "the user's save";
+        const auto finals = [&folder] {
+            FolderEntries entries = Finals(folder);
+            std::erase_if(
+                entries, [](const auto& entry) { return entry.first.starts_with("in.fbm/.in.fbx.tarvik-"); });
+            return entries;
+        };
+        EXPECT_EQ(finals(), expected);
+        {
+            // Closed before the recovery: FUSE keeps a file removed while open as another.
+            std::ifstream in(kept);
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.staged);
+        }
+        // The run's file is the user's to take: later recoveries leave it and say where,
+        // and remove the folder once it is taken (the run's own, emptied, at once).
+        for (int recovery = 0; recovery < 2; ++recovery) {
+            std::string said;
+            const Recovered first = c.ownMedia ? Recovered::eRemoved : Recovered::eNothing;
+            EXPECT_EQ(RecoverIn(folder, &said), recovery == 0 ? first : Recovered::eNothing) << said;
+            EXPECT_NE(said.find(keptFolder.string()), std::string::npos) << said;
+            EXPECT_TRUE(fs::exists(kept));
+        }
+        fs::remove(kept);
+        EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+        EXPECT_EQ(Finals(folder), expected);
+        EXPECT_TRUE(RunFolders(folder).empty());
     }
-    // The run's file is the user's to take: later recoveries leave it and say where,
-    // and remove the folder once it is taken.
-    for (int recovery = 0; recovery < 2; ++recovery) {
-        std::string said;
-        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
-        EXPECT_NE(said.find(std::string(run.Path()) + "/kept"), std::string::npos) << said;
-        EXPECT_TRUE(fs::exists(kept));
-    }
-    fs::remove(kept);
-    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
-    EXPECT_EQ(Finals(folder), expected);
-    EXPECT_TRUE(RunFolders(folder).empty());
 }
 
 // A step refused after the point, before any staged file has its name, is taken back:

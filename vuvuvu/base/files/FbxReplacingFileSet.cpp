@@ -39,6 +39,7 @@ struct FbxReplacingFileSet::Media {
     FbxHandlerString resolved;                        // the same, its folder part as the system resolves it
     FbxHandlerMap<FbxHandlerString, int32_t> staged;  // absolute path -> the run folder's entry
     FbxHandlerSet<FbxHandlerString> folders;          // absolute paths of the folders to be made
+    bool ownFolder = false;                           // another file system: a run folder of its own
 };
 
 FbxReplacingFileSet::~FbxReplacingFileSet() = default;
@@ -69,6 +70,7 @@ bool FbxReplacingFileSet::MakeRunFolder(const char* path) {
         mSystemError = run->SystemError();
         return false;
     }
+    if (mMedia && mMedia->ownFolder) run->StageInOwnFolder(mMedia->name.c_str());
     mFolder.AssignText(folder.c_str());
     mRun = std::move(run);
     return true;
@@ -172,15 +174,10 @@ void FbxReplacingFileSet::StageMediaIn(const char* folder, const char* mediaFold
     media->resolved =
         FbxFilePath::ResolvedOf(FbxJoinedPath<FbxHandlerString>(media->folder, mediaFolderName).c_str())
             .Text();
-    // A media folder that is another file system (a mount) could take no name from the
-    // run folder by a rename: what a read makes there is made as it goes, as in any
-    // other folder.
-    platform::FileStatus there;
-    platform::FileStatus beside;
-    if (platform::StatPathNoFollow(media->absolute.c_str(), there) && there.isFolder &&
-        platform::StatPath(media->folder.empty() ? "." : media->folder.c_str(), beside) &&
-        there.device != beside.device)
-        return;
+    // A media folder that is another file system (a mount) takes no name from the run
+    // folder by a rename: its media are staged in a run folder of their own inside it.
+    media->ownFolder = platform::IsAnotherFileSystem(media->absolute.c_str(),
+                                                     media->folder.empty() ? "." : media->folder.c_str());
     mMedia = std::move(media);
 }
 
@@ -343,7 +340,7 @@ FbxReplacingFileSet::Recovered FbxReplacingFileSet::Recover(const char* folder, 
         const size_t length = mediaFolderName ? std::strlen(mediaFolderName) : 0;
         return length > 0 && std::strncmp(name, mediaFolderName, length) == 0 && name[length] == '/';
     };
-    switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context)) {
+    switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context, mediaFolderName)) {
         case FbxRunFolder::Recovered::eNothing:
             return Recovered::eNothing;
         case FbxRunFolder::Recovered::eRemoved:

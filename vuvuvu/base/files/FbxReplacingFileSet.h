@@ -69,8 +69,10 @@ public:
     // folder only noted, nothing at or beside a final name, so that a run that fails
     // or is killed before the commit point leaves the media folder as it was; at the
     // commit they take their names with the set's files (internal/FbxRunFolder.h).
-    // A media folder that is another file system than `folder` (a mount) is not
-    // staged. Throws std::bad_alloc.
+    // A media folder that is another file system than `folder` (a mount), which no
+    // rename from the run folder reaches, gets a run folder of the set's own inside it,
+    // where its media are staged alike (internal/FbxRunFolder.h, rule 7). Throws
+    // std::bad_alloc.
     void StageMediaIn(const char* folder, const char* mediaFolderName);
     // Whether the absolute path is the media folder or lies below it.
     bool StagesMedia(const char* absolutePath) const;
@@ -133,7 +135,8 @@ public:
     // one past its point finished forward, any other removed; nothing at a path is
     // removed or replaced. `names` (null-ended) are the leaves its sets write, and
     // `mediaFolderName`, when given, the folder whose names below it they stage
-    // (StageMediaIn); a run folder whose list names another is left. `beforeRemoval`, when given, runs once
+    // (StageMediaIn), where a mounted one's run folders are looked for too; a run folder
+    // whose list names another is left. `beforeRemoval`, when given, runs once
     // a list's names are all taken, before its folder goes: false keeps the folder for
     // a later recovery. `said`, when given, is set to what the user is to know (entries
     // left as they are, a step refused). Runs of the stem must be held off by the

@@ -214,8 +214,9 @@ struct ListLine {
     FbxHandlerString name;
 };
 
-// The list's lines; false for a torn or misshapen one, which is no list.
-bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines) {
+// The list's lines, and rule 7's folder its first line names; false for a torn or
+// misshapen one, which is no list.
+bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHandlerString& ownFolder) {
     if (bytes.substr(0, sizeof kListHeader - 1) != kListHeader) return false;
     size_t at = sizeof kListHeader - 1;
     const auto number = [&bytes, &at](uint64_t& value, char after) {
@@ -225,16 +226,23 @@ bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines) {
             value = value * 10 + uint64_t(bytes[at++] - '0');
         return at > start && at < bytes.size() && bytes[at++] == after;
     };
-    while (at + 2 < bytes.size() && bytes[at + 1] == ' ' && (bytes[at] == 'P' || bytes[at] == 'G')) {
+    const size_t first = at;
+    while (at + 2 < bytes.size() && bytes[at + 1] == ' ' &&
+           (bytes[at] == 'P' || bytes[at] == 'G' || (bytes[at] == 'F' && at == first))) {
         ListLine line;
-        line.goes = bytes[at] == 'G';
+        const char kind = bytes[at];
+        line.goes = kind == 'G';
         at += 2;
         uint64_t length = 0;
         if (!number(length, ' ') || length > bytes.size() - at || at + length >= bytes.size()) return false;
         line.name.assign(bytes.substr(at, length));
         at += length;
         if (bytes[at++] != '\n') return false;
-        lines.push_back(std::move(line));
+        if (kind == 'F') {
+            ownFolder = std::move(line.name);
+        } else {
+            lines.push_back(std::move(line));
+        }
     }
     const size_t sealed = at;
     uint64_t count = 0;
@@ -319,6 +327,40 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     platform::RemoveFolderTree(oldPath);
 }
 
+// A run folder's mark, made in one step, then its "new", each armed to go with the
+// folder as it is made; false with the system's error, what was made armed. The mark
+// names the run's process, for a recovery where locks hold nothing. Throws
+// std::bad_alloc before anything is made.
+bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoStep& fresh,
+                    const char* freshRelative) {
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(root, kMarkName);
+    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(root, "new");
+    const FbxHandlerString runner = RunnerText();
+    int descriptor = -1;
+    {
+        const platform::UndoHold hold;
+        Step();
+        descriptor = platform::CreateNewFile(markPath.c_str());
+        if (descriptor >= 0) {
+            mark.trusted = root;
+            mark.relative = kMarkName;
+            platform::ArmUndo(mark);
+        }
+    }
+    bool made = descriptor >= 0;
+    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
+    platform::CloseDescriptor(descriptor);
+    if (!made) return false;
+    const platform::UndoHold hold;
+    Step();
+    if (!platform::MakeFolder(newPath.c_str())) return false;
+    fresh.kind = platform::UndoStep::eRemoveFolder;
+    fresh.trusted = root;
+    fresh.relative = freshRelative;
+    platform::ArmUndo(fresh);
+    return true;
+}
+
 }  // namespace
 
 void FbxSetRunFolderStepHook(FbxRunFolderStepHook hook) noexcept {
@@ -339,6 +381,7 @@ struct FbxRunFolder::Entry {
     // earlier file; the list, for the list's entry).
     platform::UndoStep gone;
     bool dropped = false;
+    bool inOwn = false;  // staged in rule 7's folder
     Outcome outcome = Outcome::eWaiting;
     int error = 0;
 };
@@ -346,6 +389,16 @@ struct FbxRunFolder::Entry {
 struct FbxRunFolder::MadeFolder {
     FbxCharString relative;  // below the run folder; empty for the run folder itself
     platform::UndoStep removal;
+    bool inOwn = false;  // below rule 7's folder
+};
+
+struct FbxRunFolder::OwnFolder {
+    FbxCharString below;     // the folder's name beside the final names
+    FbxCharString holder;    // its path
+    FbxCharString path;      // the run's folder inside it; empty until made
+    FbxCharString relative;  // the same below the names' folder, as the list names it
+    platform::UndoStep self;
+    platform::UndoStep mark;
 };
 
 FbxRunFolder::FbxRunFolder() = default;
@@ -358,6 +411,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     mSystemError = EINVAL;
     if (IsMade() || !folder || !stem || !*stem) return false;
     mFolder.AssignText(folder);
+    mStem.AssignText(stem);
     // Rewritten in place by the making, which allocates nothing.
     FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, PatternPrefix(stem) + "XXXXXX").c_str());
     // Every entry is in its list before anything is made, unarmed: a list that grew
@@ -380,36 +434,8 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         self->removal.trusted = mPath.Text();
         platform::ArmUndo(self->removal);
     }
-    // The mark, made in one step: a folder without it is no run's past its first step.
-    // It names the run's process, for a recovery where locks hold nothing.
-    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kMarkName);
-    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "new");
-    const FbxHandlerString runner = RunnerText();
-    int descriptor = -1;
-    {
-        const platform::UndoHold hold;
-        Step();
-        descriptor = platform::CreateNewFile(markPath.c_str());
-        if (descriptor >= 0) {
-            mark->removal.trusted = mPath.Text();
-            mark->removal.relative = mark->stagedRelative.Text();
-            platform::ArmUndo(mark->removal);
-        }
-    }
-    bool made = descriptor >= 0;
-    made = made && platform::WriteAllAt(descriptor, 0, runner.data(), runner.size());
-    platform::CloseDescriptor(descriptor);
-    if (made) {
-        const platform::UndoHold hold;
-        Step();
-        made = platform::MakeFolder(newPath.c_str());
-        if (made) {
-            fresh->removal.kind = platform::UndoStep::eRemoveFolder;
-            fresh->removal.trusted = mPath.Text();
-            fresh->removal.relative = fresh->relative.Text();
-            platform::ArmUndo(fresh->removal);
-        }
-    }
+    // The mark: a folder without it is no run's past its first step.
+    const bool made = MarkAndMakeNew(mPath.Text(), mark->removal, fresh->removal, fresh->relative.Text());
     if (!made) {
         mSystemError = platform::LastError();
         Discard();
@@ -418,6 +444,66 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     }
     mSystemError = 0;
     return true;
+}
+
+void FbxRunFolder::StageInOwnFolder(const char* subfolder) {
+    // Before the first Stage: every name below it is staged there, or none.
+    if (!IsMade() || mOwn || mEntries.Count() > 1 || !subfolder ||
+        !FbxIsPlainName(subfolder, std::strlen(subfolder)))
+        return;
+    FbxOwned<OwnFolder> own = FbxMakeOwned<OwnFolder>();
+    own->below.AssignText(subfolder);
+    own->holder.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), subfolder).c_str());
+    mOwn = std::move(own);
+}
+
+const char* FbxRunFolder::RootOf(bool inOwn) const {
+    return inOwn ? mOwn->path.Text() : mPath.Text();
+}
+
+size_t FbxRunFolder::OwnPartOf(const char* finalName) const {
+    if (!mOwn) return 0;
+    const size_t length = mOwn->below.Length();
+    return std::strncmp(finalName, mOwn->below.Text(), length) == 0 && finalName[length] == '/' ? length + 1
+                                                                                                : 0;
+}
+
+bool FbxRunFolder::MakeOwnFolder() {
+    OwnFolder& own = *mOwn;
+    if (!own.path.IsEmpty()) return true;
+    FbxCharString path(
+        FbxJoinedPath<FbxHandlerString>(own.holder.Text(), PatternPrefix(mStem.Text()) + "XXXXXX").c_str());
+    FbxOwned<MadeFolder> fresh = FbxMakeOwned<MadeFolder>();
+    fresh->relative.AssignText("new");
+    fresh->inOwn = true;
+    mMade.ReserveOneMore();
+    {
+        const platform::UndoHold hold;
+        Step();
+        if (!platform::MakePrivateFolder(path.Data())) {
+            mSystemError = platform::LastError();
+            return false;
+        }
+        own.path = std::move(path);
+        own.self.kind = platform::UndoStep::eRemoveFolder;
+        own.self.trusted = own.path.Text();
+        platform::ArmUndo(own.self);
+    }
+    own.relative.AssignText(
+        FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
+    // Made as the run's folder is: its mark, then "new".
+    if (MarkAndMakeNew(own.path.Text(), own.mark, fresh->removal, fresh->relative.Text())) {
+        mMade.Append(std::move(fresh));
+        return true;
+    }
+    mSystemError = platform::LastError();
+    Step();
+    platform::RemoveFolderTree(own.path.Text());
+    const platform::UndoHold hold;
+    platform::DisarmUndo(own.mark);
+    platform::DisarmUndo(own.self);
+    own.path.Clear();
+    return false;
 }
 
 const char* FbxRunFolder::StagedPath(int32_t entry) const {
@@ -438,21 +524,24 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
     added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
-    const FbxHandlerString relative = FbxHandlerString("new/") + finalName;
+    const size_t below = OwnPartOf(finalName);
+    added->inOwn = below > 0;
+    const FbxHandlerString relative = FbxHandlerString("new/") + (finalName + below);
     added->stagedRelative.AssignText(relative.c_str());
-    added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(mPath.Text(), relative).c_str());
     mEntries.ReserveOneMore();
-    if (!MakeStagedFolders(relative, false)) return -1;
+    if (added->inOwn && !MakeOwnFolder()) return -1;
+    added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(RootOf(added->inOwn), relative).c_str());
+    if (!MakeStagedFolders(relative, false, added->inOwn)) return -1;
     {
         const platform::UndoHold hold;
         Step();
         const char* leaf = nullptr;
-        const int folder = platform::OpenFolderOf(mPath.Text(), added->stagedRelative.Text(), &leaf);
+        const int folder = platform::OpenFolderOf(RootOf(added->inOwn), added->stagedRelative.Text(), &leaf);
         descriptor = folder >= 0 ? platform::CreateNewFileAt(folder, leaf) : -1;
         mSystemError = descriptor >= 0 ? 0 : platform::LastError();
         platform::CloseFolder(folder);
         if (descriptor >= 0) {
-            added->removal.trusted = mPath.Text();
+            added->removal.trusted = RootOf(added->inOwn);
             added->removal.relative = added->stagedRelative.Text();
             platform::ArmUndo(added->removal);
         }
@@ -473,15 +562,16 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     return mEntries.Append(std::move(added));
 }
 
-bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool withLast) {
+bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool withLast, bool inOwn) {
     // The folders of the name below "new/", made as the run's own.
     for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
         if (slash == FbxHandlerString::npos && !withLast) break;
         const FbxHandlerString part = relative.substr(0, slash);
-        const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), part);
+        const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(RootOf(inOwn), part);
         if (!platform::IsFolderNoFollow(partPath.c_str())) {
             FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
             folder->relative.AssignText(part.c_str());
+            folder->inOwn = inOwn;
             mMade.ReserveOneMore();
             const platform::UndoHold hold;
             Step();
@@ -490,7 +580,7 @@ bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool with
                 return false;
             }
             folder->removal.kind = platform::UndoStep::eRemoveFolder;
-            folder->removal.trusted = mPath.Text();
+            folder->removal.trusted = RootOf(inOwn);
             folder->removal.relative = folder->relative.Text();
             platform::ArmUndo(folder->removal);
             mMade.Append(std::move(folder));
@@ -503,7 +593,9 @@ bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool with
 bool FbxRunFolder::StageFolder(const char* finalName) {
     mSystemError = EINVAL;
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return false;
-    if (!MakeStagedFolders(FbxHandlerString("new/") + finalName, true)) return false;
+    const size_t below = OwnPartOf(finalName);
+    if (below > 0 && !MakeOwnFolder()) return false;
+    if (!MakeStagedFolders(FbxHandlerString("new/") + (finalName + below), true, below > 0)) return false;
     mSystemError = 0;
     return true;
 }
@@ -529,11 +621,20 @@ void FbxRunFolder::Goes(const char* finalName) {
 
 void FbxRunFolder::Discard() noexcept {
     if (!IsMade() || mPointed) return;
+    const bool ownMade = mOwn && !mOwn->path.IsEmpty();
+    if (ownMade) {
+        Step();
+        platform::RemoveFolderTree(mOwn->path.Text());
+    }
     Step();
     platform::RemoveFolderTree(mPath.Text());
     const platform::UndoHold hold;
     for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
     for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
+    if (ownMade) {
+        platform::DisarmUndo(mOwn->mark);
+        platform::DisarmUndo(mOwn->self);
+    }
 }
 
 int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
@@ -592,6 +693,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     }
     // Everything that takes memory or may fail without harm comes before the point.
     FbxHandlerString list = kListHeader;
+    const bool ownMade = mOwn && !mOwn->path.IsEmpty();
+    if (ownMade) AppendListLine(list, 'F', mOwn->relative.Text());
     size_t index = 0;
     for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
@@ -612,11 +715,13 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             mFailedPath = entry->finalPath.Text();
             return Committed::eNotPointed;
         }
-        entry->oldPath.AssignText(OldPath(mPath.Text(), index).c_str());
+        // A name below rule 7's folder is set aside and kept in that folder's own.
+        entry->inOwn = OwnPartOf(entry->finalName.Text()) > 0 && ownMade;
+        entry->oldPath.AssignText(OldPath(RootOf(entry->inOwn), index).c_str());
         entry->oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
-        entry->gone.trusted = mPath.Text();
+        entry->gone.trusted = RootOf(entry->inOwn);
         entry->gone.relative = entry->oldRelative.Text();
-        entry->keptPath.AssignText(KeptPath(mPath.Text(), index).c_str());
+        entry->keptPath.AssignText(KeptPath(RootOf(entry->inOwn), index).c_str());
         AppendListLine(list, entry->stagedRelative.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
         ++index;
     }
@@ -641,19 +746,21 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     newList->gone.trusted = mPath.Text();
     newList->gone.relative = kListName;
     mEntries.ReserveOneMore();
-    for (const char* name : {"old", "kept"}) {
+    for (int32_t made = 0; made < (ownMade ? 4 : 2); ++made) {
+        const char* const name = made % 2 == 0 ? "old" : "kept";
         FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
         folder->relative.AssignText(name);
+        folder->inOwn = made >= 2;
         mMade.ReserveOneMore();
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(mPath.Text(), name).c_str())) {
+        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(RootOf(folder->inOwn), name).c_str())) {
             mSystemError = platform::LastError();
-            mFailedPath = mPath.Text();
+            mFailedPath = RootOf(folder->inOwn);
             return Committed::eNotPointed;
         }
         folder->removal.kind = platform::UndoStep::eRemoveFolder;
-        folder->removal.trusted = mPath.Text();
+        folder->removal.trusted = RootOf(folder->inOwn);
         folder->removal.relative = folder->relative.Text();
         platform::ArmUndo(folder->removal);
         mMade.Append(std::move(folder));
@@ -668,10 +775,16 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     platform::FileSystemSync synced = platform::FileSystemSync::eUntold;
     if (staged > kFlushedEach) {
         Step();
-        synced = platform::SyncFileSystemOf(mPath.Text());
+        const char* syncedPath = mPath.Text();
+        synced = platform::SyncFileSystemOf(syncedPath);
+        if (synced == platform::FileSystemSync::eSynced && ownMade) {
+            Step();
+            syncedPath = mOwn->path.Text();
+            synced = platform::SyncFileSystemOf(syncedPath);
+        }
         if (synced == platform::FileSystemSync::eFailed) {
             mSystemError = platform::LastError();
-            mFailedPath = mPath.Text();
+            mFailedPath = syncedPath;
             return Committed::eNotPointed;
         }
     }
@@ -685,9 +798,12 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
                 return Committed::eNotPointed;
             }
         }
-        for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
+        for (int32_t i = mMade.Count() - 1; i >= -1; --i) {
+            // Last, rule 7's folder itself.
+            if (i < 0 && !ownMade) break;
             const FbxHandlerString path =
-                FbxJoinedPath<FbxHandlerString>(mPath.Text(), mMade[i]->relative.Text());
+                i < 0 ? FbxHandlerString(mOwn->path.Text())
+                      : FbxJoinedPath<FbxHandlerString>(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
             Step();
             if (!platform::SyncFolder(path.c_str())) {
                 mSystemError = platform::LastError();
@@ -697,13 +813,16 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         }
     }
     // The run folder's own name, without which a power cut after the point could lose
-    // the list with the folder.
-    const char* const parent = mFolder.IsEmpty() ? "." : mFolder.Text();
-    Step();
-    if (!platform::SyncFolder(parent)) {
-        mSystemError = platform::LastError();
-        mFailedPath = parent;
-        return Committed::eNotPointed;
+    // the list with the folder; and rule 7's folder's, whose files the list names.
+    for (const char* const parent :
+         {mFolder.IsEmpty() ? "." : mFolder.Text(), ownMade ? mOwn->holder.Text() : nullptr}) {
+        if (!parent) continue;
+        Step();
+        if (!platform::SyncFolder(parent)) {
+            mSystemError = platform::LastError();
+            mFailedPath = parent;
+            return Committed::eNotPointed;
+        }
     }
     const FbxHandlerString newListPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
     int descriptor = -1;
@@ -736,9 +855,11 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
 
     const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
     const FbxHandlerString oldFolderPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
+    const FbxHandlerString ownOldPath =
+        ownMade ? FbxJoinedPath<FbxHandlerString>(mOwn->path.Text(), "old") : FbxHandlerString();
     // What is said past the point has its room now: nothing there allocates or throws.
     size_t longestPath = std::max(listPath.size(), mPath.Length());
-    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom);
+    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom) + (ownMade ? mOwn->path.Length() : 0);
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
         longestPath = std::max<size_t>(longestPath, entry->finalPath.Length());
@@ -759,6 +880,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             mPointed = true;
             for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
             for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
+            if (ownMade) {
+                platform::DisarmUndo(mOwn->mark);
+                platform::DisarmUndo(mOwn->self);
+            }
         }
         const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
         // The names that go first, then the names taken. A step the system refuses
@@ -790,6 +915,11 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         if (whole) {
             platform::ArmUndo(mMade[0]->removal);
             platform::ArmUndo(mEntries[0]->removal);
+            // Rule 7's folder goes before the run's.
+            if (ownMade) {
+                platform::ArmUndo(mOwn->self);
+                platform::ArmUndo(mOwn->mark);
+            }
             for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
             for (int32_t i = 1; i < mEntries.Count(); ++i) {
                 Entry& entry = *mEntries[i];
@@ -840,6 +970,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     }
     if (kept) {
         RemoveListAndOld(listPath.c_str(), oldFolderPath.c_str());
+        if (ownMade) {
+            Step();
+            platform::RemoveFolderTree(ownOldPath.c_str());
+        }
         if (mFailedPath.empty()) {
             for (const Entry* entry : mEntries) {
                 if (!entry->dropped && entry->outcome == Outcome::eKept) {
@@ -854,24 +988,31 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     // The newest first, as a signal's handler would; after a refusal nothing more, so
     // that the folder keeps its mark for the next run's recovery.
     int removalError = 0;
-    const auto carryOut = [&removalError](platform::UndoStep& step) {
+    const char* removalFolder = mPath.Text();
+    const auto carryOut = [&removalError, &removalFolder](platform::UndoStep& step) {
         const platform::UndoHold hold;
         if (!step.armed) return;
         int error = 0;
         if (removalError == 0) {
             Step();
-            if (!platform::CarryOutUndo(step, &error) && error != ENOENT)
+            if (!platform::CarryOutUndo(step, &error) && error != ENOENT) {
                 removalError = error != 0 ? error : EIO;
+                removalFolder = step.trusted;
+            }
         }
         platform::DisarmUndo(step);
     };
     for (int32_t i = mEntries.Count() - 1; i >= 1; --i) carryOut(mEntries[i]->gone);
     for (int32_t i = mMade.Count() - 1; i >= 1; --i) carryOut(mMade[i]->removal);
+    if (ownMade) {
+        carryOut(mOwn->mark);
+        carryOut(mOwn->self);
+    }
     carryOut(mEntries[0]->removal);
     carryOut(mMade[0]->removal);
     if (removalError != 0) {
         say("could not remove ");
-        say(mPath.Text());
+        say(removalFolder);
         say(": ");
         say(ErrorPhrase(removalError));
         say(" (the next run removes it)");
@@ -882,29 +1023,33 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
 FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem,
                                               FbxFunctionRef<bool(const char*)> isFinalName,
                                               FbxCharString* said, bool (*beforeRemoval)(void*),
-                                              void* context) noexcept {
+                                              void* context, const char* ownFolderIn) noexcept {
     try {
         const FbxHandlerString prefix = PatternPrefix(stem ? stem : "");
         const FbxHandlerString base = folder ? folder : "";
-        FbxHandlerVector<FbxHandlerString> found;
-        {
+        // The entries at the pattern in the folder; 0, or the system's error where it
+        // cannot be read. A folder that is not there holds none.
+        const auto entriesAtPattern = [&prefix](const FbxHandlerString& holder,
+                                                FbxHandlerVector<FbxHandlerString>& found) {
             const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
-                platform::OpenDirectory(base.empty() ? "." : base.c_str()), platform::CloseDirectory);
-            // A folder that is not there holds no runs; one that cannot be read is no
-            // folder without them: a killed one's list there would be finished later
-            // over this run's names.
+                platform::OpenDirectory(holder.empty() ? "." : holder.c_str()), platform::CloseDirectory);
             if (!listing) {
                 const int error = platform::LastError();
-                if (error == ENOENT || error == ENOTDIR) return Recovered::eNothing;
-                const FbxHandlerString line = "could not read " +
-                                              (base.empty() ? FbxHandlerString(".") : base) + ": " +
-                                              ErrorPhrase(error);
-                if (said) said->AssignText(line.c_str());
-                return Recovered::eUnfinished;
+                return error == ENOENT || error == ENOTDIR ? 0 : error;
             }
             platform::DirectoryEntry entry;
             while (platform::NextDirectoryEntry(listing.get(), entry))
                 if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
+            return 0;
+        };
+        FbxHandlerVector<FbxHandlerString> found;
+        // One that cannot be read is no folder without runs: a killed one's list there
+        // would be finished later over this run's names.
+        if (const int error = entriesAtPattern(base, found)) {
+            const FbxHandlerString line =
+                "could not read " + (base.empty() ? FbxHandlerString(".") : base) + ": " + ErrorPhrase(error);
+            if (said) said->AssignText(line.c_str());
+            return Recovered::eUnfinished;
         }
         Recovered result = Recovered::eNothing;
         FbxHandlerString lines;
@@ -923,27 +1068,34 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
             return false;
         };
+        // Rule 7's folders the lists read name (their finishing or keeping is the
+        // list's), and whether a folder could not be examined, whose list may name more.
+        FbxHandlerSet<FbxHandlerString> named;
+        bool unexamined = false;
         // A look refused inside what may be a run's folder tells nothing of whether a
         // run is there: the folder stays and the recovery fails, so that no run commits
         // over names a killed run's list still holds.
         const auto refusedLook = [&](const FbxHandlerString& what, const char* why) {
             say("could not examine " + what + ": " + why);
             worse(Recovered::eUnfinished);
+            unexamined = true;
         };
-        for (const FbxHandlerString& name : found) {
-            const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(base, name);
-            const platform::FolderTrust trust = platform::JudgeOwnFolder(base.c_str(), name.c_str());
+        static constexpr const char* kWhy[] = {
+            "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
+        // Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
+        const auto recoverFolder = [&](const FbxHandlerString& holder, const FbxHandlerString& name,
+                                       bool own) {
+            const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
+            const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str());
             if (trust == platform::FolderTrust::eUnreadable) {
                 refusedLook(path, ErrorPhrase(platform::LastError()));
-                continue;
+                return;
             }
             if (trust != platform::FolderTrust::eTrusted) {
                 // A plain file or another's entry at a run's name: theirs, not a run's.
-                static constexpr const char* kWhy[] = {
-                    "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
                 if (trust != platform::FolderTrust::eMissing)
                     say(path + " left as it is: " + kWhy[int(trust)]);
-                continue;
+                return;
             }
             platform::OwnFile verdict;
             platform::FileStatus status;
@@ -959,13 +1111,13 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             platform::CloseDescriptor(mark);
             if (verdict == platform::OwnFile::eUnreadable || markSize < 0) {
                 refusedLook(markPath, ErrorPhrase(markSize < 0 ? readError : openError));
-                continue;
+                return;
             }
             int64_t process = 0;
             if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
                 say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) +
                     ", is still going");
-                continue;
+                return;
             }
             if (!marked) {
                 // A run killed as it made its folder leaves it empty; anything else
@@ -976,36 +1128,40 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 } else {
                     say(path + " left as it is: not a run's folder");
                 }
-                continue;
+                return;
             }
             const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(path, kListName);
-            const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
-            // A torn list is one whose bytes are there but do not hold; bytes the system
-            // does not give are no sign of one.
-            const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
-                                          ? ErrorPhrase(platform::LastError())
-                                          : nullptr;
             FbxHandlerVector<ListLine> list;
+            FbxHandlerString ownRelative;
             bool whole = false;
-            if (listFile >= 0 && status.size <= kLargestList) {
-                FbxHandlerString bytes(status.size, '\0');
-                const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
-                if (read < 0) {
-                    readRefused = ErrorPhrase(platform::LastError());
-                } else if (read != int64_t(bytes.size())) {
-                    readRefused = "it ended before its size";
-                } else {
-                    whole = ParseList(bytes, list);
+            if (!own) {
+                const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
+                // A torn list is one whose bytes are there but do not hold; bytes the
+                // system does not give are no sign of one.
+                const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
+                                              ? ErrorPhrase(platform::LastError())
+                                              : nullptr;
+                if (listFile >= 0 && status.size <= kLargestList) {
+                    FbxHandlerString bytes(status.size, '\0');
+                    const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
+                    if (read < 0) {
+                        readRefused = ErrorPhrase(platform::LastError());
+                    } else if (read != int64_t(bytes.size())) {
+                        readRefused = "it ended before its size";
+                    } else {
+                        whole = ParseList(bytes, list, ownRelative);
+                    }
+                } else if (!readRefused && (listFile >= 0 || verdict != platform::OwnFile::eMissing)) {
+                    platform::CloseDescriptor(listFile);
+                    say(listPath + " left as it is: no run's list");
+                    unexamined = true;
+                    return;
                 }
-            } else if (!readRefused && (listFile >= 0 || verdict != platform::OwnFile::eMissing)) {
                 platform::CloseDescriptor(listFile);
-                say(listPath + " left as it is: no run's list");
-                continue;
-            }
-            platform::CloseDescriptor(listFile);
-            if (readRefused) {
-                refusedLook(listPath, readRefused);
-                continue;
+                if (readRefused) {
+                    refusedLook(listPath, readRefused);
+                    return;
+                }
             }
             if (!whole) {
                 // Files a run kept past its point are the user's to take, as it said;
@@ -1016,23 +1172,47 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                     (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
                     say(keptPath +
                         " holds files a run could not give their names; they stay for you to take");
-                    continue;
+                    return;
                 }
                 // Before its point, or torn: the run had touched no final name.
-                if (removeTree(path)) {
-                    worse(Recovered::eRemoved);
-                } else {
-                    worse(Recovered::eUnfinished);
-                }
-                continue;
+                worse(removeTree(path) ? Recovered::eRemoved : Recovered::eUnfinished);
+                return;
             }
-            bool ours = true;
+            // Rule 7's folder the list names: inside the folder given, at the pattern.
+            const std::string_view ownLeaf = FbxLeafOf(ownRelative);
+            if (!ownRelative.empty()) named.emplace(ownLeaf);
+            bool ours =
+                ownRelative.empty() || (ownFolderIn && MatchesPattern(ownLeaf, prefix) &&
+                                        ownRelative == FbxJoinedPath<FbxHandlerString>(ownFolderIn, ownLeaf));
             for (const ListLine& line : list)
                 ours = ours && HasPlainParts(line.name) && isFinalName(line.name.c_str());
             if (!ours) {
                 say(path + " left as it is: its list names files no run of " + FbxHandlerString(stem) +
                     " writes");
-                continue;
+                unexamined = true;
+                return;
+            }
+            const FbxHandlerString ownPath =
+                ownRelative.empty() ? FbxHandlerString() : FbxJoinedPath<FbxHandlerString>(base, ownRelative);
+            const FbxHandlerString ownPrefix =
+                ownRelative.empty() ? FbxHandlerString() : FbxHandlerString(ownFolderIn) + "/";
+            if (!ownPath.empty()) {
+                // One gone has given all its names.
+                const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(base, ownFolderIn);
+                const FbxHandlerString leaf(ownLeaf);
+                const platform::FolderTrust ownTrust =
+                    platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
+                if (ownTrust == platform::FolderTrust::eUnreadable) {
+                    refusedLook(ownPath, ErrorPhrase(platform::LastError()));
+                    return;
+                }
+                if (ownTrust != platform::FolderTrust::eTrusted &&
+                    ownTrust != platform::FolderTrust::eMissing) {
+                    say(path + " kept for the next run: its list names " + ownPath + ", " +
+                        kWhy[int(ownTrust)]);
+                    worse(Recovered::eUnfinished);
+                    return;
+                }
             }
             struct Paths {
                 FbxHandlerString finalPath, staged, old, kept;
@@ -1041,11 +1221,14 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
             };
             FbxHandlerVector<Paths> paths(list.size());
             for (size_t i = 0; i < list.size(); ++i) {
+                const bool inOwn = !ownPrefix.empty() && list[i].name.starts_with(ownPrefix);
+                const FbxHandlerString& root = inOwn ? ownPath : path;
                 paths[i].finalPath = FbxJoinedPath<FbxHandlerString>(base, list[i].name);
                 if (!list[i].goes)
-                    paths[i].staged = FbxJoinedPath<FbxHandlerString>(path, "new/" + list[i].name);
-                paths[i].old = OldPath(path, i);
-                paths[i].kept = KeptPath(path, i);
+                    paths[i].staged = FbxJoinedPath<FbxHandlerString>(
+                        root, "new/" + list[i].name.substr(inOwn ? ownPrefix.size() : 0));
+                paths[i].old = OldPath(root, i);
+                paths[i].kept = KeptPath(root, i);
             }
             {
                 const platform::UndoHold hold;
@@ -1076,6 +1259,7 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 if (!line.empty()) say(line);
             }
             for (Paths& p : paths) SyncFolderHolding(p.finalPath.data());
+            const bool ownThere = !ownPath.empty() && RunPresenceAt(ownPath.c_str()) != RunPresence::eFree;
             if (!refused && beforeRemoval && !beforeRemoval(context)) {
                 say(path + " kept for the next run: what its run kept with its names could not be put right");
                 worse(Recovered::eUnfinished);
@@ -1084,10 +1268,30 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                 worse(Recovered::eUnfinished);
             } else if (kept) {
                 RemoveListAndOld(listPath.c_str(), FbxJoinedPath<FbxHandlerString>(path, "old").c_str());
+                if (ownThere) {
+                    Step();
+                    platform::RemoveFolderTree(FbxJoinedPath<FbxHandlerString>(ownPath, "old").c_str());
+                }
                 worse(Recovered::eFinished);
             } else {
-                worse(removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);
+                // Rule 7's folder first: the list stays until it has gone.
+                const bool ownGone = !ownThere || removeTree(ownPath);
+                worse(ownGone && removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);
             }
+        };
+        for (const FbxHandlerString& name : found) recoverFolder(base, name, false);
+        // Rule 7's folders beside the names that no list names: killed before the point.
+        // A folder that could not be examined may name any, so none goes then.
+        const FbxHandlerString holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
+                                            ? FbxJoinedPath<FbxHandlerString>(base, ownFolderIn)
+                                            : FbxHandlerString();
+        if (!holder.empty() && !unexamined && platform::IsFolderNoFollow(holder.c_str())) {
+            found.clear();
+            if (const int error = entriesAtPattern(holder, found)) {
+                say("could not read " + holder + ": " + ErrorPhrase(error));
+            }
+            for (const FbxHandlerString& name : found)
+                if (named.count(name) == 0) recoverFolder(holder, name, true);
         }
         if (said && !lines.empty()) said->AssignText(lines.c_str());
         return result;

@@ -205,6 +205,40 @@ bool StatPathNoFollow(const char* path, FileStatus& status) {
     return path && StatWithBirth(AT_FDCWD, path, 0, status);
 }
 
+namespace {
+std::atomic<bool> gFoldersOnOtherFileSystems{false};
+}  // namespace
+
+void SetFoldersOnOtherFileSystemsForTests(bool other) {
+    gFoldersOnOtherFileSystems = other;
+}
+
+namespace {
+// The mount the entry at the path lies on, where the system tells it (statx, Linux 5.8
+// on): a folder bound from the same file system (a bind mount) shows its device, not
+// its mount.
+bool MountOf(const char* path, int flags, uint64_t& mount) {
+    struct statx info;
+    if (statx(AT_FDCWD, path, flags | AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &info) != 0 ||
+        (info.stx_mask & STATX_MNT_ID) == 0)
+        return false;
+    mount = info.stx_mnt_id;
+    return true;
+}
+}  // namespace
+
+bool IsAnotherFileSystem(const char* folder, const char* parent) {
+    FileStatus there;
+    FileStatus beside;
+    if (!folder || !parent || !StatPathNoFollow(folder, there) || !there.isFolder) return false;
+    if (gFoldersOnOtherFileSystems) return true;
+    if (!StatPath(parent, beside)) return false;
+    uint64_t thereMount = 0;
+    uint64_t besideMount = 0;
+    return there.device != beside.device || (MountOf(folder, AT_SYMLINK_NOFOLLOW, thereMount) &&
+                                             MountOf(parent, 0, besideMount) && thereMount != besideMount);
+}
+
 bool PathExists(const char* path) {
     return path && access(path, F_OK) == 0;
 }

@@ -58,18 +58,33 @@
 //    process running on this boot: on a file system without locks the stem's lock
 //    holds nothing, and that run is live. A mark that names no process (an earlier
 //    build's), another boot's, or one that has ended, is a killed run's.
+// 7. A folder beside the names that is another file system (a mount, as a tmpfs at the
+//    media folder), which no rename from the run's folder reaches: the names below it
+//    are staged in a second folder of the run's own made inside it at the first such
+//    name, by 1 (its name of the same pattern, its mode and mark the same) and 2 ("new/"
+//    and the name below that folder). Its files, folders and its own name are flushed
+//    with the others (3), and the one list in the run's folder names it ("F" and its
+//    path below the names' folder): a name below it is set aside into and kept in that
+//    folder ("old/<n>", "kept/<n>"), and the list's rename stays the one point. After
+//    the forward steps it goes first, then the run's folder. A recovery finishes a
+//    list's names through the folder the list names (trusted by 6; one gone has given
+//    all its names) and removes it before the run's folder; then it looks at the
+//    pattern inside that folder beside the names, where a second folder no list names
+//    (a run killed before its point) goes as a folder without a list does by 6.
 //
 // Nothing here reads a device or inode number, a birth time or a link count: the run
 // proves what it moves by the names it chose and wrote in its own folder. Runs on one
 // stem must not overlap (the caller holds the stem's lock, FbxFileLock::TakeName).
 // A run folder is used by one thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 
@@ -101,6 +116,11 @@ public:
     // takes its name only with a staged file below it. Throws std::bad_alloc before
     // anything is made.
     bool StageFolder(const char* finalName);
+    // The names below `subfolder` (a plain name: a folder beside the final names that is
+    // another file system) are staged in a second folder of the run's own inside it
+    // (rule 7), made at the first. After Make, before the first Stage or Goes. Throws
+    // std::bad_alloc.
+    void StageInOwnFolder(const char* subfolder);
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
     void Unstage(int32_t entry) noexcept;
@@ -145,7 +165,8 @@ public:
         eUnfinished,  // a step refused: the folder stays with its list, for a later run
         eNoMemory,    // memory refused: every folder stays for a later run
     };
-    // Rule 6 for every run folder of the stem in `folder`. `isFinalName` tells a name a
+    // Rule 6 for every run folder of the stem in `folder`, and rule 7's in its folder
+    // `ownFolderIn` when given (a plain name). `isFinalName` tells a name a
     // run of the stem may take or let go (relative to `folder`); a list naming any
     // other is not the run's, and its folder is left. An entry at the pattern that is
     // not trusted, not marked or not a run's, or a folder holding kept files, is left
@@ -157,10 +178,12 @@ public:
     // that a later recovery calls it again.
     static Recovered Recover(const char* folder, const char* stem,
                              FbxFunctionRef<bool(const char*)> isFinalName, FbxCharString* said = nullptr,
-                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr) noexcept;
+                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr,
+                             const char* ownFolderIn = nullptr) noexcept;
 
     struct Entry;
     struct MadeFolder;
+    struct OwnFolder;
 
 private:
     // Inside the commit's hold: the list's rename and the folder's flush, 0 or the
@@ -168,12 +191,22 @@ private:
     int Point(const char* newListPath, const char* listPath);
     // The folders of `relative` below "new/", the last part too `withLast`, made as the
     // run's own where missing; false with SystemError.
-    bool MakeStagedFolders(const FbxHandlerString& relative, bool withLast);
+    bool MakeStagedFolders(const FbxHandlerString& relative, bool withLast, bool inOwn);
+    // Rule 7's folder, made where it is not yet; false with SystemError, nothing of it
+    // left.
+    bool MakeOwnFolder();
+    // The folder a staged file or made folder lies in: the run's, or rule 7's.
+    const char* RootOf(bool inOwn) const;
+    // The length of rule 7's folder's name and its '/' that the final name begins with;
+    // 0 for a name not below it.
+    size_t OwnPartOf(const char* finalName) const;
     // `missingFolders`: the final names' folders that were not there before the point.
     bool TakeBackPoint(const char* listPath, const FbxHandlerVector<FbxHandlerString>& missingFolders);
 
     FbxCharString mFolder;
+    FbxCharString mStem;
     FbxCharString mPath;
+    FbxOwned<OwnFolder> mOwn;  // none without StageInOwnFolder
     FbxOwningArray<Entry> mEntries;
     FbxOwningArray<MadeFolder> mMade;
     FbxCharString mClash;

@@ -31,6 +31,14 @@ bool StatPath(const char* path, FileStatus& status);
 // As StatPath, but a symbolic link is reported as itself.
 bool StatPathNoFollow(const char* path, FileStatus& status);
 bool PathExists(const char* path);
+// Whether the folder at `folder` (a link there is none) lies on another file system or
+// mount than the folder `parent` holding it (a bind mount of the same file system
+// too, where the system tells mounts apart): no rename from `parent` reaches it.
+// False where either cannot be looked at.
+bool IsAnotherFileSystem(const char* folder, const char* parent);
+// For tests: IsAnotherFileSystem answers true for every folder while set, as for a
+// mount. Set from one thread while no file set is made.
+void SetFoldersOnOtherFileSystemsForTests(bool other);
 // Whether the path names any entry (a file, a folder, a link, even a dangling one).
 // eMissing when it or a folder on its way does not exist or the name is not valid;
 // eUnknown when the system could not tell (access denied, too many links, I/O).
