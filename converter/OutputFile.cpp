@@ -96,6 +96,18 @@ bool RecoverKilledCommit(const std::string& inputPath) {
         }
         if (!said.IsEmpty()) PrintNote({said.Text()});
         said.Clear();
+        // A library import on this input stages its media under the media folder's own
+        // stem; left past its point, its list would later be finished over this run's.
+        static const char* const kNoOutputs[] = {nullptr};
+        const RunRecovered imports = vuvuvu::FbxReplacingFileSet::Recover(
+            InputFolderOf(inputPath).c_str(), mediaName.c_str(), kNoOutputs, mediaName.c_str(), &said);
+        if (imports == RunRecovered::eNoMemory) throw std::bad_alloc();
+        if (imports == RunRecovered::eUnfinished) {
+            PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+            return false;
+        }
+        if (!said.IsEmpty()) PrintNote({said.Text()});
+        said.Clear();
         // Most runs find no journal, and then take nothing more from the library's
         // allocator. The caller holds the input's lock.
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;

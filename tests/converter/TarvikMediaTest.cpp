@@ -36,9 +36,14 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxSignalHandlerWait.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
+#include "vuvuvu/fileio/FbxIOSettings.h"
+#include "vuvuvu/fileio/FbxImporter.h"
+#include "vuvuvu/objects/FbxOwnedManager.h"
+#include "vuvuvu/scenegraph/FbxScene.h"
 
 // The commit's renames, seen by the test: every rename (TarvikRenameHook.h) onto a
 // name of the run's outputs and, at the one of that number (from 1), raises the
@@ -168,6 +173,54 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"),
               (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+}
+
+// The folder below which a library import is killed once a run folder there holds
+// the entry gKillWhenARunFolderHolds.
+std::string gKillBelow;
+const char* gKillWhenARunFolderHolds = nullptr;
+void KillOnceARunFolderHolds(int32_t) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(gKillBelow)) {
+        if (entry.path().filename().string().find(".tarvik-") != std::string::npos &&
+            fs::exists(entry.path() / gKillWhenARunFolderHolds))
+            raise(SIGKILL);
+    }
+}
+
+// A library import of the input, killed inside its own commit, leaves its run folder
+// beside the input under the media folder's stem: the next run puts it right before it
+// reads (its names finished past its point, else the folder gone), so no later import
+// finishes that list over this run's media; the run then ends whole.
+TEST(TarvikMedia, TheNextRunPutsRightALibraryImportKilledInItsCommit) {
+    for (const char* killedHolding : {"list.new", "list"}) {
+        SCOPED_TRACE(std::string("killed once its run folder holds ") + killedHolding);
+        MediaRun run;
+        fs::create_directory(run.folder.Path() / "in.fbm");
+        run.folder.Write("in.fbm/skin.png", "mine");
+        gKillBelow = run.folder.Path().string();
+        gKillWhenARunFolderHolds = killedHolding;
+        const std::string input = (run.folder.Path() / "in.fbx").string();
+        const pid_t child = fork();
+        if (child == 0) {
+            vuvuvu::FbxSetRunFolderStepHook(KillOnceARunFolderHolds);
+            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+            if (importer->InitializeByName(input.c_str(), -1, settings))
+                importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const ProgramRun ran = RunTarvik(run.folder.Path(), {"in.fbx"}, run.Prelude());
+        ASSERT_EQ(ran.status, 0) << ran.errors;
+        for (const fs::directory_entry& entry : fs::directory_iterator(run.folder.Path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tarvik-"), std::string::npos) << entry.path();
+        EXPECT_EQ(EntriesBelow(run.folder.Path() / "in.fbm"),
+                  (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
+    }
 }
 
 // Where the system shows no /proc (a chroot, a build sandbox), no unnamed file can be
