@@ -35,8 +35,8 @@
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxKillInRunFolder.h"
 #include "tests/support/FbxSignalHandlerWait.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -175,18 +175,6 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
 }
 
-// The folder below which a library import is killed once a run folder there holds
-// the entry gKillWhenARunFolderHolds.
-std::string gKillBelow;
-const char* gKillWhenARunFolderHolds = nullptr;
-void KillOnceARunFolderHolds(int32_t) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(gKillBelow)) {
-        if (entry.path().filename().string().find(".tarvik-") != std::string::npos &&
-            fs::exists(entry.path() / gKillWhenARunFolderHolds))
-            raise(SIGKILL);
-    }
-}
-
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import
@@ -197,12 +185,10 @@ TEST(TarvikMedia, TheNextRunPutsRightALibraryImportKilledInItsCommit) {
         MediaRun run;
         fs::create_directory(run.folder.Path() / "in.fbm");
         run.folder.Write("in.fbm/skin.png", "mine");
-        gKillBelow = run.folder.Path().string();
-        gKillWhenARunFolderHolds = killedHolding;
         const std::string input = (run.folder.Path() / "in.fbx").string();
         const pid_t child = fork();
         if (child == 0) {
-            vuvuvu::FbxSetRunFolderStepHook(KillOnceARunFolderHolds);
+            vuvuvu::testing::KillInsideTheCommitOnceItHolds(run.folder.Path().string(), killedHolding);
             const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
             vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
             settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);

@@ -19,8 +19,8 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "tests/support/FbxKillInRunFolder.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
@@ -184,20 +184,6 @@ TEST_P(FbxFileReaderMediaTest, AFailedImportLeavesTheMediaFolderAsItWas) {
     EXPECT_FALSE(HoldsARunFolder(mFolder));
 }
 
-// The run folder of the import's own whose entry holds the name (null: the run
-// folder itself), where the hook below watches for it.
-std::string gWatchedFolder;
-const char* gKillWhenItHolds = nullptr;
-// Called before each step of a run folder's: the process ends as a kill would once
-// the run folder holds that entry.
-void KillOnceTheRunFolderHolds(int32_t) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(gWatchedFolder)) {
-        if (entry.path().filename().string().find(".tarvik-") != std::string::npos &&
-            fs::exists(entry.path() / gKillWhenItHolds))
-            raise(SIGKILL);
-    }
-}
-
 // An import killed inside its own staging leaves its run folder beside the file; the
 // next import on the file puts it right before it reads (under the media folder's
 // lock, which the killed one left too): killed with its list written but not named
@@ -213,11 +199,9 @@ TEST_P(FbxFileReaderMediaTest, TheNextImportPutsRightWhatAKilledOneLeft) {
         fs::remove_all(media);
         fs::create_directories(media);
         WriteText(media / "kept.txt", "there before");
-        gWatchedFolder = mFolder.string();
-        gKillWhenItHolds = killedHolding;
         const pid_t child = fork();
         if (child == 0) {
-            FbxSetRunFolderStepHook(KillOnceTheRunFolderHolds);
+            testing::KillInsideTheCommitOnceItHolds(mFolder.string(), killedHolding);
             FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
             settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
             if (mImporter->InitializeByName(copy.c_str(), -1, settings))
