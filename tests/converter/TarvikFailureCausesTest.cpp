@@ -50,18 +50,6 @@ constexpr uint64_t kMadeByTheHandler = 0x5eedfa17c0ffee11u;
 std::atomic<int> gCalls{0};
 std::atomic<int> gRefusedCall{0};  // from 1; 0 refuses none
 std::atomic<int> gRefusedWith{0};
-// Whether a folder's open passes untraced. The filter takes one for a file's making
-// (glibc's __O_TMPFILE holds O_DIRECTORY); a media folder's open refused is the
-// reader's case, not the commit's.
-std::atomic<bool> gFolderOpensPass{false};
-
-bool OpensAFolder(long number, const greg_t* registers) {
-    const greg_t flags = number == SYS_openat ? registers[REG_RDX]
-                         : number == SYS_open ? registers[REG_RSI]
-                                              : 0;
-    return (flags & O_DIRECTORY) != 0 && (flags & (O_CREAT | (__O_TMPFILE & ~O_DIRECTORY))) == 0;
-}
-
 // Whether the call writes to something other than a file (a pipe the process keeps
 // for itself), which no refusal stands in for.
 bool WritesNoFile(long number, greg_t descriptor) {
@@ -75,7 +63,7 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
     greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
     long result = 0;
     if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) &&
-        !(gFolderOpensPass && OpensAFolder(info->si_syscall, registers)) && ++gCalls == gRefusedCall) {
+        ++gCalls == gRefusedCall) {
         result = -gRefusedWith;
     } else {
         const long made =
@@ -87,8 +75,9 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
     errno = saved;
 }
 
-// The calls traced: writes past the standard streams, flushes, renames, links and the
-// making of files; getrandom answered `randomError` where that is not 0.
+// The calls traced: writes past the standard streams, flushes, renames, links, the
+// making of files and the opening of folders (glibc's __O_TMPFILE holds O_DIRECTORY,
+// so the filter cannot tell them apart, and a look refused is a refusal too); getrandom answered `randomError` where that is not 0.
 std::vector<sock_filter> TracingFilter(int randomError) {
     constexpr uint32_t kArgument = offsetof(seccomp_data, args);
     constexpr uint32_t kMakes = O_CREAT | __O_TMPFILE;
@@ -154,8 +143,7 @@ struct RefusedRun {
 };
 
 // tarvik's main in a child in the folder, the traced call of that number (from 1)
-// answered `error`, the media folder taken for a mount (its folders' opens untraced)
-// when `mediaMounted`; the
+// answered `error`, the media folder taken for a mount when `mediaMounted`; the
 // child's exit status is its own when it ends well, and its count of traced calls goes
 // through a pipe.
 RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int randomError = 0,
@@ -167,7 +155,6 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
         close(counted[0]);
         if (chdir(folder.c_str()) != 0) _exit(127);
         vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(mediaMounted);
-        gFolderOpensPass = mediaMounted;
         gCalls = 0;
         gRefusedCall = refusedCall;
         gRefusedWith = error;
@@ -219,13 +206,13 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, Layout layout = Layo
     }
 }
 
-// Each write, flush, rename, link and file making of a run with earlier outputs in
-// turn answered ENOSPC, EIO or EDQUOT: the run either ends well with the whole set in
-// place (what it could not remove of its own folder gone with the next run's
-// recovery), or fails with the folder as it was and a line that says the system's
+// Each write, flush, rename, link, file making and folder opening of a run with
+// earlier outputs in turn answered ENOSPC, EIO or EDQUOT: the run either ends well with
+// the whole set in place (what it could not remove of its own folder gone with the next
+// run's recovery), or fails with the folder as it was and a line that says the system's
 // reason ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
 // .in.fbx.tarvik-Ab12Cd/list: the new files could not be put on the disk:
-// Input/output error").
+// Input/output error", "Failed Import in.fbx: in.fbm: Input/output error").
 TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
     // The second: the earlier animation's move refused must fail the run too.
     for (const Layout layout : {Layout::eWithAnimation, Layout::eWithoutAnimation, Layout::eMediaMounted}) {

@@ -513,19 +513,22 @@ TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
     }
     {
         // What stands at a candidate's name and is no folder is the user's, as is a
-        // folder in the temporary folder that others may write: refused, never passed
-        // over for another folder.
+        // folder in the temporary folder that others may write, or one whose look is
+        // refused (nothing is known of it): refused, never passed over for another.
         struct Case {
             const char* label;
             const char* file;      // made beside the scene, or null
             bool sharedTemporary;  // the temporary folder's candidate made writable by all
+            bool unreadable;       // the folder beside there, which the user may not read
             const char* why;
         };
         const Case cases[] = {
-            {"a file at the name beside", "in/scene.fbm", false,
+            {"a file at the name beside", "in/scene.fbm", false, false,
              "scene.fbm: a symbolic link or no folder, not followed: nothing is extracted into it"},
-            {"a folder others may write in the temporary folder", nullptr, true,
+            {"a folder others may write in the temporary folder", nullptr, true, false,
              "a folder others may write or own, not used: nothing is extracted into it"},
+            {"a folder beside that the user may not read", nullptr, false, true,
+             "scene.fbm: Permission denied"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.label);
@@ -538,13 +541,17 @@ TEST(FbxFieldFileMediaTest, ChoosingTheMediaFolder) {
                 fs::permissions(s.root + "/tmp/scene.fbm", fs::perms(0777));
                 fs::permissions(s.root + "/in", fs::perms(0555));
             }
+            if (c.unreadable) {
+                fs::create_directory(s.media);
+                fs::permissions(s.media, fs::perms(0300));
+            }
             {
                 const PermissionBitsBind bind;
                 EXPECT_EQ(std::string(s.file.MediaFolder(true).Text()), "");
             }
             fs::permissions(s.root + "/in", fs::perms(0755));
             EXPECT_TRUE(std::string(s.status.MessageText()).ends_with(c.why)) << s.status.MessageText();
-            EXPECT_FALSE(fs::is_directory(s.media));
+            EXPECT_EQ(fs::is_directory(s.media), c.unreadable);
         }
     }
 }

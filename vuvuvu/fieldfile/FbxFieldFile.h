@@ -377,13 +377,17 @@ private:
                     FbxFileHeaderSummary* summary);
     bool Corrupted();
     // FbxFilePath::MakeFolders and FbxMakeFoldersBelow, each folder noted as it is
-    // made, for RemoveExtractedMedia.
-    bool MakeMediaFolders(const char* path);
+    // made, for RemoveExtractedMedia. The first gives 0 once the folder is there as a
+    // media folder, else the system's reason.
+    int MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
-    // Whether the path is a folder, no link, or one the stage will make.
-    bool IsMediaFolder(const char* path) const;
-    // The same for the media folder, with a warning when it is not: one that is a
-    // symbolic link would carry the files wherever it points.
+    // 0 where the path is a folder, no link, or one the stage will make; else the
+    // system's reason, which FbxIsNoFolderAnswer tells from a look refused.
+    int MediaFolderError(const char* path) const;
+    bool IsMediaFolder(const char* path) const { return MediaFolderError(path) == 0; }
+    // The same for the media folder, with a warning when it is not one (a symbolic
+    // link would carry the files wherever it points); a look refused fails the read
+    // with the system's reason, as nothing is known of what is there.
     bool IsOwnMediaFolder(const char* media);
     // A media file (or its folder) at the path could not be made: the read is to fail
     // (FbxFieldReadProtocol::CheckMediaMade), saying the path relative to the file's

@@ -176,17 +176,20 @@ int64_t DeclaredByteCount(FbxFieldValues& values, bool swapped) {
 
 }  // namespace
 
-bool FbxFieldFile::MakeMediaFolders(const char* path) {
+int FbxFieldFile::MakeMediaFolders(const char* path) {
     const FbxCharString full = FbxFilePath::AbsoluteOf(path);
+    FbxMadeFiles& made = mReader->media.Made();
     for (const FbxCharString* folder : MissingFolders(full, 0)) {
-        if (!mReader->media.Made().MakeFolder(folder->Text(), mReader->media.Stage())) return false;
+        if (!made.MakeFolder(folder->Text(), mReader->media.Stage()))
+            return made.LastError() != 0 ? made.LastError() : EEXIST;
     }
-    return IsMediaFolder(full.Text());
+    return MediaFolderError(full.Text());
 }
 
-bool FbxFieldFile::IsMediaFolder(const char* path) const {
+int FbxFieldFile::MediaFolderError(const char* path) const {
     const FbxReplacingFileSet* stage = mReader->media.Stage();
-    return FbxIsFolderNotLink(path) || (stage && stage->IsStagedMediaFolder(path));
+    if (stage && stage->IsStagedMediaFolder(path)) return 0;
+    return FbxFolderNotLinkError(path);
 }
 
 FbxCharString FbxFieldFile::ReadablePathOf(const char* path) const {
@@ -199,7 +202,12 @@ FbxCharString FbxFieldFile::ReadablePathOf(const char* path) const {
 // names that file gives. One that is already there as a symbolic link would carry them
 // wherever it points: it is refused, with a warning, and nothing is written.
 bool FbxFieldFile::IsOwnMediaFolder(const char* media) {
-    if (IsMediaFolder(media)) return true;
+    const int error = MediaFolderError(media);
+    if (error == 0) return true;
+    if (!FbxIsNoFolderAnswer(error)) {
+        RefuseMedia(media, error);
+        return false;
+    }
     mStatus.AddWarning("Media folder '%s' is a symbolic link or no folder; nothing was extracted into it",
                        media);
     return false;
@@ -220,24 +228,22 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
     // Anything but a folder at a candidate's name (a link, a FIFO, a device, a file) is
     // the user's: a link would carry the files wherever it points, and passing over it
     // for a folder elsewhere would put them where the user would not look. The read is
-    // to fail saying so. A folder in the shared temporary folder is used only where no
-    // other user could have put files in it or could later: the user's own, that only
-    // the user may write.
+    // to fail saying so, as where the look at what is there is refused: nothing is known
+    // of it. One that could not be made is passed over, `madeError` its reason. A folder
+    // in the shared temporary folder is used only where no other user could have put
+    // files in it or could later: the user's own, that only the user may write.
     bool refused = false;
-    auto choose = [this, &refused](const FbxCharString& candidate, bool shared) {
+    int madeError = 0;
+    auto choose = [this, &refused, &madeError](const FbxCharString& candidate, bool shared) {
         if (refused || candidate.IsEmpty()) return false;
         const bool there = FbxProbePath(candidate.Text()) == FbxPathPresence::eExists;
-        if (there && !IsMediaFolder(candidate.Text())) {
-            RefuseMedia(candidate.Text(), 0, kNoFolderOfItsOwn);
+        if (!there && (madeError = MakeMediaFolders(candidate.Text())) != 0) return false;
+        const int look = MediaFolderError(candidate.Text());
+        if (look != 0) {
+            RefuseMedia(candidate.Text(), look, FbxIsNoFolderAnswer(look) ? kNoFolderOfItsOwn : nullptr);
             refused = true;
             return false;
         }
-        if (shared && there && !FbxIsUnsharedOwnFolder(candidate.Text())) {
-            RefuseMedia(candidate.Text(), 0, kSharedFolder);
-            refused = true;
-            return false;
-        }
-        if (!MakeMediaFolders(candidate.Text())) return false;
         if (shared && !FbxIsUnsharedOwnFolder(candidate.Text())) {
             RefuseMedia(candidate.Text(), 0, kSharedFolder);
             refused = true;
@@ -269,7 +275,7 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
         const FbxCharString beside =
             mFullPath.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm");
         if (choose(beside, false)) return mReader->media.Folder();
-        const int besideError = mReader->media.Made().LastError();
+        const int besideError = madeError;
         if (choose(fromContext("TemporaryFileProject"), false)) return mReader->media.Folder();
         if (!mediaName.IsEmpty() &&
             choose(FbxFilePath::Combine(FbxFilePath::TemporaryFolder().Text(), mediaName.Text(), false),
@@ -493,7 +499,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     const bool belowMedia = inMedia && FbxFilePath::StaysInsideFolder(media.Text(), absoluteFolder.Text());
     if ((belowMedia || (inMedia && std::strcmp(media.Text(), absoluteFolder.Text()) == 0)) &&
         !IsOwnMediaFolder(media.Text())) {
-        RefuseMedia(media.Text(), 0, kNoFolderOfItsOwn);
+        if (mReader->media.Refusal().IsEmpty()) RefuseMedia(media.Text(), 0, kNoFolderOfItsOwn);
         return false;
     }
     if (belowMedia) {
@@ -504,9 +510,11 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
             RefuseMedia(absoluteFolder.Text(), mReader->media.Made().LastError());
             return false;
         }
-    } else if (!shared && !MakeMediaFolders(absoluteFolder.Text())) {
-        RefuseMedia(absoluteFolder.Text(), mReader->media.Made().LastError());
-        return false;
+    } else if (!shared) {
+        if (const int error = MakeMediaFolders(absoluteFolder.Text())) {
+            RefuseMedia(absoluteFolder.Text(), error);
+            return false;
+        }
     }
     target.relative.AppendString(mReader->media.FreeName(absoluteFolder.Text(), fileName.Text()));
 

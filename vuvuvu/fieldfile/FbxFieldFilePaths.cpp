@@ -31,7 +31,7 @@ FbxCharString FbxFieldFile::MakeFileFolder(bool create, const char* extension) {
         FbxFilePath::WithClosingSeparator(FbxFilePath::SwapExtension(mFullPath.Text(), extension).Text());
     if (FbxFilePath::FolderExists(folder.Text())) return folder;
     if (!create) return FbxCharString();
-    if (!MakeMediaFolders(folder.Text())) {
+    if (MakeMediaFolders(folder.Text()) != 0) {
         mStatus.SetCodeAndMessage(eFbxUnknownError, "Unable to create directory '%s'", folder.Text());
     }
     return folder;

@@ -696,6 +696,34 @@ TEST(FbxRunFolder, ARefusedLookInARunsFolderFailsTheRecovery) {
     }
 }
 
+// The media folder that holds a killed run's folder of its own, unreadable: the look
+// refused says nothing of what is in it, so the recovery fails and says why; put
+// right, the next recovery removes it.
+TEST(FbxRunFolder, ARefusedLookInTheMediaFolderFailsTheRecovery) {
+    const int32_t pointStep = ThePointsStep(true);
+    ASSERT_GT(pointStep, 1);
+    TempFolder folder;
+    WriteEarlier(folder);
+    ASSERT_TRUE(KilledAt(pointStep - 1, [&folder] { RunOver(folder, kNew, true); }));
+    ASSERT_EQ(RunFolders(folder, "in.fbm").size(), 1u);
+    const fs::path media = folder.Path() / "in.fbm";
+    const fs::perms was = fs::status(media).permissions();
+    fs::permissions(media, fs::perms::owner_write | fs::perms::owner_exec);
+    std::string said;
+    Recovered recovered;
+    {
+        const testing::PermissionBitsBind bind;
+        recovered = RecoverIn(folder, &said);
+    }
+    fs::permissions(media, was);
+    EXPECT_EQ(recovered, Recovered::eUnfinished) << said;
+    EXPECT_NE(said.find("could not examine " + media.string() + ": "), std::string::npos) << said;
+    EXPECT_EQ(RunFolders(folder, "in.fbm").size(), 1u);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+    EXPECT_TRUE(RunFolders(folder, "in.fbm").empty());
+    EXPECT_EQ(Finals(folder), kEarlier);
+}
+
 // Another user's folder at the pattern that this user may not open is theirs, told by
 // its owner before it is opened: left and said, not a refused look that would fail
 // every run beside it.

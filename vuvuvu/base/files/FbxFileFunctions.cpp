@@ -98,6 +98,14 @@ bool FbxIsFolderNotLink(const char* path) {
     return platform::IsFolderNoFollow(path);
 }
 
+int FbxFolderNotLinkError(const char* path) {
+    return platform::FolderNoFollowError(path);
+}
+
+bool FbxIsNoFolderAnswer(int error) {
+    return platform::IsNoFolderAnswer(error);
+}
+
 bool FbxIsUnsharedOwnFolder(const char* path) {
     return platform::IsUnsharedOwnFolder(path);
 }

@@ -182,8 +182,9 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* stagedIn) {
         }
     }
     if (prepared.entry->step.armed) Add(prepared.Release());
-    if (platform::IsFolderNoFollow(path)) return true;
-    mLastError = error != 0 ? error : EEXIST;
+    const int look = platform::FolderNoFollowError(path);
+    if (look == 0) return true;
+    mLastError = !platform::IsNoFolderAnswer(look) ? look : error != 0 ? error : EEXIST;
     return false;
 }
 

@@ -568,7 +568,12 @@ bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool with
         if (slash == FbxHandlerString::npos && !withLast) break;
         const FbxHandlerString part = relative.substr(0, slash);
         const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(RootOf(inOwn), part);
-        if (!platform::IsFolderNoFollow(partPath.c_str())) {
+        const int look = platform::FolderNoFollowError(partPath.c_str());
+        if (look != 0 && !platform::IsNoFolderAnswer(look)) {
+            mSystemError = look;
+            return false;
+        }
+        if (look != 0) {
             FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
             folder->relative.AssignText(part.c_str());
             folder->inOwn = inOwn;
@@ -1285,7 +1290,11 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
         const FbxHandlerString holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
                                             ? FbxJoinedPath<FbxHandlerString>(base, ownFolderIn)
                                             : FbxHandlerString();
-        if (!holder.empty() && !unexamined && platform::IsFolderNoFollow(holder.c_str())) {
+        const int holderLook =
+            holder.empty() || unexamined ? ENOENT : platform::FolderNoFollowError(holder.c_str());
+        if (!platform::IsNoFolderAnswer(holderLook) && holderLook != 0)
+            refusedLook(holder, ErrorPhrase(holderLook));
+        if (holderLook == 0) {
             found.clear();
             if (const int error = entriesAtPattern(holder, found)) {
                 say("could not read " + holder + ": " + ErrorPhrase(error));

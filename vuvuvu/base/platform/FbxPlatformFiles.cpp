@@ -268,7 +268,10 @@ int OpenFolderNoFollow(const char* path) {
     size_t length = std::strlen(path);
     while (length > 1 && path[length - 1] == '/') --length;
     char trimmed[PATH_MAX];
-    if (length >= sizeof trimmed) return -1;
+    if (length >= sizeof trimmed) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     std::memcpy(trimmed, path, length);
     trimmed[length] = '\0';
     return open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -277,10 +280,19 @@ int OpenFolderNoFollow(const char* path) {
 }  // namespace
 
 bool IsFolderNoFollow(const char* path) {
+    return FolderNoFollowError(path) == 0;
+}
+
+int FolderNoFollowError(const char* path) {
+    if (!path || !*path) return ENOENT;
     const int folderFd = OpenFolderNoFollow(path);
-    if (folderFd < 0) return false;
+    if (folderFd < 0) return errno;
     close(folderFd);
-    return true;
+    return 0;
+}
+
+bool IsNoFolderAnswer(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
 }
 
 bool IsUnsharedOwnFolder(const char* path) {

@@ -47,6 +47,11 @@ PathPresence ProbePath(const char* path);
 // Whether the path names a folder, opened without following a symbolic link in its
 // last part (closing '/' ignored): a link to a folder is no folder here.
 bool IsFolderNoFollow(const char* path);
+// The same as an answer: 0 for a folder, else the system's reason. A reason for which
+// `IsNoFolderAnswer` holds says what is there (nothing, a link, something else); any
+// other is a look refused (I/O, memory, access), which tells nothing of the entry.
+int FolderNoFollowError(const char* path);
+bool IsNoFolderAnswer(int error);
 // The same, and the process's own (its effective user's), with no write bit for group
 // or others.
 bool IsUnsharedOwnFolder(const char* path);
