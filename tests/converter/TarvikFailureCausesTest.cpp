@@ -62,8 +62,7 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
     const int saved = errno;
     greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
     long result = 0;
-    if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) &&
-        ++gCalls == gRefusedCall) {
+    if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) && ++gCalls == gRefusedCall) {
         result = -gRefusedWith;
     } else {
         const long made =
@@ -77,7 +76,8 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
 
 // The calls traced: writes past the standard streams, flushes, renames, links, the
 // making of files and the opening of folders (glibc's __O_TMPFILE holds O_DIRECTORY,
-// so the filter cannot tell them apart, and a look refused is a refusal too); getrandom answered `randomError` where that is not 0.
+// so the filter cannot tell them apart, and a look refused is a refusal too);
+// getrandom answered `randomError` where that is not 0.
 std::vector<sock_filter> TracingFilter(int randomError) {
     constexpr uint32_t kArgument = offsetof(seccomp_data, args);
     constexpr uint32_t kMakes = O_CREAT | __O_TMPFILE;
