@@ -382,7 +382,7 @@ private:
     int MakeMediaFolders(const char* path);
     bool MakeMediaFoldersBelow(const char* trusted, const char* relative);
     // 0 where the path is a folder, no link, or one the stage will make; else the
-    // system's reason, which FbxIsNoFolderAnswer tells from a look refused.
+    // system's reason: what says no such folder is there, or why the look was refused.
     int MediaFolderError(const char* path) const;
     bool IsMediaFolder(const char* path) const { return MediaFolderError(path) == 0; }
     // The same for the media folder, with a warning when it is not one (a symbolic

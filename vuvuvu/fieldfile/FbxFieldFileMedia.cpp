@@ -15,6 +15,7 @@
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/internal/FbxFolderLook.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/status/FbxErrorState.h"

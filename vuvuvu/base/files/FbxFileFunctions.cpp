@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "vuvuvu/base/files/internal/FbxFolderLook.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"

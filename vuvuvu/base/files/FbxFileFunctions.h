@@ -33,11 +33,6 @@ bool FbxIsPlainFile(const char* path);
 bool FbxIsRegularFile(const char* path);
 // An existing folder that is no symbolic link itself (the link is not followed).
 bool FbxIsFolderNotLink(const char* path);
-// The same as an answer: 0 for such a folder, else the system's reason (errno). Where
-// `FbxIsNoFolderAnswer` holds for it, the path names nothing, a link or something else;
-// any other reason is a look refused, which says nothing of what is there.
-int FbxFolderNotLinkError(const char* path);
-bool FbxIsNoFolderAnswer(int error);
 // The same, and the user's own, which no other user may write to (no write bit for
 // group or others): a folder in a shared place that nobody else can put files in.
 bool FbxIsUnsharedOwnFolder(const char* path);
