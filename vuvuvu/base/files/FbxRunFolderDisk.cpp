@@ -1,0 +1,271 @@
+#include "vuvuvu/base/files/internal/FbxRunFolderDisk.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu {
+
+namespace {
+
+std::atomic<FbxRunFolderStepHook> gStepHook{nullptr};
+std::atomic<int32_t> gSteps{0};
+
+}  // namespace
+
+namespace run_folder_detail {
+
+namespace {
+
+constexpr char kPatternEnding[] = ".tarvik-";
+constexpr size_t kRandomLetters = 6;
+
+bool IsRandomLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether the entry at the path, not followed, is a folder: one at a final name is no
+// earlier file of a run's.
+bool IsFolderAt(const char* path) {
+    platform::FileStatus status;
+    return platform::StatPathNoFollow(path, status) && status.isFolder;
+}
+
+// Every folder of the path's parts after the first `from` bytes, made where missing;
+// the path is cut in place for each and whole again afterwards. System calls only.
+void MakeFoldersOf(char* path, size_t from) {
+    for (char* slash = std::strchr(path + from, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+        *slash = '\0';
+        if (IsFree(path)) {
+            Step();
+            platform::MakeFolder(path);
+        }
+        *slash = '/';
+    }
+}
+
+// FNV-1a, 64 bits: what tells a whole list from a torn one.
+uint64_t ListCheck(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    return hash;
+}
+
+}  // namespace
+
+platform::Naming Move(const char* from, const char* to) {
+    Step();
+    return platform::MoveToNameAt(platform::kWorkingFolder, from, to);
+}
+
+void Step() {
+    if (const FbxRunFolderStepHook hook = gStepHook.load(std::memory_order_relaxed)) hook(++gSteps);
+}
+
+FbxHandlerString PatternPrefix(std::string_view stem) {
+    constexpr size_t kRoom = 255 - 1 - (sizeof kPatternEnding - 1) - kRandomLetters;
+    FbxHandlerString prefix = ".";
+    prefix.append(stem.substr(0, kRoom));
+    prefix.append(kPatternEnding);
+    return prefix;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + kRandomLetters || name.substr(0, prefix.size()) != prefix)
+        return false;
+    for (const char c : name.substr(prefix.size()))
+        if (!IsRandomLetter(c)) return false;
+    return true;
+}
+
+bool HasPlainParts(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t start = 0;;) {
+        const size_t slash = name.find('/', start);
+        const std::string_view part =
+            name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (!FbxIsPlainName(part.data(), part.size())) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+RunPresence RunPresenceAt(const char* path) {
+    platform::FileStatus status;
+    if (platform::StatPathNoFollow(path, status)) return RunPresence::eThere;
+    return platform::LastError() == ENOENT ? RunPresence::eFree : RunPresence::eUnknown;
+}
+
+bool IsFree(const char* path) {
+    return RunPresenceAt(path) == RunPresence::eFree;
+}
+
+void SyncFolderHolding(char* path) {
+    const std::string_view folder = FbxFolderOf(path);
+    Step();
+    if (folder.empty()) {
+        platform::SyncFolder(".");
+        return;
+    }
+    char* const end = path + folder.size();
+    const char cut = *end;
+    *end = '\0';
+    platform::SyncFolder(path);
+    *end = cut;
+}
+
+Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
+                 int& error) {
+    const RunPresence stagedThere = RunPresenceAt(staged);
+    if (stagedThere == RunPresence::eFree) return Outcome::eAlready;
+    const RunPresence oldThere =
+        stagedThere == RunPresence::eThere ? RunPresenceAt(old) : RunPresence::eUnknown;
+    if (oldThere == RunPresence::eUnknown) {
+        error = platform::LastError();
+        return Outcome::eRefused;
+    }
+    MakeFoldersOf(finalPath, folderLength);
+    if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) {
+        // A folder stays at its name, what it holds with it.
+        if (Move(staged, kept) != platform::Naming::eNamed) {
+            error = platform::LastError();
+            return Outcome::eRefused;
+        }
+        error = EISDIR;
+        return Outcome::eKept;
+    }
+    if (oldThere == RunPresence::eFree) {
+        const platform::Naming aside = Move(finalPath, old);
+        if (aside != platform::Naming::eNamed && platform::LastError() != ENOENT) {
+            error = platform::LastError();
+            return Outcome::eRefused;
+        }
+    }
+    const platform::Naming named = Move(staged, finalPath);
+    if (named == platform::Naming::eNamed) return Outcome::eDone;
+    error = platform::LastError();
+    if (named == platform::Naming::eTaken && Move(staged, kept) == platform::Naming::eNamed)
+        return Outcome::eKept;
+    return Outcome::eRefused;
+}
+
+Outcome LetGo(const char* finalPath, const char* old, int& error) {
+    const RunPresence oldThere = RunPresenceAt(old);
+    if (oldThere == RunPresence::eThere) return Outcome::eAlready;
+    if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) return Outcome::eAlready;
+    if (oldThere == RunPresence::eFree && Move(finalPath, old) == platform::Naming::eNamed)
+        return Outcome::eDone;
+    if (oldThere == RunPresence::eFree && platform::LastError() == ENOENT) return Outcome::eAlready;
+    error = platform::LastError();
+    return Outcome::eRefused;
+}
+
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view name) {
+    list += kind;
+    list += ' ';
+    list += FbxHandlerDecimal(name.size());
+    list += ' ';
+    list.append(name);
+    list += '\n';
+}
+
+void SealList(FbxHandlerString& list, size_t count) {
+    char end[64];
+    std::snprintf(end, sizeof end, "E %zu %016llx\n", count,
+                  static_cast<unsigned long long>(ListCheck(list)));
+    list += end;
+}
+
+bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHandlerString& ownFolder) {
+    if (bytes.substr(0, sizeof kListHeader - 1) != kListHeader) return false;
+    size_t at = sizeof kListHeader - 1;
+    const auto number = [&bytes, &at](uint64_t& value, char after) {
+        value = 0;
+        const size_t start = at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < 12)
+            value = value * 10 + uint64_t(bytes[at++] - '0');
+        return at > start && at < bytes.size() && bytes[at++] == after;
+    };
+    const size_t first = at;
+    while (at + 2 < bytes.size() && bytes[at + 1] == ' ' &&
+           (bytes[at] == 'P' || bytes[at] == 'G' || (bytes[at] == 'F' && at == first))) {
+        ListLine line;
+        const char kind = bytes[at];
+        line.goes = kind == 'G';
+        at += 2;
+        uint64_t length = 0;
+        if (!number(length, ' ') || length > bytes.size() - at || at + length >= bytes.size()) return false;
+        line.name.assign(bytes.substr(at, length));
+        at += length;
+        if (bytes[at++] != '\n') return false;
+        if (kind == 'F') {
+            ownFolder = std::move(line.name);
+        } else {
+            lines.push_back(std::move(line));
+        }
+    }
+    const size_t sealed = at;
+    uint64_t count = 0;
+    if (at + 2 >= bytes.size() || bytes.substr(at, 2) != "E " || ((at += 2), !number(count, ' ')) ||
+        count != lines.size())
+        return false;
+    char check[32];
+    std::snprintf(check, sizeof check, "%016llx\n",
+                  static_cast<unsigned long long>(ListCheck(bytes.substr(0, sealed))));
+    return bytes.substr(at) == check;
+}
+
+FbxHandlerString OldPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "old/" + FbxHandlerDecimal(index));
+}
+FbxHandlerString KeptPath(std::string_view run, size_t index) {
+    return FbxJoinedPath<FbxHandlerString>(run, "kept/" + FbxHandlerDecimal(index));
+}
+
+FbxHandlerString RunnerText() {
+    int64_t process = 0;
+    char boot[37];
+    if (!platform::RunnerIdentity(process, boot)) return FbxHandlerString();
+    return FbxHandlerString(kMarkName) + " " + FbxHandlerDecimal(process) + " " + boot + "\n";
+}
+
+const char* ErrorPhrase(int error) {
+    return error != 0 ? platform::ErrorText(error) : "refused";
+}
+
+bool NamesALiveRun(std::string_view mark, int64_t& process) {
+    int64_t self = 0;
+    char boot[37];
+    if (!platform::RunnerIdentity(self, boot)) return false;
+    const std::string_view head = std::string_view(kMarkName);
+    if (mark.size() < head.size() + 1 || mark.substr(0, head.size()) != head || mark[head.size()] != ' ')
+        return false;
+    size_t at = head.size() + 1;
+    process = 0;
+    const size_t start = at;
+    while (at < mark.size() && mark[at] >= '0' && mark[at] <= '9' && at - start < 10)
+        process = process * 10 + (mark[at++] - '0');
+    if (at == start || mark.substr(at) != " " + FbxHandlerString(boot) + "\n") return false;
+    return process != self && platform::ProcessIsAlive(process);
+}
+
+void RemoveListAndOld(const char* listPath, const char* oldPath) {
+    Step();
+    platform::RemoveFile(listPath);
+    Step();
+    platform::RemoveFolderTree(oldPath);
+}
+
+}  // namespace run_folder_detail
+
+void FbxSetRunFolderStepHook(FbxRunFolderStepHook hook) noexcept {
+    gSteps = 0;
+    gStepHook = hook;
+}
+
+}  // namespace vuvuvu

@@ -1,0 +1,100 @@
+#pragma once
+// What a run folder holds on the disk (its name's pattern, its mark, its list) and the
+// steps past the point that a commit and a recovery both take, by the rule in
+// FbxRunFolder.h. For the run folder's own files only.
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu::run_folder_detail {
+
+inline constexpr char kMarkName[] = "tarvik-run";
+inline constexpr char kListName[] = "list";
+inline constexpr char kNewListName[] = "list.new";
+inline constexpr char kListHeader[] = "tarvik-run-list 1\n";
+// Far above any run's (13,000 media of 255-byte names take 7 MiB): past it a list is
+// no run's, and is not read into memory.
+inline constexpr uint64_t kLargestList = uint64_t{64} << 20;
+
+// What a forward step did with a name.
+enum class Outcome : uint8_t { eWaiting, eDone, eAlready, eKept, eRefused };
+enum class RunPresence { eFree, eThere, eUnknown };
+
+// Counts a step that changes the disk, for the tests' hook (FbxRunFolderSteps.h).
+void Step();
+
+// The folder's name before its random letters: the stem cut so that the whole is a name.
+FbxHandlerString PatternPrefix(std::string_view stem);
+bool MatchesPattern(std::string_view name, std::string_view prefix);
+// Whether every part of a relative name is a plain name.
+bool HasPlainParts(std::string_view name);
+
+// Whether an entry is at the path; eUnknown, with the system's error, when it cannot be
+// told (a part of the path no folder, a refused look).
+RunPresence RunPresenceAt(const char* path);
+bool IsFree(const char* path);
+// A counted rename that never replaces.
+platform::Naming Move(const char* from, const char* to);
+// Flushes the folder holding the entry at the path, cut in place for the call and
+// whole again afterwards. System calls only.
+void SyncFolderHolding(char* path);
+
+// Rule 5 for a name a staged file takes, from wherever a run stopped: what is at the
+// name goes to `old` unless something went there already, then the staged file takes
+// the name, or, when a file has it meanwhile, goes to `kept`. System calls only.
+Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
+                 int& error);
+// Rule 5 for a name that goes: what is there moves to `old`, unless something did or
+// it is a folder, which stays as it does before the point.
+Outcome LetGo(const char* finalPath, const char* old, int& error);
+// Past the point with a name kept: the list and the earlier files go, and the run's
+// kept files stay in its folder for the user, who is told where.
+void RemoveListAndOld(const char* listPath, const char* oldPath);
+
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view name);
+void SealList(FbxHandlerString& list, size_t count);
+struct ListLine {
+    bool goes = false;
+    FbxHandlerString name;
+};
+// The list's lines, and rule 7's folder its first line names; false for a torn or
+// misshapen one, which is no list.
+bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHandlerString& ownFolder);
+// The paths of the list's line `index` in the run folder `run`.
+FbxHandlerString OldPath(std::string_view run, size_t index);
+FbxHandlerString KeptPath(std::string_view run, size_t index);
+
+// What a run's mark holds: its process and this boot, or nothing where the boot is
+// not known (a run whose mark holds nothing is taken for a killed one).
+FbxHandlerString RunnerText();
+// Whether the mark's bytes name a process other than this one that is running on this
+// boot: its folder is a live run's, whatever the locks say.
+bool NamesALiveRun(std::string_view mark, int64_t& process);
+
+const char* ErrorPhrase(int error);
+// Room for any phrase of ErrorPhrase.
+inline constexpr size_t kPhraseRoom = 128;
+
+// What the user is told of a name past the point, by a commit and by a recovery alike,
+// handed to `say` piece by piece: the commit's text has its room before the point.
+template <typename Say>
+void SayKept(Say say, const char* finalPath, const char* keptPath, int error) {
+    say(finalPath);
+    say(error == EISDIR ? " is a folder and stays" : " was made meanwhile and stays");
+    say("; the run's file stays as ");
+    say(keptPath);
+}
+template <typename Say>
+void SayRefused(Say say, const char* finalPath, int error) {
+    say("could not name ");
+    say(finalPath);
+    say(": ");
+    say(ErrorPhrase(error));
+}
+
+}  // namespace vuvuvu::run_folder_detail
