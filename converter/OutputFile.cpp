@@ -85,29 +85,29 @@ bool RecoverKilledCommit(const std::string& inputPath) {
         // The run folders first: one past its point takes its names, the staged media's
         // too (and the journal of an earlier build's read forward with them); any other
         // goes, and such a journal is rolled back below.
+        // Whether the run may go on after a recovery of run folders: one left unfinished
+        // fails it, said; what the user is to know is noted.
+        const auto goesOn = [&inputPath, &said](RunRecovered runs) {
+            if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
+            if (runs == RunRecovered::eUnfinished) {
+                PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+                return false;
+            }
+            if (!said.IsEmpty()) PrintNote({said.Text()});
+            said.Clear();
+            return true;
+        };
         JournalForward forward{&journalPath, &mediaName, outputs.names};
-        const RunRecovered runs = vuvuvu::FbxReplacingFileSet::Recover(
-            InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), outputs.names,
-            mediaName.c_str(), &said, &JournalForward::Recover, &forward);
-        if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
-        if (runs == RunRecovered::eUnfinished) {
-            PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+        if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(
+                InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), outputs.names,
+                mediaName.c_str(), &said, &JournalForward::Recover, &forward)))
             return false;
-        }
-        if (!said.IsEmpty()) PrintNote({said.Text()});
-        said.Clear();
         // A library import on this input stages its media under the media folder's own
         // stem; left past its point, its list would later be finished over this run's.
         static const char* const kNoOutputs[] = {nullptr};
-        const RunRecovered imports = vuvuvu::FbxReplacingFileSet::Recover(
-            InputFolderOf(inputPath).c_str(), mediaName.c_str(), kNoOutputs, mediaName.c_str(), &said);
-        if (imports == RunRecovered::eNoMemory) throw std::bad_alloc();
-        if (imports == RunRecovered::eUnfinished) {
-            PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+        if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(InputFolderOf(inputPath).c_str(), mediaName.c_str(),
+                                                         kNoOutputs, mediaName.c_str(), &said)))
             return false;
-        }
-        if (!said.IsEmpty()) PrintNote({said.Text()});
-        said.Clear();
         // Most runs find no journal, and then take nothing more from the library's
         // allocator. The caller holds the input's lock.
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;

@@ -349,18 +349,15 @@ bool FbxImporter::MakeOwnStage() {
 bool FbxImporter::CommitOwnStage() {
     if (!mOwnStage) return true;
     // What the read made elsewhere as it went (outside the media folder) is the
-    // scene's from the same step on, as the staged media are.
-    FbxMadeFiles made = mReader->TakeExtractedMedia();
+    // scene's from the same step on, as the staged media are. What the commit leaves
+    // in the record (it failed before its point, or memory was refused before any name
+    // was touched) goes with it, as a failed read's does.
+    struct TakenBackUnlessKept {
+        FbxMadeFiles made;
+        ~TakenBackUnlessKept() { made.Remove(); }
+    } record{mReader->TakeExtractedMedia()};
     using Committed = FbxReplacingFileSet::Committed;
-    Committed committed = Committed::eInPlace;
-    try {
-        committed = mOwnStage->Commit(&made);
-    } catch (const std::bad_alloc&) {
-        // Refused before any name was touched: the read fails, and takes back what it
-        // made, as any failed read.
-        made.Remove();
-        throw;
-    }
+    const Committed committed = mOwnStage->Commit(&record.made);
     if (committed == Committed::eInPlace) {
         if (*mOwnStage->LeftBehind()) GetStatus().AddWarning("%s", mOwnStage->LeftBehind());
         return true;
@@ -370,9 +367,6 @@ bool FbxImporter::CommitOwnStage() {
                                       mOwnStage->FailedPath(), mOwnStage->LeftBehind());
         return false;
     }
-    // Before the commit point the record was left as it is: the read fails, and takes
-    // back what it made.
-    made.Remove();
     const int error = mOwnStage->SystemError();
     GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s%s%s",
                                   mOwnStage->FailedPath(), error != 0 ? ": " : "",

@@ -48,20 +48,8 @@ void FbxReplacingFileSet::RunFolderStem(const char* stem) {
     if (stem) mStem.AssignText(stem);
 }
 
-namespace {
-
-// The folder of a path's last part: "/" for one at the root.
-FbxHandlerString FolderOfPath(const char* path) {
-    const std::string_view text(path);
-    const size_t slash = text.rfind('/');
-    return slash == std::string_view::npos ? FbxHandlerString()
-                                           : FbxHandlerString(text.substr(0, slash == 0 ? 1 : slash));
-}
-
-}  // namespace
-
 bool FbxReplacingFileSet::MakeRunFolder(const char* path) {
-    const FbxHandlerString folder = FolderOfPath(path);
+    const FbxHandlerString folder(FbxFolderOf(path));
     if (mRun) return folder == mFolder.Text();
     FbxOwned<FbxRunFolder> run = FbxMakeOwned<FbxRunFolder>();
     const FbxCharString stem =
