@@ -284,12 +284,13 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                                             : FbxHandlerString();
         const int holderLook =
             holder.empty() || unexamined ? ENOENT : platform::FolderNoFollowError(holder.c_str());
-        if (!platform::IsNoFolderAnswer(holderLook) && holderLook != 0)
+        if (holderLook != 0 && !platform::IsNoFolderAnswer(holderLook))
             refusedLook(holder, ErrorPhrase(holderLook));
         if (holderLook == 0) {
             found.clear();
             if (const int error = entriesAtPattern(holder, found)) {
                 say("could not read " + holder + ": " + ErrorPhrase(error));
+                worse(Recovered::eUnfinished);
             }
             for (const FbxHandlerString& name : found)
                 if (named.count(name) == 0) recoverFolder(holder, name, true);
