@@ -1,0 +1,176 @@
+// Whose a file or folder is, and whether the user running may trust it: records
+// read back, a run's own folder and the process that made it.
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+
+namespace vuvuvu::platform {
+
+namespace {
+
+// The open file judged as the user's own regular file: its descriptor, or -1 with it
+// closed. `oneName`: a second name refuses it; `othersMayWrite`: modes that let others
+// write do not.
+int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        verdict = OwnFile::eUnreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        verdict = OwnFile::eNotPlainFile;
+    } else if (oneName && info.st_nlink != 1) {
+        verdict = OwnFile::eMoreNames;
+    } else if (info.st_uid != geteuid()) {
+        verdict = OwnFile::eOtherOwner;
+    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        verdict = OwnFile::eWritableByOthers;
+    } else {
+        verdict = OwnFile::eOwn;
+        detail::FillStatus(info, status);
+        return descriptor;
+    }
+    close(descriptor);
+    return -1;
+}
+
+}  // namespace
+
+int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!path || !*path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        // O_NOFOLLOW's answer for a link; ENXIO for a socket.
+        const int error = errno;
+        verdict = error == ENOENT  ? OwnFile::eMissing
+                  : error == ELOOP ? OwnFile::eLink
+                  : error == ENXIO ? OwnFile::eNotPlainFile
+                                   : OwnFile::eUnreadable;
+        // Another user's record (0600) is refused before it is opened: said as theirs,
+        // from the name, which only picks the message.
+        struct stat info;
+        if (error == EACCES && lstat(path, &info) == 0 && info.st_uid != geteuid())
+            verdict = OwnFile::eOtherOwner;
+        return -1;
+    }
+    return JudgedOwn(descriptor, true, false, verdict, status);
+}
+
+bool MakePrivateFolder(char* pathTemplate) {
+    return detail::IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
+}
+
+bool RunnerIdentity(int64_t& process, char (&boot)[37]) {
+    process = int64_t(getpid());
+    boot[0] = '\0';
+    const int descriptor = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    char text[40];
+    const int64_t got = ReadAt(descriptor, 0, text, sizeof text);
+    close(descriptor);
+    if (got < 36) return false;
+    for (int i = 0; i < 36; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-')) return false;
+        boot[i] = c;
+    }
+    boot[36] = '\0';
+    return true;
+}
+
+bool ProcessIsAlive(int64_t process) {
+    if (process <= 0 || process > int64_t(INT_MAX)) return false;
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
+}
+
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
+    if (!parent || !leaf) {
+        errno = EINVAL;
+        return FolderTrust::eUnreadable;
+    }
+    const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0) return FolderTrust::eUnreadable;
+    struct stat parentInfo;
+    const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
+    // The owner first, from the entry itself: another user's folder that this user may
+    // not open is theirs, not a look refused.
+    struct stat entry;
+    if (fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (!S_ISDIR(entry.st_mode) || entry.st_uid != geteuid())) {
+        close(parentFolder);
+        return S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
+               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
+                                         : FolderTrust::eOtherOwner;
+    }
+    const int folder =
+        openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    close(parentFolder);
+    if (folder < 0) {
+        errno = error;
+        return error == ENOENT    ? FolderTrust::eMissing
+               : error == ELOOP   ? FolderTrust::eLink
+               : error == ENOTDIR ? FolderTrust::eNotFolder
+                                  : FolderTrust::eUnreadable;
+    }
+    struct stat info;
+    const bool known = fstat(folder, &info) == 0;
+    close(folder);
+    if (!known || !parentKnown) return FolderTrust::eUnreadable;
+    if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
+    if (info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
+    const mode_t others = info.st_mode & (S_IWGRP | S_IWOTH);
+    const mode_t parentOthers =
+        (parentInfo.st_mode & S_ISVTX) != 0 ? 0 : parentInfo.st_mode & (S_IWGRP | S_IWOTH);
+    return (others & ~parentOthers) == 0 ? FolderTrust::eTrusted : FolderTrust::eWritableByOthers;
+}
+
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!path || !*path) return -1;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
+    return JudgedOwn(descriptor, false, othersMayWrite, verdict, status);
+}
+
+bool StickyAllowsMove(const char* path) {
+    if (!path || !*path) return true;
+    struct stat entry;
+    if (lstat(path, &entry) != 0) return true;
+    const char* slash = std::strrchr(path, '/');
+    // On the stack: a run folder's commit calls this inside an import, whose memory
+    // the library's handlers count. A longer parent the system would refuse anyway.
+    char parent[PATH_MAX];
+    const size_t parentLength = slash ? size_t(slash - path) + 1 : 0;
+    if (parentLength >= sizeof parent) return true;
+    if (slash) {
+        std::memcpy(parent, path, parentLength);
+        parent[parentLength] = '\0';
+    } else {
+        std::memcpy(parent, ".", 2);
+    }
+    struct stat folder;
+    if (stat(parent, &folder) != 0) return true;
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || folder.st_uid == user)
+        return true;
+    errno = EPERM;
+    return false;
+}
+
+}  // namespace vuvuvu::platform

@@ -1,0 +1,122 @@
+// What must survive a power cut: files written and read at an offset, and files,
+// folders and whole file systems flushed to the disk.
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vuvuvu::platform {
+
+bool SyncPath(const char* path) {
+    if (!path || !*path) return false;
+    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = fsync(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return synced;
+}
+
+namespace {
+
+std::atomic<bool> gFileSystemSyncUntold{false};
+
+// Whether the running kernel's syncfs tells a write-back that failed: Linux 5.8 on.
+bool SyncFileSystemTellsErrors() {
+    static const bool tells = [] {
+        struct utsname system;
+        if (uname(&system) != 0) return false;
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (std::sscanf(system.release, "%u.%u", &major, &minor) != 2) return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return tells;
+}
+
+}  // namespace
+
+void SetFileSystemSyncUntoldForTests(bool untold) {
+    gFileSystemSyncUntold = untold;
+}
+
+FileSystemSync SyncFileSystemOf(const char* folder) {
+    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (!folder || !*folder) {
+        errno = EINVAL;
+        return FileSystemSync::eFailed;
+    }
+    const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return FileSystemSync::eFailed;
+    const bool synced = syncfs(descriptor) == 0;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    if (synced) return FileSystemSync::eSynced;
+    return error == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
+}
+
+int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
+    char* next = static_cast<char*>(data);
+    uint64_t got = 0;
+    while (got < size) {
+        const ssize_t done = pread(descriptor, next + got, size - got, off_t(offset + got));
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return -1;
+        if (done == 0) break;
+        got += uint64_t(done);
+    }
+    return int64_t(got);
+}
+
+bool TruncateDescriptor(int descriptor, uint64_t size) {
+    return descriptor >= 0 && ftruncate(descriptor, off_t(size)) == 0;
+}
+
+int LastError() {
+    return errno;
+}
+
+const char* ErrorText(int error) {
+    const char* text = strerrordesc_np(error);
+    return text ? text : "unknown error";
+}
+
+int CreateNewFile(const char* path) {
+    if (!path || !*path) return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {
+    const char* next = static_cast<const char*>(data);
+    for (uint64_t written = 0; written < size;) {
+        const ssize_t done = pwrite(descriptor, next + written, size - written, off_t(offset + written));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        written += uint64_t(done);
+    }
+    return true;
+}
+
+bool SyncDescriptor(int descriptor) {
+    return descriptor >= 0 && fsync(descriptor) == 0;
+}
+
+bool SyncFolder(const char* path) {
+    if (!path || !*path) return false;
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool synced = fsync(folder) == 0;
+    close(folder);
+    return synced;
+}
+
+}  // namespace vuvuvu::platform

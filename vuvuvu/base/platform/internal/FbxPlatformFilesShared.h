@@ -1,0 +1,22 @@
+#pragma once
+// What the sources of the file calls (FbxPlatformFiles.cpp and the files beside it)
+// share. Shared by this folder's files only; the rest of the library asks
+// internal/FbxPlatformFiles.h.
+
+#include <sys/stat.h>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu::platform::detail {
+
+void FillStatus(const struct stat& info, FileStatus& status);
+// stat with the birth time, where the file system keeps one (statx).
+bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status);
+// Whether the path ends in the six "X" a unique name rewrites.
+bool IsUniqueTemplate(const char* pathTemplate);
+// Whether the open file is still the one the path names (through links, or the entry
+// itself): a file saved by writing a new one and renaming it over (as editors save)
+// leaves the lock on the old one. While the file is open no other can have its number.
+bool StillNamedBy(int descriptor, const char* path, bool followLinks = true);
+
+}  // namespace vuvuvu::platform::detail
