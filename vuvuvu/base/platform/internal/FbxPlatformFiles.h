@@ -188,7 +188,7 @@ bool StatAt(int folder, const char* name, FileStatus& status);
 // The regular file `name` in the folder opened for reading, no link followed and no
 // wait (a FIFO there is refused, EINVAL); the descriptor, its status given, or -1.
 int OpenPlainFileAt(int folder, const char* name, FileStatus& status);
-// ---- what must survive a power cut (a commit's journal)
+// ---- what must survive a power cut (a commit's new files and its list)
 // A name as one part of a path: not empty, at most 255 bytes, not "." or "..", no '/'
 // and no NUL among its bytes. The one rule for names looked up below a folder.
 bool IsPlainName(const char* name, size_t length);
