@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -90,6 +91,14 @@ void ReleaseExclusiveLock(int lock) {
 
 namespace {
 
+std::atomic<NameLockStepHook> gNameLockStepHook{nullptr};
+std::atomic<int32_t> gNameLockSteps{0};
+
+void NameLockStep() {
+    if (const NameLockStepHook hook = gNameLockStepHook.load(std::memory_order_relaxed))
+        hook(++gNameLockSteps);
+}
+
 // What a name's lock file holds, so that one left by a killed holder is known as
 // such and removed by the next, and no other file at the name ever is.
 constexpr char kNameLockMark[] = "vuvuvu name lock: removed when its holder ends\n";
@@ -138,12 +147,14 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
             struct stat entry;
             if (lstat(path, &entry) != 0) {
                 if (errno != ENOENT) return refuse(NameLockRefusal::eSystem, errno);
+                NameLockStep();
                 const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
                 if (descriptor < 0 && errno == EEXIST) continue;
                 if (descriptor < 0) return refuse(NameLockRefusal::eSystem, errno);
                 // Marked before any other can see it for long: a mark the disk refused
                 // still leaves the file this run's to remove.
                 made = fstat(descriptor, &madeFile) == 0;
+                NameLockStep();
                 WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
                 return descriptor;
             }
@@ -178,6 +189,11 @@ void ReleaseNameLock(int lock, const char* path, bool ours) {
     if (lock < 0) return;
     if (ours && path && detail::StillNamedBy(lock, path, false)) unlink(path);
     close(lock);
+}
+
+void SetNameLockStepHookForTests(NameLockStepHook hook) {
+    gNameLockSteps = 0;
+    gNameLockStepHook = hook;
 }
 
 }  // namespace vuvuvu::platform

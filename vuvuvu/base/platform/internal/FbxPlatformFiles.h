@@ -294,6 +294,13 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
 // Lets go of a name's lock, first removing the lock file when `ours` and still at the
 // path, so that a waiter finds it gone and makes another.
 void ReleaseNameLock(int lock, const char* path, bool ours);
+// For tests: each step of TakeNameLock that changes the disk or what a kill leaves (a
+// lock file made, its mark written or flushed, its naming) is counted from the hook's
+// setting, and the hook is called with its number (from 1) just before it, so that a
+// test can end the process there, as a kill would. Process-wide: set from one thread
+// while no name's lock is being taken; null turns it off.
+using NameLockStepHook = void (*)(int32_t step);
+void SetNameLockStepHookForTests(NameLockStepHook hook);
 
 // A file opened for reading without blocking (a FIFO waits for no writer), to be read
 // and looked at through its descriptor; -1 when it cannot be opened.
