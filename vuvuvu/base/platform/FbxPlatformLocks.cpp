@@ -168,7 +168,7 @@ Making MarkAndName(int descriptor, const char* path) {
 }
 
 // The name's lock file made with no name first (O_TMPFILE), into `made`. eNoUnnamed
-// where the file system has no such files (exFAT, vfat, most FUSE systems), /proc
+// where the file system has no such files (exFAT, vfat, NFS, most FUSE systems), /proc
 // shows none to name it through, or the disk refused the mark.
 Making MakeUnnamedLockFile(const char* path, int& made) {
     made = -1;
@@ -187,8 +187,9 @@ Making MakeUnnamedLockFile(const char* path, int& made) {
 }
 
 // Where no file can be made unnamed: made at the name and marked at once. A kill
-// between the two leaves an empty or cut file there, which later takers keep as a
-// user's. A mark the disk refused still leaves the file this run's to remove.
+// between the two, or a power cut before the mark is on the disk, leaves an empty or
+// cut file there, which later takers keep as a user's. A mark the disk refused still
+// leaves the file this run's to remove.
 int MakeLockFileAtName(const char* path) {
     NameLockStep();
     const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kNameLockFlags, 0644);
