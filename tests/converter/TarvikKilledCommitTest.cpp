@@ -176,7 +176,10 @@ int CountedOpen(int folder, const char* path, int flags, va_list rest) {
     const bool makes = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
     if (makes) mode = va_arg(rest, mode_t);
     HoldIf(makes ? MakingHold(path) : OpeningHold(path));
-    if (makes && gCountFrom == CountFrom::eFirstNewFile && !IsALockFile(path)) gCommitStarted = true;
+    // A lock file is made at its name, or with no name yet in the input's folder by its
+    // path; the run's own files with no name are made in its run folder, by descriptor.
+    const bool lockFile = IsALockFile(path) || (folder == AT_FDCWD && (flags & O_TMPFILE) == O_TMPFILE);
+    if (makes && gCountFrom == CountFrom::eFirstNewFile && !lockFile) gCommitStarted = true;
     return int(syscall(SYS_openat, folder, path, flags, mode));
 }
 

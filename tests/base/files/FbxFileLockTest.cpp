@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -25,8 +27,10 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
 namespace {
@@ -144,6 +148,17 @@ TEST(FbxFileLock, ANamesLockHoldsWhateverTheNameHolds) {
     EXPECT_FALSE(fs::exists(lockFile));
 }
 
+// As a system without /proc (a chroot, a build sandbox), where no file can be named
+// after it is made, nor on exFAT or vfat: lock files are made at their names.
+struct WithoutUnnamedFiles {
+    explicit WithoutUnnamedFiles(bool without) {
+        if (without) platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+    }
+    ~WithoutUnnamedFiles() { platform::SetOpenFilesFolderForTests(nullptr); }
+    WithoutUnnamedFiles(const WithoutUnnamedFiles&) = delete;
+    WithoutUnnamedFiles& operator=(const WithoutUnnamedFiles&) = delete;
+};
+
 // Whatever is at the lock file's name when the lock is taken: one this lock made, or
 // one a killed holder left (its mark alone, with no other link to it), is removed at
 // the end; any other regular file is locked as it stands, never written, and kept.
@@ -159,6 +174,7 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
         const char* bytes;  // of the file, or of the file a second link or a link names
         Outcome outcome;
         const char* refusal;
+        bool madeAtTheName = false;
     };
     const Case cases[] = {
         {"none there", Planted::eNothing, nullptr, Outcome::eRemoved, ""},
@@ -175,9 +191,13 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
         {"a folder", Planted::eFolder, nullptr, Outcome::eRefused, "a folder stands at the lock file's name"},
         {"a FIFO", Planted::eFifo, nullptr, Outcome::eRefused,
          "a FIFO, socket or device stands at the lock file's name"},
+        {"none there, made at the name", Planted::eNothing, nullptr, Outcome::eRemoved, "", true},
+        {"a broken symbolic link, made at the name", Planted::eLink, nullptr, Outcome::eRefused,
+         "a symbolic link stands at the lock file's name, and no lock is taken through it", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const WithoutUnnamedFiles system(c.madeAtTheName);
         const testing_support::TempFolder folder;
         folder.Write("in.fbx", "scene");
         const fs::path lockFile = folder.Path() / "in.fbx.lock";
@@ -229,6 +249,52 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
         } else {
             EXPECT_FALSE(fs::exists(fs::symlink_status(other)));
         }
+    }
+}
+
+std::atomic<int32_t> gKillAtLockStep{0};
+void KillAtLockStep(int32_t step) {
+    if (step == gKillAtLockStep) raise(SIGKILL);
+}
+
+// Takes the name's lock in a child ended at that step of the taking, as a kill would;
+// whether it was ended (not when the taking has fewer steps).
+bool KilledWhileTaking(const std::string& name, int32_t step) {
+    const pid_t child = fork();
+    if (child == 0) {
+        gKillAtLockStep = step;
+        platform::SetNameLockStepHookForTests(KillAtLockStep);
+        FbxFileLock lock;
+        lock.TakeName(name.c_str(), 0);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A taker killed at any step of making its lock file leaves the name free or holding
+// the mark alone, never an empty or cut file that later takers would keep as a user's:
+// the next takes the lock, and once it lets go nothing is left beside the input.
+TEST(FbxFileLock, AKillWhileTakingANameLeavesNothingTheNextKeeps) {
+    for (int32_t step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        const testing_support::TempFolder folder;
+        folder.Write("in.fbx", "scene");
+        const std::string input = folder.File("in.fbx");
+        const bool killed = KilledWhileTaking(input, step);
+        if (step == 1) {
+            ASSERT_TRUE(killed);
+        }
+        {
+            FbxFileLock next;
+            EXPECT_TRUE(next.TakeName(input.c_str(), 0));
+            EXPECT_TRUE(next.IsHeld());
+        }
+        const testing_support::FolderEntries onlyTheInput = {{"in.fbx", "scene"}};
+        EXPECT_EQ(testing_support::EntriesBelow(folder.Path(), testing_support::BytesAsTheyAre),
+                  onlyTheInput);
+        if (!killed) break;
     }
 }
 

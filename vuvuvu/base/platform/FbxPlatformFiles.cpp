@@ -148,6 +148,19 @@ bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) 
     return true;
 }
 
+bool ParentFolderOf(const char* path, char (&parent)[PATH_MAX]) {
+    const char* slash = std::strrchr(path, '/');
+    const size_t length = slash ? size_t(slash - path) + 1 : 0;
+    if (length >= sizeof parent) return false;
+    if (slash) {
+        std::memcpy(parent, path, length);
+        parent[length] = '\0';
+    } else {
+        std::memcpy(parent, ".", 2);
+    }
+    return true;
+}
+
 }  // namespace detail
 
 bool MakeFoldersBelow(const char* trusted, const char* relative) {

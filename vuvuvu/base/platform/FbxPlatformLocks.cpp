@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -90,6 +92,14 @@ void ReleaseExclusiveLock(int lock) {
 
 namespace {
 
+std::atomic<NameLockStepHook> gNameLockStepHook{nullptr};
+std::atomic<int32_t> gNameLockSteps{0};
+
+void NameLockStep() {
+    if (const NameLockStepHook hook = gNameLockStepHook.load(std::memory_order_relaxed))
+        hook(++gNameLockSteps);
+}
+
 // What a name's lock file holds, so that one left by a killed holder is known as
 // such and removed by the next, and no other file at the name ever is.
 constexpr char kNameLockMark[] = "vuvuvu name lock: removed when its holder ends\n";
@@ -113,6 +123,144 @@ NameLockRefusal RefusalOfKind(mode_t mode) {
     return NameLockRefusal::eNotRegular;
 }
 
+constexpr int kNameLockFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// What one taking of a name's lock has found so far.
+struct NameLockTaking {
+    const char* path = nullptr;
+    bool made = false;  // the file last opened is the one this taking made
+    struct stat madeFile {};
+    NameLockRefusal refusal = NameLockRefusal::eNone;
+    int error = 0;
+};
+
+int Refuse(NameLockTaking& taking, NameLockRefusal why, int error) {
+    taking.refusal = why;
+    taking.error = error;
+    return -1;
+}
+
+enum class Making { eMade, eNameTaken, eNoLock, eNoUnnamed };
+
+// Locked, marked and flushed while no other can see it, then named: no other taker
+// locks it first, and a kill or a power cut at any step leaves the name free or
+// holding the mark alone. The name is never given over another entry.
+Making MarkAndName(int descriptor, const char* path) {
+    struct stat info;
+    // What the umask leaves of 0644, as a lock file made at its name gets.
+    if (fstat(descriptor, &info) != 0 || fchmod(descriptor, info.st_mode & 0644) != 0)
+        return Making::eNoUnnamed;
+    if (TryExclusiveLockOn(descriptor) != LockTake::eTaken) return Making::eNoLock;
+    NameLockStep();
+    if (!WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize)) return Making::eNoUnnamed;
+    NameLockStep();
+    if (!SyncDescriptor(descriptor)) return Making::eNoUnnamed;
+    NameLockStep();
+    switch (NameUnnamedFile(descriptor, path)) {
+        case Naming::eNamed:
+            return Making::eMade;
+        case Naming::eTaken:
+            return Making::eNameTaken;
+        case Naming::eRefused:
+            break;
+    }
+    return Making::eNoUnnamed;
+}
+
+// The name's lock file made with no name first (O_TMPFILE), into `made`. eNoUnnamed
+// where the file system has no such files (exFAT, vfat, NFS, most FUSE systems), /proc
+// shows none to name it through, or the disk refused the mark.
+Making MakeUnnamedLockFile(const char* path, int& made) {
+    made = -1;
+    char folder[PATH_MAX];
+    FileStatus status;
+    if (!detail::ParentFolderOf(path, folder)) return Making::eNoUnnamed;
+    NameLockStep();
+    const int descriptor = CreateUnnamedFile(folder, status);
+    if (descriptor < 0) return Making::eNoUnnamed;
+    const Making making = MarkAndName(descriptor, path);
+    if (making == Making::eMade)
+        made = descriptor;
+    else
+        close(descriptor);
+    return making;
+}
+
+// Where no file can be made unnamed: made at the name and marked at once. A kill
+// between the two, or a power cut before the mark is on the disk, leaves an empty or
+// cut file there, which later takers keep as a user's. A mark the disk refused still
+// leaves the file this run's to remove.
+int MakeLockFileAtName(const char* path) {
+    NameLockStep();
+    const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kNameLockFlags, 0644);
+    if (descriptor < 0) return -1;
+    NameLockStep();
+    WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
+    return descriptor;
+}
+
+// A new lock file at the name, or -1: with `taking.refusal` set where none can be
+// made; without where the file system offers no lock, or another's entry took the
+// name first (`nameTaken`).
+int MakeLockFile(NameLockTaking& taking, bool& nameTaken) {
+    nameTaken = false;
+    int descriptor = -1;
+    switch (MakeUnnamedLockFile(taking.path, descriptor)) {
+        case Making::eMade:
+            break;
+        case Making::eNameTaken:
+            nameTaken = true;
+            return -1;
+        case Making::eNoLock:
+            return -1;
+        case Making::eNoUnnamed:
+            descriptor = MakeLockFileAtName(taking.path);
+            nameTaken = descriptor < 0 && errno == EEXIST;
+            if (descriptor < 0 && !nameTaken) return Refuse(taking, NameLockRefusal::eSystem, errno);
+            break;
+    }
+    taking.made = descriptor >= 0 && fstat(descriptor, &taking.madeFile) == 0;
+    return descriptor;
+}
+
+// The regular file at the name opened, or one made with its mark where none is; -1
+// with `taking.refusal` set where something else stands there or nothing can be made,
+// and without where the file system offers no lock.
+int OpenNameLockFile(NameLockTaking& taking) {
+    for (;;) {
+        taking.made = false;
+        // Only a regular file is opened: a device is never opened, so opening has no
+        // effect of its own.
+        struct stat entry;
+        if (lstat(taking.path, &entry) != 0) {
+            if (errno != ENOENT) return Refuse(taking, NameLockRefusal::eSystem, errno);
+            bool nameTaken = false;
+            const int descriptor = MakeLockFile(taking, nameTaken);
+            if (nameTaken) continue;
+            return descriptor;
+        }
+        if (!S_ISREG(entry.st_mode)) return Refuse(taking, RefusalOfKind(entry.st_mode), 0);
+        const int descriptor = open(taking.path, O_RDONLY | kNameLockFlags);
+        // Removed by its holder as it let go, between the look and the open.
+        if (descriptor < 0 && errno == ENOENT) continue;
+        if (descriptor < 0 && errno == ELOOP) return Refuse(taking, NameLockRefusal::eLink, 0);
+        if (descriptor < 0) return Refuse(taking, NameLockRefusal::eSystem, errno);
+        if (fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+            close(descriptor);
+            return Refuse(taking, NameLockRefusal::eNotRegular, 0);
+        }
+        return descriptor;
+    }
+}
+
+// The file this taking made, removed where it still has the name.
+void RemoveMadeLockFile(const NameLockTaking& taking) {
+    struct stat named;
+    if (lstat(taking.path, &named) == 0 && named.st_dev == taking.madeFile.st_dev &&
+        named.st_ino == taking.madeFile.st_ino)
+        unlink(taking.path);
+}
+
 }  // namespace
 
 LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours,
@@ -122,55 +270,19 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
     refusal = NameLockRefusal::eNone;
     error = 0;
     if (!path || !*path) return LockTake::eNoLock;
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    bool made = false;
-    struct stat madeFile {};
-    const auto refuse = [&](NameLockRefusal why, int number) {
-        refusal = why;
-        error = number;
-        return -1;
-    };
-    const auto openLockFile = [&] {
-        for (;;) {
-            made = false;
-            // Only a regular file is opened: a device is never opened, so opening has
-            // no effect of its own.
-            struct stat entry;
-            if (lstat(path, &entry) != 0) {
-                if (errno != ENOENT) return refuse(NameLockRefusal::eSystem, errno);
-                const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, 0644);
-                if (descriptor < 0 && errno == EEXIST) continue;
-                if (descriptor < 0) return refuse(NameLockRefusal::eSystem, errno);
-                // Marked before any other can see it for long: a mark the disk refused
-                // still leaves the file this run's to remove.
-                made = fstat(descriptor, &madeFile) == 0;
-                WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
-                return descriptor;
-            }
-            if (!S_ISREG(entry.st_mode)) return refuse(RefusalOfKind(entry.st_mode), 0);
-            const int descriptor = open(path, O_RDONLY | kFlags);
-            // Removed by its holder as it let go, between the look and the open.
-            if (descriptor < 0 && errno == ENOENT) continue;
-            if (descriptor < 0 && errno == ELOOP) return refuse(NameLockRefusal::eLink, 0);
-            if (descriptor < 0) return refuse(NameLockRefusal::eSystem, errno);
-            if (fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
-                close(descriptor);
-                return refuse(NameLockRefusal::eNotRegular, 0);
-            }
-            return descriptor;
-        }
-    };
+    NameLockTaking taking;
+    taking.path = path;
     // Taken on a file its holder removed as it let go: the name's file now is the one,
     // tried at once, and past the wait held elsewhere, as other holders come and go.
-    const LockTake taken =
-        WaitForLock(path, false, waitMilliseconds, LockTake::eHeldElsewhere, openLockFile, lock);
+    const LockTake taken = WaitForLock(
+        path, false, waitMilliseconds, LockTake::eHeldElsewhere,
+        [&taking] { return OpenNameLockFile(taking); }, lock);
+    refusal = taking.refusal;
+    error = taking.error;
     if (refusal != NameLockRefusal::eNone) return LockTake::eRefused;
-    if (taken == LockTake::eTaken) ours = made || HoldsOnlyTheMark(lock);
+    if (taken == LockTake::eTaken) ours = taking.made || HoldsOnlyTheMark(lock);
     // No lock on this file system: the file made for one is not left behind.
-    struct stat named;
-    if (taken == LockTake::eNoLock && made && lstat(path, &named) == 0 && named.st_dev == madeFile.st_dev &&
-        named.st_ino == madeFile.st_ino)
-        unlink(path);
+    if (taken == LockTake::eNoLock && taking.made) RemoveMadeLockFile(taking);
     return taken;
 }
 
@@ -178,6 +290,11 @@ void ReleaseNameLock(int lock, const char* path, bool ours) {
     if (lock < 0) return;
     if (ours && path && detail::StillNamedBy(lock, path, false)) unlink(path);
     close(lock);
+}
+
+void SetNameLockStepHookForTests(NameLockStepHook hook) {
+    gNameLockSteps = 0;
+    gNameLockStepHook = hook;
 }
 
 }  // namespace vuvuvu::platform

@@ -152,18 +152,8 @@ bool StickyAllowsMove(const char* path) {
     if (!path || !*path) return true;
     struct stat entry;
     if (lstat(path, &entry) != 0) return true;
-    const char* slash = std::strrchr(path, '/');
-    // On the stack: a run folder's commit calls this inside an import, whose memory
-    // the library's handlers count. A longer parent the system would refuse anyway.
     char parent[PATH_MAX];
-    const size_t parentLength = slash ? size_t(slash - path) + 1 : 0;
-    if (parentLength >= sizeof parent) return true;
-    if (slash) {
-        std::memcpy(parent, path, parentLength);
-        parent[parentLength] = '\0';
-    } else {
-        std::memcpy(parent, ".", 2);
-    }
+    if (!detail::ParentFolderOf(path, parent)) return true;
     struct stat folder;
     if (stat(parent, &folder) != 0) return true;
     const uid_t user = geteuid();

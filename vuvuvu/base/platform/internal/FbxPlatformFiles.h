@@ -278,13 +278,19 @@ LockTake TryExclusiveLockOn(int descriptor);
 void ReleaseExclusiveLock(int lock);
 // The lock of a name, whatever file it names (a file renamed over it takes no lock
 // away): flock on a regular lock file at the path, made when missing (0644, never
-// through a link, its mark written as it is made), waited for as above. `ours` is set
-// for the file this call made and for one that holds exactly the mark with no other
-// link to it (a killed holder's): any other regular file there is locked as it stands
-// and never written. A link (even a broken one), a folder, a FIFO, a socket or a device
-// at the path, or a lock file that cannot be made or opened, is eRefused with why in
+// over another entry nor through a link), waited for as above. The name shows the
+// made file only with its mark whole and flushed, where a file can be made with no
+// name and named later (O_TMPFILE: ext4, xfs, btrfs, tmpfs; /proc shown): a kill or a
+// power cut then leaves the name free or holding the mark alone. Elsewhere (exFAT,
+// vfat, NFS, most FUSE systems, no /proc) it is made at the name and marked at once,
+// and a kill between the two, or a power cut before the mark is on the disk, leaves
+// an empty or cut file that later takers keep as a user's. `ours` is set for the file
+// this call made and for one that holds exactly the mark with no other link to it (a
+// killed holder's): any other regular file there is locked as it stands and never
+// written. A link (even a broken one), a folder, a FIFO, a socket or a device at the
+// path, or a lock file that cannot be made or opened, is eRefused with why in
 // `refusal` (and the system's error where it gave one); eNoLock only where the file
-// system offers no lock, and a lock file made for it is removed again. A lock file
+// system offers no lock, and a lock file made for it is not left behind. A lock file
 // found gone once its lock is taken (its holder let go of it) is taken again from its
 // name; a name that goes on changing past the wait is eHeldElsewhere, as other holders
 // come and go.
@@ -294,6 +300,13 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
 // Lets go of a name's lock, first removing the lock file when `ours` and still at the
 // path, so that a waiter finds it gone and makes another.
 void ReleaseNameLock(int lock, const char* path, bool ours);
+// For tests: each step of TakeNameLock that changes the disk or what a kill leaves (a
+// lock file made, its mark written or flushed, its naming) is counted from the hook's
+// setting, and the hook is called with its number (from 1) just before it, so that a
+// test can end the process there, as a kill would. Process-wide: set from one thread
+// while no name's lock is being taken; null turns it off.
+using NameLockStepHook = void (*)(int32_t step);
+void SetNameLockStepHookForTests(NameLockStepHook hook);
 
 // A file opened for reading without blocking (a FIFO waits for no writer), to be read
 // and looked at through its descriptor; -1 when it cannot be opened.

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu::platform::detail {
@@ -12,6 +14,10 @@ namespace vuvuvu::platform::detail {
 void FillStatus(const struct stat& info, FileStatus& status);
 // stat with the birth time, where the file system keeps one (statx).
 bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status);
+// The folder holding the path's last part, with its closing '/', or "." for a path
+// with none; false where it does not fit. On the stack, for calls inside an import,
+// whose memory the library's handlers count; a longer one the system would refuse.
+bool ParentFolderOf(const char* path, char (&parent)[PATH_MAX]);
 // Whether the path ends in the six "X" a unique name rewrites.
 bool IsUniqueTemplate(const char* pathTemplate);
 // Whether the open file is still the one the path names (through links, or the entry
