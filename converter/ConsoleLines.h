@@ -47,6 +47,10 @@ inline constexpr std::string_view kPastTheMemory = "past the memory the file all
 inline constexpr std::string_view kReplacedWhileRead =
     ": the input was replaced or removed while the run read it";
 
+// After "Failed Import <input>" where the file the run holds is shorter than it was
+// when the run took it: it was cut in place while the run read it.
+inline constexpr std::string_view kCutWhileRead = ": the input was cut while the run read it";
+
 // "<failed><path>: <subject> past the memory the file allows (TARVIK_MEMORY_LIMIT
 // raises it)": a stage refused for memory, by the run's account or by its line,
 // naming what it was reading or building. It allocates nothing, so it can be said

@@ -39,6 +39,16 @@ constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kRefusedValue = "field \"";
 // What the importer says when no reader recognises the file.
 constexpr std::string_view kNoReader = "None of the registered readers can process the file";
+// How the read's note of a file that ends too soon begins.
+constexpr std::string_view kCutShort = "the file ends at byte ";
+
+// The note a read keeps of where a file that ends too soon ends; null when there is none.
+const char* CutShortNote(const vuvuvu::FbxErrorState& status) {
+    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+        if (std::string_view(status.HistoryAt(i)).starts_with(kCutShort)) return status.HistoryAt(i);
+    }
+    return nullptr;
+}
 
 // The note a damaged file's read keeps of the first text value it refused
 // (`field "<name>": "<value>" is no number`); null when there is none.
@@ -55,7 +65,8 @@ const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
 // account refused when it named itself, the file's arrays when the account refused
 // one of them, the scene when the line refused a block of it.
 // A media file the read could not make names itself and the system's reason; a
-// damaged text file, the first value it refused.
+// damaged text file, the first value it refused; a file that ends too soon, where it
+// ends, or that the run's own input was cut while it was read.
 void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionContext& context,
                       const std::string& inputPath, const vuvuvu::FbxMadeFiles& media,
                       const vuvuvu::FbxHeldFile& input) {
@@ -64,6 +75,12 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
         PrintLine({kFailedImport, inputPath, kReplacedWhileRead});
         return;
     }
+    // Where the file ended then says nothing of the file the user gave.
+    if (input.IsShorterNow()) {
+        PrintLine({kFailedImport, inputPath, kCutWhileRead});
+        return;
+    }
+    const char* cutShort = importer ? CutShortNote(importer->GetStatus()) : nullptr;
     const bool outOfMemory = importer && importer->GetStatus().Code() == vuvuvu::eFbxInsufficientMemory;
     const std::string_view message = outOfMemory ? importer->GetStatus().MessageText() : std::string_view();
     const char* refusedValue = importer ? RefusedValueNote(importer->GetStatus()) : nullptr;
@@ -77,6 +94,8 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
         PrintPastTheMemory(kFailedImport, inputPath, "arrays read");
     } else if (outOfMemory) {
         PrintPastTheMemory(kFailedImport, inputPath, "scene read");
+    } else if (cutShort) {
+        PrintLine({kFailedImport, inputPath, ": ", cutShort});
     } else if (importer && std::string_view(importer->GetStatus().MessageText()) == kNoReader) {
         PrintLine({kFailedImport, inputPath, ": not an FBX file (",
                    context.options.inputBytes == 0 ? "it is empty"

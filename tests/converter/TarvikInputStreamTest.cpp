@@ -66,60 +66,80 @@ TEST(TarvikInputStream, NoMemoryForTheInputsStreamNamesTheMemory) {
 // The reader opens the input by its name more than once (each reader kind's probe, the
 // read). A save between two of those opens (a new file renamed over the name, here one
 // that is no scene) fails the run saying so, at whichever open it falls: never a bare
-// "Failed Import", nor a read of the new file.
+// "Failed Import", nor a read of the new file. So does the input cut short in place
+// there (to half its size): never where the cut file ends, which is not the input the
+// user gave.
+enum class Change { eSave, eCut };
 std::atomic<int> gReaderOpens{0};
-std::atomic<int> gSaveAtReaderOpen{0};  // 0: none
-std::string gSavedInputPath;
+std::atomic<int> gChangeAtReaderOpen{0};  // 0: none
+std::atomic<Change> gChange{Change::eSave};
+std::string gChangedInputPath;
 
-void CountOpenAndSave(const char* path) {
+void CountOpenAndChange(const char* path) {
     const char* leaf = std::strrchr(path, '/');
     if (std::strcmp(leaf ? leaf + 1 : path, "in.fbx") != 0) return;
-    if (++gReaderOpens == gSaveAtReaderOpen)
-        std::filesystem::rename(gSavedInputPath + ".new", gSavedInputPath);
+    if (++gReaderOpens != gChangeAtReaderOpen) return;
+    if (gChange == Change::eSave) {
+        std::filesystem::rename(gChangedInputPath + ".new", gChangedInputPath);
+    } else {
+        std::filesystem::resize_file(gChangedInputPath, std::filesystem::file_size(gChangedInputPath) / 2);
+    }
 }
 
-// One run over a copy of the scene, the input saved over at its reader's open
-// `saveAt` (0: never): its exit status and console.
-struct SavedRun {
+// One run over a copy of the scene, the input changed at its reader's open `changeAt`
+// (0: never): its exit status and console.
+struct ChangedRun {
     int status;
     std::string output;
 };
-SavedRun RunSavedAt(const vuvuvu::testing_support::TempFolder& folder, int saveAt) {
+ChangedRun RunChangedAt(const vuvuvu::testing_support::TempFolder& folder, int changeAt) {
     std::filesystem::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), folder.Path() / "in.fbx");
     folder.Write("in.fbx.new", "this is no scene\n");
-    gSavedInputPath = folder.File("in.fbx");
-    const char* arguments[] = {"tarvik", gSavedInputPath.c_str()};
+    gChangedInputPath = folder.File("in.fbx");
+    const char* arguments[] = {"tarvik", gChangedInputPath.c_str()};
     gReaderOpens = 0;
-    gSaveAtReaderOpen = saveAt;
+    gChangeAtReaderOpen = changeAt;
     ::testing::internal::CaptureStdout();
     const int status = ConvertMain(2, arguments);
     return {status, ::testing::internal::GetCapturedStdout()};
 }
 
-TEST(TarvikInputStream, ASaveBetweenTheReadersOpensSaysTheInputWasReplaced) {
+TEST(TarvikInputStream, AChangeBetweenTheReadersOpensSaysWhatHappenedToTheInput) {
     // Taken off however the test ends (a failed ASSERT returns early): the later tests
     // of this program open files named in.fbx too.
     struct HookOff {
         ~HookOff() { gOnStreamOpenForReading = nullptr; }
     } hookOff;
-    gOnStreamOpenForReading = CountOpenAndSave;
+    gOnStreamOpenForReading = CountOpenAndChange;
     int opens = 0;
     {
         vuvuvu::testing_support::TempFolder folder;
-        const SavedRun whole = RunSavedAt(folder, 0);
+        const ChangedRun whole = RunChangedAt(folder, 0);
         ASSERT_EQ(whole.status, 0) << whole.output;
         opens = gReaderOpens;
     }
     ASSERT_GE(opens, 2);
-    for (int saveAt = 1; saveAt <= opens; ++saveAt) {
-        SCOPED_TRACE(saveAt);
-        vuvuvu::testing_support::TempFolder folder;
-        const SavedRun run = RunSavedAt(folder, saveAt);
-        EXPECT_EQ(run.status, -1);
-        EXPECT_TRUE(run.output.ends_with("Failed Import " + gSavedInputPath +
-                                         ": the input was replaced or removed while the run read it\n"))
-            << run.output;
-        EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+    const struct {
+        Change change;
+        const char* said;
+    } changes[] = {
+        {Change::eSave, ": the input was replaced or removed while the run read it\n"},
+        {Change::eCut, ": the input was cut while the run read it\n"},
+    };
+    for (const auto& change : changes) {
+        gChange = change.change;
+        for (int changeAt = 1; changeAt <= opens; ++changeAt) {
+            SCOPED_TRACE(change.said);
+            SCOPED_TRACE(changeAt);
+            vuvuvu::testing_support::TempFolder folder;
+            const ChangedRun run = RunChangedAt(folder, changeAt);
+            EXPECT_EQ(run.status, -1);
+            EXPECT_TRUE(run.output.ends_with("Failed Import " + gChangedInputPath + change.said))
+                << run.output;
+            std::set<std::string> left = {"in.fbx"};
+            if (change.change == Change::eCut) left.insert("in.fbx.new");
+            EXPECT_EQ(FilesIn(folder.Path()), left);
+        }
     }
 }
 

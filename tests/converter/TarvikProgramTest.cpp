@@ -178,14 +178,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "Failed Extract media_extract.fbx: normals: mapping mode not supported"}},
         ProgramCase{"only a header comment",
                     {"header_only.fbx"},
-                    {"Start Import header_only.fbx", "Failed Import header_only.fbx"}}));
+                    {"Start Import header_only.fbx",
+                     "Failed Import header_only.fbx: the file ends at byte 32, before its first record"}}));
 
+// Each says where the file ends: its size, and what the cut fell in.
 TEST_F(TarvikRun, ATruncatedFileFailsWhereverTheCutFalls) {
-    for (const std::string name :
-         {"truncated.fbx", "truncated_text.fbx", "truncated_name.fbx", "truncated_takes.fbx"}) {
+    const struct {
+        const char* name;
+        const char* where;
+    } cuts[] = {
+        {"truncated.fbx", ", inside the record \"Objects\" at byte "},
+        {"truncated_text.fbx", ", inside the block opened at byte "},
+        {"truncated_name.fbx", ", inside a record whose values go on"},
+        {"truncated_takes.fbx", ", inside a record whose values go on"},
+    };
+    for (const auto& cut : cuts) {
+        const std::string name = cut.name;
         const ProgramRun run = RunTarvik(mFolder.Path(), {name});
         ASSERT_FALSE(run.lines.empty()) << name;
-        EXPECT_EQ(run.lines.back(), "Failed Import " + name);
+        const std::string ends = "Failed Import " + name + ": the file ends at byte " +
+                                 std::to_string(std::filesystem::file_size(mFolder.Path() / name)) +
+                                 cut.where;
+        EXPECT_TRUE(run.lines.back().starts_with(ends)) << run.lines.back();
         EXPECT_EQ(run.status, kFailed) << name;
         EXPECT_EQ(run.errors, "") << name;
     }

@@ -766,7 +766,7 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
 // ---------------------------------------------------------------- blocks
 
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
-                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement) {
+                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement, FbxCutShort* cut) {
     FbxAsciiStatement own;
     FbxAsciiStatement& used = statement ? *statement : own;
     used.Read(channel, start, depth, extents);
@@ -775,6 +775,7 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
     const bool whole = used.Whole();
     // The sink holds copies of the values now, made as it finished.
     used.ReleaseLargeRoom();
+    if (!whole && cut) *cut = FbxFindTextCut(channel, start, depth);
     return whole;
 }
 

@@ -214,15 +214,23 @@ bool FbxFieldBlock::LoadBinary() {
     // Children stay inside their parent record: otherwise every level of a nested chain
     // could run on through one shared tail, and a walk would cost depth x tail length.
     const uint64_t limit = mLimit > 0 ? uint64_t(mLimit) : uint64_t(INT64_MAX);
+    int64_t previous = -1;  // the record before `position`, none at the list's start
     for (;;) {
         if (uint64_t(position) + uint64_t(headerBytes) > limit) return false;
-        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
+            return NoteCutShort(position, previous, position + headerBytes, fileSize);
         const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
         const uint64_t end = record.end;
         if (end == 0) break;
-        if (end <= uint64_t(position) || end > limit || (fileSize > 0 && end >= uint64_t(fileSize))) {
-            return false;
+        if (end <= uint64_t(position) || end > limit) return false;
+        // A record that takes in the file's last byte leaves no room for the null record
+        // that ends its list: the file was cut inside it, or right after it.
+        if (fileSize > 0 && end >= uint64_t(fileSize)) {
+            return end == uint64_t(fileSize)
+                       ? NoteCutShort(fileSize, position, fileSize + headerBytes, fileSize)
+                       : NoteCutShort(position, -1, fileSize + 1, fileSize);
         }
+        previous = position;
         valueTotal += std::min<uint64_t>(record.valueBytes, end - uint64_t(position));
         position = int64_t(end);
         ++records;
@@ -273,7 +281,8 @@ bool FbxFieldBlock::LoadBinary() {
     int64_t previousEnd = mStart;
     char name[256];
     for (;;) {
-        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes)) return false;
+        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
+            return NoteCutShort(position, -1, position + headerBytes, mChannel->GetSize());
         const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
         const uint64_t end = record.end;
         const uint64_t count = record.valueCount;
@@ -285,7 +294,8 @@ bool FbxFieldBlock::LoadBinary() {
             return false;
         }
         if (fieldBytes == 8 && int64_t(valueBytes) < 0) return false;
-        if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) return false;
+        if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength))
+            return NoteCutShort(position, -1, position + headerBytes + nameLength, mChannel->GetSize());
         name[nameLength] = '\0';
         int64_t valuesStart = position + headerBytes + nameLength;
         // The values must lie inside their record, and every value takes at least two
@@ -309,7 +319,8 @@ bool FbxFieldBlock::LoadBinary() {
                 UseBuffer(data + valueBytes);
                 mUsed += int64_t(valueBytes);
             }
-            if (mChannel->Read(data, valueBytes) != valueBytes) return false;
+            if (mChannel->Read(data, valueBytes) != valueBytes)
+                return NoteCutShort(position, -1, valuesStart + int64_t(valueBytes), mChannel->GetSize());
             // From here the values own a per-record buffer, whether or not they parse.
             const bool ownsData = ownData.release() != nullptr;
             if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
@@ -324,6 +335,36 @@ bool FbxFieldBlock::LoadBinary() {
         previousEnd = int64_t(end);
         position = int64_t(end);
     }
+}
+
+bool FbxFieldBlock::NoteCutShort(int64_t record, int64_t previous, int64_t needed, int64_t fileSize) {
+    using Where = FbxCutShort::Where;
+    // A read that came up short where the file holds its bytes failed for another reason.
+    if (fileSize <= 0 || needed <= fileSize) return false;
+    mCutShort = FbxCutShort();
+    mCutShort.fileEnd = fileSize;
+    if (record < fileSize) {
+        mCutShort.where = Where::eInsideRecord;
+        mCutShort.at = record;
+    } else if (previous >= 0) {
+        mCutShort.where = Where::eAfterRecord;
+        mCutShort.at = previous;
+    } else {
+        mCutShort.where = Where::eBeforeRecords;
+        return false;
+    }
+    ReadNameAt(mCutShort.at, mCutShort.name);
+    return false;
+}
+
+void FbxFieldBlock::ReadNameAt(int64_t record, char (&name)[256]) {
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
+    unsigned char header[FbxRecordHeader::kMaxBytes];
+    name[0] = '\0';
+    if (mChannel->Seek(record) != 0 || mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
+        return;
+    const int nameLength = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped).nameLength;
+    if (mChannel->Read(name, uint64_t(nameLength)) == uint64_t(nameLength)) name[nameLength] = '\0';
 }
 
 }  // namespace vuvuvu

@@ -17,6 +17,7 @@
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxCipherFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCutShort.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldFileTextArrays.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
@@ -333,7 +334,17 @@ bool FbxFieldFile::OpenStream(FbxUserStream* stream, void* streamData, void* con
 
 bool FbxFieldFile::ReadBinaryHeader(int32_t& version) {
     unsigned char header[kHeaderBytes];
-    if (mCurrentChannel->Read(header, sizeof header) != sizeof header) return false;
+    const uint64_t got = mCurrentChannel->Read(header, sizeof header);
+    if (got != sizeof header) {
+        // A binary header cut short is told from a file of another kind: all it holds is
+        // the start of the magic text and its terminator.
+        const bool magicStart =
+            got > 0 && (std::memcmp(header, kMagic, std::min<uint64_t>(got, 21)) == 0 ||
+                        std::memcmp(header, kMagicAlternative, std::min<uint64_t>(got, 21)) == 0);
+        if (magicStart && got == uint64_t(std::max<int64_t>(mCurrentChannel->GetSize(), 0)))
+            FbxNoteCutShort(mStatus, FbxCutShort{FbxCutShort::Where::eInsideHeader, int64_t(got)});
+        return false;
+    }
     // The magic is compared as text: its terminator is the 21st byte.
     char text[21];
     std::memcpy(text, header, 21);
@@ -446,6 +457,12 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
 
     const int64_t fileSize = mCurrentChannel->GetSize();
     int64_t valuesEnd = start + headerBytes + nameLength;
+    // An extension that runs past the file's end was cut inside it.
+    if (fileSize > 0 && end > uint64_t(fileSize) && end <= uint64_t(INT64_MAX) && int64_t(end) >= valuesEnd) {
+        FbxCutShort cut{FbxCutShort::Where::eInsideRecord, fileSize, start};
+        std::memcpy(cut.name, name, size_t(nameLength) + 1);
+        FbxNoteCutShort(mStatus, cut);
+    }
     if (end > uint64_t(INT64_MAX) || int64_t(end) < valuesEnd || (fileSize > 0 && int64_t(end) > fileSize) ||
         valueBytes > uint64_t(int64_t(end) - valuesEnd)) {
         childOffset = -1;  // present but unreadable

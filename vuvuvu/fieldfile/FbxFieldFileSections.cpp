@@ -13,6 +13,7 @@
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxCrcFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxCutShort.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
@@ -108,10 +109,12 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     // Entered blocks are freed as one recursive chain, so a binary file may nest no
     // deeper than a text file: a deeper walk would exhaust the stack.
     if (depth > kFbxAsciiMaxBlockDepth) return false;
-    if (block->IsBinary()) return block->Load();
+    if (block->IsBinary()) return block->Load() || FbxNoteCutShort(mStatus, block->CutShort());
     BlockSink sink(*block);
+    FbxCutShort cut;
     return FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mReader->extents.get(), sink,
-                             mReader->statement.get());
+                             mReader->statement.get(), &cut) ||
+           FbxNoteCutShort(mStatus, cut);
 }
 
 FbxTaskPool* FbxFieldFile::DecodePool() {
@@ -155,7 +158,12 @@ bool FbxFieldFile::OpenSection(int32_t n) {
         block->SetDecodePool(mBinary ? DecodePool() : nullptr);
         // A text that holds no statement at all (its header comment cut short, say) is
         // no scene file, not an empty scene.
-        if (!LoadBlock(block.get(), 0) || (!mBinary && block->RecordCount() == 0)) {
+        const bool loaded = LoadBlock(block.get(), 0);
+        if (!loaded || (!mBinary && block->RecordCount() == 0)) {
+            if (loaded) {
+                FbxNoteCutShort(mStatus,
+                                FbxCutShort{FbxCutShort::Where::eBeforeRecords, mCurrentChannel->GetSize()});
+            }
             block.reset();
             CloseSection();
             return Corrupted();

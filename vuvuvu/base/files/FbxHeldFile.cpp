@@ -32,4 +32,11 @@ bool FbxHeldFile::IsNamedBy(const char* path) const {
     return platform::NamesOpenFile(path, mDescriptor);
 }
 
+bool FbxHeldFile::IsShorterNow() const {
+    platform::FileStatus status;
+    bool regular = false;
+    return mDescriptor >= 0 && platform::StatDescriptor(mDescriptor, status, regular) &&
+           status.size < uint64_t(mSize);
+}
+
 }  // namespace vuvuvu

@@ -26,6 +26,9 @@ public:
     int64_t Size() const { return mSize; }
     // Whether the path, through links, names the held file now.
     bool IsNamedBy(const char* path) const;
+    // Whether the held file is shorter now than it was held: cut in place since. False
+    // where it cannot be examined.
+    bool IsShorterNow() const;
     // The system's error where the last Hold could not open or examine the file
     // (EACCES: not the user's to read); 0 after one that held it.
     int Error() const { return mError; }

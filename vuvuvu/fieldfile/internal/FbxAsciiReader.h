@@ -12,6 +12,7 @@
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/fieldfile/internal/FbxCutShort.h"
 
 namespace vuvuvu {
 
@@ -198,11 +199,13 @@ private:
 };
 
 // Parses the block at `start` into the sink; false when the file ends inside the block
-// (the sink has seen what was there). A statement given is the gathering buffer, kept
-// by the caller across blocks so that its room is made once (a large block's room goes
-// back once it is parsed: ReleaseLargeRoom); null gathers into one of the call's own.
+// (the sink has seen what was there; `cut`, when given, where it ended). A statement
+// given is the gathering buffer, kept by the caller across blocks so that its room is
+// made once (a large block's room goes back once it is parsed: ReleaseLargeRoom); null
+// gathers into one of the call's own.
 bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, FbxAsciiBlockExtents* extents,
-                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr);
+                       FbxAsciiBlockSink& sink, FbxAsciiStatement* statement = nullptr,
+                       FbxCutShort* cut = nullptr);
 
 // Counts the values of gathered text that is one field named "a" over bare numbers,
 // the form writers give an array's block, without a parse: there every run of number

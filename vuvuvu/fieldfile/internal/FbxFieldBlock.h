@@ -13,6 +13,7 @@
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/internal/FbxCutShort.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
 
@@ -93,6 +94,8 @@ public:
 
     // False when the block is unreadable; the caller then frees it.
     bool Load();
+    // Where the file ended, when a binary Load failed because it ended too soon.
+    const FbxCutShort& CutShort() const { return mCutShort; }
     // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
     // The new child block (not yet loaded) replaces any open child. Its records, null
@@ -145,6 +148,13 @@ private:
     };
 
     bool LoadBinary();
+    // Where a file of `fileSize` bytes ends when a read needed it to reach `needed`:
+    // inside the record at `record`, or, where that would begin at the end, right after
+    // the record at `previous` (-1: where the list should begin). Nothing when the file
+    // is long enough (the read failed for another reason). False, for the load to return.
+    bool NoteCutShort(int64_t record, int64_t previous, int64_t needed, int64_t fileSize);
+    // The name of the record at `record`, empty where the file holds none.
+    void ReadNameAt(int64_t record, char (&name)[256]);
     void DecodeAhead();
     // Before values are read into the buffer this block shares up to `end`: the line
     // counts the buffer as far as it is written (std::bad_alloc past it).
@@ -181,6 +191,7 @@ private:
     // account, and the arrays decoded ahead, this block's own or its parent's.
     FbxFieldValuesShared mShared{&mOwnPool, nullptr, nullptr};
     FbxTaskPool* mDecodePool = nullptr;
+    FbxCutShort mCutShort;
 };
 
 }  // namespace vuvuvu

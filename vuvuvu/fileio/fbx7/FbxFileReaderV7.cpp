@@ -99,11 +99,19 @@ bool OpenWith(FbxFileReaderV7& reader, FbxFileReaderV7Private& state, OpenInput 
     SceneInfoSummary record(reader);
     state.fieldFile.ForgetClosedMedia();
     bool opened = false;
+    // Each field file starts the status afresh: what the wide one found of a file that the
+    // narrow one refuses for its width (where the file ends, say) is kept in its history.
+    FbxErrorState wideAttempt;
     for (const FbxRecordWidth width : {FbxRecordWidth::eWide, FbxRecordWidth::eNarrow}) {
         state.fieldFile = MakeFieldFile(reader, state, width);
         record.Reset();
         opened = openInput(*state.fieldFile, record);
         if (opened) break;
+        if (width == FbxRecordWidth::eWide) {
+            wideAttempt = *state.status;
+        } else if (state.fieldFile->FileVersion() >= 7500) {
+            state.status->Merge(wideAttempt);
+        }
         state.fieldFile->Close();
         state.fieldFile.reset();
     }
