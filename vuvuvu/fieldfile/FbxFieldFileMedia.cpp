@@ -101,6 +101,8 @@ const char* ChunkFaultText(ChunkFault fault) {
             return "holds padding before its end";
         case ChunkFault::eTooLong:
             return "decodes to more than 2147483647 bytes";
+        case ChunkFault::eQuote:
+            return "has a quote left open or text beside its quotes";
         case ChunkFault::eNone:
             break;
     }
@@ -125,8 +127,12 @@ public:
     // The record's values after those gathered so far; false at a damaged one.
     bool Gather(const FbxFieldValues& values) {
         for (int32_t i = 0; i < values.Count(); ++i) {
-            ChunkFault fault = ChunkFault::eNone;
-            const int32_t length = values.CopyChunkAt(i, mBlock.get() + mSize, fault, mSwapped);
+            // The text reader keeps only the quoted part of such a value: what it
+            // decodes to may be whole base64 and still not the chunk the file holds.
+            ChunkFault fault = values.IsQuotedWithMore(i) ? ChunkFault::eQuote : ChunkFault::eNone;
+            const int32_t length = fault == ChunkFault::eNone
+                                       ? values.CopyChunkAt(i, mBlock.get() + mSize, fault, mSwapped)
+                                       : -1;
             ++mGathered;
             if (fault == ChunkFault::eEmpty && mChunks == 1) continue;
             if (fault != ChunkFault::eNone) {
