@@ -1,8 +1,9 @@
 // Reading the arrays of an FBX 7.5 text scene through the field file's read API, as the
 // readers read them (the count first, then the values into the caller's storage),
 // against the floor of the same numbers parsed from the same bytes with
-// std::from_chars: the file read whole with fread, each array's values parsed in place
-// into one reused buffer. Both sides hash every value they read, and the hashes must be
+// std::from_chars: the file read with fread a piece of whole lines at a time through
+// one buffer, each array's values parsed in place into storage of their count, as the
+// read's caller gives. Both sides hash every value they read, and the hashes must be
 // equal. Both check that every value is a number.
 //
 // The scene is the converter bench's skinned grid of quads (tests/fixtures/
@@ -84,126 +85,211 @@ bool IsSeparator(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// A value is a number only when from_chars reads it whole, up to a separator: the
-// same check the text read makes.
+// One value read with from_chars into its slot: a number only when from_chars reads it
+// whole, up to a separator, the same check the text read makes. Past it.
 template <typename T>
-const char* ParseValues(const char* at, const char* end, int64_t count, std::vector<T>& out, Hash& hash) {
-    if (int64_t(out.size()) < count) out.resize(size_t(count));
-    for (int64_t k = 0; k < count; ++k) {
-        while (at < end && IsSeparator(*at)) ++at;
-        std::from_chars_result read{};
-        if constexpr (std::is_same_v<T, float>) {
-            double value = 0.0;
-            read = std::from_chars(at, end, value);
-            out[size_t(k)] = float(value);
-        } else if constexpr (std::is_same_v<T, int32_t>) {
-            long long value = 0;
-            read = std::from_chars(at, end, value);
-            out[size_t(k)] = int32_t(value);
-        } else {
-            read = std::from_chars(at, end, out[size_t(k)]);
-        }
-        if (read.ec != std::errc() || (read.ptr != end && !IsSeparator(*read.ptr))) std::abort();
-        at = read.ptr;
+const char* ParseValue(const char* at, const char* end, T& slot) {
+    std::from_chars_result read{};
+    if constexpr (std::is_same_v<T, float>) {
+        double value = 0.0;
+        read = std::from_chars(at, end, value);
+        slot = float(value);
+    } else if constexpr (std::is_same_v<T, int32_t>) {
+        long long value = 0;
+        read = std::from_chars(at, end, value);
+        slot = int32_t(value);
+    } else {
+        read = std::from_chars(at, end, slot);
     }
-    hash.Add(out.data(), count);
-    return at;
+    if (read.ec != std::errc() || (read.ptr != end && !IsSeparator(*read.ptr))) std::abort();
+    return read.ptr;
 }
 
-// The file's bytes, read the plain way.
-std::vector<char> WholeFile(const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) std::abort();
-    std::fseek(in, 0, SEEK_END);
-    std::vector<char> bytes(size_t(std::ftell(in)));
-    std::fseek(in, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) std::abort();
-    std::fclose(in);
-    return bytes;
-}
+// The file's bytes read the plain way, with fread, a piece at a time through one
+// buffer, as the text read takes them: each piece ends with a whole line (the rest is
+// kept for the next), so no value is split between two. Holding the whole file instead
+// made the floor pay for faulting in fresh pages for all of it on every run (a file past
+// the allocator's 32 MiB mapping threshold gets new ones each time), work the read does
+// not do.
+class LinePieces {
+public:
+    explicit LinePieces(const std::string& path) : mIn(std::fopen(path.c_str(), "rb")), mBuffer(kPieceBytes) {
+        if (!mIn) std::abort();
+    }
+    ~LinePieces() { std::fclose(mIn); }
+    LinePieces(const LinePieces&) = delete;
+    LinePieces& operator=(const LinePieces&) = delete;
 
-Hash Floor(const std::string& path) {
-    const std::vector<char> bytes = WholeFile(path);
-    const char* const end = bytes.data() + bytes.size();
-    std::vector<double> doubles;
-    std::vector<float> floats;
-    std::vector<int32_t> ints;
-    std::vector<int64_t> longs;
-    Hash hash;
-    // Each array: its name, ": *", the count, " {", a line break and "a: ".
-    for (const char* at = bytes.data();
-         (at = static_cast<const char*>(std::memchr(at, '*', size_t(end - at))));) {
-        const char* name = at - 2;
-        if (name < bytes.data() || name[0] != ':' || name[1] != ' ') {
-            ++at;
-            continue;
+    // The next piece, [begin, end); false at the file's end.
+    bool Next(const char*& begin, const char*& end) {
+        mHeld -= mUsed;
+        std::memmove(mBuffer.data(), mBuffer.data() + mUsed, mHeld);
+        mUsed = 0;
+        while (mUsed == 0) {
+            if (mHeld == mBuffer.size()) mBuffer.resize(mBuffer.size() * 2);
+            const size_t read = std::fread(mBuffer.data() + mHeld, 1, mBuffer.size() - mHeld, mIn);
+            mHeld += read;
+            if (read == 0) {
+                mUsed = mHeld;
+                break;
+            }
+            const void* lastBreak = memrchr(mBuffer.data(), '\n', mHeld);
+            if (lastBreak) mUsed = size_t(static_cast<const char*>(lastBreak) - mBuffer.data()) + 1;
         }
-        while (name > bytes.data() && name[-1] != '\t' && name[-1] != '\n') --name;
-        long long count = 0;
-        at = std::from_chars(at + 1, end, count).ptr;
-        at = static_cast<const char*>(std::memchr(at, ':', size_t(end - at))) + 1;
-        switch (ElementCode(name, size_t(std::strchr(name, ':') - name))) {
+        begin = mBuffer.data();
+        end = begin + mUsed;
+        return mUsed > 0;
+    }
+
+private:
+    static constexpr size_t kPieceBytes = size_t(1) << 20;
+    std::FILE* mIn;
+    std::vector<char> mBuffer;
+    size_t mHeld = 0;  // bytes in the buffer
+    size_t mUsed = 0;  // of them, the piece given last
+};
+
+// The arrays of an FBX 7.5 text file, piece by piece: each is its name, ": *", the
+// count, " {", a line break and "a: ", then the values, over as many lines as they take.
+class ArrayFloor {
+public:
+    void Piece(const char* at, const char* end) {
+        while (at < end) {
+            if (mCode == 0) {
+                at = FindArray(at, end);
+            } else if (!mAtValues) {
+                const void* colon = std::memchr(at, ':', size_t(end - at));
+                if (!colon) return;
+                at = static_cast<const char*>(colon) + 1;
+                mAtValues = true;
+            } else {
+                at = ParseByCode(at, end);
+            }
+        }
+    }
+    const Hash& Result() const { return mHash; }
+
+private:
+    // Past the count of the next array of the piece, its state set; the piece's end when
+    // it holds none. A piece starts a line, so the name is in it.
+    const char* FindArray(const char* begin, const char* end) {
+        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '*', size_t(end - at))));
+             ++at) {
+            const char* name = at - 2;
+            if (name < begin || name[0] != ':' || name[1] != ' ') continue;
+            while (name > begin && name[-1] != '\t' && name[-1] != '\n') --name;
+            long long count = 0;
+            const char* after = std::from_chars(at + 1, end, count).ptr;
+            mCode = ElementCode(name, size_t(at - 2 - name));
+            mCount = count;
+            mDone = 0;
+            mAtValues = false;
+            return after;
+        }
+        return end;
+    }
+
+    const char* ParseByCode(const char* at, const char* end) {
+        switch (mCode) {
             case 'd':
-                at = ParseValues(at, end, count, doubles, hash);
-                break;
+                return ParseSome(at, end, mDoubles);
             case 'f':
-                at = ParseValues(at, end, count, floats, hash);
-                break;
+                return ParseSome(at, end, mFloats);
             case 'l':
-                at = ParseValues(at, end, count, longs, hash);
-                break;
+                return ParseSome(at, end, mLongs);
             default:
-                at = ParseValues(at, end, count, ints, hash);
+                return ParseSome(at, end, mInts);
         }
     }
-    return hash;
-}
 
-// A plain list: numbers after "Name: ", each followed by a comma while more come,
-// which may end a line.
-template <typename T>
-const char* ParseList(const char* at, const char* end, std::vector<T>& out, Hash& hash) {
-    out.clear();
-    for (;;) {
-        while (at < end && IsSeparator(*at)) ++at;
-        std::from_chars_result read{};
-        if constexpr (std::is_same_v<T, int32_t>) {
-            long long value = 0;
-            read = std::from_chars(at, end, value);
-            out.push_back(int32_t(value));
-        } else {
-            T value{};
-            read = std::from_chars(at, end, value);
-            out.push_back(value);
+    // The array's values that the piece holds; once all are read, their hash.
+    template <typename T>
+    const char* ParseSome(const char* at, const char* end, std::vector<T>& out) {
+        if (int64_t(out.size()) < mCount) out.resize(size_t(mCount));
+        for (; mDone < mCount; ++mDone) {
+            while (at < end && IsSeparator(*at)) ++at;
+            if (at == end) return end;
+            at = ParseValue(at, end, out[size_t(mDone)]);
         }
-        if (read.ec != std::errc()) std::abort();
-        at = read.ptr;
-        while (at < end && (*at == ' ' || *at == '\t')) ++at;
-        if (at == end || *at != ',') break;
-        ++at;
+        mHash.Add(out.data(), mCount);
+        mCode = 0;
+        return at;
     }
-    hash.Add(out.data(), int64_t(out.size()));
-    return at;
-}
 
-Hash Floor6(const std::string& path) {
-    const std::vector<char> bytes = WholeFile(path);
-    const char* const end = bytes.data() + bytes.size();
-    std::vector<double> doubles;
-    std::vector<int32_t> ints;
-    Hash hash;
-    // Each line: blanks, a name and ": "; a list's values may run on over later lines.
-    for (const char* at = bytes.data(); at < end;) {
+    char mCode = 0;  // the element type of the array being read; 0 between arrays
+    bool mAtValues = false;
+    int64_t mCount = 0, mDone = 0;
+    std::vector<double> mDoubles;
+    std::vector<float> mFloats;
+    std::vector<int32_t> mInts;
+    std::vector<int64_t> mLongs;
+    Hash mHash;
+};
+
+// The lists of an FBX 6.1 text file, piece by piece: numbers after "Name: ", each
+// followed by a comma while more come, which may end a line.
+class ListFloor {
+public:
+    void Piece(const char* at, const char* end) {
+        while (at < end) {
+            if (mCode == 'd') {
+                at = ParseSome(at, end, mDoubles);
+            } else if (mCode == 'i') {
+                at = ParseSome(at, end, mInts);
+            } else {
+                at = ReadLineStart(at, end);
+            }
+        }
+    }
+    const Hash& Result() const { return mHash; }
+
+private:
+    // A line: blanks, a name and ": "; past the colon of a list, else past the line.
+    const char* ReadLineStart(const char* at, const char* end) {
         while (at < end && (*at == ' ' || *at == '\t')) ++at;
         const char* name = at;
         while (at < end && *at != ':' && *at != '\n') ++at;
-        const char code = at < end && *at == ':' ? PlainListCode(name, size_t(at - name)) : 0;
-        if (code == 'd') at = ParseList(at + 1, end, doubles, hash);
-        if (code == 'i') at = ParseList(at + 1, end, ints, hash);
-        const void* line = std::memchr(at, '\n', size_t(end - at));
-        at = line ? static_cast<const char*>(line) + 1 : end;
+        mCode = at < end && *at == ':' ? PlainListCode(name, size_t(at - name)) : 0;
+        if (mCode != 0) return at + 1;
+        return NextLine(at, end);
     }
-    return hash;
+    static const char* NextLine(const char* at, const char* end) {
+        const void* line = std::memchr(at, '\n', size_t(end - at));
+        return line ? static_cast<const char*>(line) + 1 : end;
+    }
+
+    // The list's values that the piece holds; at its last, its hash, past its line.
+    template <typename T>
+    const char* ParseSome(const char* at, const char* end, std::vector<T>& out) {
+        for (;;) {
+            while (at < end && IsSeparator(*at)) ++at;
+            if (at == end) return end;
+            T value{};
+            at = ParseValue(at, end, value);
+            out.push_back(value);
+            while (at < end && (*at == ' ' || *at == '\t')) ++at;
+            if (at == end || *at != ',') break;
+            ++at;
+        }
+        mHash.Add(out.data(), int64_t(out.size()));
+        out.clear();
+        mCode = 0;
+        return NextLine(at, end);
+    }
+
+    char mCode = 0;  // the element type of the list being read; 0 between lists
+    std::vector<double> mDoubles;
+    std::vector<int32_t> mInts;
+    Hash mHash;
+};
+
+// The file's pieces, in order, through a floor (ArrayFloor or ListFloor).
+template <typename Floor>
+Hash FloorOf(const std::string& path) {
+    LinePieces pieces(path);
+    Floor floor;
+    for (const char *begin, *end; pieces.Next(begin, end);) floor.Piece(begin, end);
+    return floor.Result();
 }
 
 // ---------------------------------------------------------------- the read API
@@ -329,7 +415,7 @@ int main() {
     std::snprintf(what, sizeof what, "FBX 7.5 text scene, %d x %d quads, arrays read count then into storage",
                   kColumns, kColumns);
     bool same = Compare(
-        what, [&] { return ReadApi(path); }, [&] { return Floor(path); });
+        what, [&] { return ReadApi(path); }, [&] { return FloorOf<ArrayFloor>(path); });
     std::remove(path.c_str());
 
     const std::string path6 = bench::RunOwnTempPath("vuvuvu-text-list-read-bench", ".fbx");
@@ -337,7 +423,7 @@ int main() {
     std::snprintf(what, sizeof what, "FBX 6.1 text scene, %d x %d quads, lists of plain values read whole",
                   kColumns6, kColumns6);
     same = Compare(
-               what, [&] { return ReadApi(path6, true); }, [&] { return Floor6(path6); }) &&
+               what, [&] { return ReadApi(path6, true); }, [&] { return FloorOf<ListFloor>(path6); }) &&
            same;
     std::remove(path6.c_str());
     return same ? 0 : 1;

@@ -91,6 +91,7 @@
 #include "vuvuvu/base/xml/FbxXmlDocumentOwned.h"
 #include "vuvuvu/base/xml/FbxXmlMemoryRouting.h"
 #include "vuvuvu/base/xml/FbxXmlTreeVisit.h"
+#include "vuvuvu/fieldfile/FbxBinaryDataSink.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"

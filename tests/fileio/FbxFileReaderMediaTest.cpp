@@ -424,7 +424,9 @@ TEST(FbxFileReaderMediaLineTest, AGatheredFileIsHeldOnce) {
 
 // An embedded file whose bytes are not all there as its file says fails the read,
 // naming the file and the field, and nothing of it is left; a file of no bytes is
-// extracted empty. Each case in every form that can carry it (fbxbigmedia.py
+// extracted empty. A text chunk whose quote nothing closes (at its line's end, before
+// a comma or a brace) is damage as in a numeric list. Each case in every form that can carry it
+// (fbxbigmedia.py
 // --damaged): videos of FBX 7.4, 6.1 and 5.8, templates of FBX 7 and 6.1, and the
 // FBX 7 "Embedding" section, text and binary.
 TEST(FbxFileReaderDamagedMediaTest, AnEmbeddedFileIsWholeOrTheReadFails) {
@@ -459,6 +461,13 @@ TEST(FbxFileReaderDamagedMediaTest, AnEmbeddedFileIsWholeOrTheReadFails) {
         {"padding_inside", Forms::eText, "2 of 3 holds padding before its end", nullptr},
         {"lone_not_base64", Forms::eText, "1 of 1 holds a character that is no base64", nullptr},
         {"lone_length", Forms::eText, "1 of 1 has a length that is no multiple of 4", nullptr},
+        // Whole base64 up to the line's end or the next quote, but not the chunk written.
+        {"lone_open_quote", Forms::eText, "1 of 1 has a quote left open or text beside its quotes", nullptr},
+        {"middle_open_quote", Forms::eText, "2 of 3 has a quote left open or text beside its quotes",
+         nullptr},
+        {"last_open_quote", Forms::eText, "3 of 3 has a quote left open or text beside its quotes", nullptr},
+        {"middle_beside_quotes", Forms::eText, "2 of 3 has a quote left open or text beside its quotes",
+         nullptr},
         {"empty_after", Forms::eEvery, "2 of 2 is empty", nullptr},
         {"empty_between", Forms::eEvery, "2 of 3 is empty", nullptr},
         {"declared_less", Forms::eEmbedding, nullptr, "\"Content\" declares 60 bytes and holds 2500"},

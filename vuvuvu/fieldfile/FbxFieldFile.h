@@ -12,6 +12,7 @@
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/time/FbxTimeValue.h"
+#include "vuvuvu/fieldfile/FbxBinaryDataSink.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
 #include "vuvuvu/fieldfile/FbxNodeIdScrambling.h"
 
@@ -230,15 +231,27 @@ public:
     bool ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                               const void* data, uint64_t size, bool* written, void* userData,
                               bool* writeFailed = nullptr);
-    // The same for an "Embedding" section's file, its "Content" the open field: the
-    // raw values of the "BinaryData" fields of its block, in order, are the bytes, and
-    // its first value says how many there are. Bytes that are not all there as they
-    // say (a chunk that is empty or decodes only in part, a count that is no whole
-    // number or differs from the bytes) are damage: nothing is extracted, and the read
-    // is to fail naming the file and the field (FbxFieldReadProtocol::CheckMediaMade),
-    // as it is for such a chunk of ExtractEmbeddedFile.
+    // The same for an "Embedding" section's file, its "Content" the open field, its
+    // bytes read by ReadBinaryData with the count its first value declares. Bytes that
+    // are not all there as they say are damage: nothing is extracted, and the read is
+    // to fail naming the file and the field (FbxFieldReadProtocol::CheckMediaMade), as
+    // it is for such a chunk of ExtractEmbeddedFile.
     bool ExtractEmbeddedChunks(FbxCharString& name, FbxCharString& relativeName, const char* folder,
                                bool* written, void* userData, bool* writeFailed = nullptr);
+    // The bytes of the open field's chunks, the raw values of the "BinaryData" fields
+    // of its block in order, into the sink: all of them, each chunk whole, or none. A
+    // chunk that is empty beside others, runs past its record or decodes only in part
+    // (text that is no base64 as a whole, or quoted with a quote left open or text
+    // beside its quotes), or bytes that do not stand to the `declared` count as `rule`
+    // says (-1: the record declares none that is a whole number) are damage: false,
+    // `damage` saying why as "its "BinaryData" chunk 2 of 3 is empty". False with
+    // `damage` empty when the sink refuses the bytes. The chunks are measured first and
+    // copied into one block made once, so the bytes are held once.
+    bool ReadBinaryData(int64_t declared, FbxDeclaredBytes rule, FbxBinaryDataSink& sink,
+                        FbxCharString& damage);
+    // The value at the cursor as a count of bytes, a whole number of at least 0; -1
+    // for any other value or none. The cursor moves past it.
+    int64_t ReadByteCountValue();
     // Whether anything was extracted since the file was opened.
     bool WasMediaExtracted() const;
     // Takes back what extraction made since the file was opened, for a read that

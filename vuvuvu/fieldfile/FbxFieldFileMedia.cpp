@@ -101,6 +101,8 @@ const char* ChunkFaultText(ChunkFault fault) {
             return "holds padding before its end";
         case ChunkFault::eTooLong:
             return "decodes to more than 2147483647 bytes";
+        case ChunkFault::eQuote:
+            return "has a quote left open or text beside its quotes";
         case ChunkFault::eNone:
             break;
     }
@@ -111,10 +113,13 @@ const char* ChunkFaultText(ChunkFault fault) {
 // order, copied into one block made to the most they decode to before any is copied:
 // held once, never in a buffer that grows and moves. Every chunk must give all its
 // bytes; a lone empty chunk (or none) is a file of no bytes, any other empty one is
-// damage, as is one that decodes only in part.
+// damage, as is one that decodes only in part. A blob's chunks are gathered only until
+// they hold its count, each of those holding bytes.
 class EmbeddedChunks {
 public:
-    explicit EmbeddedChunks(bool swapped) : mSwapped(swapped) {}
+    explicit EmbeddedChunks(bool swapped, FbxDeclaredBytes rule = FbxDeclaredBytes::eExact,
+                            uint64_t declared = 0)
+        : mSwapped(swapped), mLimit(rule == FbxDeclaredBytes::eAtMost ? declared : UINT64_MAX) {}
 
     // Counted first, every record the bytes come from, so the block is made once.
     void Measure(const FbxFieldValues& values) {
@@ -124,11 +129,15 @@ public:
     void Begin() { mBlock.reset(static_cast<char*>(FbxAllocMemory(mBound > 0 ? mBound : 1))); }
     // The record's values after those gathered so far; false at a damaged one.
     bool Gather(const FbxFieldValues& values) {
-        for (int32_t i = 0; i < values.Count(); ++i) {
-            ChunkFault fault = ChunkFault::eNone;
-            const int32_t length = values.CopyChunkAt(i, mBlock.get() + mSize, fault, mSwapped);
+        for (int32_t i = 0; i < values.Count() && mSize < mLimit; ++i) {
+            // The text reader keeps only the quoted part of such a value: what it
+            // decodes to may be whole base64 and still not the chunk the file holds.
+            ChunkFault fault = values.IsQuotedWithMore(i) ? ChunkFault::eQuote : ChunkFault::eNone;
+            const int32_t length = fault == ChunkFault::eNone
+                                       ? values.CopyChunkAt(i, mBlock.get() + mSize, fault, mSwapped)
+                                       : -1;
             ++mGathered;
-            if (fault == ChunkFault::eEmpty && mChunks == 1) continue;
+            if (fault == ChunkFault::eEmpty && mChunks == 1 && mLimit == UINT64_MAX) continue;
             if (fault != ChunkFault::eNone) {
                 mFault = fault;
                 return false;
@@ -138,8 +147,9 @@ public:
         return true;
     }
 
+    bool Wanted() const { return mSize < mLimit; }
     const char* Data() const { return mBlock.get(); }
-    uint64_t Size() const { return mSize; }
+    uint64_t Size() const { return mSize < mLimit ? mSize : mLimit; }
     // What is wrong, as "its <chunk> 2 of 3 is empty".
     FbxCharString Damage(const char* chunk) const {
         char text[160];
@@ -150,6 +160,7 @@ public:
 
 private:
     bool mSwapped;
+    uint64_t mLimit;  // UINT64_MAX: all of them
     uint64_t mBound = 0;
     int32_t mChunks = 0;
     int32_t mGathered = 0;
@@ -158,22 +169,30 @@ private:
     FbxOwnedBlock<char> mBlock;
 };
 
-// The byte count an "Embedding" section's "Content" declares in its first value: a
-// whole number of at least 0, else -1.
-int64_t DeclaredByteCount(FbxFieldValues& values, bool swapped) {
-    if (values.Count() < 1) return -1;
-    int64_t count = -1;
-    if (values.IsBinary()) {
-        const char type = values.TypeCodeAt(0);
-        if (type == 'Y' || type == 'I' || type == 'L') count = values.Int64At(0, swapped);
-    } else {
-        const std::string_view text = values.StringViewAt(0, swapped);
-        if (!FbxReadWholeTextNumber<int64_t, &FbxFieldValues::Int64FromText>(text.data(),
-                                                                             int64_t(text.size()), count))
-            count = -1;
+// Hands the bytes of an "Embedding" section's file, gathered whole, to the extraction.
+class ExtractingSink final : public FbxBinaryDataSink {
+public:
+    struct Target {
+        FbxCharString& name;
+        FbxCharString& relativeName;
+        const char* folder;
+        bool* written;
+        void* userData;
+        bool* writeFailed;
+    };
+    ExtractingSink(FbxFieldFile& file, const Target& target) : mFile(file), mTarget(target) {}
+
+    bool Begin(int64_t) override { return true; }
+    bool Write(const void* bytes, int64_t length) override {
+        return mFile.ExtractEmbeddedBytes(mTarget.name, mTarget.relativeName, mTarget.folder, bytes,
+                                          uint64_t(length), mTarget.written, mTarget.userData,
+                                          mTarget.writeFailed);
     }
-    return count < 0 ? -1 : count;
-}
+
+private:
+    FbxFieldFile& mFile;
+    Target mTarget;
+};
 
 }  // namespace
 
@@ -388,16 +407,24 @@ bool FbxFieldFile::ExtractEmbeddedChunks(FbxCharString& name, FbxCharString& rel
                                          bool* written, void* userData, bool* writeFailed) {
     if (written) *written = false;
     if (writeFailed) *writeFailed = false;
-    FbxFieldValues* content = CurrentValues();
     if (mReader->media.Find(name.Text()))
         return ExtractEmbeddedBytes(name, relativeName, folder, nullptr, 0, written, userData, writeFailed);
-    if (!content) return false;
-    const int64_t declared = DeclaredByteCount(*content, Swapped());
+    if (!CurrentValues()) return false;
+    ExtractingSink sink(*this, {name, relativeName, folder, written, userData, writeFailed});
+    FbxCharString damage;
+    if (ReadBinaryData(ReadByteCountValue(), FbxDeclaredBytes::eExact, sink, damage)) return true;
+    if (!damage.IsEmpty()) RefuseDamagedMedia(name.Text(), damage.Text());
+    return false;
+}
+
+bool FbxFieldFile::ReadBinaryData(int64_t declared, FbxDeclaredBytes rule, FbxBinaryDataSink& sink,
+                                  FbxCharString& damage) {
+    damage.Clear();
     if (declared < 0) {
-        RefuseDamagedMedia(name.Text(), "its \"Content\" declares no byte count");
+        damage.AssignText("its \"Content\" declares no byte count");
         return false;
     }
-    EmbeddedChunks chunks(Swapped());
+    EmbeddedChunks chunks(Swapped(), rule, uint64_t(declared));
     // The chunks are measured before any is copied, so the block is made once.
     const bool entered = EnterReadBlock();
     const int32_t records = entered ? CountFields("BinaryData") : 0;
@@ -406,23 +433,40 @@ bool FbxFieldFile::ExtractEmbeddedChunks(FbxCharString& name, FbxCharString& rel
     }
     chunks.Begin();
     bool whole = true;
-    for (int32_t k = 0; k < records && whole; ++k) {
+    for (int32_t k = 0; k < records && whole && chunks.Wanted(); ++k) {
         if (OpenReadFieldAt("BinaryData", k)) whole = chunks.Gather(*CurrentValues());
     }
     if (entered) LeaveReadBlock();
     if (!whole) {
-        RefuseDamagedMedia(name.Text(), chunks.Damage("\"BinaryData\" chunk").Text());
+        damage = chunks.Damage("\"BinaryData\" chunk");
         return false;
     }
-    if (uint64_t(declared) != chunks.Size()) {
+    if (rule == FbxDeclaredBytes::eExact && uint64_t(declared) != chunks.Size()) {
         char reason[96];
         std::snprintf(reason, sizeof reason, "its \"Content\" declares %lld bytes and holds %llu",
                       static_cast<long long>(declared), static_cast<unsigned long long>(chunks.Size()));
-        RefuseDamagedMedia(name.Text(), reason);
+        damage.AssignText(reason);
         return false;
     }
-    return ExtractEmbeddedBytes(name, relativeName, folder, chunks.Data(), chunks.Size(), written, userData,
-                                writeFailed);
+    return sink.Begin(int64_t(chunks.Size())) && sink.Write(chunks.Data(), int64_t(chunks.Size()));
+}
+
+int64_t FbxFieldFile::ReadByteCountValue() {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || values->Cursor() >= values->Count()) return -1;
+    const int32_t at = values->Cursor();
+    values->SetCursor(at + 1);
+    int64_t count = -1;
+    if (values->IsBinary()) {
+        const char type = values->TypeCodeAt(at);
+        if (type == 'Y' || type == 'I' || type == 'L') count = values->Int64At(at, Swapped());
+    } else {
+        const std::string_view text = values->StringViewAt(at, Swapped());
+        if (!FbxReadWholeTextNumber<int64_t, &FbxFieldValues::Int64FromText>(text.data(),
+                                                                             int64_t(text.size()), count))
+            count = -1;
+    }
+    return count < 0 ? -1 : count;
 }
 
 void FbxFieldFile::RefuseDamagedMedia(const char* name, const char* reason) {

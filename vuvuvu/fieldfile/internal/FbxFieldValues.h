@@ -128,6 +128,7 @@ public:
         eNotBase64,  // text: a character outside the base64 alphabet
         ePadding,    // text: "=" before the end of its last group
         eTooLong,    // text: decodes to more bytes than a value holds (INT32_MAX)
+        eQuote,      // text: quoted with a quote left open or text beside its quotes
     };
     // What a base64 text's length alone makes of it as a chunk: eEmpty, eLength,
     // eTooLong or eNone. `padding`: the "=" it ends in, 0 to 2.

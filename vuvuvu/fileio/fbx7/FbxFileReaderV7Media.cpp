@@ -14,6 +14,7 @@
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Objects.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
 #include "vuvuvu/fileio/internal/FbxImportOptionPaths.h"
+#include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 #include "vuvuvu/fileio/records/internal/FbxFilesBeside.h"
 #include "vuvuvu/fileio/records/internal/FbxObjectFactory.h"
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
@@ -52,6 +53,12 @@ FbxCharString ReplacePipeField(const FbxCharString& text, int32_t index, const c
 }
 
 }  // namespace
+
+bool FbxFileReaderV7::ReadBinaryData(FbxBinaryDataSink& sink) {
+    FbxFieldFile& file = *mPrivate->fieldFile;
+    return FbxReadBinaryData(file, *mPrivate->status, sink, file.ReadByteCountValue(),
+                             FbxDeclaredBytes::eExact);
+}
 
 bool FbxFileReaderV7::ReadEmbeddedMedia(FbxDocument*) {
     FbxFileReaderV7Private& state = *mPrivate;

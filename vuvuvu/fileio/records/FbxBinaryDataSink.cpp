@@ -1,35 +1,36 @@
 #include "vuvuvu/fileio/records/internal/FbxBinaryDataSink.h"
 
-#include <cstring>
+#include <climits>
+
+#include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 namespace vuvuvu {
 
-bool FbxBlobDataSink::Begin(int32_t total) {
-    if (total < 0) return false;
+bool FbxBlobDataSink::Begin(int64_t total) {
+    if (total < 0 || total > INT32_MAX) return false;
     mTotal = total;
-    mBytes.Free();
     return true;
 }
 
-bool FbxBlobDataSink::Write(const void* bytes, int32_t length) {
-    const int32_t offset = mBytes.Count();
-    if (length < 0 || int64_t(offset) + length > mTotal) return false;
-    if (length == 0) return true;
-    // Doubling keeps many small chunks linear; the bound keeps it within the total.
-    if (offset + length > mBytes.Capacity()) {
-        const int64_t doubled = int64_t(mBytes.Capacity()) * 2;
-        const int64_t wanted = doubled > offset + length ? doubled : int64_t(offset) + length;
-        mBytes.Reserve(int32_t(wanted < mTotal ? wanted : mTotal));
-    }
-    mBytes.Resize(offset + length, true);
-    std::memcpy(mBytes.Data() + offset, bytes, size_t(length));
+bool FbxBlobDataSink::Write(const void* bytes, int64_t length) {
+    if (length != mTotal) return false;
+    mBlob.AssignBytes(bytes, int32_t(length));
     return true;
 }
 
-FbxBlobValue FbxBlobDataSink::TakeBlob() const {
-    FbxBlobValue blob;
-    blob.AssignBytes(mBytes.Data(), mBytes.Count());
-    return blob;
+bool FbxReadBinaryData(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared,
+                       FbxDeclaredBytes rule) {
+    // A blob's count, read as any number is, bounds what its receiver takes: a negative
+    // one is refused as the receiver refuses it. An exact count that is none is damage.
+    const bool unbounded = rule == FbxDeclaredBytes::eAtMost && declared < 0;
+    FbxCharString damage;
+    if (!unbounded && file.ReadBinaryData(declared, rule, sink, damage)) return true;
+    status.SetCodeAndMessage(eFbxUnknownError,
+                             unbounded || damage.IsEmpty()
+                                 ? "Error decoding binary data chunk. Cannot write data."
+                                 : "Error decoding binary data chunk. The file may be corrupted.");
+    return false;
 }
 
 }  // namespace vuvuvu

@@ -1,7 +1,6 @@
 #include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "vuvuvu/base/math/FbxAffineMatrix.h"
@@ -74,8 +73,6 @@ void ReadEnumItems(FbxFieldFile& file, const FbxPropertyRef& property, int32_t v
     }
     SetValue(property, value, FbxValueType::Integer);
 }
-
-bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBlobDataSink& sink, int64_t declared);
 
 }  // namespace
 
@@ -221,8 +218,8 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
                 const int64_t declared = ReadStoredInteger(file);
                 if (rules.emptyBlobStoresNothing && declared <= 0) break;
                 FbxBlobDataSink sink;
-                if (ReadChunksOfTotal(file, status, sink, declared))
-                    SetValue(property, sink.TakeBlob(), type);
+                if (FbxReadBinaryData(file, status, sink, declared, FbxDeclaredBytes::eAtMost))
+                    SetValue(property, sink.Blob(), type);
                 break;
             }
             case FbxValueType::Distance: {
@@ -246,38 +243,5 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
         ReadLimits(file, property, type);
     }
 }
-
-namespace {
-
-bool ReadChunksOfTotal(FbxFieldFile& file, FbxErrorState& status, FbxBlobDataSink& sink, int64_t declared) {
-    if (declared < INT32_MIN || declared > INT32_MAX || !sink.Begin(int32_t(declared))) {
-        status.SetCodeAndMessage(eFbxUnknownError, "Error decoding binary data chunk. Cannot write data.");
-        return false;
-    }
-    if (!file.EnterReadBlock()) return false;
-    int64_t remaining = declared;
-    bool failed = false;
-    const int32_t records = file.CountFields("BinaryData");
-    for (int32_t record = 0; record < records && remaining > 0 && !failed; ++record) {
-        if (!file.OpenReadFieldAt("BinaryData", record)) continue;
-        while (remaining > 0 && !failed && file.RemainingValueCount() > 0) {
-            int32_t length = 0;
-            const void* bytes = file.ReadBinaryValue(length);
-            const int32_t taken = int32_t(length < remaining ? length : remaining);
-            if (!bytes || length <= 0 || !sink.Write(bytes, taken)) {
-                status.SetCodeAndMessage(eFbxUnknownError,
-                                         "Error decoding binary data chunk. The file may be corrupted.");
-                failed = true;
-                break;
-            }
-            remaining -= taken;
-        }
-        file.CloseReadField();
-    }
-    file.LeaveReadBlock();
-    return !failed;
-}
-
-}  // namespace
 
 }  // namespace vuvuvu

@@ -23,6 +23,7 @@ enum class FbxLayerMappingMode : int32_t;
 enum class FbxLayerReferenceMode : int32_t;
 class FbxAudio;
 class FbxAudioLayer;
+class FbxBinaryDataSink;
 class FbxBindingTableBase;
 class FbxBlendShapeChannel;
 class FbxBoundary;
@@ -224,6 +225,13 @@ public:
 
     // ---- embedded media (FbxFileReaderV7Media.cpp, its section readers in
     // FbxFileReaderV7Media.h)
+    // The open "Content" record's bytes, the "BinaryData" chunks of its block, into
+    // the sink, only when every chunk decodes whole and they number the count its first
+    // value declares (FbxFieldFile::ReadBinaryData); blob properties read theirs the
+    // same way, and an "Embedding" file's reach the extraction so. False otherwise,
+    // with code 1: "Error decoding binary data chunk. Cannot write data." where the
+    // sink refused them, "... The file may be corrupted." where they are damaged.
+    bool ReadBinaryData(FbxBinaryDataSink& sink);
     bool ReadEmbeddedMedia(FbxDocument* document);
     void ReadEmbeddedConsumers(const char* fileName);
     // Answers whether the video names a file. Without a media handler, a named file

@@ -2,30 +2,36 @@
 
 #include <cstdint>
 
-#include "vuvuvu/base/containers/FbxDynArray.h"
+#include "vuvuvu/fieldfile/FbxBinaryDataSink.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 
 namespace vuvuvu {
 
-// Gathers a blob property's bytes, which a file carries in chunks ("BinaryData"
-// records): the reader announces the declared total, then hands the chunks over in
-// order. The declared total is only a bound: storage grows with the bytes that
-// actually arrive, so a lying total cannot make it allocate.
-class FbxBlobDataSink {
-public:
-    // False for a negative total.
-    bool Begin(int32_t total);
-    // False when the bytes would pass the declared total.
-    bool Write(const void* bytes, int32_t length);
+class FbxErrorState;
+class FbxFieldFile;
 
-    int32_t Total() const { return mTotal; }
-    int32_t Received() const { return mBytes.Count(); }
-    // The bytes received so far.
-    FbxBlobValue TakeBlob() const;
+// A blob property's bytes, which a file carries in chunks ("BinaryData" records),
+// at most the count it declares: Begin has the count of the bytes there, so a lying
+// count never makes a blob larger than the file's data.
+class FbxBlobDataSink final : public FbxBinaryDataSink {
+public:
+    // False for a count past what a blob holds.
+    bool Begin(int64_t total) override;
+    // False for any other number of bytes than Begin's.
+    bool Write(const void* bytes, int64_t length) override;
+
+    const FbxBlobValue& Blob() const { return mBlob; }
 
 private:
-    int32_t mTotal = 0;
-    FbxDynArray<uint8_t> mBytes;
+    int64_t mTotal = 0;
+    FbxBlobValue mBlob;
 };
+
+// The open record's chunks, of which it declares `declared` bytes, into the sink
+// (FbxFieldFile::ReadBinaryData): true when the sink took them. Otherwise code 1,
+// "Error decoding binary data chunk." with "Cannot write data." where the sink refused
+// them, "The file may be corrupted." where they are damaged.
+bool FbxReadBinaryData(FbxFieldFile& file, FbxErrorState& status, FbxBinaryDataSink& sink, int64_t declared,
+                       FbxDeclaredBytes rule);
 
 }  // namespace vuvuvu
