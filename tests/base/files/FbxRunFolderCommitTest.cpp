@@ -69,7 +69,7 @@ using run_folder_test::kEarlier;
 using run_folder_test::kStem;
 using run_folder_test::RecoverIn;
 using run_folder_test::RunFolders;
-using run_folder_test::SaveInTheWindow;
+using run_folder_test::SaveInTheWindowAndRefuseMemory;
 using run_folder_test::StageModel;
 using run_folder_test::TempFolder;
 using run_folder_test::WriteAll;
@@ -241,14 +241,6 @@ TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
                                                        {(input / "in.fbm/a/b").string(), 1}}));
         EXPECT_EQ(ReadFile(folder.Path() / "in.fbm/a/b/x.png"), "new x");
     }
-}
-
-// The user's save in the window keeps the name, and memory is refused once the list
-// has its name.
-void SaveInTheWindowAndRefuseMemory(int32_t step) {
-    SaveInTheWindow(step);
-    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
-        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
 }
 
 // The set's commit stands past its point, memory refused or not: it throws nothing,

@@ -777,16 +777,9 @@ TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
     EXPECT_EQ(Finals(folder), expected);
 }
 
-// Memory refused once the list has its name: the user's save in the window keeps the
-// model's name, and what the commit says of it takes memory after the point.
-void SaveInTheWindowAndRefuseMemory(int32_t step) {
-    SaveInTheWindow(step);
-    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
-        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
-}
-
 // Past the point the commit stands, so memory refused there is no failure of it: no
-// std::bad_alloc leaves Commit once a name may have been taken.
+// std::bad_alloc leaves Commit once a name may have been taken, though what it says of
+// the user's save in the window would take memory after the point.
 TEST(FbxRunFolder, MemoryRefusedAfterThePointThrowsNothing) {
     TempFolder folder;
     WriteEarlier(folder);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
@@ -111,6 +112,13 @@ inline void SaveInTheWindow(int32_t) {
             fs::exists(entry.path() / "old") && !fs::is_empty(entry.path() / "old") && !fs::exists(name)) {
             std::ofstream(name) << "the user's save";
         }
+}
+
+// The same, and memory refused once the list has its name.
+inline void SaveInTheWindowAndRefuseMemory(int32_t step) {
+    SaveInTheWindow(step);
+    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
+        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
 }
 
 }  // namespace vuvuvu::run_folder_test

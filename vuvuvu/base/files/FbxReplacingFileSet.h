@@ -109,7 +109,8 @@ public:
     //   refuses to move, such as another user's in a sticky folder); every path as it
     //   was, the set's new files gone;
     // - eNotMarked: the new files or the commit point could not be put on the disk
-    //   (a flush or the list's write failed); every path as it was;
+    //   (a flush or the list's write failed; FailedPath is the file's path, or the
+    //   folder the paths lie in); every path as it was;
     // - eNotFinished: past the commit point, a path could not be taken (a step the
     //   system refused, which the next run's recovery finishes; or a file made at the
     //   path meanwhile, which stays): LeftBehind says each, and where the set's file

@@ -29,12 +29,13 @@
 //    stays: the staged file moves to "kept/<n>", both names said. A folder at a final
 //    name is no earlier file: it stays with what it holds (at a name a staged file
 //    takes, the staged file moves to "kept/<n>", both said). Signals wait meanwhile.
-//    The final names' folders are flushed, then the run's folder goes, the earlier
-//    files with it; where a file was kept, only the list and the earlier files go,
-//    and the folder stays with "kept/" for the user. Past the point nothing takes
-//    memory: what is said has its room before it. A step the system refuses stops
-//    the run there: the list stays, the name and the system's reason are said, and
-//    the next run's recovery finishes the commit by these same steps.
+//    The final names' folders and the folders holding a folder the names made are
+//    flushed, each once, then the run's folder goes, the earlier files with it;
+//    where a file was kept, only the list and the earlier files go, and the folder
+//    stays with "kept/" for the user. Past the point nothing takes memory: what is
+//    said has its room before it. A step the system refuses stops the run there:
+//    the list stays, the name and the system's reason are said, and the next run's
+//    recovery finishes the commit by these same steps.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
