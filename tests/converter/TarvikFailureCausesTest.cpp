@@ -209,10 +209,11 @@ void Lay(const vuvuvu::testing_support::TempFolder& folder, Layout layout = Layo
 // Each write, flush, rename, link, file making and folder opening of a run with
 // earlier outputs in turn answered ENOSPC, EIO or EDQUOT: the run either ends well with
 // the whole set in place (what it could not remove of its own folder gone with the next
-// run's recovery), or fails with the folder as it was and a line that says the system's
-// reason ("Failed Convert in.fbx.bin: No space left on device", "Failed Convert
-// .in.fbx.tarvik-Ab12Cd/list: the new files could not be put on the disk:
-// Input/output error", "Failed Import in.fbx: in.fbm: Input/output error").
+// run's recovery), or fails with a line that says the system's reason ("Failed Convert
+// in.fbx.bin: No space left on device", "Failed Convert .: the new files could not be
+// put on the disk: Input/output error", "Failed Import in.fbx: in.fbm: Input/output
+// error"): before the commit's point with the folder as it was, past it with the next
+// run's recovery finishing the whole set.
 TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
     // The second: the earlier animation's move refused must fail the run too.
     for (const Layout layout : {Layout::eWithAnimation, Layout::eWithoutAnimation, Layout::eMediaMounted}) {
@@ -250,12 +251,21 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             }
             ++failed;
             EXPECT_EQ(run.program.status, kTarvikFailed);
-            EXPECT_EQ(EntriesIn(folder.Path()), before);
+            // A rename refused past the commit's point leaves the rest to the next run,
+            // which finishes the whole set.
+            const std::string leftToTheNextRun = reason + "; the next run finishes the commit from ";
+            const bool pastThePoint = !run.program.lines.empty() &&
+                                      run.program.lines.back().find(leftToTheNextRun) != std::string::npos;
+            if (pastThePoint) {
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx")));
+            }
+            EXPECT_EQ(EntriesIn(folder.Path()), pastThePoint ? after : before);
             bool said = false;
             for (const std::string& line : run.program.lines) {
                 const bool failure = line.rfind("Failed ", 0) == 0;
                 said = said || (failure && line.size() > reason.size() &&
                                 line.compare(line.size() - reason.size(), reason.size(), reason) == 0);
+                said = said || (failure && line.find(leftToTheNextRun) != std::string::npos);
                 if (failure && line.find(": ") == std::string::npos)
                     ADD_FAILURE() << "said without a cause: " << line;
             }

@@ -1,6 +1,7 @@
 // What a run says and leaves when a media file cannot be made, written, flushed or
 // named: one line naming the file and the system's reason, exit -1, and the folder as
-// it was, an earlier set included. Each cause is the system's own answer, made for
+// it was, an earlier set included (a naming refused past the commit's point leaves the
+// rest to the next run, which finishes it). Each cause is the system's own answer, made for
 // real (a file-size limit, a folder or a link in the way) or stood in for by
 // tools/preload/media-faults.c preloaded into tarvik. Then files the run replaces
 // whatever their other names (a user's hard link, a killed run's file under its
@@ -22,6 +23,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
@@ -110,9 +112,10 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         std::string prelude;  // before tarvik: a limit, the stand-in's settings
         const char* said;     // after `failed`
         // A file's naming and the setting aside of what had its name are the commit's,
-        // refused past its point and taken back.
+        // refused past its point: the run fails, and the next one finishes the commit.
         const char* failed = "Failed Import in.fbx: ";
     };
+    constexpr const char* kPastThePoint = "Failed Convert ";
     const std::string linkElsewhere = "mkdir elsewhere && ln -s elsewhere in.fbm";
     const Case cases[] = {
         {"no room as the file is made", Scene::eEmbedding, kEarlierSet, FailAt("create", ENOSPC, "big.png"),
@@ -126,9 +129,10 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         {"the quota met as it is flushed", Scene::eVideo6Text, kEarlierSet,
          FailAt("close", EDQUOT, "big.mov"), "in.fbm/big.mov: Disk quota exceeded"},
         {"no room as the user's file is set aside", Scene::eEmbedding, kEarlierSet,
-         FailAt("aside", ENOSPC, "skin.png"), "in.fbm/skin.png: No space left on device", "Failed Convert "},
+         FailAt("aside", ENOSPC, "skin.png"),
+         "in.fbm/skin.png: could not name in.fbm/skin.png: No space left on device", kPastThePoint},
         {"an I/O error as it is named", Scene::eVideo7Binary, "", FailAt("name", EIO, "big.mov"),
-         "in.fbm/big.mov: Input/output error", "Failed Convert "},
+         "in.fbm/big.mov: could not name in.fbm/big.mov: Input/output error", kPastThePoint},
         {"past the file-size limit, FBX 6.1 text", Scene::eVideo6Text, "", "ulimit -f 2; ",
          "in.fbm/big.mov: File too large"},
         {"a media folder the user may not write", Scene::eVideo7Binary, kEarlierSet,
@@ -154,7 +158,8 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          FailAt("create", EINVAL, "skin.png"),
          "in.fbm/skin.png: the file system refuses this name (Invalid argument)"},
         {"a name the file system refuses as the file is named", Scene::eVideo7Binary, "",
-         FailAt("name", ENOENT, "big.mov"), "in.fbm/big.mov: No such file or directory", "Failed Convert "},
+         FailAt("name", ENOENT, "big.mov"),
+         "in.fbm/big.mov: could not name in.fbm/big.mov: No such file or directory", kPastThePoint},
         {"a name the file system does not permit", Scene::eVideo6Text, kEarlierSet,
          FailAt("create", EPERM, "big.mov"),
          "in.fbm/big.mov: Operation not permitted (the file system may refuse this name)"},
@@ -167,9 +172,19 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
         const ProgramRun ran = run.Run(c.prelude);
         EXPECT_EQ(ran.status, kTarvikFailed) << ran.errors;
         ASSERT_FALSE(ran.lines.empty());
-        EXPECT_EQ(ran.lines.back(), std::string(c.failed) + c.said);
-        EXPECT_EQ(TreeBelow(run.folder.Path()), before);
         EXPECT_EQ(TreeBelow(run.temporary.Path()), Tree());
+        if (std::string_view(c.failed) != kPastThePoint) {
+            EXPECT_EQ(ran.lines.back(), std::string(c.failed) + c.said);
+            EXPECT_EQ(TreeBelow(run.folder.Path()), before);
+            continue;
+        }
+        EXPECT_TRUE(ran.lines.back().starts_with(std::string(c.failed) + c.said +
+                                                 "; the next run finishes the commit from .in.fbx.tarvik-"))
+            << ran.lines.back();
+        const ProgramRun next = run.Run();
+        EXPECT_EQ(next.status, 0) << next.errors;
+        for (const auto& [name, what] : TreeBelow(run.folder.Path()))
+            EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/files/FbxRunFolderTestSupport.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
@@ -28,60 +29,6 @@
 
 // A namespace of its own: the test sources are compiled together.
 namespace vuvuvu::run_folder_test {
-
-namespace fs = std::filesystem;
-using testing_support::BytesAsTheyAre;
-using testing_support::EntriesBelow;
-using testing_support::FolderEntries;
-using testing_support::TempFolder;
-using Committed = FbxRunFolder::Committed;
-using Recovered = FbxRunFolder::Recovered;
-
-constexpr const char* kStem = "in.fbx";
-
-bool IsOutputName(const char* name) {
-    const std::string text = name;
-    return text == "in.fbx.bin" || text == "in.fbx.bin.txt" || text == "in.fbx.anm" ||
-           text == "in.fbx.anm.txt" || text.rfind("in.fbm/", 0) == 0;
-}
-
-// The folder's entries but the run folders, which RunFolders lists.
-FolderEntries Finals(const TempFolder& folder) {
-    FolderEntries entries;
-    for (const auto& [name, what] : EntriesBelow(folder.Path(), BytesAsTheyAre))
-        if (name.rfind(".in.fbx.tarvik-", 0) != 0) entries[name] = what;
-    return entries;
-}
-
-// The run folders in the folder, or in its folder `below`.
-std::vector<std::string> RunFolders(const TempFolder& folder, const char* below = "") {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder.Path() / below))
-        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0)
-            found.push_back(entry.path().filename());
-    return found;
-}
-
-void WriteAll(int descriptor, const std::string& bytes) {
-    ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    close(descriptor);
-}
-
-const FolderEntries kEarlier = {{"in.fbx.bin", "old model"},
-                                {"in.fbx.bin.txt", "old summary"},
-                                {"in.fbx.anm", "old animation"},
-                                {"in.fbx.anm.txt", "old animation summary"},
-                                {"in.fbm", "folder"},
-                                {"in.fbm/skin.png", "old skin"}};
-const FolderEntries kNew = {{"in.fbx.bin", "new model"}, {"in.fbx.bin.txt", "new summary"},
-                            {"in.fbm", "folder"},        {"in.fbm/skin.png", "new skin"},
-                            {"in.fbm/maps", "folder"},   {"in.fbm/maps/normal.png", "new normal"}};
-
-void WriteEarlier(const TempFolder& folder) {
-    fs::create_directory(folder.Path() / "in.fbm");
-    for (const auto& [name, bytes] : kEarlier)
-        if (bytes != "folder") folder.Write(name, bytes);
-}
 
 // A run over the earlier set: a scene without animation, with a new texture in a new
 // folder; with `ownMedia` the media folder taken for another file system, its media
@@ -99,15 +46,6 @@ Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew, 
     run.Goes("in.fbx.anm");
     run.Goes("in.fbx.anm.txt");
     return run.Commit();
-}
-
-Recovered RecoverIn(const TempFolder& folder, std::string* said = nullptr) {
-    FbxCharString text;
-    const auto isOutputName = [](const char* name) { return IsOutputName(name); };
-    const Recovered recovered =
-        FbxRunFolder::Recover(folder.Path().c_str(), kStem, isOutputName, &text, nullptr, nullptr, "in.fbm");
-    if (said) *said = text.Text();
-    return recovered;
 }
 
 std::atomic<int32_t> gKillAt{0};
@@ -164,24 +102,6 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
                 EXPECT_GT(steps[1], steps[0]);
             }
         }
-}
-
-// The run's folder made over the earlier set, with a new model staged; with `ownMedia`
-// the media folder taken for another file system.
-void StageModel(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
-    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-    if (ownMedia) run.StageInOwnFolder("in.fbm");
-    int descriptor = -1;
-    ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
-    WriteAll(descriptor, "new model");
-}
-
-// The commit, with `hook` called before each of its steps.
-Committed CommitWithHook(FbxRunFolder& run, FbxRunFolderStepHook hook) {
-    FbxSetRunFolderStepHook(hook);
-    const Committed committed = run.Commit();
-    FbxSetRunFolderStepHook(nullptr);
-    return committed;
 }
 
 TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
@@ -459,17 +379,6 @@ TEST(FbxRunFolder, ATornListIsNoList) {
 // A file saved at a final name between its earlier file's move and the staged file's
 // naming stays; the run's file stays in the run's folder, both said: an output's in
 // the run's folder, a media file's in the media folder's own when it has one.
-std::string gSavedAt;
-void SaveInTheWindow(int32_t) {
-    const fs::path name = gSavedAt;
-    const fs::path run = name.parent_path();
-    for (const auto& entry : fs::directory_iterator(run))
-        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0 &&
-            fs::exists(entry.path() / "old") && !fs::is_empty(entry.path() / "old") && !fs::exists(name)) {
-            std::ofstream(name) << "the user's save";
-        }
-}
-
 TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     const struct {
         const char* name;
@@ -532,10 +441,10 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
     }
 }
 
-// A step refused after the point, before any staged file has its name, is taken back:
-// the names as they were. Once one has its name, the rest is the next recovery's.
-// The run's "old" folder turned into a file once the list is there: every move into it
-// is refused (ENOTDIR), whoever runs.
+// A step refused after the point stops the run there: the names as they are, the list
+// kept, the name and the reason said; once the system lets the step be, the next
+// recovery finishes forward. The run's "old" folder turned into a file once the list is
+// there: every move into it is refused (ENOTDIR), whoever runs.
 fs::path gBlockedOld;
 void BlockOldFolder(int32_t) {
     if (!gBlockedOld.empty() && fs::exists(gBlockedOld.parent_path() / "list")) {
@@ -545,20 +454,35 @@ void BlockOldFolder(int32_t) {
     }
 }
 
-TEST(FbxRunFolder, ARefusedMoveAfterThePointFailsTheRunWithOneWholeSet) {
+TEST(FbxRunFolder, ARefusedMoveAfterThePointLeavesTheCommitToTheRecovery) {
     TempFolder folder;
     WriteEarlier(folder);
+    fs::path old;
     {
         FbxRunFolder run;
         StageModel(folder, run);
         run.Goes("in.fbx.anm");
-        gBlockedOld = fs::path(run.Path()) / "old";
+        old = fs::path(run.Path()) / "old";
+        gBlockedOld = old;
         const Committed committed = CommitWithHook(run, BlockOldFolder);
-        EXPECT_EQ(committed, Committed::eTakenBack);
+        EXPECT_EQ(committed, Committed::eUnfinished);
         EXPECT_EQ(run.SystemError(), ENOTDIR);
         EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.anm"));
+        EXPECT_NE(
+            std::string(run.Said()).find("the next run finishes the commit from " + std::string(run.Path())),
+            std::string::npos)
+            << run.Said();
     }
     EXPECT_EQ(Finals(folder), kEarlier);
+    ASSERT_EQ(RunFolders(folder).size(), 1u);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eUnfinished);
+    fs::remove(old);
+    fs::create_directory(old);
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "new model";
+    expected.erase("in.fbx.anm");
+    EXPECT_EQ(Finals(folder), expected);
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
@@ -747,8 +671,7 @@ TEST(FbxRunFolder, AnotherUsersClosedFolderIsLeftAsTheirs) {
 }
 
 // Once the earlier animation is in old/ (the names that go are let go first), the
-// input's folder refuses every rename: the model's earlier file cannot be set aside,
-// and the animation cannot go back to its name.
+// input's folder refuses every rename: the model's earlier file cannot be set aside.
 fs::path gLockedFolder;
 void LockTheFolderAfterTheLetGo(int32_t) {
     if (gLockedFolder.empty()) return;
@@ -761,11 +684,10 @@ void LockTheFolderAfterTheLetGo(int32_t) {
     }
 }
 
-// A take-back after the point that cannot put an earlier file back (the rename
-// refused) keeps the list, as the rule says, for the next recovery to go forward:
-// the earlier file is not removed with the run's folder while the run says every name
-// is as it was.
-TEST(FbxRunFolder, AnEarlierFileTheTakeBackCannotPutBackIsKept) {
+// A rename refused after the point once an earlier file is in the run's folder keeps
+// the list for the next recovery to go forward: the earlier file is not removed with
+// the run's folder.
+TEST(FbxRunFolder, AnEarlierFileSetAsideBeforeARefusalIsKept) {
     TempFolder folder;
     WriteEarlier(folder);
     Committed committed;
@@ -855,16 +777,9 @@ TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
     EXPECT_EQ(Finals(folder), expected);
 }
 
-// Memory refused once the list has its name: the user's save in the window keeps the
-// model's name, and what the commit says of it takes memory after the point.
-void SaveInTheWindowAndRefuseMemory(int32_t step) {
-    SaveInTheWindow(step);
-    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
-        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
-}
-
 // Past the point the commit stands, so memory refused there is no failure of it: no
-// std::bad_alloc leaves Commit once a name may have been taken.
+// std::bad_alloc leaves Commit once a name may have been taken, though what it says of
+// the user's save in the window would take memory after the point.
 TEST(FbxRunFolder, MemoryRefusedAfterThePointThrowsNothing) {
     TempFolder folder;
     WriteEarlier(folder);

@@ -243,7 +243,7 @@ const char* FbxReplacingFileSet::StagedMediaPath(const char* absolutePath) const
 
 const char* FbxReplacingFileSet::LeftBehind() const {
     return mLeftBehindUnnamed ? "some stay under set-aside names (out of memory to name them)"
-                              : mLeftBehind.Text();
+                              : mLeftBehind.c_str();
 }
 
 namespace {
@@ -255,14 +255,30 @@ void KeepWithTheNames(void* media) {
 
 }  // namespace
 
+void FbxReplacingFileSet::SayLeftAside(FbxMadeFiles& keptWith) noexcept {
+    // The commit stands: memory refused for naming a user's file the record could not
+    // remove (rare, and known only once the record is kept) fails it no more, and
+    // says only that.
+    try {
+        FbxCharString aside;
+        keptWith.SayLeftAside(aside);
+        if (aside.IsEmpty()) return;
+        if (!mLeftBehind.empty()) mLeftBehind += "; ";
+        mLeftBehind += aside.Text();
+    } catch (const std::bad_alloc&) {
+        mLeftBehind.clear();
+        mLeftBehindUnnamed = true;
+    }
+}
+
 FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWith) {
-    mFailedPath.Clear();
+    mFailedPath.clear();
     mSystemError = 0;
-    mLeftBehind.Clear();
+    mLeftBehind.clear();
     mLeftBehindUnnamed = false;
     for (const Entry* entry : mEntries) {
         if (!entry->whole) {
-            mFailedPath.Assign(entry->path);
+            mFailedPath = entry->path.Text();
             return Committed::eNotWhole;
         }
     }
@@ -270,7 +286,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     // touched no path.
     const FbxFileLock lock(mLockPath.Text(), kLockWaitMilliseconds);
     if (lock.HeldElsewhere()) {
-        mFailedPath.Assign(mLockPath);
+        mFailedPath = mLockPath.Text();
         return Committed::eLockHeld;
     }
     if (!mRun) {
@@ -280,7 +296,9 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     }
     const FbxRunFolder::Committed committed =
         keptWith ? mRun->Commit(&KeepWithTheNames, keptWith) : mRun->Commit();
-    mFailedPath.AssignText(mRun->FailedPath());
+    // Past the point nothing allocates: the run's texts are taken over, not copied.
+    mFailedPath = mRun->TakeFailedPath();
+    mLeftBehind = mRun->TakeSaid();
     mSystemError = mRun->SystemError();
     Committed answer = Committed::eInPlace;
     switch (committed) {
@@ -290,24 +308,11 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
             answer = mSystemError == EISDIR || mSystemError == EPERM ? Committed::eNotTaken
                                                                      : Committed::eNotMarked;
             break;
-        case FbxRunFolder::Committed::eTakenBack:
-            answer = Committed::eNotTaken;
-            break;
         case FbxRunFolder::Committed::eUnfinished:
             answer = Committed::eNotFinished;
             break;
     }
-    if (answer == Committed::eInPlace || answer == Committed::eNotFinished) {
-        // The commit stands: memory refused for the text fails it no more, and says
-        // only that.
-        try {
-            mLeftBehind.AppendText(mRun->Said());
-            if (keptWith) keptWith->SayLeftAside(mLeftBehind);
-        } catch (const std::bad_alloc&) {
-            mLeftBehind.Clear();
-            mLeftBehindUnnamed = true;
-        }
-    }
+    if (keptWith && committed != FbxRunFolder::Committed::eNotPointed) SayLeftAside(*keptWith);
     mEntries.Clear();
     mRun.reset();
     if (mMedia) {

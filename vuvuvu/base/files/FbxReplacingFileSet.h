@@ -15,6 +15,7 @@
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
@@ -108,7 +109,8 @@ public:
     //   refuses to move, such as another user's in a sticky folder); every path as it
     //   was, the set's new files gone;
     // - eNotMarked: the new files or the commit point could not be put on the disk
-    //   (a flush or the list's write failed); every path as it was;
+    //   (a flush or the list's write failed; FailedPath is the file's path, or the
+    //   folder the paths lie in); every path as it was;
     // - eNotFinished: past the commit point, a path could not be taken (a step the
     //   system refused, which the next run's recovery finishes; or a file made at the
     //   path meanwhile, which stays): LeftBehind says each, and where the set's file
@@ -118,7 +120,7 @@ public:
     enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotFinished };
     Committed Commit(FbxMadeFiles* keptWith = nullptr);
     // The path at fault after a Commit that failed, else the empty text.
-    const char* FailedPath() const { return mFailedPath.Text(); }
+    const char* FailedPath() const { return mFailedPath.c_str(); }
     // The system's error number (errno) behind the last failure, for the caller to say
     // why: a Create that answered -1 (EISDIR for a folder at the path), a Finish that
     // answered false, a failed Commit's. 0 where the system gave none.
@@ -158,6 +160,8 @@ private:
     // The run folder beside the path, made at the first call; false when it cannot be
     // made or the path lies in another folder.
     bool MakeRunFolder(const char* path);
+    // Adds to LeftBehind what the record kept with a commit could not remove.
+    void SayLeftAside(FbxMadeFiles& keptWith) noexcept;
 
     FbxOwningArray<Entry> mEntries;
     FbxCharString mLockPath;
@@ -165,9 +169,10 @@ private:
     FbxCharString mFolder;
     FbxOwned<FbxRunFolder> mRun;
     FbxOwned<Media> mMedia;  // none without StageMediaIn
-    FbxCharString mFailedPath;
+    // Taken over from the run folder's, without a copy, past the commit point.
+    FbxHandlerString mFailedPath;
     int mSystemError = 0;
-    FbxCharString mLeftBehind;
+    FbxHandlerString mLeftBehind;
     bool mLeftBehindUnnamed = false;  // memory refused for mLeftBehind
 };
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <ranges>
 #include <string_view>
 
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
@@ -63,6 +62,15 @@ bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoSt
     fresh.relative = freshRelative;
     platform::ArmUndo(fresh);
     return true;
+}
+
+bool HasPartLongerThanAName(std::string_view path) {
+    for (size_t start = 0; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (end - start > 255) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -216,8 +224,7 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     if (!IsMade() || mPointed || !finalName) return -1;
     if (!HasPlainParts(finalName)) {
         // A part longer than any name is what the file system would refuse, said so.
-        for (const auto part : std::views::split(std::string_view(finalName), '/'))
-            if (part.size() > 255) mSystemError = ENAMETOOLONG;
+        if (HasPartLongerThanAName(finalName)) mSystemError = ENAMETOOLONG;
         return -1;
     }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
@@ -341,51 +348,15 @@ void FbxRunFolder::Discard() noexcept {
     }
 }
 
-int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
-    if (Move(newListPath, listPath) != platform::Naming::eNamed) return platform::LastError();
-    Step();
-    if (platform::SyncFolder(mPath.Text())) return 0;
-    // Not on the disk: a power cut could find the names taken without the list.
-    const int error = platform::LastError();
-    Step();
-    platform::RemoveFile(listPath);
-    return error != 0 ? error : EIO;
-}
-
-bool FbxRunFolder::TakeBackPoint(const char* listPath,
-                                 const FbxHandlerVector<FbxHandlerString>& missingFolders) {
-    // The staged files that took names go back first, the newest first: a refusal
-    // stops here with the list kept, and the recovery goes forward from any of these
-    // states.
-    for (int32_t i = mEntries.Count() - 1; i >= 0; --i) {
-        Entry& entry = *mEntries[i];
-        if (entry.dropped || entry.stagedRelative.IsEmpty() || entry.outcome != Outcome::eDone) continue;
-        if (Move(entry.finalPath.Text(), entry.stagedPath.Text()) != platform::Naming::eNamed) return false;
-        entry.outcome = Outcome::eWaiting;
-    }
-    // Then whatever waits in old/, an earlier file, goes back to its name unless a
-    // file has it meanwhile. One that cannot, or a look refused, keeps the list: the
-    // folder that holds it must not go. A part of the path no folder holds none.
-    for (Entry* entry : mEntries) {
-        if (entry->dropped) continue;
-        const RunPresence old = RunPresenceAt(entry->oldPath.Text());
-        if (old == RunPresence::eFree || (old == RunPresence::eUnknown && platform::LastError() == ENOTDIR))
-            continue;
-        if (old == RunPresence::eUnknown ||
-            Move(entry->oldPath.Text(), entry->finalPath.Text()) == platform::Naming::eRefused)
-            return false;
-    }
-    // The folders the names took made, the deepest first, where they hold nothing.
-    for (auto folder = missingFolders.rbegin(); folder != missingFolders.rend(); ++folder) {
-        if (IsFree(folder->c_str())) continue;
-        Step();
-        platform::RemoveFolder(folder->c_str());
-    }
-    Step();
-    const bool removed = platform::RemoveFile(listPath);
-    Step();
-    return removed && platform::SyncFolder(mPath.Text());
-}
+// The commit's paths in the run folders and the folders it flushes once the names are
+// taken, all made before the point: past it nothing allocates.
+struct FbxRunFolder::CommitPaths {
+    FbxHandlerString newList;
+    FbxHandlerString list;
+    FbxHandlerString old;
+    FbxHandlerString ownOld;  // empty without rule 7's folder
+    FbxHandlerVector<FbxHandlerString> finalFolders;
+};
 
 FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
     mFailedPath.clear();
@@ -396,9 +367,56 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
     // Everything that takes memory or may fail without harm comes before the point.
-    FbxHandlerString list = kListHeader;
-    const bool ownMade = mOwn && !mOwn->path.IsEmpty();
-    if (ownMade) AppendListLine(list, 'F', mOwn->relative.Text());
+    FbxHandlerString list;
+    if (!ListNames(list)) return Committed::eNotPointed;
+    const CommitPaths paths = PathsOfCommit();
+    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(list, paths.newList))
+        return Committed::eNotPointed;
+    GiveRoomToSay(paths);
+    int pointError = 0;
+    Entry* refused = nullptr;
+    {
+        // From the point to the last name, one step to a signal.
+        const platform::UndoHold hold;
+        pointError = Point(paths.newList.c_str(), paths.list.c_str());
+        if (pointError == 0) {
+            PassPoint();
+            refused = TakeNames();
+            if (withTheNames) withTheNames(context);
+            if (!refused && !AnyKept()) ArmRemoval();
+        }
+    }
+    if (pointError != 0) {
+        mSystemError = pointError;
+        AppendInRoom(mFailedPath, HolderOf(false));
+        return Committed::eNotPointed;
+    }
+    FlushFinalFolders(paths.finalFolders);
+    SayWhatStays();
+    if (refused) return LeaveToTheRecovery(*refused);
+    if (AnyKept()) return LeaveKept(paths);
+    RemoveRunFolder();
+    return Committed::eDone;
+}
+
+bool FbxRunFolder::OwnMade() const {
+    return mOwn && !mOwn->path.IsEmpty();
+}
+
+const char* FbxRunFolder::HolderOf(bool inOwn) const {
+    if (inOwn) return mOwn->holder.Text();
+    return mFolder.IsEmpty() ? "." : mFolder.Text();
+}
+
+bool FbxRunFolder::Refused(std::string_view path) {
+    mSystemError = platform::LastError();
+    mFailedPath = path;
+    return false;
+}
+
+bool FbxRunFolder::ListNames(FbxHandlerString& list) {
+    list = kListHeader;
+    if (OwnMade()) AppendListLine(list, 'F', mOwn->relative.Text());
     size_t index = 0;
     for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
@@ -411,46 +429,65 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             }
             mSystemError = EISDIR;
             mFailedPath = entry->finalPath.Text();
-            return Committed::eNotPointed;
+            return false;
         }
         // A refusal known now fails the run before the point, with nothing touched.
-        if (!platform::StickyAllowsMove(entry->finalPath.Text())) {
-            mSystemError = platform::LastError();
-            mFailedPath = entry->finalPath.Text();
-            return Committed::eNotPointed;
-        }
-        // A name below rule 7's folder is set aside and kept in that folder's own.
-        entry->inOwn = OwnPartOf(entry->finalName.Text()) > 0 && ownMade;
-        entry->oldPath.AssignText(OldPath(RootOf(entry->inOwn), index).c_str());
-        entry->oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
-        entry->gone.trusted = RootOf(entry->inOwn);
-        entry->gone.relative = entry->oldRelative.Text();
-        entry->keptPath.AssignText(KeptPath(RootOf(entry->inOwn), index).c_str());
+        if (!platform::StickyAllowsMove(entry->finalPath.Text())) return Refused(entry->finalPath.Text());
+        PlaceAside(*entry, index);
         AppendListLine(list, entry->stagedRelative.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
         ++index;
     }
     SealList(list, index);
-    // The final names' folders not there yet, each before those below it: made as the
-    // names are taken, and gone again with a point taken back.
-    FbxHandlerVector<FbxHandlerString> missingFolders;
+    return true;
+}
+
+void FbxRunFolder::PlaceAside(Entry& entry, size_t index) {
+    // A name below rule 7's folder is set aside and kept in that folder's own.
+    entry.inOwn = OwnPartOf(entry.finalName.Text()) > 0 && OwnMade();
+    entry.oldPath.AssignText(OldPath(RootOf(entry.inOwn), index).c_str());
+    entry.oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
+    entry.gone.trusted = RootOf(entry.inOwn);
+    entry.gone.relative = entry.oldRelative.Text();
+    entry.keptPath.AssignText(KeptPath(RootOf(entry.inOwn), index).c_str());
+}
+
+namespace {
+
+void AddOnce(FbxHandlerVector<FbxHandlerString>& folders, FbxHandlerSet<FbxHandlerString>& added,
+             std::string_view folder) {
+    FbxHandlerString text(folder.empty() ? std::string_view(".") : folder);
+    if (added.insert(text).second) folders.push_back(std::move(text));
+}
+
+}  // namespace
+
+FbxRunFolder::CommitPaths FbxRunFolder::PathsOfCommit() const {
+    CommitPaths paths;
+    paths.newList = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
+    paths.list = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
+    paths.old = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
+    if (OwnMade()) paths.ownOld = FbxJoinedPath<FbxHandlerString>(mOwn->path.Text(), "old");
+    // Each final name's folder, and the folder holding each folder a name makes, so
+    // that the names and the new folders' own names are on the disk: each once.
+    FbxHandlerSet<FbxHandlerString> added;
     FbxHandlerSet<FbxHandlerString> looked;
     for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        if (entry->dropped) continue;
+        AddOnce(paths.finalFolders, added, FbxFolderOf(entry->finalPath.Text()));
+        if (entry->stagedRelative.IsEmpty()) continue;
         const std::string_view name = entry->finalName.Text();
         for (size_t slash = name.find('/'); slash != std::string_view::npos;
              slash = name.find('/', slash + 1)) {
             FbxHandlerString folder = FbxJoinedPath<FbxHandlerString>(mFolder.Text(), name.substr(0, slash));
             if (looked.insert(folder).second && IsFree(folder.c_str()))
-                missingFolders.push_back(std::move(folder));
+                AddOnce(paths.finalFolders, added, FbxFolderOf(folder));
         }
     }
-    FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
-    newList->stagedRelative.AssignText(kNewListName);
-    newList->dropped = true;
-    newList->gone.trusted = mPath.Text();
-    newList->gone.relative = kListName;
-    mEntries.ReserveOneMore();
-    for (int32_t made = 0; made < (ownMade ? 4 : 2); ++made) {
+    return paths;
+}
+
+bool FbxRunFolder::MakeOldAndKept() {
+    for (int32_t made = 0; made < (OwnMade() ? 4 : 2); ++made) {
         const char* const name = made % 2 == 0 ? "old" : "kept";
         FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
         folder->relative.AssignText(name);
@@ -458,77 +495,82 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         mMade.ReserveOneMore();
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(RootOf(folder->inOwn), name).c_str())) {
-            mSystemError = platform::LastError();
-            mFailedPath = RootOf(folder->inOwn);
-            return Committed::eNotPointed;
-        }
+        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(RootOf(folder->inOwn), name).c_str()))
+            return Refused(HolderOf(folder->inOwn));
         folder->removal.kind = platform::UndoStep::eRemoveFolder;
         folder->removal.trusted = RootOf(folder->inOwn);
         folder->removal.relative = folder->relative.Text();
         platform::ArmUndo(folder->removal);
         mMade.Append(std::move(folder));
     }
-    // Every new file and folder on the disk before the point: a few flushed each, many at
-    // once by the file system's write-back, many times cheaper than a flush of each of
-    // thousands of media files, where the system tells a write-back that failed. The
-    // write-back waits for others' writes to the file system too, so a few files are not
-    // worth it.
+    return true;
+}
+
+bool FbxRunFolder::FlushStaged() {
+    // A few flushed each, many at once by the file system's write-back, many times
+    // cheaper than a flush of each of thousands of media files, where the system tells
+    // a write-back that failed. The write-back waits for others' writes to the file
+    // system too, so a few files are not worth it.
     int32_t staged = 0;
     for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->stagedRelative.IsEmpty();
-    platform::FileSystemSync synced = platform::FileSystemSync::eUntold;
-    if (staged > kFlushedEach) {
+    if (staged <= kFlushedEach) return FlushEachStaged();
+    const bool withOwn = OwnMade();
+    for (const bool inOwn : {false, true}) {
+        if (inOwn && !withOwn) break;
         Step();
-        const char* syncedPath = mPath.Text();
-        synced = platform::SyncFileSystemOf(syncedPath);
-        if (synced == platform::FileSystemSync::eSynced && ownMade) {
-            Step();
-            syncedPath = mOwn->path.Text();
-            synced = platform::SyncFileSystemOf(syncedPath);
-        }
-        if (synced == platform::FileSystemSync::eFailed) {
-            mSystemError = platform::LastError();
-            mFailedPath = syncedPath;
-            return Committed::eNotPointed;
-        }
+        const platform::FileSystemSync synced = platform::SyncFileSystemOf(RootOf(inOwn));
+        if (synced == platform::FileSystemSync::eFailed) return Refused(HolderOf(inOwn));
+        if (synced == platform::FileSystemSync::eUntold) return FlushEachStaged();
     }
-    if (synced == platform::FileSystemSync::eUntold) {
-        for (const Entry* entry : mEntries) {
-            if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
-            Step();
-            if (!platform::SyncPath(entry->stagedPath.Text())) {
-                mSystemError = platform::LastError();
-                mFailedPath = entry->stagedPath.Text();
-                return Committed::eNotPointed;
-            }
-        }
-        for (int32_t i = mMade.Count() - 1; i >= -1; --i) {
-            // Last, rule 7's folder itself.
-            if (i < 0 && !ownMade) break;
-            const FbxHandlerString path =
-                i < 0 ? FbxHandlerString(mOwn->path.Text())
-                      : FbxJoinedPath<FbxHandlerString>(RootOf(mMade[i]->inOwn), mMade[i]->relative.Text());
-            Step();
-            if (!platform::SyncFolder(path.c_str())) {
-                mSystemError = platform::LastError();
-                mFailedPath = path;
-                return Committed::eNotPointed;
-            }
-        }
+    return true;
+}
+
+bool FbxRunFolder::FlushEachStaged() {
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        Step();
+        if (!platform::SyncPath(entry->stagedPath.Text())) return Refused(entry->finalPath.Text());
     }
+    for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
+        const MadeFolder& made = *mMade[i];
+        const FbxHandlerString path =
+            FbxJoinedPath<FbxHandlerString>(RootOf(made.inOwn), made.relative.Text());
+        Step();
+        if (!platform::SyncFolder(path.c_str())) return Refused(ShownPathOf(made));
+    }
+    // Last, rule 7's folder itself.
+    if (!OwnMade()) return true;
+    Step();
+    return platform::SyncFolder(mOwn->path.Text()) || Refused(mOwn->holder.Text());
+}
+
+FbxHandlerString FbxRunFolder::ShownPathOf(const MadeFolder& made) const {
+    // A staged folder by the final name it stands for; the run's own by the folder it
+    // is in, as the run's folders are gone when the user reads it.
+    const std::string_view relative = made.relative.Text();
+    if (!relative.starts_with("new/")) return FbxHandlerString(HolderOf(made.inOwn));
+    const std::string_view names = made.inOwn ? std::string_view(mOwn->holder.Text()) : mFolder.Text();
+    return FbxJoinedPath<FbxHandlerString>(names, relative.substr(4));
+}
+
+bool FbxRunFolder::FlushRunFolderNames() {
     // The run folder's own name, without which a power cut after the point could lose
     // the list with the folder; and rule 7's folder's, whose files the list names.
-    for (const char* const parent :
-         {mFolder.IsEmpty() ? "." : mFolder.Text(), ownMade ? mOwn->holder.Text() : nullptr}) {
-        if (!parent) continue;
+    for (const bool inOwn : {false, true}) {
+        if (inOwn && !OwnMade()) break;
         Step();
-        if (!platform::SyncFolder(parent)) {
-            mSystemError = platform::LastError();
-            mFailedPath = parent;
-            return Committed::eNotPointed;
-        }
+        if (!platform::SyncFolder(HolderOf(inOwn))) return Refused(HolderOf(inOwn));
     }
-    const FbxHandlerString newListPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
+    return true;
+}
+
+bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath) {
+    FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
+    newList->stagedRelative.AssignText(kNewListName);
+    newList->dropped = true;
+    newList->gone.trusted = mPath.Text();
+    newList->gone.relative = kListName;
+    mEntries.ReserveOneMore();
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -541,29 +583,24 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             mEntries.Append(std::move(newList));
         }
     }
-    bool written = descriptor >= 0;
-    if (written) {
-        Step();
-        written = platform::WriteAllAt(descriptor, 0, list.data(), list.size());
-        Step();
-        written = written && platform::SyncDescriptor(descriptor);
-        if (!written) mSystemError = platform::LastError();
-        platform::CloseDescriptor(descriptor);
-    } else {
-        mSystemError = platform::LastError();
-    }
-    if (!written) {
-        mFailedPath = newListPath;
-        return Committed::eNotPointed;
-    }
+    if (descriptor < 0) return Refused(HolderOf(false));
+    Step();
+    bool written = platform::WriteAllAt(descriptor, 0, list.data(), list.size());
+    Step();
+    written = written && platform::SyncDescriptor(descriptor);
+    const int error = platform::LastError();
+    platform::CloseDescriptor(descriptor);
+    if (written) return true;
+    // The list's own path is gone by the time the user reads it: the folder is what
+    // the user can free room in or mend.
+    mSystemError = error;
+    mFailedPath = HolderOf(false);
+    return false;
+}
 
-    const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
-    const FbxHandlerString oldFolderPath = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
-    const FbxHandlerString ownOldPath =
-        ownMade ? FbxJoinedPath<FbxHandlerString>(mOwn->path.Text(), "old") : FbxHandlerString();
-    // What is said past the point has its room now: nothing there allocates or throws.
-    size_t longestPath = std::max(listPath.size(), mPath.Length());
-    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom) + (ownMade ? mOwn->path.Length() : 0);
+void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
+    size_t longestPath = std::max(paths.list.size(), mPath.Length());
+    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom) + (OwnMade() ? mOwn->path.Length() : 0);
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
         longestPath = std::max<size_t>(longestPath, entry->finalPath.Length());
@@ -571,157 +608,163 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     }
     mFailedPath.reserve(longestPath);
     mSaid.reserve(sayRoom);
-    const auto say = [this](std::string_view piece) { AppendInRoom(mSaid, piece); };
-    int pointError = 0;
-    bool takenBack = false;
-    bool refused = false;
-    Entry* firstRefused = nullptr;
-    {
-        // From the point to the last name, one step to a signal.
-        const platform::UndoHold hold;
-        pointError = Point(newListPath.c_str(), listPath.c_str());
-        if (pointError == 0) {
-            mPointed = true;
-            for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
-            for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
-            if (ownMade) {
-                platform::DisarmUndo(mOwn->mark);
-                platform::DisarmUndo(mOwn->self);
-            }
-        }
-        const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
-        // The names that go first, then the names taken. A step the system refuses
-        // takes every name back, so that the run fails with the earlier files as they
-        // were; where that is refused too, the list stays for the recovery.
-        for (int pass = 0; mPointed && pass < 2 && !refused; ++pass) {
-            for (Entry* entry : mEntries) {
-                const bool goes = entry->stagedRelative.IsEmpty();
-                if (entry->dropped || goes != (pass == 0)) continue;
-                entry->outcome =
-                    goes ? LetGo(entry->finalPath.Text(), entry->oldPath.Text(), entry->error)
-                         : TakeName(entry->finalPath.Data(), folderLength, entry->stagedPath.Text(),
-                                    entry->oldPath.Text(), entry->keptPath.Text(), entry->error);
-                if (entry->outcome == Outcome::eRefused) {
-                    refused = true;
-                    firstRefused = entry;
-                    takenBack = TakeBackPoint(listPath.c_str(), missingFolders);
-                    break;
-                }
-            }
-        }
-        if (mPointed && !takenBack && withTheNames) withTheNames(context);
-        // Every name taken: what the folder holds now goes, from here on by the same
-        // steps a signal carries out, so one meanwhile leaves nothing either.
-        bool whole = mPointed && !refused;
-        for (const Entry* entry : mEntries) whole = whole && entry->outcome != Outcome::eKept;
-        // The mark goes just before the folder itself: a folder without it is left to
-        // the recovery only once it is empty.
-        if (whole) {
-            platform::ArmUndo(mMade[0]->removal);
-            platform::ArmUndo(mEntries[0]->removal);
-            // Rule 7's folder goes before the run's.
-            if (ownMade) {
-                platform::ArmUndo(mOwn->self);
-                platform::ArmUndo(mOwn->mark);
-            }
-            for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
-            for (int32_t i = 1; i < mEntries.Count(); ++i) {
-                Entry& entry = *mEntries[i];
-                if (entry.dropped && !entry.gone.relative) continue;
-                platform::ArmUndo(entry.gone);
-            }
+}
+
+int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
+    if (Move(newListPath, listPath) != platform::Naming::eNamed) return platform::LastError();
+    Step();
+    if (platform::SyncFolder(mPath.Text())) return 0;
+    // Not on the disk: a power cut could find the names taken without the list.
+    const int error = platform::LastError();
+    Step();
+    platform::RemoveFile(listPath);
+    return error != 0 ? error : EIO;
+}
+
+void FbxRunFolder::PassPoint() noexcept {
+    // Past the point a signal leaves the folder for the recovery.
+    mPointed = true;
+    for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
+    for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
+    if (OwnMade()) {
+        platform::DisarmUndo(mOwn->mark);
+        platform::DisarmUndo(mOwn->self);
+    }
+}
+
+FbxRunFolder::Entry* FbxRunFolder::TakeNames() noexcept {
+    // Rule 5: the names that go first, then the names taken; a step refused stops here,
+    // the list kept, for the next recovery to go on from.
+    const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
+    for (const bool goes : {true, false}) {
+        for (Entry* entry : mEntries) {
+            if (entry->dropped || entry->stagedRelative.IsEmpty() != goes) continue;
+            entry->outcome = goes ? LetGo(entry->finalPath.Text(), entry->oldPath.Text(), entry->error)
+                                  : TakeName(entry->finalPath.Data(), folderLength, entry->stagedPath.Text(),
+                                             entry->oldPath.Text(), entry->keptPath.Text(), entry->error);
+            if (entry->outcome == Outcome::eRefused) return entry;
         }
     }
-    if (pointError != 0) {
-        mSystemError = pointError;
-        AppendInRoom(mFailedPath, listPath);
-        return Committed::eNotPointed;
+    return nullptr;
+}
+
+bool FbxRunFolder::AnyKept() const noexcept {
+    for (const Entry* entry : mEntries)
+        if (!entry->dropped && entry->outcome == Outcome::eKept) return true;
+    return false;
+}
+
+void FbxRunFolder::ArmRemoval() noexcept {
+    // Every name taken: what the folder holds now goes, from here on by the same steps
+    // a signal carries out, so one meanwhile leaves nothing either. The mark goes just
+    // before the folder itself: a folder without it is left to the recovery only once
+    // it is empty.
+    platform::ArmUndo(mMade[0]->removal);
+    platform::ArmUndo(mEntries[0]->removal);
+    // Rule 7's folder goes before the run's.
+    if (OwnMade()) {
+        platform::ArmUndo(mOwn->self);
+        platform::ArmUndo(mOwn->mark);
     }
-    if (firstRefused) {
-        AppendInRoom(mFailedPath, firstRefused->finalPath.Text());
-        mSystemError = firstRefused->error;
+    for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
+    for (int32_t i = 1; i < mEntries.Count(); ++i) {
+        Entry& entry = *mEntries[i];
+        if (entry.dropped && !entry.gone.relative) continue;
+        platform::ArmUndo(entry.gone);
     }
-    if (takenBack) {
-        mPointed = false;
-        Discard();
-        return Committed::eTakenBack;
+}
+
+void FbxRunFolder::FlushFinalFolders(const FbxHandlerVector<FbxHandlerString>& folders) noexcept {
+    // The names on the disk before the list goes.
+    for (const FbxHandlerString& folder : folders) {
+        Step();
+        platform::SyncFolder(folder.c_str());
     }
-    // The names on the disk before the list goes: each final name's folder, once a row.
-    std::string_view lastFolder;
-    for (Entry* entry : mEntries) {
-        if (entry->dropped) continue;
-        const std::string_view folder = FbxFolderOf(entry->finalPath.Text());
-        if (lastFolder.data() && folder == lastFolder) continue;
-        lastFolder = folder;
-        SyncFolderHolding(entry->finalPath.Data());
-    }
-    bool kept = false;
+}
+
+void FbxRunFolder::Say(std::string_view piece) noexcept {
+    AppendInRoom(mSaid, piece);
+}
+
+void FbxRunFolder::SayWhatStays() noexcept {
+    const auto say = [this](std::string_view piece) { Say(piece); };
     for (const Entry* entry : mEntries) {
         if (entry->dropped || (entry->outcome != Outcome::eKept && entry->outcome != Outcome::eRefused))
             continue;
-        if (!mSaid.empty()) say("; ");
+        if (!mSaid.empty()) Say("; ");
         if (entry->outcome == Outcome::eKept) {
-            kept = true;
             SayKept(say, entry->finalPath.Text(), entry->keptPath.Text(), entry->error);
         } else {
             SayRefused(say, entry->finalPath.Text(), entry->error);
         }
     }
-    if (refused) {
-        say("; the next run finishes the commit from ");
-        say(mPath.Text());
-        return Committed::eUnfinished;
+}
+
+FbxRunFolder::Committed FbxRunFolder::LeaveToTheRecovery(const Entry& refused) noexcept {
+    AppendInRoom(mFailedPath, refused.finalPath.Text());
+    mSystemError = refused.error;
+    Say("; the next run finishes the commit from ");
+    Say(mPath.Text());
+    return Committed::eUnfinished;
+}
+
+FbxRunFolder::Committed FbxRunFolder::LeaveKept(const CommitPaths& paths) noexcept {
+    RemoveListAndOld(paths.list.c_str(), paths.old.c_str());
+    if (OwnMade()) {
+        Step();
+        platform::RemoveFolderTree(paths.ownOld.c_str());
     }
-    if (kept) {
-        RemoveListAndOld(listPath.c_str(), oldFolderPath.c_str());
-        if (ownMade) {
-            Step();
-            platform::RemoveFolderTree(ownOldPath.c_str());
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped || entry->outcome != Outcome::eKept) continue;
+        AppendInRoom(mFailedPath, entry->finalPath.Text());
+        mSystemError = entry->error != 0 ? entry->error : EEXIST;
+        break;
+    }
+    return Committed::eUnfinished;
+}
+
+namespace {
+
+// The first removal refused and the folder it was in; after it nothing more goes,
+// so that the folder keeps its mark for the next run's recovery.
+struct Removal {
+    int error = 0;
+    const char* folder = nullptr;
+};
+
+void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
+    const platform::UndoHold hold;
+    if (!step.armed) return;
+    int error = 0;
+    if (removal.error == 0) {
+        Step();
+        if (!platform::CarryOutUndo(step, &error) && error != ENOENT) {
+            removal.error = error != 0 ? error : EIO;
+            removal.folder = step.trusted;
         }
-        if (mFailedPath.empty()) {
-            for (const Entry* entry : mEntries) {
-                if (!entry->dropped && entry->outcome == Outcome::eKept) {
-                    AppendInRoom(mFailedPath, entry->finalPath.Text());
-                    mSystemError = entry->error != 0 ? entry->error : EEXIST;
-                    break;
-                }
-            }
-        }
-        return Committed::eUnfinished;
     }
-    // The newest first, as a signal's handler would; after a refusal nothing more, so
-    // that the folder keeps its mark for the next run's recovery.
-    int removalError = 0;
-    const char* removalFolder = mPath.Text();
-    const auto carryOut = [&removalError, &removalFolder](platform::UndoStep& step) {
-        const platform::UndoHold hold;
-        if (!step.armed) return;
-        int error = 0;
-        if (removalError == 0) {
-            Step();
-            if (!platform::CarryOutUndo(step, &error) && error != ENOENT) {
-                removalError = error != 0 ? error : EIO;
-                removalFolder = step.trusted;
-            }
-        }
-        platform::DisarmUndo(step);
-    };
-    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) carryOut(mEntries[i]->gone);
-    for (int32_t i = mMade.Count() - 1; i >= 1; --i) carryOut(mMade[i]->removal);
-    if (ownMade) {
-        carryOut(mOwn->mark);
-        carryOut(mOwn->self);
+    platform::DisarmUndo(step);
+}
+
+}  // namespace
+
+void FbxRunFolder::RemoveRunFolder() noexcept {
+    // The newest first, as a signal's handler would.
+    Removal removal;
+    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->gone, removal);
+    for (int32_t i = mMade.Count() - 1; i >= 1; --i) CarryOut(mMade[i]->removal, removal);
+    if (OwnMade()) {
+        CarryOut(mOwn->mark, removal);
+        CarryOut(mOwn->self, removal);
     }
-    carryOut(mEntries[0]->removal);
-    carryOut(mMade[0]->removal);
-    if (removalError != 0) {
-        say("could not remove ");
-        say(removalFolder);
-        say(": ");
-        say(ErrorPhrase(removalError));
-        say(" (the next run removes it)");
-    }
-    return Committed::eDone;
+    CarryOut(mEntries[0]->removal, removal);
+    CarryOut(mMade[0]->removal, removal);
+    if (removal.error == 0) return;
+    Say("could not remove ");
+    Say(removal.folder);
+    Say(": ");
+    Say(ErrorPhrase(removal.error));
+    Say(" (the next run removes it)");
 }
 
 }  // namespace vuvuvu

@@ -29,16 +29,13 @@
 //    stays: the staged file moves to "kept/<n>", both names said. A folder at a final
 //    name is no earlier file: it stays with what it holds (at a name a staged file
 //    takes, the staged file moves to "kept/<n>", both said). Signals wait meanwhile.
-//    The final names' folders are flushed, then the run's folder goes, the earlier
-//    files with it; where a file was kept, only the list and the earlier files go,
-//    and the folder stays with "kept/" for the user. Past the point nothing takes
-//    memory: what is said has its room before it. A step the system refuses takes the
-//    run back by the same kind of renames, the newest first (each staged file back
-//    into the folder, each earlier file back to its name unless a file has it, each
-//    folder a name made gone while it holds nothing), then the list goes: the run
-//    fails with the earlier files as they were. Where a step of that is refused too
-//    (an earlier file that cannot go back among them), the list stays and the next
-//    recovery goes forward.
+//    The final names' folders and the folders holding a folder the names made are
+//    flushed, each once, then the run's folder goes, the earlier files with it;
+//    where a file was kept, only the list and the earlier files go, and the folder
+//    stays with "kept/" for the user. Past the point nothing takes memory: what is
+//    said has its room before it. A step the system refuses stops the run there:
+//    the list stays, the name and the system's reason are said, and the next run's
+//    recovery finishes the commit by these same steps.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
@@ -79,6 +76,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxFunctionRef.h"
@@ -135,24 +134,27 @@ public:
         eDone,        // every staged file has its name, the names that go are free
         eNotPointed,  // before the point: a flush, the list or its rename refused; or a
                       // final name is a folder. Nothing at a final name was touched.
-        eTakenBack,   // a step after the point was refused, and the point taken back:
-                      // every final name as it was
         eUnfinished,  // past the point, a final name taken meanwhile or a folder there
-                      // (it stays, the staged file kept), or a refused step that could
-                      // not be taken back (the list stays for the next recovery): Said
-                      // says each
+                      // (it stays, the staged file kept), or a refused step (the list
+                      // stays for the next recovery): Said says each
     };
     // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone
-    // (EEXIST for a name taken meanwhile, EISDIR for a folder there); Said adds what
-    // the user must know after the point (a name kept, a removal refused). Throws
+    // (EEXIST for a name taken meanwhile, EISDIR for a folder there): a final name, or
+    // the folder the run's folder lies in where the refusal was the run's own files';
+    // Said adds what the user must know after the point (a name kept, a step refused
+    // and left to the next run, a removal refused). Throws
     // std::bad_alloc before the point only; past it nothing allocates.
     // `withTheNames`, when given, runs inside the same hold of the signals once the
-    // forward steps are over (not when the point is taken back), for what the caller
-    // keeps with the new set; system calls only.
+    // forward steps are over, for what the caller keeps with the new set; system
+    // calls only.
     Committed Commit(void (*withTheNames)(void*) = nullptr, void* context = nullptr);
     const char* FailedPath() const { return mFailedPath.c_str(); }
     int SystemError() const { return mSystemError; }
     const char* Said() const { return mSaid.c_str(); }
+    // The two texts handed over without a copy, which past the point must not take
+    // memory; empty here afterwards.
+    FbxHandlerString TakeFailedPath() noexcept { return std::exchange(mFailedPath, {}); }
+    FbxHandlerString TakeSaid() noexcept { return std::exchange(mSaid, {}); }
 
     // Removes the folder and what it holds; before the point only, as after it the
     // folder holds the commit's list. Nothing at a final name is touched.
@@ -186,9 +188,53 @@ public:
     struct OwnFolder;
 
 private:
-    // Inside the commit's hold: the list's rename and the folder's flush, 0 or the
-    // system's error (the list gone again); and its undo.
+    struct CommitPaths;
+
+    // The commit's steps, in their order (the rule's numbers).
+    // 4: the list of the final names, each given its places in the run's folders; false
+    // with FailedPath where a name cannot be taken (a folder there, a sticky folder's
+    // refusal), nothing touched. A folder at a name that goes is passed over.
+    bool ListNames(FbxHandlerString& list);
+    void PlaceAside(Entry& entry, size_t index);
+    // The paths the steps past the point use, and the folders flushed after them.
+    CommitPaths PathsOfCommit() const;
+    // 5's folders "old" and "kept", made before the point.
+    bool MakeOldAndKept();
+    // 3: every staged file and folder on the disk, many by the file system's write-back.
+    bool FlushStaged();
+    bool FlushEachStaged();
+    // 3: the run folder's own name in its parent, and rule 7's folder's.
+    bool FlushRunFolderNames();
+    // 4: the list written and flushed as "list.new".
+    bool WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath);
+    // Room for all that is said past the point.
+    void GiveRoomToSay(const CommitPaths& paths);
+    // 4, inside the commit's hold: the list's rename and the folder's flush, 0 or the
+    // system's error (the list gone again).
     int Point(const char* newListPath, const char* listPath);
+    // Past the point: a signal leaves the folder for the recovery.
+    void PassPoint() noexcept;
+    // 5: the forward steps; the entry whose step the system refused, or null.
+    Entry* TakeNames() noexcept;
+    bool AnyKept() const noexcept;
+    // 5, every name taken: what the folder holds goes by the signal's steps.
+    void ArmRemoval() noexcept;
+    void FlushFinalFolders(const FbxHandlerVector<FbxHandlerString>& folders) noexcept;
+    void SayWhatStays() noexcept;
+    // 5: a refused step leaves the list for the next recovery, said.
+    Committed LeaveToTheRecovery(const Entry& refused) noexcept;
+    // 5: a file kept leaves the folder with "kept/", the list and the earlier files gone.
+    Committed LeaveKept(const CommitPaths& paths) noexcept;
+    void RemoveRunFolder() noexcept;
+    void Say(std::string_view piece) noexcept;
+
+    // False, with the system's error and `path` as FailedPath.
+    bool Refused(std::string_view path);
+    // The folder a run folder lies in, the run's or rule 7's: what the user is told of
+    // before the point, as the run's folders are gone by the time it is read.
+    const char* HolderOf(bool inOwn) const;
+    FbxHandlerString ShownPathOf(const MadeFolder& made) const;
+    bool OwnMade() const;
     // The folders of `relative` below "new/", the last part too `withLast`, made as the
     // run's own where missing; false with SystemError.
     bool MakeStagedFolders(const FbxHandlerString& relative, bool withLast, bool inOwn);
@@ -200,8 +246,6 @@ private:
     // The length of rule 7's folder's name and its '/' that the final name begins with;
     // 0 for a name not below it.
     size_t OwnPartOf(const char* finalName) const;
-    // `missingFolders`: the final names' folders that were not there before the point.
-    bool TakeBackPoint(const char* listPath, const FbxHandlerVector<FbxHandlerString>& missingFolders);
 
     FbxCharString mFolder;
     FbxCharString mStem;

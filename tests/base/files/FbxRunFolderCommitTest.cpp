@@ -1,0 +1,279 @@
+// The commit's steps as the user meets them: past its point it only goes forward (a
+// refused step leaves a file the user saved meanwhile and the list for the next run),
+// a refusal before it names what the user can act on, the names and new folders are
+// flushed once each, and past the point nothing takes memory.
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tests/base/files/FbxRunFolderTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxPermissionBitsBind.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+
+// The program's flushes, watched: each one's path while gFlushes is set, and a failure
+// (EIO) at the gFailAtFlush'th flush of a path gFlushFails takes.
+namespace vuvuvu::run_folder_commit_test {
+
+std::vector<std::string>* gFlushes = nullptr;
+bool (*gFlushFails)(const std::string& path) = nullptr;
+std::atomic<int32_t> gFailAtFlush{1};
+
+std::string PathOfDescriptor(int descriptor) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    char path[PATH_MAX];
+    const ssize_t length = readlink(link, path, sizeof path);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+}  // namespace vuvuvu::run_folder_commit_test
+
+extern "C" int fsync(int descriptor) {
+    namespace watched = vuvuvu::run_folder_commit_test;
+    if (watched::gFlushes || watched::gFlushFails) {
+        const std::string path = watched::PathOfDescriptor(descriptor);
+        if (watched::gFlushes) watched::gFlushes->push_back(path);
+        if (watched::gFlushFails && watched::gFlushFails(path) && --watched::gFailAtFlush == 0) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return int(syscall(SYS_fsync, descriptor));
+}
+
+namespace vuvuvu::run_folder_commit_test {
+namespace {
+
+namespace fs = std::filesystem;
+using Committed = FbxRunFolder::Committed;
+using Recovered = FbxRunFolder::Recovered;
+using run_folder_test::CommitWithHook;
+using run_folder_test::Finals;
+using run_folder_test::FolderEntries;
+using run_folder_test::gSavedAt;
+using run_folder_test::kEarlier;
+using run_folder_test::kStem;
+using run_folder_test::RecoverIn;
+using run_folder_test::RunFolders;
+using run_folder_test::SaveInTheWindowAndRefuseMemory;
+using run_folder_test::StageModel;
+using run_folder_test::TempFolder;
+using run_folder_test::WriteAll;
+using run_folder_test::WriteEarlier;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void StageIn(FbxRunFolder& run, const char* name, const std::string& bytes) {
+    int descriptor = -1;
+    ASSERT_GE(run.Stage(name, descriptor), 0) << name;
+    WriteAll(descriptor, bytes);
+}
+
+// Once the run's model has its name, the user saves over it (a new file renamed onto
+// the name, as an editor saves), and the media folder becomes read-only: the media
+// file's earlier one cannot be set aside.
+fs::path gInput;
+void SaveOverTheModelAndLockTheMedia(int32_t) {
+    if (gInput.empty() || ReadFile(gInput / "in.fbx.bin") != "new model") return;
+    std::ofstream(gInput / "in.fbx.bin.saving") << "the user's save";
+    fs::rename(gInput / "in.fbx.bin.saving", gInput / "in.fbx.bin");
+    fs::permissions(gInput / "in.fbm", fs::perms::owner_read | fs::perms::owner_exec);
+    gInput.clear();
+}
+
+// Taking a name back after the point would move whatever has it meanwhile into the
+// run's folder and remove it with the folder: the user's save.
+TEST(FbxRunFolderCommit, ARefusalPastThePointLeavesAUsersSaveAndTheListForTheNextRun) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    std::string said;
+    std::string failedPath;
+    std::string runPath;
+    int error = 0;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        StageIn(run, "in.fbm/skin.png", "new skin");
+        runPath = run.Path();
+        gInput = folder.Path();
+        {
+            const testing::PermissionBitsBind bind;
+            committed = CommitWithHook(run, SaveOverTheModelAndLockTheMedia);
+        }
+        fs::permissions(folder.Path() / "in.fbm", fs::perms::owner_all);
+        said = run.Said();
+        failedPath = run.FailedPath();
+        error = run.SystemError();
+    }
+    EXPECT_EQ(committed, Committed::eUnfinished);
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(failedPath, folder.File("in.fbm/skin.png"));
+    EXPECT_NE(said.find("could not name " + folder.File("in.fbm/skin.png") + ": Permission denied"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the next run finishes the commit from " + runPath), std::string::npos) << said;
+    FolderEntries expected = kEarlier;
+    expected["in.fbx.bin"] = "the user's save";
+    EXPECT_EQ(Finals(folder), expected);
+    EXPECT_TRUE(fs::exists(fs::path(runPath) / "list"));
+
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    expected["in.fbm/skin.png"] = "new skin";
+    EXPECT_EQ(Finals(folder), expected);
+    EXPECT_TRUE(RunFolders(folder).empty());
+}
+
+// The path below `below` in the folder's run folder (".in.fbx.tarvik-" and six
+// letters) whose flush fails: "" for the run folder itself.
+std::string gFailingRunsFolder;
+std::string gFailingBelowRun;
+bool IsTheFailingPath(const std::string& path) {
+    const std::string& prefix = gFailingRunsFolder;
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() < prefix.size() + 6) return false;
+    const std::string rest = path.substr(prefix.size() + 6);
+    return gFailingBelowRun.empty() ? rest.empty() : rest == "/" + gFailingBelowRun;
+}
+
+// A flush refused before the point names what the user can still find: the final name
+// a staged file or folder stands for, else the folder the run's folder lay in, which
+// is gone by the time the line is read. Every name as it was, no run folder left.
+TEST(FbxRunFolderCommit, ARefusalBeforeThePointNamesWhatTheUserCanFind) {
+    const struct {
+        const char* label;
+        bool ownMedia;         // the media staged in a run folder inside the media folder
+        const char* runIn;     // the failing run folder's folder
+        const char* belowRun;  // the entry of it whose flush fails
+        int32_t atFlush;       // of that entry's flushes
+        const char* named;     // below the input's folder; "" for that folder
+    } cases[] = {
+        {"a staged file", false, "", "new/in.fbx.bin", 1, "in.fbx.bin"},
+        {"a staged folder", false, "", "new/in.fbm/maps", 1, "in.fbm/maps"},
+        {"the staged files' folder", false, "", "new", 1, ""},
+        {"the run's folder", false, "", "", 1, ""},
+        {"the list", false, "", "list.new", 1, ""},
+        {"the run's folder at the point", false, "", "", 2, ""},
+        {"a staged folder in the media's own", true, "in.fbm", "new/maps", 1, "in.fbm/maps"},
+        {"the media's own run folder", true, "in.fbm", "", 1, "in.fbm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        WriteEarlier(folder);
+        Committed committed;
+        std::string failedPath;
+        int error = 0;
+        {
+            FbxRunFolder run;
+            StageModel(folder, run, c.ownMedia);
+            StageIn(run, "in.fbm/maps/normal.png", "new normal");
+            gFailingRunsFolder = (fs::canonical(folder.Path()) / c.runIn / ".in.fbx.tarvik-").string();
+            gFailingBelowRun = c.belowRun;
+            gFailAtFlush = c.atFlush;
+            gFlushFails = IsTheFailingPath;
+            committed = run.Commit();
+            gFlushFails = nullptr;
+            failedPath = run.FailedPath();
+            error = run.SystemError();
+        }
+        EXPECT_EQ(committed, Committed::eNotPointed);
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(failedPath, *c.named ? folder.File(c.named) : folder.Path().string());
+        EXPECT_EQ(Finals(folder), kEarlier);
+        EXPECT_TRUE(RunFolders(folder).empty());
+        EXPECT_TRUE(RunFolders(folder, "in.fbm").empty());
+    }
+}
+
+// Flushes are watched from the point on: the list's rename is the step before the
+// first one a commit makes once "list" is there.
+std::string gWatchedRun;
+std::vector<std::string> gPastThePoint;
+void WatchFlushesPastThePoint(int32_t) {
+    if (!gWatchedRun.empty() && fs::exists(fs::path(gWatchedRun) / "list")) gFlushes = &gPastThePoint;
+}
+
+// Past the point, each final name's folder and each folder holding a new one is
+// flushed once, so that the names taken and the folders made (in.fbm/a, in.fbm/a/b for
+// in.fbm/a/b/x.png) survive a power cut; the input's folder, holding four outputs,
+// once too.
+TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
+    for (const bool ownMedia : {false, true}) {
+        SCOPED_TRACE(ownMedia ? "the media in their own run folder" : "one run folder");
+        TempFolder folder;
+        WriteEarlier(folder);
+        FbxRunFolder run;
+        StageModel(folder, run, ownMedia);
+        StageIn(run, "in.fbx.bin.txt", "new summary");
+        StageIn(run, "in.fbm/a/b/x.png", "new x");
+        StageIn(run, "in.fbm/skin.png", "new skin");
+        run.Goes("in.fbx.anm");
+        run.Goes("in.fbx.anm.txt");
+        gPastThePoint.clear();
+        gWatchedRun = run.Path();
+        EXPECT_EQ(CommitWithHook(run, WatchFlushesPastThePoint), Committed::eDone);
+        gFlushes = nullptr;
+        gWatchedRun.clear();
+        std::map<std::string, int> flushed;
+        for (const std::string& path : gPastThePoint)
+            if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
+        const fs::path input = fs::canonical(folder.Path());
+        EXPECT_EQ(flushed, (std::map<std::string, int>{{input.string(), 1},
+                                                       {(input / "in.fbm").string(), 1},
+                                                       {(input / "in.fbm/a").string(), 1},
+                                                       {(input / "in.fbm/a/b").string(), 1}}));
+        EXPECT_EQ(ReadFile(folder.Path() / "in.fbm/a/b/x.png"), "new x");
+    }
+}
+
+// The set's commit stands past its point, memory refused or not: it throws nothing,
+// and names the name kept and where its own file stays.
+TEST(FbxRunFolderCommit, ASetsCommitTakesNoMemoryPastItsPoint) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    gSavedAt = folder.File("in.fbx.bin");
+    FbxReplacingFileSet set;
+    set.RunFolderStem(kStem);
+    FbxDiskFile file;
+    const int32_t entry = set.Create(gSavedAt.c_str(), file);
+    ASSERT_GE(entry, 0);
+    ASSERT_EQ(file.Write("new model", 9), 9u);
+    ASSERT_TRUE(set.Finish(entry, file));
+    FbxReplacingFileSet::Committed committed = FbxReplacingFileSet::Committed::eInPlace;
+    bool threw = false;
+    {
+        const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+        FbxSetRunFolderStepHook(SaveInTheWindowAndRefuseMemory);
+        try {
+            committed = set.Commit();
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        FbxSetRunFolderStepHook(nullptr);
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eNotFinished);
+    EXPECT_EQ(set.FailedPath(), gSavedAt);
+    EXPECT_NE(std::string(set.LeftBehind()).find("/kept/0"), std::string::npos) << set.LeftBehind();
+    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "the user's save");
+}
+
+}  // namespace
+}  // namespace vuvuvu::run_folder_commit_test
