@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/files/FbxRunFolderTesting.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
@@ -28,109 +29,6 @@
 
 // A namespace of its own: the test sources are compiled together.
 namespace vuvuvu::run_folder_test {
-
-namespace fs = std::filesystem;
-using testing_support::BytesAsTheyAre;
-using testing_support::EntriesBelow;
-using testing_support::FolderEntries;
-using testing_support::TempFolder;
-using Committed = FbxRunFolder::Committed;
-using Recovered = FbxRunFolder::Recovered;
-
-constexpr const char* kStem = "in.fbx";
-
-bool IsOutputName(const char* name) {
-    const std::string text = name;
-    return text == "in.fbx.bin" || text == "in.fbx.bin.txt" || text == "in.fbx.anm" ||
-           text == "in.fbx.anm.txt" || text.rfind("in.fbm/", 0) == 0;
-}
-
-// The folder's entries but the run folders, which RunFolders lists.
-FolderEntries Finals(const TempFolder& folder) {
-    FolderEntries entries;
-    for (const auto& [name, what] : EntriesBelow(folder.Path(), BytesAsTheyAre))
-        if (name.rfind(".in.fbx.tarvik-", 0) != 0) entries[name] = what;
-    return entries;
-}
-
-// The run folders in the folder, or in its folder `below`.
-std::vector<std::string> RunFolders(const TempFolder& folder, const char* below = "") {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder.Path() / below))
-        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0)
-            found.push_back(entry.path().filename());
-    return found;
-}
-
-void WriteAll(int descriptor, const std::string& bytes) {
-    ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    close(descriptor);
-}
-
-const FolderEntries kEarlier = {{"in.fbx.bin", "old model"},
-                                {"in.fbx.bin.txt", "old summary"},
-                                {"in.fbx.anm", "old animation"},
-                                {"in.fbx.anm.txt", "old animation summary"},
-                                {"in.fbm", "folder"},
-                                {"in.fbm/skin.png", "old skin"}};
-const FolderEntries kNew = {{"in.fbx.bin", "new model"}, {"in.fbx.bin.txt", "new summary"},
-                            {"in.fbm", "folder"},        {"in.fbm/skin.png", "new skin"},
-                            {"in.fbm/maps", "folder"},   {"in.fbm/maps/normal.png", "new normal"}};
-
-void WriteEarlier(const TempFolder& folder) {
-    fs::create_directory(folder.Path() / "in.fbm");
-    for (const auto& [name, bytes] : kEarlier)
-        if (bytes != "folder") folder.Write(name, bytes);
-}
-
-// A run over the earlier set: a scene without animation, with a new texture in a new
-// folder; with `ownMedia` the media folder taken for another file system, its media
-// staged in a run folder inside it. The commit's answer.
-Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew, bool ownMedia = false) {
-    FbxRunFolder run;
-    if (!run.Make(folder.Path().c_str(), kStem)) return Committed::eNotPointed;
-    if (ownMedia) run.StageInOwnFolder("in.fbm");
-    for (const auto& [name, bytes] : staged) {
-        if (bytes == "folder") continue;
-        int descriptor = -1;
-        if (run.Stage(name.c_str(), descriptor) < 0) return Committed::eNotPointed;
-        WriteAll(descriptor, bytes);
-    }
-    run.Goes("in.fbx.anm");
-    run.Goes("in.fbx.anm.txt");
-    return run.Commit();
-}
-
-Recovered RecoverIn(const TempFolder& folder, std::string* said = nullptr) {
-    FbxCharString text;
-    const auto isOutputName = [](const char* name) { return IsOutputName(name); };
-    const Recovered recovered =
-        FbxRunFolder::Recover(folder.Path().c_str(), kStem, isOutputName, &text, nullptr, nullptr, "in.fbm");
-    if (said) *said = text.Text();
-    return recovered;
-}
-
-std::atomic<int32_t> gKillAt{0};
-std::atomic<int32_t> gLastStep{0};
-void KillAtStep(int32_t step) {
-    gLastStep = step;
-    if (step == gKillAt) raise(SIGKILL);
-}
-
-// Runs `work` in a child killed at its step `step` (0: never); whether it was killed.
-template <typename Work>
-bool KilledAt(int32_t step, Work work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        gKillAt = step;
-        FbxSetRunFolderStepHook(KillAtStep);
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 // Many staged files flushed by one write-back of the file system, or, where the system
 // would not tell that one failed, each file and folder (more steps); a few flushed each
@@ -166,16 +64,6 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
         }
 }
 
-// The run's folder made over the earlier set, with a new model staged; with `ownMedia`
-// the media folder taken for another file system.
-void StageModel(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
-    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-    if (ownMedia) run.StageInOwnFolder("in.fbm");
-    int descriptor = -1;
-    ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
-    WriteAll(descriptor, "new model");
-}
-
 // The commit, with `hook` called before each of its steps.
 Committed CommitWithHook(FbxRunFolder& run, FbxRunFolderStepHook hook) {
     FbxSetRunFolderStepHook(hook);
@@ -197,12 +85,6 @@ TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
-// Makes `to` hold what `from` holds, modes included.
-void CopyFolder(const TempFolder& from, const TempFolder& to) {
-    for (const auto& entry : fs::directory_iterator(to.Path())) fs::remove_all(entry.path());
-    fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
-}
-
 // A child that makes its run folder over the earlier set, stages the new model, then
 // writes to ready[1] and waits for go[1] to close; it ends as a killed run does, its
 // folder left.
@@ -219,13 +101,6 @@ pid_t RunThatStops(const TempFolder& folder, const int* ready, const int* go) {
         _exit(0);
     }
     return child;
-}
-
-std::string ThisBoot() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string boot;
-    std::getline(in, boot);
-    return boot;
 }
 
 // Where locks hold nothing, a second run's recovery must not take a live run's folder
@@ -340,18 +215,6 @@ TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {
 
 TEST(FbxRunFolder, AKillWithTheMediaInAFolderOfTheirOwnLeavesOneWholeSet) {
     CheckEveryKill(true);
-}
-
-// The step before which a run over the folder is killed with its list whole and no
-// name taken: the first at which a kill leaves a list.
-int32_t ThePointsStep(bool ownMedia = false) {
-    for (int32_t step = 1;; ++step) {
-        TempFolder folder;
-        WriteEarlier(folder);
-        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
-        const std::vector<std::string> runs = RunFolders(folder);
-        if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
-    }
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -196,8 +196,7 @@ bool FbxRunFolder::MakeOwnFolder() {
         return true;
     }
     mSystemError = platform::LastError();
-    Step();
-    platform::RemoveFolderTree(own.path.Text());
+    RemoveRunFolder(own.path.Text());
     const platform::UndoHold hold;
     platform::DisarmUndo(own.mark);
     platform::DisarmUndo(own.self);
@@ -326,12 +325,8 @@ void FbxRunFolder::Goes(const char* finalName) {
 void FbxRunFolder::Discard() noexcept {
     if (!IsMade() || mPointed) return;
     const bool ownMade = mOwn && !mOwn->path.IsEmpty();
-    if (ownMade) {
-        Step();
-        platform::RemoveFolderTree(mOwn->path.Text());
-    }
-    Step();
-    platform::RemoveFolderTree(mPath.Text());
+    if (ownMade) RemoveRunFolder(mOwn->path.Text());
+    RemoveRunFolder(mPath.Text());
     const platform::UndoHold hold;
     for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
     for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);

@@ -55,6 +55,12 @@ Outcome LetGo(const char* finalPath, const char* old, int& error);
 // Past the point with a name kept: the list and the earlier files go, and the run's
 // kept files stay in its folder for the user, who is told where.
 void RemoveListAndOld(const char* listPath, const char* oldPath);
+// A run's folder (or rule 7's) removed whole: its list first, so that no later recovery
+// goes forward by a list whose earlier files are gone; then all else it holds; its mark
+// only then, so that a folder a kill or a refusal cut short is still known as a run's;
+// then the folder. Each removal is a counted step. 0, or the system's error of the
+// first refusal, after which the mark stays. Allocates nothing.
+int RemoveRunFolder(const char* path);
 
 void AppendListLine(FbxHandlerString& list, char kind, std::string_view name);
 void SealList(FbxHandlerString& list, size_t count);
