@@ -18,6 +18,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu::run_folder_test::recovery_test {
 
@@ -59,19 +60,10 @@ TEST(FbxRunFolderRecovery, AKillAtAnyStepOfAFailedRunsCleanUpLeavesNoFolder) {
                 break;
             }
             cutShort = cutShort || !AllRunFolders(killed).empty();
-            for (int32_t recoveryStep = 1;; ++recoveryStep) {
-                TempFolder folder;
-                CopyFolder(killed, folder);
-                const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
-                std::string said;
-                const Recovered recovered = RecoverIn(folder, &said);
-                const std::string where = "run killed at " + std::to_string(step) + ", recovery at " +
-                                          std::to_string(recoveryKilled ? recoveryStep : 0);
-                EXPECT_NE(recovered, Recovered::eUnfinished) << where << ": " << said;
-                EXPECT_TRUE(AllRunFolders(folder).empty()) << where << ": " << said;
+            RecoverAfterEachKill(killed, step, 1, [](const TempFolder& folder, const std::string& where) {
+                EXPECT_TRUE(AllRunFolders(folder).empty()) << where;
                 EXPECT_EQ(Finals(folder), kEarlier) << where;
-                if (!recoveryKilled) break;
-            }
+            });
         }
         EXPECT_TRUE(cutShort);
     }
@@ -136,27 +128,55 @@ void RefuseTheCleanUp(const TempFolder& folder) {
     waitpid(child, nullptr, 0);
 }
 
+// A failed run ended by a signal, whose handler's removal of a staged file is refused
+// (its folder made read-only).
+void RefuseTheSignalsUndo(const TempFolder& folder) {
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::InstallUndoOnSignal();
+        FbxRunFolder* run = new FbxRunFolder;
+        StageModel(folder, *run);
+        int descriptor = -1;
+        if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
+        WriteAll(descriptor, "new normal");
+        fs::permissions(fs::path(run->Path()) / "new/in.fbm/maps",
+                        fs::perms::owner_read | fs::perms::owner_exec);
+        const testing::PermissionBitsBind bind;
+        raise(SIGTERM);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 // A removal the system refuses part way (a folder of the run's the user made
 // read-only) leaves the run folder with its mark: once the user puts it right, the next
 // recovery removes it, where a folder that lost its mark first would be left as no
-// run's for good. A failed run's own clean-up, refused alike, leaves the same.
+// run's for good. A failed run's own clean-up and a signal's, refused alike, leave the
+// same.
 TEST(FbxRunFolderRecovery, AFolderWhoseRemovalWasRefusedIsRemovedLater) {
     FolderEntries past = kEarlier;
     past["in.fbx.bin"] = "new model";
     past["in.fbm/maps"] = "folder";
     past["in.fbm/maps/normal.png"] = "new normal";
-    enum class Left { eBeforeThePoint, eAtThePoint, eByTheCleanUp };
+    enum class Left { eBeforeThePoint, eAtThePoint, eByTheCleanUp, eByASignal };
     const struct {
         Left left;
         FolderEntries finals;
-    } cases[] = {
-        {Left::eBeforeThePoint, kEarlier}, {Left::eAtThePoint, past}, {Left::eByTheCleanUp, kEarlier}};
+    } cases[] = {{Left::eBeforeThePoint, kEarlier},
+                 {Left::eAtThePoint, past},
+                 {Left::eByTheCleanUp, kEarlier},
+                 {Left::eByASignal, kEarlier}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.left));
         TempFolder folder;
         WriteEarlier(folder);
+        const char* held = c.left == Left::eByASignal ? "new/in.fbm/maps" : "new/held";
         if (c.left == Left::eByTheCleanUp) {
             RefuseTheCleanUp(folder);
+        } else if (c.left == Left::eByASignal) {
+            RefuseTheSignalsUndo(folder);
         } else {
             if (c.left == Left::eAtThePoint) KillAtThePoint(folder, {});
             if (c.left == Left::eBeforeThePoint) KillBeforeThePoint(folder);
@@ -175,7 +195,7 @@ TEST(FbxRunFolderRecovery, AFolderWhoseRemovalWasRefusedIsRemovedLater) {
         ASSERT_EQ(RunFolders(folder).size(), 1u);
         const fs::path run = folder.Path() / RunFolders(folder)[0];
         EXPECT_TRUE(fs::exists(run / "tarvik-run"));
-        fs::permissions(run / "new/held", fs::perms::owner_all);
+        fs::permissions(run / held, fs::perms::owner_all);
         std::string said;
         EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
         EXPECT_TRUE(RunFolders(folder).empty()) << said;

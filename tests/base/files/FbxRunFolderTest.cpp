@@ -188,22 +188,14 @@ void CheckEveryKill(bool ownMedia) {
         if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list"))
             pointStep = step;
         const bool everyRecoveryStep = !ownMedia || step == pointStep;
-        for (int32_t recoveryStep = everyRecoveryStep ? 1 : 0;; ++recoveryStep) {
-            TempFolder folder;
-            CopyFolder(killed, folder);
-            const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
-            std::string said;
-            const Recovered recovered = RecoverIn(folder, &said);
-            const std::string where = "run killed at " + std::to_string(step) + ", recovery at " +
-                                      std::to_string(recoveryKilled ? recoveryStep : 0);
-            EXPECT_NE(recovered, Recovered::eUnfinished) << where << ": " << int(recovered) << " " << said;
-            const FolderEntries finals = Finals(folder);
-            EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
-            sawNew = sawNew || finals == kNew;
-            sawEarlier = sawEarlier || finals == kEarlier;
-            EXPECT_TRUE(RunFolders(folder).empty()) << where;
-            if (!recoveryKilled) break;
-        }
+        RecoverAfterEachKill(killed, step, everyRecoveryStep ? 1 : 0,
+                             [&](const TempFolder& folder, const std::string& where) {
+                                 const FolderEntries finals = Finals(folder);
+                                 EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
+                                 sawNew = sawNew || finals == kNew;
+                                 sawEarlier = sawEarlier || finals == kEarlier;
+                                 EXPECT_TRUE(RunFolders(folder).empty()) << where;
+                             });
     }
     EXPECT_TRUE(sawNew && sawEarlier);
     EXPECT_GT(pointStep, 0);

@@ -165,4 +165,24 @@ inline int32_t ThePointsStep(bool ownMedia = false) {
     }
 }
 
+// From the state a killed run left in `killed`: a recovery killed at each step from
+// `firstStep` (0: none) until one ends of itself, each followed by a whole recovery,
+// which must not be unfinished; `check` is given the folder after it and where the
+// kills were, with what it said.
+template <typename Check>
+void RecoverAfterEachKill(const TempFolder& killed, int32_t runStep, int32_t firstStep, Check check) {
+    for (int32_t recoveryStep = firstStep;; ++recoveryStep) {
+        TempFolder folder;
+        CopyFolder(killed, folder);
+        const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
+        std::string said;
+        const Recovered recovered = RecoverIn(folder, &said);
+        const std::string where = "run killed at " + std::to_string(runStep) + ", recovery at " +
+                                  std::to_string(recoveryKilled ? recoveryStep : 0) + ": " + said;
+        EXPECT_NE(recovered, Recovered::eUnfinished) << where;
+        check(folder, where);
+        if (!recoveryKilled) break;
+    }
+}
+
 }  // namespace vuvuvu::run_folder_test

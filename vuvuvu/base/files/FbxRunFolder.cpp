@@ -48,6 +48,7 @@ bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoSt
         if (descriptor >= 0) {
             mark.trusted = root;
             mark.relative = kMarkName;
+            mark.afterTheNewer = true;
             platform::ArmUndo(mark);
         }
     }

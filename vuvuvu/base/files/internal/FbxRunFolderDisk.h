@@ -79,7 +79,7 @@ FbxHandlerString KeptPath(std::string_view run, size_t index);
 // not known (a run whose mark holds nothing is taken for a killed one).
 FbxHandlerString RunnerText();
 // Whether the mark's bytes name a process other than this one that is running on this
-// boot: its folder is a live run's, whatever the locks say.
+// boot: where no lock of the stem could be had, its folder is a live run's.
 bool NamesALiveRun(std::string_view mark, int64_t& process);
 
 const char* ErrorPhrase(int error);
