@@ -217,7 +217,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     if (regular) input.Hold(inputPath.c_str());
     // First, as a database opens: what a run killed inside its commit left is put
     // right before this run reads or makes anything.
-    if (!RecoverKilledCommit(inputPath)) return -1;
+    if (!RecoverKilledCommit(inputPath, inputLock, mediaLock)) return -1;
     // Before anything is read or made: a limit the user mistyped ends the run.
     const MemoryLimitSetting setLimit = ReadMemoryLimit(std::getenv(kMemoryLimitVariable));
     if (setLimit.fault) {

@@ -60,6 +60,12 @@ struct JournalForward {
     }
 };
 
+// Where the run's lock of a name holds, no run on it is live but this one.
+vuvuvu::FbxReplacingFileSet::StemLock StemLockOf(const vuvuvu::FbxFileLock& lock) {
+    return lock.IsHeld() ? vuvuvu::FbxReplacingFileSet::StemLock::eHeld
+                         : vuvuvu::FbxReplacingFileSet::StemLock::eNone;
+}
+
 }  // namespace
 
 std::string InputFolderOf(const std::string& inputPath) {
@@ -72,7 +78,8 @@ std::string RunFolderStemOf(const std::string& inputPath) {
     return vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
 }
 
-bool RecoverKilledCommit(const std::string& inputPath) {
+bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
+                         const vuvuvu::FbxFileLock& mediaLock) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
     using RunRecovered = vuvuvu::FbxReplacingFileSet::Recovered;
     Recovered recovered = Recovered::eNoMemory;
@@ -99,14 +106,15 @@ bool RecoverKilledCommit(const std::string& inputPath) {
         };
         JournalForward forward{&journalPath, &mediaName, outputs.names};
         if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(
-                InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), outputs.names,
-                mediaName.c_str(), &said, &JournalForward::Recover, &forward)))
+                InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), StemLockOf(inputLock),
+                outputs.names, mediaName.c_str(), &said, &JournalForward::Recover, &forward)))
             return false;
         // A library import on this input stages its media under the media folder's own
         // stem; left past its point, its list would later be finished over this run's.
         static const char* const kNoOutputs[] = {nullptr};
         if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(InputFolderOf(inputPath).c_str(), mediaName.c_str(),
-                                                         kNoOutputs, mediaName.c_str(), &said)))
+                                                         StemLockOf(mediaLock), kNoOutputs, mediaName.c_str(),
+                                                         &said)))
             return false;
         // Most runs find no journal, and then take nothing more from the library's
         // allocator. The caller holds the input's lock.

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vuvuvu/base/files/FbxDiskFile.h"
+#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
@@ -84,8 +85,11 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // failed or nothing the record names was found (the record then kept for the next
 // run), or after "Failed Convert <input>: another process holds the input's lock"
 // when the record is a live run's (one that could take no lock of the names, on a file
-// system without locks).
-bool RecoverKilledCommit(const std::string& inputPath);
+// system without locks). `inputLock` and `mediaLock` are the run's locks of the input's
+// name and of its media folder's: where one holds (a file system with locks), a run
+// folder of that name's runs is a killed run's whatever process its mark names.
+bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
+                         const vuvuvu::FbxFileLock& mediaLock);
 
 class OutputFile {
 public:

@@ -245,7 +245,8 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             if (run.program.status == 0) {
                 // A removal of the run's own folder refused after the commit leaves it,
                 // said on standard error; the next run's recovery removes it.
-                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx")));
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx"), vuvuvu::FbxFileLock(),
+                                                        vuvuvu::FbxFileLock()));
                 EXPECT_EQ(EntriesIn(folder.Path()), after);
                 continue;
             }
@@ -257,7 +258,8 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             const bool pastThePoint = !run.program.lines.empty() &&
                                       run.program.lines.back().find(leftToTheNextRun) != std::string::npos;
             if (pastThePoint) {
-                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx")));
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx"), vuvuvu::FbxFileLock(),
+                                                        vuvuvu::FbxFileLock()));
             }
             EXPECT_EQ(EntriesIn(folder.Path()), pastThePoint ? after : before);
             bool said = false;

@@ -61,7 +61,8 @@ TEST(FbxRunFolderNewTest, StagingManyMediaTakesNothingFromOperatorNew) {
             ASSERT_TRUE(set.Finish(entry, file));
             ASSERT_EQ(set.Commit(&record), FbxReplacingFileSet::Committed::eInPlace);
         }
-        EXPECT_EQ(FbxReplacingFileSet::Recover(folder.Path().c_str(), "in.fbx", kOutputs, "in.fbm"),
+        EXPECT_EQ(FbxReplacingFileSet::Recover(folder.Path().c_str(), "in.fbx",
+                                               FbxReplacingFileSet::StemLock::eHeld, kOutputs, "in.fbm"),
                   FbxReplacingFileSet::Recovered::eNothing);
         EXPECT_EQ(counted.Bytes(), 0) << counted.Blocks() << " blocks from operator new";
     }

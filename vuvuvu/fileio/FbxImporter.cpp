@@ -326,8 +326,10 @@ bool FbxImporter::MakeOwnStage() {
     static const char* const kNoOutputs[] = {nullptr};
     FbxCharString said;
     using Recovered = FbxReplacingFileSet::Recovered;
-    const Recovered recovered =
-        FbxReplacingFileSet::Recover(folder.Text(), media.Text(), kNoOutputs, media.Text(), &said);
+    const Recovered recovered = FbxReplacingFileSet::Recover(
+        folder.Text(), media.Text(),
+        lock->IsHeld() ? FbxReplacingFileSet::StemLock::eHeld : FbxReplacingFileSet::StemLock::eNone,
+        kNoOutputs, media.Text(), &said);
     if (recovered == Recovered::eNoMemory) throw std::bad_alloc();
     if (recovered == Recovered::eUnfinished) {
         // Its list stays, to be finished over this read's media later: this read waits.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTestSupport.h"
+#include "tests/base/files/FbxRunFolderTesting.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"

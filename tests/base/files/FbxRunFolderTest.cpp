@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTestSupport.h"
+#include "tests/base/files/FbxRunFolderTesting.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
@@ -29,46 +29,6 @@
 
 // A namespace of its own: the test sources are compiled together.
 namespace vuvuvu::run_folder_test {
-
-// A run over the earlier set: a scene without animation, with a new texture in a new
-// folder; with `ownMedia` the media folder taken for another file system, its media
-// staged in a run folder inside it. The commit's answer.
-Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew, bool ownMedia = false) {
-    FbxRunFolder run;
-    if (!run.Make(folder.Path().c_str(), kStem)) return Committed::eNotPointed;
-    if (ownMedia) run.StageInOwnFolder("in.fbm");
-    for (const auto& [name, bytes] : staged) {
-        if (bytes == "folder") continue;
-        int descriptor = -1;
-        if (run.Stage(name.c_str(), descriptor) < 0) return Committed::eNotPointed;
-        WriteAll(descriptor, bytes);
-    }
-    run.Goes("in.fbx.anm");
-    run.Goes("in.fbx.anm.txt");
-    return run.Commit();
-}
-
-std::atomic<int32_t> gKillAt{0};
-std::atomic<int32_t> gLastStep{0};
-void KillAtStep(int32_t step) {
-    gLastStep = step;
-    if (step == gKillAt) raise(SIGKILL);
-}
-
-// Runs `work` in a child killed at its step `step` (0: never); whether it was killed.
-template <typename Work>
-bool KilledAt(int32_t step, Work work) {
-    const pid_t child = fork();
-    if (child == 0) {
-        gKillAt = step;
-        FbxSetRunFolderStepHook(KillAtStep);
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
 
 // Many staged files flushed by one write-back of the file system, or, where the system
 // would not tell that one failed, each file and folder (more steps); a few flushed each
@@ -117,12 +77,6 @@ TEST(FbxRunFolder, ARunEndedBeforeItsPointLeavesEveryNameAsItWas) {
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
-// Makes `to` hold what `from` holds, modes included.
-void CopyFolder(const TempFolder& from, const TempFolder& to) {
-    for (const auto& entry : fs::directory_iterator(to.Path())) fs::remove_all(entry.path());
-    fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
-}
-
 // A child that makes its run folder over the earlier set, stages the new model, then
 // writes to ready[1] and waits for go[1] to close; it ends as a killed run does, its
 // folder left.
@@ -139,13 +93,6 @@ pid_t RunThatStops(const TempFolder& folder, const int* ready, const int* go) {
         _exit(0);
     }
     return child;
-}
-
-std::string ThisBoot() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string boot;
-    std::getline(in, boot);
-    return boot;
 }
 
 // Where locks hold nothing, a second run's recovery must not take a live run's folder
@@ -233,22 +180,14 @@ void CheckEveryKill(bool ownMedia) {
         if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list"))
             pointStep = step;
         const bool everyRecoveryStep = !ownMedia || step == pointStep;
-        for (int32_t recoveryStep = everyRecoveryStep ? 1 : 0;; ++recoveryStep) {
-            TempFolder folder;
-            CopyFolder(killed, folder);
-            const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
-            std::string said;
-            const Recovered recovered = RecoverIn(folder, &said);
-            const std::string where = "run killed at " + std::to_string(step) + ", recovery at " +
-                                      std::to_string(recoveryKilled ? recoveryStep : 0);
-            EXPECT_NE(recovered, Recovered::eUnfinished) << where << ": " << int(recovered) << " " << said;
-            const FolderEntries finals = Finals(folder);
-            EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
-            sawNew = sawNew || finals == kNew;
-            sawEarlier = sawEarlier || finals == kEarlier;
-            EXPECT_TRUE(RunFolders(folder).empty()) << where;
-            if (!recoveryKilled) break;
-        }
+        RecoverAfterEachKill(killed, step, everyRecoveryStep ? 1 : 0,
+                             [&](const TempFolder& folder, const std::string& where) {
+                                 const FolderEntries finals = Finals(folder);
+                                 EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
+                                 sawNew = sawNew || finals == kNew;
+                                 sawEarlier = sawEarlier || finals == kEarlier;
+                                 EXPECT_TRUE(RunFolders(folder).empty()) << where;
+                             });
     }
     EXPECT_TRUE(sawNew && sawEarlier);
     EXPECT_GT(pointStep, 0);
@@ -260,18 +199,6 @@ TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {
 
 TEST(FbxRunFolder, AKillWithTheMediaInAFolderOfTheirOwnLeavesOneWholeSet) {
     CheckEveryKill(true);
-}
-
-// The step before which a run over the folder is killed with its list whole and no
-// name taken: the first at which a kill leaves a list.
-int32_t ThePointsStep(bool ownMedia = false) {
-    for (int32_t step = 1;; ++step) {
-        TempFolder folder;
-        WriteEarlier(folder);
-        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
-        const std::vector<std::string> runs = RunFolders(folder);
-        if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
-    }
 }
 
 std::string ReadFile(const fs::path& path) {

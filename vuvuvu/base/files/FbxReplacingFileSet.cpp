@@ -323,17 +323,22 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
 }
 
 FbxReplacingFileSet::Recovered FbxReplacingFileSet::Recover(const char* folder, const char* stem,
-                                                            const char* const* names,
+                                                            StemLock lock, const char* const* names,
                                                             const char* mediaFolderName, FbxCharString* said,
                                                             bool (*beforeRemoval)(void*),
                                                             void* context) noexcept {
-    const auto isName = [names, mediaFolderName](const char* name) {
+    // A set lets go only its own paths (Skip): a media file is only ever taken.
+    const auto isName = [names, mediaFolderName](const char* name, FbxRunFolder::NameUse use) {
         for (const char* const* at = names; at && *at; ++at)
             if (std::strcmp(*at, name) == 0) return true;
         const size_t length = mediaFolderName ? std::strlen(mediaFolderName) : 0;
-        return length > 0 && std::strncmp(name, mediaFolderName, length) == 0 && name[length] == '/';
+        return use == FbxRunFolder::NameUse::eTaken && length > 0 &&
+               std::strncmp(name, mediaFolderName, length) == 0 && name[length] == '/';
     };
-    switch (FbxRunFolder::Recover(folder, stem, isName, said, beforeRemoval, context, mediaFolderName)) {
+    const FbxRunFolder::StemLock runLock =
+        lock == StemLock::eHeld ? FbxRunFolder::StemLock::eHeld : FbxRunFolder::StemLock::eNone;
+    switch (
+        FbxRunFolder::Recover(folder, stem, runLock, isName, said, beforeRemoval, context, mediaFolderName)) {
         case FbxRunFolder::Recovered::eNothing:
             return Recovered::eNothing;
         case FbxRunFolder::Recovered::eRemoved:

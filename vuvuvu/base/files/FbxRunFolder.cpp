@@ -47,6 +47,7 @@ bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoSt
         if (descriptor >= 0) {
             mark.trusted = root;
             mark.relative = kMarkName;
+            mark.afterTheNewer = true;
             platform::ArmUndo(mark);
         }
     }
@@ -204,8 +205,7 @@ bool FbxRunFolder::MakeOwnFolder() {
         return true;
     }
     mSystemError = platform::LastError();
-    Step();
-    platform::RemoveFolderTree(own.path.Text());
+    RemoveRunFolder(own.path.Text());
     const platform::UndoHold hold;
     platform::DisarmUndo(own.mark);
     platform::DisarmUndo(own.self);
@@ -333,12 +333,8 @@ void FbxRunFolder::Goes(const char* finalName) {
 void FbxRunFolder::Discard() noexcept {
     if (!IsMade() || mPointed) return;
     const bool ownMade = mOwn && !mOwn->path.IsEmpty();
-    if (ownMade) {
-        Step();
-        platform::RemoveFolderTree(mOwn->path.Text());
-    }
-    Step();
-    platform::RemoveFolderTree(mPath.Text());
+    if (ownMade) RemoveRunFolder(mOwn->path.Text());
+    RemoveRunFolder(mPath.Text());
     const platform::UndoHold hold;
     for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
     for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
@@ -395,7 +391,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     SayWhatStays();
     if (refused) return LeaveToTheRecovery(*refused);
     if (AnyKept()) return LeaveKept(paths);
-    RemoveRunFolder();
+    RemoveCommittedFolder();
     return Committed::eDone;
 }
 
@@ -748,7 +744,7 @@ void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
 
 }  // namespace
 
-void FbxRunFolder::RemoveRunFolder() noexcept {
+void FbxRunFolder::RemoveCommittedFolder() noexcept {
     // The newest first, as a signal's handler would.
     Removal removal;
     for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->gone, removal);

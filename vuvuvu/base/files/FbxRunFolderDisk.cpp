@@ -56,6 +56,61 @@ uint64_t ListCheck(std::string_view bytes) {
     return hash;
 }
 
+// An entry's path in a run folder, built in place: a removal, run from a destructor
+// too, allocates nothing. A path the system could not take is none.
+class EntryPath {
+public:
+    explicit EntryPath(const char* folder) : mFolderLength(std::strlen(folder)) {
+        if (mFolderLength + 1 >= sizeof mPath) return;
+        std::memcpy(mPath, folder, mFolderLength);
+        mPath[mFolderLength] = '/';
+    }
+    // The path of the folder's entry `name`; null, with ENAMETOOLONG, when too long.
+    const char* Of(const char* name) {
+        const size_t length = std::strlen(name);
+        if (mFolderLength + 1 + length >= sizeof mPath) {
+            errno = ENAMETOOLONG;
+            return nullptr;
+        }
+        std::memcpy(mPath + mFolderLength + 1, name, length + 1);
+        return mPath;
+    }
+
+private:
+    char mPath[platform::kResolvedPathRoom + 256];
+    size_t mFolderLength;
+};
+
+// One entry of a run folder gone, a folder with what it holds; 0 or the system's error.
+int RemoveEntry(EntryPath& at, const platform::DirectoryEntry& entry) {
+    const char* const path = at.Of(entry.name);
+    if (!path) return ENAMETOOLONG;
+    Step();
+    const bool gone = entry.isFolder ? platform::RemoveFolderTree(path) : platform::RemoveFile(path);
+    return gone || platform::LastError() == ENOENT ? 0 : platform::LastError();
+}
+
+// Every entry of a run folder but its mark gone; 0, or the system's error of the first
+// refusal. The folder is read again until a read finds none: some FUSE file systems
+// (exFAT's) skip entries of a folder read while its entries go.
+int RemoveAllButTheMark(const char* folder, EntryPath& at) {
+    for (int pass = 0; pass < 8; ++pass) {
+        platform::DirectoryListing* const listing = platform::OpenDirectory(folder);
+        if (!listing) return platform::LastError();
+        bool found = false;
+        int refused = 0;
+        platform::DirectoryEntry entry;
+        while (refused == 0 && platform::NextDirectoryEntry(listing, entry)) {
+            if (std::strcmp(entry.name, kMarkName) == 0) continue;
+            found = true;
+            refused = RemoveEntry(at, entry);
+        }
+        platform::CloseDirectory(listing);
+        if (refused != 0 || !found) return refused;
+    }
+    return ENOTEMPTY;
+}
+
 }  // namespace
 
 platform::Naming Move(const char* from, const char* to) {
@@ -259,6 +314,22 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     platform::RemoveFile(listPath);
     Step();
     platform::RemoveFolderTree(oldPath);
+}
+
+int RemoveRunFolder(const char* path) {
+    EntryPath at(path);
+    const char* const list = at.Of(kListName);
+    if (!list) return ENAMETOOLONG;
+    if (!IsFree(list)) {
+        Step();
+        if (!platform::RemoveFile(list) && platform::LastError() != ENOENT) return platform::LastError();
+    }
+    if (const int refused = RemoveAllButTheMark(path, at)) return refused;
+    Step();
+    if (!platform::RemoveFile(at.Of(kMarkName)) && platform::LastError() != ENOENT)
+        return platform::LastError();
+    Step();
+    return platform::RemoveFolder(path) ? 0 : platform::LastError();
 }
 
 }  // namespace run_folder_detail

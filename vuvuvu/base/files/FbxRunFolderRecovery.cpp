@@ -1,4 +1,5 @@
-// A recovery: what killed runs left, finished forward by their lists or removed.
+// A recovery: what killed runs left, finished forward by their lists or removed, by
+// rules 6 and 7 of internal/FbxRunFolder.h.
 
 #include <cerrno>
 #include <cstring>
@@ -17,286 +18,396 @@ namespace vuvuvu {
 
 using namespace run_folder_detail;
 
-FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem,
-                                              FbxFunctionRef<bool(const char*)> isFinalName,
+namespace {
+
+using Recovered = FbxRunFolder::Recovered;
+using NameUse = FbxRunFolder::NameUse;
+
+constexpr const char* kWhy[] = {
+    "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
+
+// What the steps of one recovery share: what it was given, and what it found so far.
+struct Recovery {
+    Recovery(const char* folder, const char* stemGiven, const char* ownFolder,
+             FbxRunFolder::StemLock stemLock, const FbxFunctionRef<bool(const char*, NameUse)>& isFinal,
+             bool (*before)(void*), void* beforeContext)
+        : base(folder ? folder : ""),
+          prefix(PatternPrefix(stemGiven ? stemGiven : "")),
+          stem(stemGiven ? stemGiven : ""),
+          ownFolderIn(ownFolder),
+          lock(stemLock),
+          isFinalName(isFinal),
+          beforeRemoval(before),
+          context(beforeContext) {}
+
+    FbxHandlerString base;
+    FbxHandlerString prefix;
+    const char* stem;
+    const char* ownFolderIn;
+    FbxRunFolder::StemLock lock;
+    const FbxFunctionRef<bool(const char*, NameUse)>& isFinalName;
+    bool (*beforeRemoval)(void*);
+    void* context;
+
+    Recovered result = Recovered::eNothing;
+    FbxHandlerString lines;
+    // Rule 7's folders the lists read name (their finishing or keeping is the list's),
+    // and whether a folder could not be examined, whose list may name more.
+    FbxHandlerSet<FbxHandlerString> named;
+    bool unexamined = false;
+
+    void Say(const FbxHandlerString& line) {
+        if (!lines.empty()) lines += "; ";
+        lines += line;
+    }
+    void Worse(Recovered r) {
+        if (r == Recovered::eUnfinished || result == Recovered::eNothing ||
+            (r == Recovered::eFinished && result == Recovered::eRemoved))
+            result = r;
+    }
+    // A look refused inside what may be a run's folder tells nothing of whether a run
+    // is there: the folder stays and the recovery fails, so that no run commits over
+    // names a killed run's list still holds.
+    void RefusedLook(const FbxHandlerString& what, const char* why) {
+        Say("could not examine " + what + ": " + why);
+        Worse(Recovered::eUnfinished);
+        unexamined = true;
+    }
+    bool RemoveRunFolderAt(const FbxHandlerString& path) {
+        const int error = RemoveRunFolder(path.c_str());
+        if (error != 0) Say("could not remove " + path + ": " + ErrorPhrase(error));
+        return error == 0;
+    }
+};
+
+// A run folder's list as read: its lines and rule 7's folder it names, below the names'
+// folder (empty: none).
+struct RunList {
+    FbxHandlerVector<ListLine> lines;
+    FbxHandlerString ownRelative;
+};
+
+// The folders a list's names are staged and set aside in.
+struct ListFolders {
+    FbxHandlerString run;
+    FbxHandlerString own;        // rule 7's, empty when the list names none
+    FbxHandlerString ownPrefix;  // the names below it begin with this
+};
+
+// A list line's paths and what its forward step did.
+struct ForwardName {
+    bool goes = false;
+    FbxHandlerString finalPath, staged, old, kept;
+    Outcome outcome = Outcome::eWaiting;
+    int error = 0;
+};
+
+// The entries at the pattern in the folder; 0, or the system's error where it cannot
+// be read. A folder that is not there holds none.
+int EntriesAtPattern(const FbxHandlerString& holder, std::string_view prefix,
+                     FbxHandlerVector<FbxHandlerString>& found) {
+    const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
+        platform::OpenDirectory(holder.empty() ? "." : holder.c_str()), platform::CloseDirectory);
+    if (!listing) {
+        const int error = platform::LastError();
+        return error == ENOENT || error == ENOTDIR ? 0 : error;
+    }
+    platform::DirectoryEntry entry;
+    while (platform::NextDirectoryEntry(listing.get(), entry))
+        if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
+    return 0;
+}
+
+// Rule 6's trust in the entry, told before it is opened; what is not trusted is said
+// (a plain file or another's entry at a run's name is theirs).
+bool IsTrusted(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name,
+               const FbxHandlerString& path) {
+    const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str());
+    if (trust == platform::FolderTrust::eUnreadable) {
+        r.RefusedLook(path, ErrorPhrase(platform::LastError()));
+    } else if (trust != platform::FolderTrust::eTrusted && trust != platform::FolderTrust::eMissing) {
+        r.Say(path + " left as it is: " + kWhy[int(trust)]);
+    }
+    return trust == platform::FolderTrust::eTrusted;
+}
+
+enum class Mark { eThere, eMissing, eLive, eRefused };
+
+// The folder's mark. Its process is read only where the caller holds no working lock
+// of the stem: where it does, no run of the stem is live but the caller's, and a
+// process of the mark's number alive now (a killed container's run names process 2)
+// is another.
+Mark ReadMark(Recovery& r, const FbxHandlerString& path) {
+    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
+    platform::OwnFile verdict;
+    platform::FileStatus status;
+    const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
+    const int openError = platform::LastError();
+    const bool readsProcess = mark >= 0 && r.lock == FbxRunFolder::StemLock::eNone;
+    char markBytes[128];
+    const int64_t markSize = readsProcess && status.size <= sizeof markBytes
+                                 ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
+                                 : 0;
+    const int readError = platform::LastError();
+    platform::CloseDescriptor(mark);
+    if (verdict == platform::OwnFile::eUnreadable || markSize < 0) {
+        r.RefusedLook(markPath, ErrorPhrase(markSize < 0 ? readError : openError));
+        return Mark::eRefused;
+    }
+    int64_t process = 0;
+    if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
+        r.Say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) + ", is still going");
+        return Mark::eLive;
+    }
+    return mark >= 0 ? Mark::eThere : Mark::eMissing;
+}
+
+// A run killed as it made its folder leaves it empty; anything else in a folder
+// without the mark is not a run's.
+void RemoveUnmarked(Recovery& r, const FbxHandlerString& path) {
+    Step();
+    if (platform::RemoveFolder(path.c_str())) {
+        r.Worse(Recovered::eRemoved);
+    } else {
+        r.Say(path + " left as it is: not a run's folder");
+    }
+}
+
+enum class ListRead { eWhole, eNone, eLeft, eRefused };
+
+// The folder's list: eNone where there is none or a torn one (its bytes there but not
+// holding); bytes the system does not give are no sign of one.
+ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, RunList& list) {
+    platform::OwnFile verdict;
+    platform::FileStatus status;
+    const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
+    const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
+                                  ? ErrorPhrase(platform::LastError())
+                                  : nullptr;
+    bool whole = false;
+    if (listFile >= 0 && status.size <= kLargestList) {
+        FbxHandlerString bytes(status.size, '\0');
+        const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
+        if (read < 0) {
+            readRefused = ErrorPhrase(platform::LastError());
+        } else if (read != int64_t(bytes.size())) {
+            readRefused = "it ended before its size";
+        } else {
+            whole = ParseList(bytes, list.lines, list.ownRelative);
+        }
+    } else if (!readRefused && (listFile >= 0 || verdict != platform::OwnFile::eMissing)) {
+        platform::CloseDescriptor(listFile);
+        r.Say(listPath + " left as it is: no run's list");
+        r.unexamined = true;
+        return ListRead::eLeft;
+    }
+    platform::CloseDescriptor(listFile);
+    if (readRefused) {
+        r.RefusedLook(listPath, readRefused);
+        return ListRead::eRefused;
+    }
+    return whole ? ListRead::eWhole : ListRead::eNone;
+}
+
+// A folder without a whole list: its run had touched no final name. Files a run kept
+// past its point are the user's to take, as it said; its folder stays while they are
+// there.
+void RemoveUnlisted(Recovery& r, const FbxHandlerString& path) {
+    const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
+    Step();
+    if (!platform::RemoveFolder(keptPath.c_str()) &&
+        (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
+        r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
+        return;
+    }
+    r.Worse(r.RemoveRunFolderAt(path) ? Recovered::eRemoved : Recovered::eUnfinished);
+}
+
+// Whether the list names only what a run of the stem writes: each name one it takes or
+// lets go as it does, and rule 7's folder, if any, inside the folder given, at the
+// pattern.
+bool IsTheRunsList(Recovery& r, const FbxHandlerString& path, const RunList& list) {
+    const std::string_view ownLeaf = FbxLeafOf(list.ownRelative);
+    if (!list.ownRelative.empty()) r.named.emplace(ownLeaf);
+    bool ours = list.ownRelative.empty() ||
+                (r.ownFolderIn && MatchesPattern(ownLeaf, r.prefix) &&
+                 list.ownRelative == FbxJoinedPath<FbxHandlerString>(r.ownFolderIn, ownLeaf));
+    for (const ListLine& line : list.lines)
+        ours = ours && HasPlainParts(line.name) &&
+               r.isFinalName(line.name.c_str(), line.goes ? NameUse::eGoes : NameUse::eTaken);
+    if (!ours) {
+        r.Say(path + " left as it is: its list names files no run of " + FbxHandlerString(r.stem) +
+              " writes");
+        r.unexamined = true;
+    }
+    return ours;
+}
+
+// The folders the list's names are in; false where rule 7's folder it names is there
+// but not trusted (one gone has given all its names).
+bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& list, ListFolders& folders) {
+    folders.run = path;
+    if (list.ownRelative.empty()) return true;
+    folders.own = FbxJoinedPath<FbxHandlerString>(r.base, list.ownRelative);
+    folders.ownPrefix = FbxHandlerString(r.ownFolderIn) + "/";
+    const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
+    const FbxHandlerString leaf(FbxLeafOf(list.ownRelative));
+    const platform::FolderTrust trust = platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
+    if (trust == platform::FolderTrust::eUnreadable) {
+        r.RefusedLook(folders.own, ErrorPhrase(platform::LastError()));
+        return false;
+    }
+    if (trust != platform::FolderTrust::eTrusted && trust != platform::FolderTrust::eMissing) {
+        r.Say(path + " kept for the next run: its list names " + folders.own + ", " + kWhy[int(trust)]);
+        r.Worse(Recovered::eUnfinished);
+        return false;
+    }
+    return true;
+}
+
+// Rule 5 from where the run stopped, the names that go first, then the names taken,
+// one step to a signal; then each name's folder flushed.
+FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& list,
+                                            const ListFolders& folders) {
+    FbxHandlerVector<ForwardName> names(list.lines.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const ListLine& line = list.lines[i];
+        const bool inOwn = !folders.ownPrefix.empty() && line.name.starts_with(folders.ownPrefix);
+        const FbxHandlerString& root = inOwn ? folders.own : folders.run;
+        ForwardName& name = names[i];
+        name.goes = line.goes;
+        name.finalPath = FbxJoinedPath<FbxHandlerString>(r.base, line.name);
+        if (!line.goes)
+            name.staged = FbxJoinedPath<FbxHandlerString>(
+                root, "new/" + line.name.substr(inOwn ? folders.ownPrefix.size() : 0));
+        name.old = OldPath(root, i);
+        name.kept = KeptPath(root, i);
+    }
+    {
+        const platform::UndoHold hold;
+        const size_t folderLength = r.base.empty() ? 0 : r.base.size() + 1;
+        for (const bool goesPass : {true, false}) {
+            for (ForwardName& name : names) {
+                if (name.goes != goesPass) continue;
+                name.outcome = name.goes ? LetGo(name.finalPath.c_str(), name.old.c_str(), name.error)
+                                         : TakeName(name.finalPath.data(), folderLength, name.staged.c_str(),
+                                                    name.old.c_str(), name.kept.c_str(), name.error);
+            }
+        }
+    }
+    for (ForwardName& name : names) SyncFolderHolding(name.finalPath.data());
+    return names;
+}
+
+struct ForwardAnswer {
+    bool refused = false;
+    bool kept = false;
+};
+
+// Each name refused or kept, said.
+ForwardAnswer SayForward(Recovery& r, const FbxHandlerVector<ForwardName>& names) {
+    ForwardAnswer answer;
+    for (const ForwardName& name : names) {
+        FbxHandlerString line;
+        const auto append = [&line](const char* piece) { line += piece; };
+        if (name.outcome == Outcome::eRefused) {
+            answer.refused = true;
+            SayRefused(append, name.finalPath.c_str(), name.error);
+        } else if (name.outcome == Outcome::eKept) {
+            answer.kept = true;
+            SayKept(append, name.finalPath.c_str(), name.kept.c_str(), name.error);
+        }
+        if (!line.empty()) r.Say(line);
+    }
+    return answer;
+}
+
+// After the forward steps: the folder stays for the next run where a step was refused
+// or what the run kept with its names could not be put right; where a file was kept,
+// only the list and the earlier files go; else rule 7's folder goes first (the list
+// stays until it has), then the run's.
+void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answer) {
+    const bool ownThere = !folders.own.empty() && RunPresenceAt(folders.own.c_str()) != RunPresence::eFree;
+    if (!answer.refused && r.beforeRemoval && !r.beforeRemoval(r.context)) {
+        r.Say(folders.run +
+              " kept for the next run: what its run kept with its names could not be put right");
+        r.Worse(Recovered::eUnfinished);
+    } else if (answer.refused) {
+        r.Say(folders.run + " kept for the next run");
+        r.Worse(Recovered::eUnfinished);
+    } else if (answer.kept) {
+        RemoveListAndOld(FbxJoinedPath<FbxHandlerString>(folders.run, kListName).c_str(),
+                         FbxJoinedPath<FbxHandlerString>(folders.run, "old").c_str());
+        if (ownThere) {
+            Step();
+            platform::RemoveFolderTree(FbxJoinedPath<FbxHandlerString>(folders.own, "old").c_str());
+        }
+        r.Worse(Recovered::eFinished);
+    } else {
+        const bool ownGone = !ownThere || r.RemoveRunFolderAt(folders.own);
+        r.Worse(ownGone && r.RemoveRunFolderAt(folders.run) ? Recovered::eFinished : Recovered::eUnfinished);
+    }
+}
+
+// Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
+void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name, bool own) {
+    const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
+    if (!IsTrusted(r, holder, name, path)) return;
+    const Mark mark = ReadMark(r, path);
+    if (mark == Mark::eMissing) RemoveUnmarked(r, path);
+    if (mark != Mark::eThere) return;
+    RunList list;
+    const ListRead read =
+        own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), list);
+    if (read == ListRead::eNone) RemoveUnlisted(r, path);
+    if (read != ListRead::eWhole) return;
+    ListFolders folders;
+    if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders)) return;
+    const FbxHandlerVector<ForwardName> names = FinishForward(r, list, folders);
+    RemoveFinished(r, folders, SayForward(r, names));
+}
+
+// Rule 7's folders beside the names that no list names: killed before the point. A
+// folder that could not be examined may name any, so none goes then.
+void RecoverUnlistedOwnFolders(Recovery& r) {
+    if (!r.ownFolderIn || !FbxIsPlainName(r.ownFolderIn, std::strlen(r.ownFolderIn))) return;
+    const FbxHandlerString holder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
+    const int look = r.unexamined ? ENOENT : platform::FolderNoFollowError(holder.c_str());
+    if (look != 0) {
+        if (!platform::IsNoFolderAnswer(look)) r.RefusedLook(holder, ErrorPhrase(look));
+        return;
+    }
+    FbxHandlerVector<FbxHandlerString> found;
+    if (const int error = EntriesAtPattern(holder, r.prefix, found)) {
+        r.Say("could not read " + holder + ": " + ErrorPhrase(error));
+        r.Worse(Recovered::eUnfinished);
+    }
+    for (const FbxHandlerString& name : found)
+        if (r.named.count(name) == 0) RecoverFolder(r, holder, name, true);
+}
+
+}  // namespace
+
+FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* stem, StemLock lock,
+                                              FbxFunctionRef<bool(const char*, NameUse)> isFinalName,
                                               FbxCharString* said, bool (*beforeRemoval)(void*),
                                               void* context, const char* ownFolderIn) noexcept {
     try {
-        const FbxHandlerString prefix = PatternPrefix(stem ? stem : "");
-        const FbxHandlerString base = folder ? folder : "";
-        // The entries at the pattern in the folder; 0, or the system's error where it
-        // cannot be read. A folder that is not there holds none.
-        const auto entriesAtPattern = [&prefix](const FbxHandlerString& holder,
-                                                FbxHandlerVector<FbxHandlerString>& found) {
-            const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
-                platform::OpenDirectory(holder.empty() ? "." : holder.c_str()), platform::CloseDirectory);
-            if (!listing) {
-                const int error = platform::LastError();
-                return error == ENOENT || error == ENOTDIR ? 0 : error;
-            }
-            platform::DirectoryEntry entry;
-            while (platform::NextDirectoryEntry(listing.get(), entry))
-                if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
-            return 0;
-        };
-        FbxHandlerVector<FbxHandlerString> found;
+        Recovery r(folder, stem, ownFolderIn, lock, isFinalName, beforeRemoval, context);
         // One that cannot be read is no folder without runs: a killed one's list there
         // would be finished later over this run's names.
-        if (const int error = entriesAtPattern(base, found)) {
-            const FbxHandlerString line =
-                "could not read " + (base.empty() ? FbxHandlerString(".") : base) + ": " + ErrorPhrase(error);
+        FbxHandlerVector<FbxHandlerString> found;
+        if (const int error = EntriesAtPattern(r.base, r.prefix, found)) {
+            const FbxHandlerString line = "could not read " +
+                                          (r.base.empty() ? FbxHandlerString(".") : r.base) + ": " +
+                                          ErrorPhrase(error);
             if (said) said->AssignText(line.c_str());
             return Recovered::eUnfinished;
         }
-        Recovered result = Recovered::eNothing;
-        FbxHandlerString lines;
-        const auto say = [&lines](const FbxHandlerString& line) {
-            if (!lines.empty()) lines += "; ";
-            lines += line;
-        };
-        const auto worse = [&result](Recovered r) {
-            if (r == Recovered::eUnfinished || result == Recovered::eNothing ||
-                (r == Recovered::eFinished && result == Recovered::eRemoved))
-                result = r;
-        };
-        const auto removeTree = [&](const FbxHandlerString& path) {
-            Step();
-            if (platform::RemoveFolderTree(path.c_str())) return true;
-            say("could not remove " + path + ": " + ErrorPhrase(platform::LastError()));
-            return false;
-        };
-        // Rule 7's folders the lists read name (their finishing or keeping is the
-        // list's), and whether a folder could not be examined, whose list may name more.
-        FbxHandlerSet<FbxHandlerString> named;
-        bool unexamined = false;
-        // A look refused inside what may be a run's folder tells nothing of whether a
-        // run is there: the folder stays and the recovery fails, so that no run commits
-        // over names a killed run's list still holds.
-        const auto refusedLook = [&](const FbxHandlerString& what, const char* why) {
-            say("could not examine " + what + ": " + why);
-            worse(Recovered::eUnfinished);
-            unexamined = true;
-        };
-        static constexpr const char* kWhy[] = {
-            "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
-        // Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
-        const auto recoverFolder = [&](const FbxHandlerString& holder, const FbxHandlerString& name,
-                                       bool own) {
-            const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
-            const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str());
-            if (trust == platform::FolderTrust::eUnreadable) {
-                refusedLook(path, ErrorPhrase(platform::LastError()));
-                return;
-            }
-            if (trust != platform::FolderTrust::eTrusted) {
-                // A plain file or another's entry at a run's name: theirs, not a run's.
-                if (trust != platform::FolderTrust::eMissing)
-                    say(path + " left as it is: " + kWhy[int(trust)]);
-                return;
-            }
-            platform::OwnFile verdict;
-            platform::FileStatus status;
-            const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
-            const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
-            const int openError = platform::LastError();
-            const bool marked = mark >= 0;
-            char markBytes[128];
-            const int64_t markSize = marked && status.size <= sizeof markBytes
-                                         ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
-                                         : 0;
-            const int readError = platform::LastError();
-            platform::CloseDescriptor(mark);
-            if (verdict == platform::OwnFile::eUnreadable || markSize < 0) {
-                refusedLook(markPath, ErrorPhrase(markSize < 0 ? readError : openError));
-                return;
-            }
-            int64_t process = 0;
-            if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
-                say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) +
-                    ", is still going");
-                return;
-            }
-            if (!marked) {
-                // A run killed as it made its folder leaves it empty; anything else
-                // here is not a run's.
-                Step();
-                if (platform::RemoveFolder(path.c_str())) {
-                    worse(Recovered::eRemoved);
-                } else {
-                    say(path + " left as it is: not a run's folder");
-                }
-                return;
-            }
-            const FbxHandlerString listPath = FbxJoinedPath<FbxHandlerString>(path, kListName);
-            FbxHandlerVector<ListLine> list;
-            FbxHandlerString ownRelative;
-            bool whole = false;
-            if (!own) {
-                const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
-                // A torn list is one whose bytes are there but do not hold; bytes the
-                // system does not give are no sign of one.
-                const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
-                                              ? ErrorPhrase(platform::LastError())
-                                              : nullptr;
-                if (listFile >= 0 && status.size <= kLargestList) {
-                    FbxHandlerString bytes(status.size, '\0');
-                    const int64_t read = platform::ReadAt(listFile, 0, bytes.data(), bytes.size());
-                    if (read < 0) {
-                        readRefused = ErrorPhrase(platform::LastError());
-                    } else if (read != int64_t(bytes.size())) {
-                        readRefused = "it ended before its size";
-                    } else {
-                        whole = ParseList(bytes, list, ownRelative);
-                    }
-                } else if (!readRefused && (listFile >= 0 || verdict != platform::OwnFile::eMissing)) {
-                    platform::CloseDescriptor(listFile);
-                    say(listPath + " left as it is: no run's list");
-                    unexamined = true;
-                    return;
-                }
-                platform::CloseDescriptor(listFile);
-                if (readRefused) {
-                    refusedLook(listPath, readRefused);
-                    return;
-                }
-            }
-            if (!whole) {
-                // Files a run kept past its point are the user's to take, as it said;
-                // its folder stays while they are there.
-                const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
-                Step();
-                if (!platform::RemoveFolder(keptPath.c_str()) &&
-                    (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
-                    say(keptPath +
-                        " holds files a run could not give their names; they stay for you to take");
-                    return;
-                }
-                // Before its point, or torn: the run had touched no final name.
-                worse(removeTree(path) ? Recovered::eRemoved : Recovered::eUnfinished);
-                return;
-            }
-            // Rule 7's folder the list names: inside the folder given, at the pattern.
-            const std::string_view ownLeaf = FbxLeafOf(ownRelative);
-            if (!ownRelative.empty()) named.emplace(ownLeaf);
-            bool ours =
-                ownRelative.empty() || (ownFolderIn && MatchesPattern(ownLeaf, prefix) &&
-                                        ownRelative == FbxJoinedPath<FbxHandlerString>(ownFolderIn, ownLeaf));
-            for (const ListLine& line : list)
-                ours = ours && HasPlainParts(line.name) && isFinalName(line.name.c_str());
-            if (!ours) {
-                say(path + " left as it is: its list names files no run of " + FbxHandlerString(stem) +
-                    " writes");
-                unexamined = true;
-                return;
-            }
-            const FbxHandlerString ownPath =
-                ownRelative.empty() ? FbxHandlerString() : FbxJoinedPath<FbxHandlerString>(base, ownRelative);
-            const FbxHandlerString ownPrefix =
-                ownRelative.empty() ? FbxHandlerString() : FbxHandlerString(ownFolderIn) + "/";
-            if (!ownPath.empty()) {
-                // One gone has given all its names.
-                const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(base, ownFolderIn);
-                const FbxHandlerString leaf(ownLeaf);
-                const platform::FolderTrust ownTrust =
-                    platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
-                if (ownTrust == platform::FolderTrust::eUnreadable) {
-                    refusedLook(ownPath, ErrorPhrase(platform::LastError()));
-                    return;
-                }
-                if (ownTrust != platform::FolderTrust::eTrusted &&
-                    ownTrust != platform::FolderTrust::eMissing) {
-                    say(path + " kept for the next run: its list names " + ownPath + ", " +
-                        kWhy[int(ownTrust)]);
-                    worse(Recovered::eUnfinished);
-                    return;
-                }
-            }
-            struct Paths {
-                FbxHandlerString finalPath, staged, old, kept;
-                Outcome outcome = Outcome::eWaiting;
-                int error = 0;
-            };
-            FbxHandlerVector<Paths> paths(list.size());
-            for (size_t i = 0; i < list.size(); ++i) {
-                const bool inOwn = !ownPrefix.empty() && list[i].name.starts_with(ownPrefix);
-                const FbxHandlerString& root = inOwn ? ownPath : path;
-                paths[i].finalPath = FbxJoinedPath<FbxHandlerString>(base, list[i].name);
-                if (!list[i].goes)
-                    paths[i].staged = FbxJoinedPath<FbxHandlerString>(
-                        root, "new/" + list[i].name.substr(inOwn ? ownPrefix.size() : 0));
-                paths[i].old = OldPath(root, i);
-                paths[i].kept = KeptPath(root, i);
-            }
-            {
-                const platform::UndoHold hold;
-                const size_t folderLength = base.empty() ? 0 : base.size() + 1;
-                for (int pass = 0; pass < 2; ++pass) {
-                    for (size_t i = 0; i < list.size(); ++i) {
-                        if (list[i].goes != (pass == 0)) continue;
-                        Paths& p = paths[i];
-                        p.outcome = list[i].goes
-                                        ? LetGo(p.finalPath.c_str(), p.old.c_str(), p.error)
-                                        : TakeName(p.finalPath.data(), folderLength, p.staged.c_str(),
-                                                   p.old.c_str(), p.kept.c_str(), p.error);
-                    }
-                }
-            }
-            bool refused = false;
-            bool kept = false;
-            for (const Paths& p : paths) {
-                FbxHandlerString line;
-                const auto append = [&line](const char* piece) { line += piece; };
-                if (p.outcome == Outcome::eRefused) {
-                    refused = true;
-                    SayRefused(append, p.finalPath.c_str(), p.error);
-                } else if (p.outcome == Outcome::eKept) {
-                    kept = true;
-                    SayKept(append, p.finalPath.c_str(), p.kept.c_str(), p.error);
-                }
-                if (!line.empty()) say(line);
-            }
-            for (Paths& p : paths) SyncFolderHolding(p.finalPath.data());
-            const bool ownThere = !ownPath.empty() && RunPresenceAt(ownPath.c_str()) != RunPresence::eFree;
-            if (!refused && beforeRemoval && !beforeRemoval(context)) {
-                say(path + " kept for the next run: what its run kept with its names could not be put right");
-                worse(Recovered::eUnfinished);
-            } else if (refused) {
-                say(path + " kept for the next run");
-                worse(Recovered::eUnfinished);
-            } else if (kept) {
-                RemoveListAndOld(listPath.c_str(), FbxJoinedPath<FbxHandlerString>(path, "old").c_str());
-                if (ownThere) {
-                    Step();
-                    platform::RemoveFolderTree(FbxJoinedPath<FbxHandlerString>(ownPath, "old").c_str());
-                }
-                worse(Recovered::eFinished);
-            } else {
-                // Rule 7's folder first: the list stays until it has gone.
-                const bool ownGone = !ownThere || removeTree(ownPath);
-                worse(ownGone && removeTree(path) ? Recovered::eFinished : Recovered::eUnfinished);
-            }
-        };
-        for (const FbxHandlerString& name : found) recoverFolder(base, name, false);
-        // Rule 7's folders beside the names that no list names: killed before the point.
-        // A folder that could not be examined may name any, so none goes then.
-        const FbxHandlerString holder = ownFolderIn && FbxIsPlainName(ownFolderIn, std::strlen(ownFolderIn))
-                                            ? FbxJoinedPath<FbxHandlerString>(base, ownFolderIn)
-                                            : FbxHandlerString();
-        const int holderLook =
-            holder.empty() || unexamined ? ENOENT : platform::FolderNoFollowError(holder.c_str());
-        if (holderLook != 0 && !platform::IsNoFolderAnswer(holderLook))
-            refusedLook(holder, ErrorPhrase(holderLook));
-        if (holderLook == 0) {
-            found.clear();
-            if (const int error = entriesAtPattern(holder, found)) {
-                say("could not read " + holder + ": " + ErrorPhrase(error));
-                worse(Recovered::eUnfinished);
-            }
-            for (const FbxHandlerString& name : found)
-                if (named.count(name) == 0) recoverFolder(holder, name, true);
-        }
-        if (said && !lines.empty()) said->AssignText(lines.c_str());
-        return result;
+        for (const FbxHandlerString& name : found) RecoverFolder(r, r.base, name, false);
+        RecoverUnlistedOwnFolders(r);
+        if (said && !r.lines.empty()) said->AssignText(r.lines.c_str());
+        return r.result;
     } catch (const std::bad_alloc&) {
         return Recovered::eNoMemory;
     }

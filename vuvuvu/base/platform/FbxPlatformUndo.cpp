@@ -132,7 +132,12 @@ void UndoThenEnd(int signalNumber) {
     // The list stays taken: the process is ending. Begun already with the list in this
     // thread's hands, the steps were cut short by this very signal: it ends at once.
     if (listHeld && !gUndoBegun.exchange(true)) {
-        for (const UndoStep* step = gNewest; step; step = step->older) CarryOutUndo(*step);
+        bool newerDone = true;
+        for (const UndoStep* step = gNewest; step; step = step->older) {
+            if (step->afterTheNewer && !newerDone) continue;
+            int error = 0;
+            newerDone = (CarryOutUndo(*step, &error) || error == ENOENT) && newerDone;
+        }
         gUndoDone.store(true, std::memory_order_release);
     }
     EndAsKilledBy(signalNumber);

@@ -40,21 +40,28 @@
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
 //    may not write to unless they may write to its parent as much (exFAT shows 0777
-//    for every entry), holding the mark. With a whole list it finishes forward by 5
-//    from where the run stopped (a staged file gone has its name; "old/<n>" there
-//    means its earlier file went): so what is at a final name whose "old/<n>" is free
-//    goes as the earlier file would have, a file the user saved there after the kill
-//    too, which nothing but identity could tell apart; a folder there stays. With no
-//    list, or a torn one (its bytes there but not holding), it removes the folder and
-//    touches no final name, unless "kept/" holds files: those are the user's to take,
-//    as the run said, and the folder stays, said at each recovery until "kept/" is
-//    empty. A look or a read the system refuses in a trusted folder (the folder, its
-//    mark, its list) tells nothing of whether a run is there: the folder stays and
-//    the recovery fails, said. An empty folder at the pattern goes; any other entry
-//    there is left as it is, and said. So is a folder whose mark names another
-//    process running on this boot: on a file system without locks the stem's lock
-//    holds nothing, and that run is live. A mark that names no process (an earlier
-//    build's), another boot's, or one that has ended, is a killed run's.
+//    for every entry), holding the mark. With a whole list that names only what a run
+//    of the stem writes (a name it takes, or one it lets go: the caller tells which a
+//    run may do with each name), it finishes forward by 5 from where the run stopped
+//    (a staged file gone has its name; "old/<n>" there means its earlier file went):
+//    so what is at a final name whose "old/<n>" is free goes as the earlier file would
+//    have, a file the user saved there after the kill too, which nothing but identity
+//    could tell apart; a folder there stays. With no list, or a torn one (its bytes
+//    there but not holding), it removes the folder and touches no final name, unless
+//    "kept/" holds files: those are the user's to take, as the run said, and the
+//    folder stays, said at each recovery until "kept/" is empty. A run's folder is
+//    removed its list first, its mark last but the folder itself, so that one cut
+//    short by a kill or a refusal is still known as a run's. A look or a read the
+//    system refuses in a trusted folder (the folder, its mark, its list) tells nothing
+//    of whether a run is there: the folder stays and the recovery fails, said. An
+//    empty folder at the pattern goes; any other entry there is left as it is, and
+//    said. Where the caller holds a working lock of the stem, a marked folder is a
+//    killed run's, whatever process its mark names (process ids repeat: a run killed
+//    in a container names process 2, alive in the next). Only where no lock could be
+//    had (a file system without locks) is the mark's process read: a folder whose mark
+//    names another process running on this boot is then left as it is, and said, as
+//    that run may be live. A mark that names no process (an earlier build's), another
+//    boot's, or one that has ended, is a killed run's.
 // 7. A folder beside the names that is another file system (a mount, as a tmpfs at the
 //    media folder), which no rename from the run's folder reaches: the names below it
 //    are staged in a second folder of the run's own made inside it at the first such
@@ -167,21 +174,27 @@ public:
         eUnfinished,  // a step refused: the folder stays with its list, for a later run
         eNoMemory,    // memory refused: every folder stays for a later run
     };
+    // Whether the caller holds a working lock of the stem (FbxFileLock::IsHeld after
+    // TakeName): then a marked folder is a killed run's whatever process its mark
+    // names; eNone where none could be had.
+    enum class StemLock { eHeld, eNone };
+    // What a run does with a final name its list names.
+    enum class NameUse { eTaken, eGoes };
     // Rule 6 for every run folder of the stem in `folder`, and rule 7's in its folder
-    // `ownFolderIn` when given (a plain name). `isFinalName` tells a name a
-    // run of the stem may take or let go (relative to `folder`); a list naming any
-    // other is not the run's, and its folder is left. An entry at the pattern that is
-    // not trusted, not marked or not a run's, or a folder holding kept files, is left
-    // and said, and does not change the answer; a refused look is eUnfinished. `said`,
-    // when given, gets a line per thing left or kept, "; " between them. Runs of the
-    // stem must be held off by the caller.
+    // `ownFolderIn` when given (a plain name). `isFinalName` tells whether a run of
+    // the stem may take, or let go, the name (relative to `folder`); a list naming any
+    // other, or one a run only takes as going, is not the run's, and its folder is
+    // left. An entry at the pattern that is not trusted, not marked or not a run's, or
+    // a folder holding kept files, is left and said, and does not change the answer; a
+    // refused look is eUnfinished. `said`, when given, gets a line per thing left or
+    // kept, "; " between them. Runs of the stem must be held off by the caller.
     // `beforeRemoval`, when given, runs after a list's steps are all taken, before the
     // folder goes, for what the run kept with its names: false keeps the folder, so
     // that a later recovery calls it again.
-    static Recovered Recover(const char* folder, const char* stem,
-                             FbxFunctionRef<bool(const char*)> isFinalName, FbxCharString* said = nullptr,
-                             bool (*beforeRemoval)(void*) = nullptr, void* context = nullptr,
-                             const char* ownFolderIn = nullptr) noexcept;
+    static Recovered Recover(const char* folder, const char* stem, StemLock lock,
+                             FbxFunctionRef<bool(const char*, NameUse)> isFinalName,
+                             FbxCharString* said = nullptr, bool (*beforeRemoval)(void*) = nullptr,
+                             void* context = nullptr, const char* ownFolderIn = nullptr) noexcept;
 
     struct Entry;
     struct MadeFolder;
@@ -225,7 +238,8 @@ private:
     Committed LeaveToTheRecovery(const Entry& refused) noexcept;
     // 5: a file kept leaves the folder with "kept/", the list and the earlier files gone.
     Committed LeaveKept(const CommitPaths& paths) noexcept;
-    void RemoveRunFolder() noexcept;
+    // 5, the names taken: the run's folder goes by its armed steps, the mark last.
+    void RemoveCommittedFolder() noexcept;
     void Say(std::string_view piece) noexcept;
 
     // False, with the system's error and `path` as FailedPath.

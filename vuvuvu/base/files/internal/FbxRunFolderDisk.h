@@ -55,6 +55,12 @@ Outcome LetGo(const char* finalPath, const char* old, int& error);
 // Past the point with a name kept: the list and the earlier files go, and the run's
 // kept files stay in its folder for the user, who is told where.
 void RemoveListAndOld(const char* listPath, const char* oldPath);
+// A run's folder (or rule 7's) removed whole: its list first, so that no later recovery
+// goes forward by a list whose earlier files are gone; then all else it holds; its mark
+// only then, so that a folder a kill or a refusal cut short is still known as a run's;
+// then the folder. Each removal is a counted step. 0, or the system's error of the
+// first refusal, after which the mark stays. Allocates nothing.
+int RemoveRunFolder(const char* path);
 
 void AppendListLine(FbxHandlerString& list, char kind, std::string_view name);
 void SealList(FbxHandlerString& list, size_t count);
@@ -73,7 +79,7 @@ FbxHandlerString KeptPath(std::string_view run, size_t index);
 // not known (a run whose mark holds nothing is taken for a killed one).
 FbxHandlerString RunnerText();
 // Whether the mark's bytes name a process other than this one that is running on this
-// boot: its folder is a live run's, whatever the locks say.
+// boot: where no lock of the stem could be had, its folder is a live run's.
 bool NamesALiveRun(std::string_view mark, int64_t& process);
 
 const char* ErrorPhrase(int error);

@@ -40,6 +40,10 @@ struct UndoStep {
     // eRemoveFile: when set, the file of that name there goes in place of `relative`'s
     // (a new file written under a name beside its own).
     const char* aside = nullptr;
+    // Carried out by a signal only where every step armed after it was, or found
+    // nothing to do: a run folder's mark, which must outlive all its folder holds, so
+    // that a removal refused part way leaves a folder still known as a run's.
+    bool afterTheNewer = false;
     // The list's own.
     UndoStep* newer = nullptr;
     UndoStep* older = nullptr;

@@ -1,0 +1,218 @@
+#pragma once
+// What the run folder's tests share: an earlier set and a new one over it, a run of the
+// new set, its recovery, a child process killed at a counted step, and a user saving
+// at a final name in a commit's window.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxFolderEntries.h"
+#include "vuvuvu/base/files/internal/FbxRunFolder.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+
+namespace vuvuvu::run_folder_test {
+
+namespace fs = std::filesystem;
+using testing_support::BytesAsTheyAre;
+using testing_support::EntriesBelow;
+using testing_support::FolderEntries;
+using testing_support::TempFolder;
+using Committed = FbxRunFolder::Committed;
+using Recovered = FbxRunFolder::Recovered;
+
+inline constexpr const char* kStem = "in.fbx";
+
+// As the converter's: its outputs taken or let go, its media only taken.
+inline bool IsOutputName(const char* name, FbxRunFolder::NameUse use) {
+    const std::string text = name;
+    return text == "in.fbx.bin" || text == "in.fbx.bin.txt" || text == "in.fbx.anm" ||
+           text == "in.fbx.anm.txt" ||
+           (use == FbxRunFolder::NameUse::eTaken && text.rfind("in.fbm/", 0) == 0);
+}
+
+// The folder's entries but the run folders, which RunFolders lists.
+inline FolderEntries Finals(const TempFolder& folder) {
+    FolderEntries entries;
+    for (const auto& [name, what] : EntriesBelow(folder.Path(), BytesAsTheyAre))
+        if (name.rfind(".in.fbx.tarvik-", 0) != 0) entries[name] = what;
+    return entries;
+}
+
+// The run folders in the folder, or in its folder `below`.
+inline std::vector<std::string> RunFolders(const TempFolder& folder, const char* below = "") {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder.Path() / below))
+        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0)
+            found.push_back(entry.path().filename());
+    return found;
+}
+
+inline void WriteAll(int descriptor, const std::string& bytes) {
+    ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(descriptor);
+}
+
+inline const FolderEntries kEarlier = {{"in.fbx.bin", "old model"},
+                                       {"in.fbx.bin.txt", "old summary"},
+                                       {"in.fbx.anm", "old animation"},
+                                       {"in.fbx.anm.txt", "old animation summary"},
+                                       {"in.fbm", "folder"},
+                                       {"in.fbm/skin.png", "old skin"}};
+inline const FolderEntries kNew = {{"in.fbx.bin", "new model"}, {"in.fbx.bin.txt", "new summary"},
+                                   {"in.fbm", "folder"},        {"in.fbm/skin.png", "new skin"},
+                                   {"in.fbm/maps", "folder"},   {"in.fbm/maps/normal.png", "new normal"}};
+
+inline void WriteEarlier(const TempFolder& folder) {
+    fs::create_directory(folder.Path() / "in.fbm");
+    for (const auto& [name, bytes] : kEarlier)
+        if (bytes != "folder") folder.Write(name, bytes);
+}
+
+// A run over the earlier set: a scene without animation, with a new texture in a new
+// folder; with `ownMedia` the media folder taken for another file system, its media
+// staged in a run folder inside it. The commit's answer.
+inline Committed RunOver(const TempFolder& folder, const FolderEntries& staged = kNew,
+                         bool ownMedia = false) {
+    FbxRunFolder run;
+    if (!run.Make(folder.Path().c_str(), kStem)) return Committed::eNotPointed;
+    if (ownMedia) run.StageInOwnFolder("in.fbm");
+    for (const auto& [name, bytes] : staged) {
+        if (bytes == "folder") continue;
+        int descriptor = -1;
+        if (run.Stage(name.c_str(), descriptor) < 0) return Committed::eNotPointed;
+        WriteAll(descriptor, bytes);
+    }
+    run.Goes("in.fbx.anm");
+    run.Goes("in.fbx.anm.txt");
+    return run.Commit();
+}
+
+// The recovery of the folder's runs, by default as where no lock of the stem holds.
+inline Recovered RecoverIn(const TempFolder& folder, std::string* said = nullptr,
+                           FbxRunFolder::StemLock lock = FbxRunFolder::StemLock::eNone) {
+    FbxCharString text;
+    const auto isOutputName = [](const char* name, FbxRunFolder::NameUse use) {
+        return IsOutputName(name, use);
+    };
+    const Recovered recovered = FbxRunFolder::Recover(folder.Path().c_str(), kStem, lock, isOutputName, &text,
+                                                      nullptr, nullptr, "in.fbm");
+    if (said) *said = text.Text();
+    return recovered;
+}
+
+inline std::atomic<int32_t> gKillAt{0};
+inline std::atomic<int32_t> gLastStep{0};
+inline void KillAtStep(int32_t step) {
+    gLastStep = step;
+    if (step == gKillAt) raise(SIGKILL);
+}
+
+// Runs `work` in a child killed at its step `step` (0: never); whether it was killed.
+template <typename Work>
+bool KilledAt(int32_t step, Work work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        gKillAt = step;
+        FbxSetRunFolderStepHook(KillAtStep);
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The run's folder made over the earlier set, with a new model staged; with `ownMedia`
+// the media folder taken for another file system.
+inline void StageModel(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
+    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    if (ownMedia) run.StageInOwnFolder("in.fbm");
+    int descriptor = -1;
+    ASSERT_GE(run.Stage("in.fbx.bin", descriptor), 0);
+    WriteAll(descriptor, "new model");
+}
+
+// Makes `to` hold what `from` holds, modes included.
+inline void CopyFolder(const TempFolder& from, const TempFolder& to) {
+    for (const auto& entry : fs::directory_iterator(to.Path())) fs::remove_all(entry.path());
+    fs::copy(from.Path(), to.Path(), fs::copy_options::recursive);
+}
+
+inline std::string ThisBoot() {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string boot;
+    std::getline(in, boot);
+    return boot;
+}
+
+// The step before which a run over the folder is killed with its list whole and no
+// name taken: the first at which a kill leaves a list.
+inline int32_t ThePointsStep(bool ownMedia = false) {
+    for (int32_t step = 1;; ++step) {
+        TempFolder folder;
+        WriteEarlier(folder);
+        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
+        const std::vector<std::string> runs = RunFolders(folder);
+        if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
+    }
+}
+
+// From the state a killed run left in `killed`: a recovery killed at each step from
+// `firstStep` (0: none) until one ends of itself, each followed by a whole recovery,
+// which must not be unfinished; `check` is given the folder after it and where the
+// kills were, with what it said.
+template <typename Check>
+void RecoverAfterEachKill(const TempFolder& killed, int32_t runStep, int32_t firstStep, Check check) {
+    for (int32_t recoveryStep = firstStep;; ++recoveryStep) {
+        TempFolder folder;
+        CopyFolder(killed, folder);
+        const bool recoveryKilled = KilledAt(recoveryStep, [&folder] { RecoverIn(folder); });
+        std::string said;
+        const Recovered recovered = RecoverIn(folder, &said);
+        const std::string where = "run killed at " + std::to_string(runStep) + ", recovery at " +
+                                  std::to_string(recoveryKilled ? recoveryStep : 0) + ": " + said;
+        EXPECT_NE(recovered, Recovered::eUnfinished) << where;
+        check(folder, where);
+        if (!recoveryKilled) break;
+    }
+}
+
+// The commit, with `hook` called before each of its steps.
+inline Committed CommitWithHook(FbxRunFolder& run, FbxRunFolderStepHook hook) {
+    FbxSetRunFolderStepHook(hook);
+    const Committed committed = run.Commit();
+    FbxSetRunFolderStepHook(nullptr);
+    return committed;
+}
+
+// Before a step of a commit: where a run folder beside the name gSavedAt has set an
+// earlier file aside and the name is free, the user saves a file there.
+inline std::string gSavedAt;
+inline void SaveInTheWindow(int32_t) {
+    const fs::path name = gSavedAt;
+    const fs::path run = name.parent_path();
+    for (const auto& entry : fs::directory_iterator(run))
+        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) == 0 &&
+            fs::exists(entry.path() / "old") && !fs::is_empty(entry.path() / "old") && !fs::exists(name)) {
+            std::ofstream(name) << "the user's save";
+        }
+}
+
+// The same, and memory refused once the list has its name.
+inline void SaveInTheWindowAndRefuseMemory(int32_t step) {
+    SaveInTheWindow(step);
+    for (const auto& entry : fs::directory_iterator(fs::path(gSavedAt).parent_path()))
+        if (fs::exists(entry.path() / "list")) testing::gAllocationsLeft = 0;
+}
+
+}  // namespace vuvuvu::run_folder_test
