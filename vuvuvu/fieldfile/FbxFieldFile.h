@@ -271,6 +271,9 @@ public:
     int32_t RemainingValueCount() const;
     char CurrentValueType() const;
     char ReadCharValue();
+    // The numeric reads take a text value as a numeric list of the type takes its
+    // values: one that is no number, or no whole number where a whole number is read,
+    // reads as 0, sets code 7 and is named when the read ends.
     uint8_t ReadByteValue();
     int16_t ReadShortValue();
     // The 16 bits of a short, as WriteUShortValue (or WriteShortValue) gave them.
