@@ -37,6 +37,7 @@ constexpr std::string_view kFailedConvert = "Failed Convert ";
 // Something that could not be read twice, or might never end: a FIFO, socket or device.
 constexpr std::string_view kNotRegular = "not a regular file";
 constexpr std::string_view kRefusedValue = "field \"";
+constexpr std::string_view kRefusedPropertyValue = "property \"";
 // What the importer says when no reader recognises the file.
 constexpr std::string_view kNoReader = "None of the registered readers can process the file";
 // How the read's note of a file that ends too soon begins.
@@ -51,11 +52,14 @@ const char* CutShortNote(const vuvuvu::FbxErrorState& status) {
 }
 
 // The note a damaged file's read keeps of the first text value it refused
-// (`field "<name>": "<value>" is no number`); null when there is none.
+// (`field "<name>": "<value>" is no number`, or `property "<name>": ...`); null when
+// there is none.
 const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
     if (status.Code() != vuvuvu::eFbxInvalidFile) return nullptr;
     for (int32_t i = 0; i < status.HistoryCount(); ++i) {
-        if (std::string_view(status.HistoryAt(i)).starts_with(kRefusedValue)) return status.HistoryAt(i);
+        const std::string_view line = status.HistoryAt(i);
+        if (line.starts_with(kRefusedValue) || line.starts_with(kRefusedPropertyValue))
+            return status.HistoryAt(i);
     }
     return nullptr;
 }

@@ -35,12 +35,13 @@ using testing::FixtureFolder;
 
 TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
     // 1.5 s is 211,680,000 ticks; the file base stores it as 69,279,237,000.
-    // s is -1 where a text file holds seconds that its version reads as ticks.
+    // s is -1 where a text file holds seconds that its version does not read, and
+    // kNotTicks where it reads them as ticks: "1.5" is no whole number of ticks, damage.
     struct Case {
         const char* name;
         int64_t t, s, spanStop;
     };
-    const int64_t kSecond = 141120000, kFileSecond = 46186158000;
+    const int64_t kSecond = 141120000, kFileSecond = 46186158000, kNotTicks = -2;
     const Case cases[] = {
         {"times_7400_tc127.fbx", 211680000, 211680000, kSecond},
         {"times_ascii_7400_tc127.fbx", 211680000, -1, kSecond},
@@ -50,11 +51,11 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
         // Stored ticks are taken as they are; a header extension of version 1004 or
         // later without "TCDefinition" means 0.
         {"times_7400.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
-        {"times_ascii_7400.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_ascii_7400.fbx", kFileSecond * 3 / 2, kNotTicks, kFileSecond},
         {"times_7600.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
-        {"times_ascii_7600.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_ascii_7600.fbx", kFileSecond * 3 / 2, kNotTicks, kFileSecond},
         {"times_7400_tc0.fbx", kFileSecond * 3 / 2, 211680000, kFileSecond},
-        {"times_ascii_7400_tc0.fbx", kFileSecond * 3 / 2, 1, kFileSecond},
+        {"times_ascii_7400_tc0.fbx", kFileSecond * 3 / 2, kNotTicks, kFileSecond},
     };
     for (const Case& c : cases) {
         Opened opened(c.name);
@@ -62,6 +63,9 @@ TEST(FbxFieldFileTest, TimeValuesInBothTickBases) {
         EXPECT_EQ(opened.file.ReadTimeField("T").Ticks(), c.t) << c.name;
         if (c.s >= 0) {
             EXPECT_EQ(opened.file.ReadTimeField("S").Ticks(), c.s) << c.name;
+        } else if (c.s == kNotTicks) {
+            EXPECT_EQ(opened.file.ReadTimeField("S").Ticks(), 0) << c.name;
+            EXPECT_EQ(opened.status.Code(), 7) << c.name;
         }
         FbxTimeValue start, stop;
         opened.file.ReadTimeSpanField("Span", start, stop);
@@ -676,26 +680,79 @@ TEST(FbxFieldFileTest, IntArrayValuesSpelledAsRealsAreTheirWholeValueOrDamage) {
     }
 }
 
-// A quote that nothing closes on its line: the rest of the line is the value, for a
-// string and a single number alike, and the records after it read as written. Only a
-// numeric list, where a value that is no number spelled whole is damage, refuses it.
-TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButInNumericLists) {
+// A quote that nothing closes on its line: the rest of the line is the value, and the
+// records after it read as written. A string takes it; a number, single or in a list,
+// refuses it as it refuses any value with more beside its quotes.
+TEST(FbxFieldFileTest, AQuoteLeftOpenIsReadToItsLineEndButNoNumber) {
     FixtureFolder::Get();
     Opened opened(
         WriteText("open_quote.fbx", "S: \"Model::Cube\nD: \"2.5\nI: \"-7\nN: 3\nL: *2 {\n\ta: 1,\"2\n}\n"));
     ASSERT_TRUE(opened.ok);
     FbxFieldFile& f = opened.file;
     EXPECT_STREQ(f.ReadStringField("S", "none"), "Model::Cube");
-    EXPECT_EQ(f.ReadDoubleField("D", 0.0), 2.5);
-    EXPECT_EQ(f.ReadIntField("I", 0), -7);
     EXPECT_EQ(f.ReadIntField("N", 0), 3);
     EXPECT_EQ(opened.status.Code(), 0);
+    f.ReadDoubleField("D", 0.0);
+    EXPECT_EQ(opened.status.Code(), 7);
+    opened.status.Clear();
+    f.ReadIntField("I", 0);
+    EXPECT_EQ(opened.status.Code(), 7);
+    opened.status.Clear();
     ASSERT_TRUE(f.OpenReadField("L"));
     int32_t count = -1;
     f.ReadIntArrayValue(count);
     f.CloseReadField();
     EXPECT_EQ(count, 0);
     EXPECT_EQ(opened.status.Code(), 7);
+}
+
+// A single value read as a number is one by the rule of a numeric list's values: a real
+// where a real is read, a whole number (or a real of whole value) where a whole number
+// is. Anything else is damage (code 7), and the first such value is named when the read
+// ends, with its field; the read goes on.
+TEST(FbxFieldFileTest, ASingleValueReadAsANumberIsOneAsInAList) {
+    FixtureFolder::Get();
+    const struct {
+        const char* spelling;
+        bool real;   // taken where a real is read
+        bool whole;  // taken where a whole number is read
+        double read;
+    } cases[] = {
+        {"2", true, true, 2},        {"+2", true, true, 2},           {"2.", true, true, 2},
+        {"-0", true, true, 0},       {"1e3", true, true, 1000},       {"\"2\"", true, true, 2},
+        {".5", true, false, 0.5},    {"2.5E-3", true, false, 0.0025}, {"inf", true, false, HUGE_VAL},
+        {"--2", false, false, 0},    {"+-2", false, false, 0},        {".", false, false, 0},
+        {"0x", false, false, 0},     {"1e", false, false, 0},         {"e1", false, false, 0},
+        {"2x", false, false, 0},     {"nan(123)", false, false, 0},   {"2\"", false, false, 0},
+        {"\"2\"x", false, false, 0}, {"\"\"", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        Opened opened(WriteText("single_value.fbx",
+                                std::string("D: ") + c.spelling + "\nI: " + c.spelling + "\nE: 7\n"));
+        ASSERT_TRUE(opened.ok);
+        FbxFieldFile& f = opened.file;
+        const double real = f.ReadDoubleField("D", -1.0);
+        EXPECT_EQ(opened.status.Code(), c.real ? 0 : 7);
+        if (c.real) {
+            EXPECT_EQ(real, c.read);
+        }
+        opened.status.Clear();
+        const int32_t whole = f.ReadIntField("I", -1);
+        EXPECT_EQ(opened.status.Code(), c.whole ? 0 : 7);
+        if (c.whole) {
+            EXPECT_EQ(whole, int32_t(c.read));
+        }
+        EXPECT_EQ(f.ReadIntField("E", 0), 7);
+        opened.status.Clear();
+        EXPECT_EQ(FbxFieldReadProtocol::CheckValuesIntact(f), c.real && c.whole);
+        bool named = false;
+        for (int32_t i = 0; i < opened.status.HistoryCount(); ++i) {
+            named |= std::string(opened.status.HistoryAt(i))
+                         .starts_with(c.real ? "field \"I\": " : "field \"D\": ");
+        }
+        EXPECT_EQ(named, !(c.real && c.whole));
+    }
 }
 
 // A text record's values are copied together once the record ends. They keep their

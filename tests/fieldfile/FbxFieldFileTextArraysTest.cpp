@@ -160,8 +160,8 @@ TEST(FbxFieldFileTest, ATextArrayWithoutABlockOfItsOwnIsReported) {
 }
 
 // Text arrays convert each element exactly as the matching getter converts a value text,
-// a real's spelling apart: an integer array holds none (internal/FbxTextNumbers.h), and one
-// holding "1e-40" is damage where the getter reads 1.
+// and refuse what it refuses: a real's spelling that is no whole number ("1e-40") is
+// damage in an integer array (internal/FbxTextNumbers.h) and read by an integer getter.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
     const std::string wholes = "99999999999,-2147483648,300,-9223372036854775808";
     const std::string texts = wholes + ",1e-40,4.9e-324,7,0";
@@ -237,14 +237,31 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
             f.CloseReadField();
             return value;
         };
-        EXPECT_EQ(single(&FbxFieldFile::ReadByteValue), e.byteValue) << k;
-        EXPECT_EQ(single(&FbxFieldFile::ReadIntValue), e.intValue) << k;
-        EXPECT_EQ(single(&FbxFieldFile::ReadUIntValue), e.uintValue) << k;
+        if (k != kReals[0] && k != kReals[1]) {
+            EXPECT_EQ(single(&FbxFieldFile::ReadByteValue), e.byteValue) << k;
+            EXPECT_EQ(single(&FbxFieldFile::ReadIntValue), e.intValue) << k;
+            EXPECT_EQ(single(&FbxFieldFile::ReadUIntValue), e.uintValue) << k;
+            EXPECT_EQ(single(&FbxFieldFile::ReadInt64Value), e.int64Value) << k;
+        }
         EXPECT_EQ(single(&FbxFieldFile::ReadFloatValue), e.floatValue) << k;
         EXPECT_EQ(single(&FbxFieldFile::ReadDoubleValue), e.doubleValue) << k;
-        EXPECT_EQ(single(&FbxFieldFile::ReadInt64Value), e.int64Value) << k;
     }
     EXPECT_EQ(opened.status.Code(), 0);
+
+    // The reals read by an integer getter are damage, one by one.
+    for (const int32_t k : kReals) {
+        auto damages = [&](auto read) {
+            EXPECT_TRUE(f.OpenReadFieldAt("T", 0));
+            for (int32_t skip = 0; skip < k; ++skip) f.ReadStringValue();
+            (f.*read)();
+            f.CloseReadField();
+            EXPECT_EQ(opened.status.Code(), 7) << k;
+            opened.status.Clear();
+        };
+        damages(&FbxFieldFile::ReadIntValue);
+        damages(&FbxFieldFile::ReadUIntValue);
+        damages(&FbxFieldFile::ReadInt64Value);
+    }
 
     // The same integer arrays with the reals among them are damage.
     arrayOf("CReal", &FbxFieldFile::ReadByteArrayValue, 0);

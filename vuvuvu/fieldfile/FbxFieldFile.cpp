@@ -88,8 +88,17 @@ bool FbxFieldReadProtocol::CheckAccountKept(FbxFieldFile& file) {
 
 bool FbxFieldReadProtocol::CheckValuesIntact(FbxFieldFile& file) {
     if (file.mReader->damagedValues == 0) return true;
-    if (file.mReader->refusedValue[0]) file.mStatus.AddWarning("%s", file.mReader->refusedValue);
+    SayRefusedValue(file);
     return file.Corrupted();
+}
+
+void FbxFieldReadProtocol::SayRefusedValue(FbxFieldFile& file) {
+    const char* note = file.mReader->refusedValue;
+    if (!note[0]) return;
+    for (int32_t i = 0; i < file.mStatus.HistoryCount(); ++i) {
+        if (std::strcmp(file.mStatus.HistoryAt(i), note) == 0) return;
+    }
+    file.mStatus.AddWarning("%s", note);
 }
 
 bool FbxFieldReadProtocol::CheckMediaMade(FbxFieldFile& file) {
@@ -206,20 +215,36 @@ void FbxFieldFile::NoteDamagedValue() const {
 
 void FbxFieldFile::NoteRefusedText(const char* text, int64_t length, bool quotedWithMore) const {
     if (mReader->refusedValue[0]) return;
+    const char* kind = "field";
     const char* name = "";
     const char* groupName = nullptr;
-    if (mReader->currentBlock &&
-        mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup(), &groupName) && groupName)
+    if (mReader->valuesOwner) {
+        kind = mReader->valuesOwnerKind;
+        name = mReader->valuesOwner;
+    } else if (mReader->currentBlock &&
+               mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup(), &groupName) &&
+               groupName) {
         name = groupName;
+    }
     while (length > 0 && (*text == ' ' || *text == '\t')) ++text, --length;
     while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
     // A number that its list refuses can only be a real where whole numbers are kept.
     const bool number = length > 0 && FbxNumberTextEnd(text, text + length) == text + length;
-    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "field \"%.64s\": \"%.*s\" is no %s",
-                  name, int(std::min<int64_t>(length, 32)), text,
+    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "%s \"%.64s\": \"%.*s\" is no %s",
+                  kind, name, int(std::min<int64_t>(length, 32)), text,
                   quotedWithMore ? "number (a quote left open or text beside its quotes)"
                   : number       ? "whole number"
                                  : "number");
+}
+
+void FbxFieldReadProtocol::NoteRefusedField(FbxFieldFile& file, const char* field, const char* why) {
+    char* note = file.mReader->refusedValue;
+    if (!note[0]) std::snprintf(note, sizeof file.mReader->refusedValue, "field \"%.64s\": %s", field, why);
+}
+
+void FbxFieldReadProtocol::NameValues(FbxFieldFile& file, const char* kind, const char* name) {
+    file.mReader->valuesOwnerKind = kind;
+    file.mReader->valuesOwner = name;
 }
 
 bool FbxFieldFile::Close(void** data, uint64_t* size) {

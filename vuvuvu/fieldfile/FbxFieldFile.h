@@ -284,6 +284,9 @@ public:
     int32_t RemainingValueCount() const;
     char CurrentValueType() const;
     char ReadCharValue();
+    // The numeric reads take a text value as a numeric list of the type takes its
+    // values: one that is no number, or no whole number where a whole number is read,
+    // reads as 0, sets code 7 and is named when the read ends.
     uint8_t ReadByteValue();
     int16_t ReadShortValue();
     // The 16 bits of a short, as WriteUShortValue (or WriteShortValue) gave them.
@@ -424,11 +427,14 @@ private:
     // Code 7 for a value whose stored bytes cannot be read, counted for
     // FbxFieldReadProtocol::CheckValuesIntact.
     void NoteDamagedValue() const;
-    // Keeps the first text value of a read that its list refuses, for a warning of the
-    // status when the read ends (FbxFieldReadProtocol::CheckValuesIntact):
+    // Keeps the first text value of a read that its list refuses, or that a number's
+    // read refuses, for a warning of the status when the read ends
+    // (FbxFieldReadProtocol::CheckValuesIntact, SayRefusedValue):
     // `field "<name>": "<value>" is no number` ("is no whole number" for a real in an
     // integer list, a note of the quotes for a value quoted with more), the value cut to
-    // 32 bytes. Nothing once a value is kept, so a file of bad values adds one line.
+    // 32 bytes; the values a reader named (FbxFieldReadProtocol::NameValues) say
+    // `<kind> "<name>"` in place of the field. Nothing once a value is kept, so a file
+    // of bad values adds one line.
     void NoteRefusedText(const char* text, int64_t length, bool quotedWithMore = false) const;
     // A binary value whose stored length ran past its record, read cut there.
     void NoteCutBinaryChunk();
@@ -462,9 +468,17 @@ private:
     // that is no number of T.
     template <typename T>
     void NoteRefusedListValue(FbxFieldValues* values, int32_t read) const;
+    // The value at the cursor by `get`, the cursor moved on; a text value read as an
+    // element of T converted by FromText is, so one that is no number of T is noted
+    // (NoteRefusedText), is damage and reads as 0, as in a numeric list.
+    template <typename T, T (*FromText)(const char*, int64_t)>
+    T ReadNumberValue(T (FbxFieldValues::*get)(int32_t, bool) const);
     // NoteRefusedText for the first value of a gathered array block that its element
     // type refuses, after the block failed to convert.
     void NoteRefusedElement(FbxAsciiStatement& statement, TextConverter convert) const;
+    // NoteRefusedText for the first value quoted with more in the block after a text
+    // array, whose count did not hold: what the elements' type refuses is not known yet.
+    void NoteQuotedElement(const FbxFieldValues* values) const;
     void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
     // The pool a section's blocks inflate arrays on; null for one thread.

@@ -192,40 +192,41 @@ char FbxFieldFile::ReadCharValue() {
     return ReadAtCursor(CurrentValues(), &FbxFieldValues::CharAt, Swapped());
 }
 
+// The numeric reads: a text value is read as a numeric list's value of the type is.
 uint8_t FbxFieldFile::ReadByteValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ByteAt, Swapped());
+    return ReadNumberValue<uint8_t, FbxFieldValues::ByteFromText>(&FbxFieldValues::ByteAt);
 }
 
 int16_t FbxFieldFile::ReadShortValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::ShortAt, Swapped());
+    return ReadNumberValue<int16_t, FbxFieldValues::ShortFromText>(&FbxFieldValues::ShortAt);
 }
 
 uint16_t FbxFieldFile::ReadUShortValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UShortAt, Swapped());
+    return ReadNumberValue<uint16_t, FbxFieldValues::UShortFromText>(&FbxFieldValues::UShortAt);
 }
 
 int32_t FbxFieldFile::ReadIntValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::IntAt, Swapped());
+    return ReadNumberValue<int32_t, FbxFieldValues::IntFromText>(&FbxFieldValues::IntAt);
 }
 
 uint32_t FbxFieldFile::ReadUIntValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UIntAt, Swapped());
+    return ReadNumberValue<uint32_t, FbxFieldValues::UIntFromText>(&FbxFieldValues::UIntAt);
 }
 
 int64_t FbxFieldFile::ReadInt64Value() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::Int64At, Swapped());
+    return ReadNumberValue<int64_t, FbxFieldValues::Int64FromText>(&FbxFieldValues::Int64At);
 }
 
 uint64_t FbxFieldFile::ReadUInt64Value() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::UInt64At, Swapped());
+    return ReadNumberValue<uint64_t, FbxFieldValues::UInt64FromText>(&FbxFieldValues::UInt64At);
 }
 
 float FbxFieldFile::ReadFloatValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::FloatAt, Swapped());
+    return ReadNumberValue<float, FbxFieldValues::FloatFromText>(&FbxFieldValues::FloatAt);
 }
 
 double FbxFieldFile::ReadDoubleValue() {
-    return ReadAtCursor(CurrentValues(), &FbxFieldValues::DoubleAt, Swapped());
+    return ReadNumberValue<double, FbxFieldValues::DoubleFromText>(&FbxFieldValues::DoubleAt);
 }
 
 char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
@@ -286,6 +287,23 @@ void FbxFieldFile::NoteRefusedListValue(FbxFieldValues* values, int32_t read) co
         if (text) NoteRefusedText(text, int64_t(std::strlen(text)), values->IsQuotedWithMore(i));
         return;
     }
+}
+
+template <typename T, T (*FromText)(const char*, int64_t)>
+T FbxFieldFile::ReadNumberValue(T (FbxFieldValues::*get)(int32_t, bool) const) {
+    FbxFieldValues* values = CurrentValues();
+    if (!values || values->IsBinary() || values->Cursor() >= values->Count())
+        return ReadAtCursor(values, get, Swapped());
+    const int32_t i = values->Cursor();
+    values->SetCursor(i + 1);
+    const char* text = values->StringAt(i, false);
+    const int64_t length = int64_t(std::strlen(text));
+    const bool quoted = values->IsQuotedWithMore(i);
+    T value = T(0);
+    if (!quoted && FbxReadWholeTextNumber<T, FromText>(text, length, value)) return value;
+    NoteRefusedText(text, length, quoted);
+    NoteDamagedValue();
+    return T(0);
 }
 
 int32_t FbxFieldFile::ReadUniformNumbers(double* out, int32_t count) {
@@ -463,7 +481,11 @@ int32_t FbxFieldFile::ArrayValueCount() {
         if (claimed <= 0) return 0;
         // Readers size storage and compare the count with their geometry before they
         // read a value, so the count they get is the one the block holds.
-        if (AsciiBlockValueCount(values) != claimed) return NoteDamagedValue(), 0;
+        if (AsciiBlockValueCount(values) != claimed) {
+            // A quote left open takes the values after it on its line into one.
+            NoteQuotedElement(values);
+            return NoteDamagedValue(), 0;
+        }
         return claimed;
     }
     const int32_t elementSize = binary_layout::ArrayElementBytes(values->TypeCodeAt(index));

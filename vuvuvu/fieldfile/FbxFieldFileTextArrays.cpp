@@ -247,6 +247,17 @@ void FbxFieldFile::NoteRefusedElement(FbxAsciiStatement& statement, TextConverte
     if (sink.found) NoteRefusedText(sink.foundText, sink.foundLength, sink.foundQuoted);
 }
 
+void FbxFieldFile::NoteQuotedElement(const FbxFieldValues* values) const {
+    if (mReader->refusedValue[0]) return;
+    FbxAsciiStatement own;
+    FbxAsciiStatement& statement =
+        Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
+                 mReader->extents.get());
+    // Every value converts but one quoted with more.
+    const auto anyText = [](const char*, int64_t, void*) { return true; };
+    NoteRefusedElement(statement, TextConverter{anyText, nullptr});
+}
+
 void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {
     if (!mReader->textArrays) mReader->textArrays = FbxMakeOwned<FbxFieldTextArrays>();
     FbxDynArray<FbxFieldTextArrays::Entry>& entries = mReader->textArrays->entries;

@@ -173,6 +173,19 @@ ArrayField<T> OpenArray(FbxFieldFile& file, const char* name, char code,
     return field;
 }
 
+// The reference counts that failed a curve, named for the read's message.
+void NoteRunPastKeys(FbxFieldFile& file, uint32_t count, int32_t keyCount) {
+    char why[96];
+    std::snprintf(why, sizeof why, "\"%u\" runs past the curve's %d keys", count, keyCount);
+    FbxFieldReadProtocol::NoteRefusedField(file, "KeyAttrRefCount", why);
+}
+
+void NoteKeysUncovered(FbxFieldFile& file, int32_t covered, int32_t keyCount) {
+    char why[96];
+    std::snprintf(why, sizeof why, "its counts cover %d of the curve's %d keys", covered, keyCount);
+    FbxFieldReadProtocol::NoteRefusedField(file, "KeyAttrRefCount", why);
+}
+
 }  // namespace
 
 bool KFCurve::Retrieve(FbxFieldFile& file, bool defaultOnly, bool withColor) {
@@ -375,12 +388,16 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
             const uint32_t wanted = countsUsable ? runs.items[j] : 1u;
             if (wanted == 0) continue;
             if (key >= keyCount) {
+                NoteRunPastKeys(file, wanted, keyCount);
                 corrupted = true;
                 break;
             }
             const uint32_t room = static_cast<uint32_t>(keyCount - key);
             const int32_t given = static_cast<int32_t>(wanted < room ? wanted : room);
-            if (wanted > room) corrupted = true;
+            if (wanted > room) {
+                NoteRunPastKeys(file, wanted, keyCount);
+                corrupted = true;
+            }
             KFCurveKeyAttributeContents e = {flags.items[j], 0.0f, 0.0f, 0u, 0u};
             if (dataWords) {
                 const uint32_t* four = dataWords + 4 * j;
@@ -415,6 +432,7 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
                 attributeRuns.AppendWithinCapacity({attribute, key});
             }
         }
+        if (key < keyCount && countsUsable) NoteKeysUncovered(file, key, keyCount);
         if (key != keyCount) corrupted = true;
         keysWithAttribute = key;
         file.CloseReadField();

@@ -33,6 +33,26 @@ struct FbxFieldReadProtocol {
     // The first text value that its list refused is then named as a warning of the
     // status (FbxFieldFile::NoteRefusedText), after the reader's own clearing of it.
     static bool CheckValuesIntact(FbxFieldFile& file);
+    // The same naming of the first refused text value after a read that stopped on
+    // damage before its end, where CheckValuesIntact is not reached; once only.
+    static void SayRefusedValue(FbxFieldFile& file);
+    // The values read from now on belong to `kind` `name` (a property and its name),
+    // and a refused one is said of it rather than of its field; null: of the field
+    // again. Both texts stay the caller's and must outlive the naming.
+    static void NameValues(FbxFieldFile& file, const char* kind, const char* name);
+    // NameValues for the life of a scope.
+    class NamedValues {
+    public:
+        NamedValues(FbxFieldFile& file, const char* kind, const char* name) : mFile(file) {
+            NameValues(file, kind, name);
+        }
+        ~NamedValues() { NameValues(mFile, nullptr, nullptr); }
+        NamedValues(const NamedValues&) = delete;
+        NamedValues& operator=(const NamedValues&) = delete;
+
+    private:
+        FbxFieldFile& mFile;
+    };
     // False, with code 1 and the refusal's message set again, once a media file of the
     // open file could not be made, written or named (FbxFieldFile::RefuseMedia): the
     // scene would name a file missing, short or stale. A reader ends its read with it.
@@ -41,6 +61,10 @@ struct FbxFieldReadProtocol {
     // (curve keys whose flags do not cover them): the reader keeps its own code and
     // message, and its read ends as after an array that does not decode.
     static void NoteDamagedData(FbxFieldFile& file);
+    // Keeps `field "<field>": <why>` as the note of the read's first refused value,
+    // said as CheckValuesIntact says one, when the values of a field read but do not
+    // hold together (counts that run past what they count); nothing once a note is kept.
+    static void NoteRefusedField(FbxFieldFile& file, const char* field, const char* why);
     // What extraction made on disk since the file was opened, taken out of it: the
     // file forgets it (its RemoveExtractedMedia no longer reaches it), and a reader
     // that closes the file can still take that media back without keeping the file.

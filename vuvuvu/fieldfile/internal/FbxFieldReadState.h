@@ -47,6 +47,10 @@ struct FbxFieldReadState {
     // history once the read ends (a reader may clear the status on the way); empty
     // without one. Fixed room: noting it allocates nothing.
     char refusedValue[160] = {};
+    // What the values a reader reads now belong to, for that note ("property" and its
+    // name); null: the field's name says it. Not owned: the reader's, while it reads them.
+    const char* valuesOwnerKind = nullptr;
+    const char* valuesOwner = nullptr;
     FbxFolderLookup* readContext = nullptr;  // not owned
     bool nodeIdPending = false;
     FbxDynArray<char> nodeId;  // scrambled, as stored

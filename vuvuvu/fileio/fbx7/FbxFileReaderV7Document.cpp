@@ -304,6 +304,7 @@ struct FbxFileReaderV7::DocumentPasses {
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+        {nullptr, ePassEvenAfterFailure, nullptr, FbxPassRefusedValueSaid},
     };
 };
 

@@ -14,6 +14,7 @@
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/base/time/FbxTimeValue.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFileReaderV7Private.h"
@@ -120,6 +121,7 @@ void ReadPropertyRecordInBlock(FbxFileReaderV7Private& state, FbxObject& object,
     assert(!made || property.GetFlags() == (kFbxPropertyCreatedByReader | flags.bits));
     const FbxValueType type = made ? dataType.valueType : property.GetValueType();
     assert(type == property.GetValueType());
+    const FbxFieldReadProtocol::NamedValues values(file, "property", name);
     ReadPropertyRecordValue(file, *state.status, property, dataType.carriesValue, type,
                             {flags.userDefined, false});
 }

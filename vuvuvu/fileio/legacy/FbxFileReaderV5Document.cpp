@@ -211,6 +211,7 @@ struct FbxFileReaderV5::DocumentPasses {
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+        {nullptr, ePassEvenAfterFailure, nullptr, FbxPassRefusedValueSaid},
     };
 };
 

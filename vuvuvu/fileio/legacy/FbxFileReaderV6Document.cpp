@@ -217,6 +217,7 @@ struct FbxFileReaderV6::DocumentPasses {
         {nullptr, ePassAlways, nullptr, FbxPassAccountKept},
         {nullptr, ePassAlways, nullptr, FbxPassMediaMade},
         {nullptr, ePassAlways, nullptr, FbxPassStrictCorruption},
+        {nullptr, ePassEvenAfterFailure, nullptr, FbxPassRefusedValueSaid},
     };
 };
 

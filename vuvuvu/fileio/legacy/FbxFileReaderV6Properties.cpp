@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/FbxProgressMeter.h"
 #include "vuvuvu/fileio/legacy/internal/FbxFileReaderV6.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyRecords.h"
@@ -141,6 +142,7 @@ void FbxFileReaderV6::ReadPropertyEntry(FbxObject& object, bool sixtyForm,
     FbxPropertyRecordRules rules;
     rules.userDefined = flags.userDefined;
     rules.emptyBlobStoresNothing = true;
+    const FbxFieldReadProtocol::NamedValues values(file, "property", name);
     ReadPropertyRecordValue(file, Status(), property, dataType, rules);
 }
 

@@ -2,6 +2,7 @@
 // the attribute's own fields. Cameras have their FBX 5 table, most of whose rows only
 // the early layout wrote.
 
+#include <charconv>
 #include <cstring>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -118,9 +119,20 @@ void ReadV5CameraAndLens(FbxFieldFile& file, FbxCamera& camera) {
     file.CloseReadField();
 }
 
+// The early layout's "Type" is first the model's kind ("Camera"), which is no projection
+// type: it reads as 0, in a text file as a binary file's text does, and is no damaged
+// number.
+int32_t ReadV5ProjectionType(FbxFieldFile& file) {
+    if (file.IsBinary()) return ReadStoredIntField(file, "Type", 0);
+    const char* text = file.ReadStringField("Type", "0");
+    int32_t type = 0;
+    const auto read = std::from_chars(text, text + std::strlen(text), type);
+    return read.ec == std::errc() ? type : 0;
+}
+
 void ReadV5CameraFrame(FbxFieldFile& file, FbxCamera& camera, int32_t version) {
     FbxStoreDouble(camera.Roll, ReadStoredNumberField(file, "Roll", 0.0));
-    FbxStoreInt(camera.ProjectionType, ReadStoredIntField(file, "Type", 0));
+    FbxStoreInt(camera.ProjectionType, ReadV5ProjectionType(file));
     double height = 0.0;
     double width = 0.0;
     if (version < kV5FirstRealAspectVersion) {

@@ -137,6 +137,12 @@ bool FbxPassStrictCorruption(FbxDocumentPassContext& context) {
     return !(context.strict && context.status.Code() == eFbxInvalidFile);
 }
 
+bool FbxPassRefusedValueSaid(FbxDocumentPassContext& context) {
+    if (context.file && context.status.Code() == eFbxInvalidFile)
+        FbxFieldReadProtocol::SayRefusedValue(*context.file);
+    return true;
+}
+
 bool FbxPassPostImportEvent(FbxDocumentPassContext& context) {
     FbxEventPostImport postImport(&context.document);  // no listener list takes it yet
     (void)postImport;

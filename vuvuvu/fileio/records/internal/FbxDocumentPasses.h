@@ -97,6 +97,9 @@ bool FbxPassMediaMade(FbxDocumentPassContext& context);
 // values the file could not give back (arrays that do not decode), whatever code
 // later findings left.
 bool FbxPassStrictCorruption(FbxDocumentPassContext& context);
+// A read that stopped on damaged data names the first value it refused, as one that
+// went on to its end does; it runs after a failure too, and fails nothing.
+bool FbxPassRefusedValueSaid(FbxDocumentPassContext& context);
 // The read's end, told to whoever listens.
 bool FbxPassPostImportEvent(FbxDocumentPassContext& context);
 // The folder the file's media went to, kept as the document's embedded URL (an empty
