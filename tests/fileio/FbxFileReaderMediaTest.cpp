@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +17,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxKillInRunFolder.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
@@ -282,6 +286,91 @@ TEST_P(FbxFileReaderMediaTest, AnImportHoldsTheMediaFoldersLockOrSaysWhyNot) {
             EXPECT_EQ(listener.heldElsewhere, listener.heard);
             EXPECT_FALSE(fs::exists(lockName));
         }
+    }
+}
+
+// An import of the copy with `allowed` allocations (kUnlimited: all of them), on
+// the calling thread or on a worker: its answer, and the allocations used when the
+// read last reported progress (its end, just before the commit) and in all.
+struct FbxLimitedImport {
+    bool imported = false;
+    int atReadEnd = 0;
+    int used = 0;
+};
+
+FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& importer,
+                                       const std::string& copy, int allowed, bool nonBlocking) {
+    FbxIOSettings* settings = FbxIOSettings::Create(&manager, "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    EXPECT_TRUE(importer.InitializeByName(copy.c_str(), -1, settings)) << importer.GetStatus().MessageText();
+    FbxScene* scene = FbxScene::Create(&manager, "");
+    struct Counter {
+        const testing::FbxAllocationLimit& limit;
+        std::atomic<int> atReadEnd{0};
+        static bool Heard(void* self, float, const char*) {
+            Counter& counter = *static_cast<Counter*>(self);
+            counter.atReadEnd = counter.limit.Used();
+            return true;
+        }
+    };
+    FbxLimitedImport result;
+    {
+        const testing::FbxAllocationLimit limit(allowed);
+        Counter counter{limit};
+        importer.GetProgress().SetCallback(&Counter::Heard, &counter);
+        result.imported = importer.Import(scene, nonBlocking);
+        if (nonBlocking && result.imported) {
+            while (importer.IsImportRunning()) std::this_thread::yield();
+            result.imported = importer.GetLastImportResult();
+        }
+        importer.GetProgress().SetCallback(nullptr, nullptr);
+        result.atReadEnd = counter.atReadEnd;
+        result.used = limit.Used();
+    }
+    FbxObject::Destroy(scene);
+    return result;
+}
+
+// Memory refused at each allocation from the read's end through the commit of the
+// import's own set (and a little before, where the count drifts), on either path:
+// an import either answers true with every media file at its name, or false, saying
+// memory ran out, with the media folder as it was (a user's file at a media name
+// kept), no run folder and no lock file left.
+TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMedia) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
+    const fs::path userFile = extracted.begin()->first;
+    std::map<std::string, std::string> committed = extracted;
+    committed[(media / "kept.txt").string()] = "there before";
+    const std::map<std::string, std::string> earlier = {{(media / "kept.txt").string(), "there before"},
+                                                        {userFile.string(), "the user's own"}};
+    for (const bool nonBlocking : {false, true}) {
+        SCOPED_TRACE(nonBlocking ? "on a worker" : "on the calling thread");
+        const FbxLimitedImport whole = ImportWithAllocations(
+            *mManager, *mImporter, copy, testing::FbxAllocationLimit::kUnlimited, nonBlocking);
+        ASSERT_TRUE(whole.imported) << mImporter->GetStatus().MessageText();
+        ASSERT_GT(whole.used, whole.atReadEnd);
+        int refused = 0;
+        for (int allowed = std::max(0, whole.atReadEnd - 20); allowed <= whole.used; ++allowed) {
+            SCOPED_TRACE(std::to_string(allowed) + " of " + std::to_string(whole.used) +
+                         " allocations allowed");
+            fs::remove_all(media);
+            fs::create_directories(userFile.parent_path());
+            for (const auto& [path, text] : earlier) WriteText(path, text);
+            if (ImportWithAllocations(*mManager, *mImporter, copy, allowed, nonBlocking).imported) {
+                EXPECT_EQ(testing::FilesBelow(media), committed);
+            } else {
+                ++refused;
+                EXPECT_EQ(mImporter->GetStatus().Code(), eFbxInsufficientMemory)
+                    << mImporter->GetStatus().MessageText();
+                EXPECT_EQ(testing::FilesBelow(media), earlier);
+            }
+            EXPECT_FALSE(HoldsARunFolder(mFolder));
+            EXPECT_FALSE(fs::exists(media.string() + FbxFileLock::kNameLockEnding));
+            if (::testing::Test::HasFailure()) return;
+        }
+        EXPECT_GT(refused, 0);
     }
 }
 

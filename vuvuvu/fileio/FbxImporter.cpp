@@ -270,12 +270,14 @@ void FbxImporter::ImportThreadEntry(void* data) {
 }
 
 bool FbxImporter::RunImport(FbxDocument* document) {
+    // True only once the media are at their names: a refusal anywhere before that,
+    // the commit's own too, leaves the answer false.
     bool read = false;
     try {
-        read = RunImportSteps(document);
+        const bool stepsRead = RunImportSteps(document);
         // The read's status starts afresh: what the staging found is noted after it.
         if (!mOwnStageNote.IsEmpty()) GetStatus().AddWarning("%s", mOwnStageNote.Text());
-        read = read && CommitOwnStage();
+        read = stepsRead && CommitOwnStage();
     } catch (const std::bad_alloc&) {
         // The read fails as any failed read does: what it made stays in the document.
         // The reader stopped somewhere inside the file and cannot read it again from

@@ -327,6 +327,48 @@ TEST(FbxMadeFiles, StagedMediaTakeTheirNamesAtTheSetsCommitOnly) {
     }
 }
 
+// Many staged media, among them the same leaf in two folders, are each found by their
+// own path (a reader reads one back), one staged twice is refused, and one unstaged is
+// found no more and may be staged again; the commit names exactly those that stand.
+TEST(FbxMadeFiles, EachStagedMediumIsFoundByItsPathUntilUnstaged) {
+    MediaFolderScene scene(false, true);
+    ASSERT_TRUE(scene.set->StageMediaFolder((scene.media + "d").c_str()));
+    constexpr int kFiles = 150;
+    const auto pathOf = [&](int k) {
+        return scene.media + (k % 2 ? "d/" : "") + std::to_string(k / 2) + ".png";
+    };
+    std::vector<int32_t> entries;
+    for (int k = 0; k < kFiles; ++k) {
+        int descriptor = -1;
+        entries.push_back(scene.set->StageMedia(pathOf(k).c_str(), descriptor));
+        ASSERT_GE(entries.back(), 0) << pathOf(k);
+        ASSERT_EQ(write(descriptor, pathOf(k).data(), pathOf(k).size()), ssize_t(pathOf(k).size()));
+        close(descriptor);
+    }
+    for (int k = 0; k < kFiles; k += 3) scene.set->UnstageMedia(entries[k]);
+    Tree expected = scene.before;
+    for (int k = 0; k < kFiles; ++k) {
+        SCOPED_TRACE(pathOf(k));
+        const char* staged = scene.set->StagedMediaPath(pathOf(k).c_str());
+        int descriptor = -1;
+        if (k % 3 == 0) {
+            EXPECT_EQ(staged, nullptr);
+            ASSERT_GE(scene.set->StageMedia(pathOf(k).c_str(), descriptor), 0);
+            ASSERT_EQ(write(descriptor, "again", 5), 5);
+            close(descriptor);
+            expected[pathOf(k).substr(scene.folder.Path().string().size() + 1)] = "again";
+            continue;
+        }
+        ASSERT_NE(staged, nullptr);
+        EXPECT_EQ(TreeOf(fs::path(staged).parent_path())[fs::path(staged).filename().string()], pathOf(k));
+        EXPECT_EQ(scene.set->StageMedia(pathOf(k).c_str(), descriptor), -1);
+        expected[pathOf(k).substr(scene.folder.Path().string().size() + 1)] = pathOf(k);
+    }
+    expected["in.fbm/d"] = "folder";
+    ASSERT_EQ(scene.set->Commit(), FbxReplacingFileSet::Committed::eInPlace);
+    EXPECT_EQ(TreeOf(scene.folder.Path()), expected);
+}
+
 // A set given the input's folder through a link stages the media a reader names by the
 // folder the system resolves, as it does those named through the link.
 TEST(FbxMadeFiles, MediaNamedThroughTheResolvedFolderAreStagedToo) {
