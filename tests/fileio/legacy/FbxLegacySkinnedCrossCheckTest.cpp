@@ -137,6 +137,7 @@ TEST_P(FbxLegacySkinnedCrossCheckTest, Fbx6ReadsAsTheSameSceneAsFbx7) {
         const FbxCharString stored7 = FbxFilePath::FromStoredPath(texture7->FileNameText().Text());
         EXPECT_STREQ(texture6->FileNameText().Text(), FbxFilePath::Normalise(stored7.Text()).Text())
             << texture7->FileNameText().Text();
+        EXPECT_EQ(std::string(texture6->FileNameText().Text()).find('\\'), std::string::npos);
     }
 
     // Camera and light: every property alike.
