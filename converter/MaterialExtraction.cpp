@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "converter/ConsoleLines.h"
+#include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/geometry/FbxFileTexture.h"
 #include "vuvuvu/geometry/FbxGeometryLayer.h"
 #include "vuvuvu/geometry/FbxLayerChannel.h"
@@ -17,10 +18,6 @@ namespace tarvik {
 namespace {
 
 using vuvuvu::FbxObject;
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // The one material of a mesh that geometry conversion separated by material: layer
 // 0's material element maps all same to an index inside the node's materials; -1
@@ -85,19 +82,19 @@ MeshEntry FindMeshTexture(const vuvuvu::FbxMesh& mesh, int32_t meshIndex) {
 }
 
 std::string TextureFileName(std::string_view path) {
-    std::string_view rest = path;
+    // As the scene stores it, often written on Windows.
+    const vuvuvu::FbxCharString stored = vuvuvu::FbxFilePath::FromStoredPath(std::string(path).c_str());
+    std::string_view rest(stored.Text(), stored.Length());
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (rest.size() >= 2 && isLetter(rest[0]) && rest[1] == ':') {
         rest.remove_prefix(2);
-    } else if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
-        // "\\server" is a root of its own; the file name starts after the next separator.
-        size_t next = 2;
-        while (next < rest.size() && !IsSeparator(rest[next])) ++next;
-        rest.remove_prefix(next);
+    } else if (rest.size() >= 2 && rest[0] == '/' && rest[1] == '/') {
+        // "//server" is a root of its own; the file name starts after the next separator.
+        const size_t next = rest.find('/', 2);
+        rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
     }
-    size_t last = rest.size();
-    while (last > 0 && !IsSeparator(rest[last - 1])) --last;
-    return std::string(rest.substr(last));
+    const size_t last = rest.rfind('/');
+    return std::string(last == std::string_view::npos ? rest : rest.substr(last + 1));
 }
 
 void TrimTexturePaths(ConversionContext& context) {

@@ -21,9 +21,9 @@ namespace tarvik {
 // TextureFile. Replace to [<fallback>]" when the fallback name is taken.
 MeshEntry FindMeshTexture(const vuvuvu::FbxMesh& mesh, int32_t meshIndex);
 
-// The file-name part of a texture path: the text after its last '\' or '/', never
-// reaching back into a leading drive ("C:") or server ("\\server") root; empty
-// for a path that ends in a separator or is only a root.
+// The file-name part of a texture path as the scene stores it: the text after its
+// last '\' or '/', never reaching back into a leading drive ("C:") or server
+// ("\\server") root; empty for a path that ends in a separator or is only a root.
 std::string TextureFileName(std::string_view path);
 
 // Every texture of materials and of meshes cut to its file-name part.

@@ -175,6 +175,32 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
 }
 
+// A backslash is a letter of a file name here: an input named with one converts where
+// it lies, its outputs beside it under its whole name, its media in a folder named
+// after it ("back\\slash.fbm"), nothing made at "back" or "slash.fbm". So too in a
+// folder whose name holds one, given relative or whole.
+TEST(TarvikMedia, AnInputNamedWithABackslashConvertsBesideItself) {
+    const char* const cases[] = {"back\\slash.fbx", "dir\\x/back\\slash.fbx", ""};
+    for (const char* given : cases) {
+        MediaRun run;
+        fs::create_directory(run.folder.Path() / "dir\\x");
+        const std::string input = *given ? given : "dir\\x/back\\slash.fbx";
+        fs::rename(run.folder.Path() / "in.fbx", run.folder.Path() / input);
+        const std::string argument = *given ? given : (run.folder.Path() / input).string();
+        SCOPED_TRACE(argument);
+        const ProgramRun ran = RunTarvik(run.folder.Path(), {argument}, run.Prelude());
+        ASSERT_EQ(ran.status, 0) << ran.errors << (ran.lines.empty() ? "" : ran.lines.back());
+        const std::string stem = input.substr(0, input.size() - 4);
+        std::set<std::string> expected = {
+            "dir\\x",           input,         input + ".bin",         input + ".bin.txt",   input + ".anm",
+            input + ".anm.txt", stem + ".fbm", stem + ".fbm/skin.png", stem + ".fbm/big.png"};
+        EXPECT_EQ(FilesIn(run.folder.Path()), expected);
+        EXPECT_EQ(EntriesBelow(run.folder.Path() / (stem + ".fbm")),
+                  (Entries{{"skin.png", "skin"}, {"big.png", BigTexture()}}));
+        EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+    }
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import

@@ -186,6 +186,8 @@ TEST(FbxFieldFileMediaTest, HostileNamesNeverLeaveTheMediaFolder) {
         {"C:\\x", "x"},
         {"C:\\dir\\..\\..\\up.png", "up.png"},
         {"textures\\wood.png", "wood.png"},
+        {"..\\..\\x.png", "x.png"},
+        {"\\\\srv\\share\\y.png", "y.png"},
         {"../../../../../../../tmp/deep.png", "deep.png"},
         {"a:b", nullptr},
         {"C:x", nullptr},

@@ -62,23 +62,35 @@ TEST(FbxFieldFilePathsTest, CreatorAndTimeTextsOfAnOpenedFile) {
     EXPECT_STREQ(file.CompactTimeText().Text(), "1245301201052024");
 }
 
+// The names are as the file stores them, their backslashes separators; the file's
+// own folder is a path of this system, where a backslash is a letter of a name.
 TEST(FbxFieldFilePathsTest, PathsRelativeToTheFileFolder) {
-    TempFolder temp;
-    fs::create_directories(temp.Path() / "sub");
-    std::string root = temp.Path().string();
-    std::string scene = root + "/sub/scene.fbx";
-    fs::copy_file(MediaFixture("media_7400.fbx"), scene);
+    for (const char* folder : {"sub", "b\\s"}) {
+        SCOPED_TRACE(folder);
+        TempFolder temp;
+        fs::create_directories(temp.Path() / folder);
+        const std::string root = temp.Path().string();
+        const std::string here = root + "/" + folder;
+        const std::string scene = here + "/scene.fbx";
+        fs::copy_file(MediaFixture("media_7400.fbx"), scene);
 
-    FbxErrorState status;
-    FbxFieldFile file(FbxRecordWidth::eNarrow, status);
-    file.SetVersion7Mode(true);
-    ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
-    EXPECT_EQ(std::string(file.ResolveRelativePath("tex/a.png").Text()), root + "/sub/tex/a.png");
-    EXPECT_EQ(std::string(file.ResolveRelativePath("./tex/../b.png").Text()), root + "/sub/b.png");
-    EXPECT_EQ(std::string(file.ResolveRelativePath("../c.png").Text()), root + "/c.png");
-    EXPECT_STREQ(file.ResolveRelativePath("/abs/d.png").Text(), "/abs/d.png");
-    EXPECT_STREQ(file.RelativeToFileFolder((root + "/sub/tex/a.png").c_str()).Text(), "tex/a.png");
-    EXPECT_STREQ(file.RelativeToFileFolder((root + "/other/b.png").c_str()).Text(), "../other/b.png");
+        FbxErrorState status;
+        FbxFieldFile file(FbxRecordWidth::eNarrow, status);
+        file.SetVersion7Mode(true);
+        ASSERT_TRUE(file.OpenProject(scene.c_str(), nullptr, true, true, nullptr)) << status.MessageText();
+        EXPECT_EQ(std::string(file.Folder().Text()), here);
+        EXPECT_EQ(std::string(file.ResolveRelativePath("tex/a.png").Text()), here + "/tex/a.png");
+        EXPECT_EQ(std::string(file.ResolveRelativePath("tex\\a.png").Text()), here + "/tex/a.png");
+        EXPECT_EQ(std::string(file.ResolveRelativePath("./tex/../b.png").Text()), here + "/b.png");
+        EXPECT_EQ(std::string(file.ResolveRelativePath(".\\tex\\..\\b.png").Text()), here + "/b.png");
+        EXPECT_EQ(std::string(file.ResolveRelativePath("../c.png").Text()), root + "/c.png");
+        EXPECT_EQ(std::string(file.ResolveRelativePath("..\\c.png").Text()), root + "/c.png");
+        EXPECT_STREQ(file.ResolveRelativePath("/abs/d.png").Text(), "/abs/d.png");
+        EXPECT_STREQ(file.ResolveRelativePath("\\abs\\d.png").Text(), "/abs/d.png");
+        EXPECT_STREQ(file.ResolveRelativePath("C:\\abs\\d.png").Text(), "C:/abs/d.png");
+        EXPECT_STREQ(file.RelativeToFileFolder((here + "/tex/a.png").c_str()).Text(), "tex/a.png");
+        EXPECT_STREQ(file.RelativeToFileFolder((root + "/other/b.png").c_str()).Text(), "../other/b.png");
+    }
 }
 
 TEST(FbxFieldFilePathsTest, FolderNamedAfterTheFile) {

@@ -92,12 +92,13 @@ private:
 TEST_F(FbxRefPathRegistryTest, EntriesKeepTheirOrderAndAnEqualNameReplacesTheFolder) {
     FbxRefPathRegistry registry;
     EXPECT_TRUE(registry.AddPath("Textures", "shared textures", "/data//tex/./"));
-    EXPECT_TRUE(registry.AddNamedPath("Caches", "C:\\cache\\x\\..\\"));
+    // A folder of this system: its backslash is a letter of a name.
+    EXPECT_TRUE(registry.AddNamedPath("Caches", "/cache\\x/./y/../"));
     EXPECT_TRUE(registry.AddNamedPath("Videos", "/video"));
     ASSERT_EQ(registry.PathCount(), 3);
     EXPECT_STREQ(registry.PathAt(0)->folder.Text(), "/data/tex");
     EXPECT_STREQ(registry.PathAt(0)->description.Text(), "shared textures");
-    EXPECT_STREQ(registry.FindPath("Caches"), "C:/cache");
+    EXPECT_STREQ(registry.FindPath("Caches"), "/cache\\x");
 
     EXPECT_TRUE(registry.AddPath("Textures", "moved", "/elsewhere"));
     ASSERT_EQ(registry.PathCount(), 3);
@@ -168,6 +169,14 @@ TEST_F(FbxRefPathRegistryTest, DocumentFoldersFromTheInformationObject) {
     EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(info, Kind::eMediaFolder).Text(),
                  "/src/models/b.fbm/");
     EXPECT_STREQ(FbxRefPathRegistry::EmbeddedMediaFolderOf(info).Text(), "/media/embedded/");
+    // The path the importer read is one of this system, a backslash a letter of it;
+    // the URLs the file stores split at theirs.
+    const FbxObject* read = Info("D:\\made\\a.fbx", "/src/back\\slash.fbx", "C:\\media\\x\\");
+    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(read, Kind::eFolder).Text(), "/src");
+    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(read, Kind::eMediaFolder).Text(),
+                 "/src/back\\slash.fbm/");
+    EXPECT_STREQ(FbxRefPathRegistry::MediaFolderOf(read, Kind::eMediaFolder).Text(), "D:/made/a.fbm/");
+    EXPECT_STREQ(FbxRefPathRegistry::EmbeddedMediaFolderOf(read).Text(), "C:/media/x/");
 
     // Empty texts, no information, and a file at the top of the host root.
     const FbxObject* empty = Info("");
@@ -247,8 +256,9 @@ TEST_F(FbxRefPathRegistryTest, ResolveInDocumentSearchesTheDocumentFoldersFirst)
     EXPECT_TRUE(registry.ResolveInDocument("only.jpg", info, out));
     EXPECT_EQ(std::string(out.Text()), tree.root + "/registered/only.jpg");
     EXPECT_FALSE(registry.ResolveInDocument("wood.jpg", nullptr, out));
+    // Written on Windows, the path is taken as its "/" form is.
     EXPECT_TRUE(registry.ResolveInDocument("a.fbm\\.\\wood.jpg", info, out));
-    EXPECT_EQ(std::string(out.Text()), tree.root + "/scenes/a.fbm/wood.jpg");
+    EXPECT_TRUE(fs::equivalent(out.Text(), tree.root + "/scenes/a.fbm/wood.jpg")) << out.Text();
 
     const std::string rooted = tree.root + "/src/stone.jpg";
     EXPECT_TRUE(registry.ResolveInDocument(rooted.c_str(), nullptr, out));

@@ -309,18 +309,27 @@ TEST_F(FbxCacheTest, OpenForReadTakesOnlyRegularFiles) {
 }
 
 // A cache moved with its scene: the absolute name points nowhere, the relative one
-// leads from the working folder to the file.
+// (written on Windows) leads from the working folder to the file. The working folder's
+// own name may hold a backslash, a letter here.
 TEST_F(FbxCacheTest, OpenForReadRetriesFromTheWorkingFolder) {
-    const FbxCharString working = FbxFilePath::WorkingFolder();
-    FbxFilePath::ChangeWorkingFolder(mFolder.string().c_str());
-    Install();
-    Uninstall uninstall{this};
-    FbxCache* cache = Cache(FbxCacheFileFormat::ePC2, "sub\\moved.pc2", "/nowhere/moved.pc2");
-    FbxErrorState status;
-    const bool opened = cache->OpenCacheForRead(&status);
-    FbxFilePath::ChangeWorkingFolder(working.Text());
-    EXPECT_TRUE(opened) << status.MessageText();
-    EXPECT_EQ(mAccess.calls, std::vector<std::string>{"pc2 open " + In("sub/moved.pc2")});
+    fs::create_directories(mFolder / "w\\d" / "sub");
+    fs::copy_file(In("sub/moved.pc2"), In("w\\d/sub/moved.pc2"), fs::copy_options::overwrite_existing);
+    for (const char* below : {"", "w\\d/"}) {
+        SCOPED_TRACE(below);
+        const std::string folder = In(below);
+        const FbxCharString working = FbxFilePath::WorkingFolder();
+        FbxFilePath::ChangeWorkingFolder(folder.c_str());
+        mAccess.calls.clear();
+        Install();
+        Uninstall uninstall{this};
+        FbxCache* cache = Cache(FbxCacheFileFormat::ePC2, "sub\\moved.pc2", "/nowhere/moved.pc2");
+        FbxErrorState status;
+        const bool opened = cache->OpenCacheForRead(&status);
+        FbxFilePath::ChangeWorkingFolder(working.Text());
+        EXPECT_TRUE(opened) << status.MessageText();
+        EXPECT_EQ(mAccess.calls, std::vector<std::string>{"pc2 open " + folder + "sub/moved.pc2"});
+        FbxObject::Destroy(cache);
+    }
 }
 
 TEST_F(FbxCacheTest, OpenCacheRefusesAndFailsWithTheFormatsAnswers) {

@@ -166,7 +166,8 @@ public:
     const FbxCharString& Folder() const { return mFolder; }
 
     // ---- paths, folders, creator text and time stamps (FbxFieldFilePaths.cpp)
-    // The name joined to the file's folder, normalised.
+    // A name the file stores (its backslashes separators, as where it was written)
+    // joined to the file's folder, normalised.
     FbxCharString ResolveRelativePath(const char* name) const;
     // The path relative to the file's folder; unchanged when no file is open by path.
     FbxCharString RelativeToFileFolder(const char* path) const;

@@ -504,7 +504,8 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         return true;
     }
 
-    FbxCharString fileName = FbxFilePath::FileNamePart(name.Text(), true);
+    // Only the last part of the name as the file stores it: nothing above it is made.
+    FbxCharString fileName = FbxFilePath::FileNamePart(FbxFilePath::FromStoredPath(name.Text()).Text(), true);
     if (!FbxEmbeddedMedia::IsSafeFileName(fileName.Text(), fileName.Length())) {
         SkipMedia(name.Text(), "has no safe file name and was not extracted");
         return false;
@@ -599,7 +600,8 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
     }
     if (outcome == FbxMadeFiles::Written::eNotCreated) {
         FbxCharString beside =
-            FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(), relativeName.Text(), true);
+            FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(),
+                                 FbxFilePath::FromStoredPath(relativeName.Text()).Text(), true);
         if (FbxIsPlainFile(name.Text())) {
             path = name;
         } else if (!relativeName.IsEmpty() && FbxIsPlainFile(beside.Text())) {

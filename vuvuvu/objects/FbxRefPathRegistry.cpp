@@ -53,8 +53,7 @@ int32_t DocumentFolders(const FbxObject* documentInfo, FbxCharString (&folders)[
     return count;
 }
 
-// Paths written on Windows keep their backslashes; the host sees them as separators
-// only once the path is normalised.
+// The joined text as it is, else normalised.
 bool FindExisting(const FbxCharString& joined, FbxCharString& out) {
     if (FbxRefPathRegistry::FileOrFolderExists(joined.Text())) {
         out = joined;
@@ -147,15 +146,18 @@ int32_t FbxRefPathRegistry::PathListCount(const FbxPropertyRef& property) {
 FbxCharString FbxRefPathRegistry::NormalisedPathAt(const FbxPropertyRef& property, int32_t index) {
     const FbxCharString list = property.GetStringValue();
     if (index < 0 || index >= list.CountTokens(kPathListSeparators)) return FbxCharString();
-    return FbxFilePath::Normalise(list.TokenAt(index, kPathListSeparators).Text());
+    return FbxFilePath::Normalise(
+        FbxFilePath::FromStoredPath(list.TokenAt(index, kPathListSeparators).Text()).Text());
 }
 
 bool FbxRefPathRegistry::IsRelativePathAt(const FbxPropertyRef& property, int32_t index) {
     return FbxFilePath::HasNoRoot(NormalisedPathAt(property, index).Text());
 }
 
-bool FbxRefPathRegistry::ResolvePath(const char* path, FbxCharString& out) const {
-    if (!path) return false;
+bool FbxRefPathRegistry::ResolvePath(const char* storedPath, FbxCharString& out) const {
+    if (!storedPath) return false;
+    const FbxCharString converted = FbxFilePath::FromStoredPath(storedPath);
+    const char* path = converted.Text();
     if (!FbxFilePath::HasNoRoot(path)) {
         out = FbxFilePath::Normalise(path);
         return FileOrFolderExists(out.Text());
@@ -184,12 +186,14 @@ bool FbxRefPathRegistry::ResolvePropertyPath(const FbxPropertyRef& property, int
                              holder ? holder->GetDocumentInfoObject() : nullptr, out);
 }
 
-bool FbxRefPathRegistry::ResolveInDocument(const char* path, const FbxObject* documentInfo,
+bool FbxRefPathRegistry::ResolveInDocument(const char* storedPath, const FbxObject* documentInfo,
                                            FbxCharString& out) const {
-    if (!path || !*path) {
+    if (!storedPath || !*storedPath) {
         out = FbxCharString();
         return false;
     }
+    const FbxCharString converted = FbxFilePath::FromStoredPath(storedPath);
+    const char* path = converted.Text();
     FbxCharString folders[5];
     if (!FbxFilePath::HasNoRoot(path)) {
         if (FindExisting(FbxCharString(path), out)) return true;
@@ -219,9 +223,11 @@ bool FbxRefPathRegistry::ResolveInDocument(const char* path, const FbxObject* do
     return ResolvePath(path, out);
 }
 
-bool FbxRefPathRegistry::LocateFile(const char* fileName, const char* extension,
+bool FbxRefPathRegistry::LocateFile(const char* storedName, const char* extension,
                                     const FbxObject* documentInfo, FbxCharString& out) const {
-    if (!fileName) return false;
+    if (!storedName) return false;
+    const FbxCharString converted = FbxFilePath::FromStoredPath(storedName);
+    const char* fileName = converted.Text();
     if (extension && *extension == '.') ++extension;
     if (!FbxFilePath::HasNoRoot(fileName)) {
         FbxCharString folder = FbxFilePath::FolderPart(fileName);
@@ -250,13 +256,14 @@ bool FbxRefPathRegistry::FileOrFolderExists(const char* path) {
 FbxCharString FbxRefPathRegistry::EmbeddedMediaFolderOf(const FbxObject* documentInfo) {
     const FbxCharString url = InfoText(documentInfo, "DocumentEmbeddedUrl");
     if (url.IsEmpty()) return FbxCharString();
-    FbxCharString folder = FbxFilePath::Normalise(url.Text());
+    FbxCharString folder = FbxFilePath::Normalise(FbxFilePath::FromStoredPath(url.Text()).Text());
     folder.AppendChar('/');
     return folder;
 }
 
 FbxCharString FbxRefPathRegistry::MediaFolderOf(const FbxObject* documentInfo, FbxDocumentFolderKind kind) {
-    return FolderOrMediaOfUrl(InfoText(documentInfo, "DocumentUrl"), kind);
+    return FolderOrMediaOfUrl(FbxFilePath::FromStoredPath(InfoText(documentInfo, "DocumentUrl").Text()),
+                              kind);
 }
 
 FbxCharString FbxRefPathRegistry::SourceMediaFolderOf(const FbxObject* documentInfo,

@@ -4,7 +4,10 @@
 // from its information object ("DocumentEmbeddedUrl", "DocumentUrl",
 // "SrcDocumentUrl"); callers hand that object, or null when the document has none.
 // Each object manager owns one registry, which also answers the field file's
-// questions for its named folders.
+// questions for its named folders. The paths searched for, path lists and the first
+// two URLs are taken as a scene stores them (FbxFilePath::FromStoredPath); the
+// registered folders and "SrcDocumentUrl", which the importer sets to the path it
+// read, are paths of this system.
 
 #include <cstdint>
 
@@ -62,14 +65,14 @@ public:
     static FbxCharString NormalisedPathAt(const FbxPropertyRef& property, int32_t index);
     static bool IsRelativePathAt(const FbxPropertyRef& property, int32_t index);
 
-    bool ResolvePath(const char* path, FbxCharString& out) const;
-    bool ResolveInDocument(const char* path, const FbxObject* documentInfo, FbxCharString& out) const;
+    bool ResolvePath(const char* storedPath, FbxCharString& out) const;
+    bool ResolveInDocument(const char* storedPath, const FbxObject* documentInfo, FbxCharString& out) const;
     // The path at the index of a path-list property, through the folders of the
     // document that owns the property's object.
     bool ResolvePropertyPath(const FbxPropertyRef& property, int32_t index, FbxCharString& out) const;
     // The file name is matched as a prefix of a listed name, without regard to case;
     // a non-null extension (with or without its ".") filters by extension.
-    bool LocateFile(const char* fileName, const char* extension, const FbxObject* documentInfo,
+    bool LocateFile(const char* storedName, const char* extension, const FbxObject* documentInfo,
                     FbxCharString& out) const;
 
     static bool FileOrFolderExists(const char* path);

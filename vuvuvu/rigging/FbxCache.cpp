@@ -43,12 +43,6 @@ void FailCacheCall(FbxErrorState* status, int32_t code, const char* message) {
     if (status) status->SetCodeAndMessage(code, "%s", message);
 }
 
-FbxCharString ForwardSlashes(const FbxCharString& path) {
-    FbxCharString result(path);
-    result.ReplaceEvery("\\", "/");
-    return result;
-}
-
 const char* CacheExtension(int32_t format) {
     switch (static_cast<FbxCacheFileFormat>(format)) {
         case FbxCacheFileFormat::ePC2:
@@ -173,15 +167,16 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
 
     FbxCharString relativeName, absoluteName;
     GetCacheFileName(relativeName, absoluteName);
-    relativeName = ForwardSlashes(relativeName);
-    absoluteName = ForwardSlashes(absoluteName);
+    // Both as the file stores them, perhaps written on Windows.
+    relativeName = FbxFilePath::FromStoredPath(relativeName.Text());
+    absoluteName = FbxFilePath::FromStoredPath(absoluteName.Text());
     FbxCharString expected = ExpectedCacheFile(absoluteName, format);
     // Names come from files: a FIFO or a device named there would block the reader or
     // never end, so only regular files count as there.
     if (request.mode == FbxCacheOpenMode::eRead && !FbxIsRegularFile(expected.Text())) {
         // A cache moved together with its scene is found from the working folder.
         const FbxCharString fromWorkingFolder =
-            ExpectedCacheFile(ForwardSlashes(FbxFilePath::AbsoluteOf(relativeName.Text())), format);
+            ExpectedCacheFile(FbxFilePath::AbsoluteOf(relativeName.Text()), format);
         if (!FbxIsRegularFile(fromWorkingFolder.Text())) {
             if (status) {
                 status->SetCodeAndMessage(eFbxUnknownError, "Cache file not found: %s, %s", expected.Text(),

@@ -84,7 +84,8 @@ FbxLocalizationTable* FbxLibrary::LocalizationTable() const {
         mTable.reset(FbxLocalizationTable::Create());
         if (FbxObjectManager* manager = GetManager()) manager->AddLocalizationTable(mTable.get());
     }
-    const FbxCharString prefix = GetLocalizationPrefix();
+    // A path prefix, as the library's information stores it.
+    const FbxCharString prefix = FbxFilePath::FromStoredPath(GetLocalizationPrefix().Text());
     if (prefix.IsEmpty()) return mTable.get();
     if (mTable->FilePrefix().IsEmpty()) {
         mTable->SetFilePrefix(FbxFilePath::FileNamePart(prefix.Text(), true).Text());

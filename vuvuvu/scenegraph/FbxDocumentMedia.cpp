@@ -70,7 +70,8 @@ void FbxDocument::CreateVideosForMedia() {
         if (!light || light->GetTemplateSourceObject()) continue;
         const FbxCharString fileName = TextOf(*light, "FileName");
         if (fileName.IsEmpty() || HasVideo(member->RootProperty())) continue;
-        const FbxCharString name = FbxFilePath::FileNamePart(fileName.Text(), true);
+        const FbxCharString name =
+            FbxFilePath::FileNamePart(FbxFilePath::FromStoredPath(fileName.Text()).Text(), true);
         if (FbxVideo* video = MakeVideo(*manager, name.Text(), fileName, FbxCharString())) {
             member->RootProperty().ConnectSourceObject(video, 0);
         }

@@ -29,6 +29,17 @@ std::string Repeat(const std::string& piece, int times) {
     return text;
 }
 
+std::set<std::string> ListNames(const char* path, std::set<std::string>* folders = nullptr) {
+    std::set<std::string> names;
+    FbxDirectoryScan scan;
+    if (!scan.Open(path)) return names;
+    do {
+        names.insert(scan.EntryName().Text());
+        if (folders && scan.IsFolder()) folders->insert(scan.EntryName().Text());
+    } while (scan.Next());
+    return names;
+}
+
 TEST(FbxFilePath, NormaliseResolvesPartsAndKeepsRoots) {
     struct Case {
         const char* path;
@@ -39,20 +50,18 @@ TEST(FbxFilePath, NormaliseResolvesPartsAndKeepsRoots) {
         {"../x/../../y", "../../y"},
         {"..", ".."},
         {"a/..", ""},
-        {"a\\b/..\\c", "a/c"},
         {"", ""},
         {".", ""},
         {"C:/a/../b", "C:/b"},
-        {"C:\\..", ""},
+        {"C:/..", ""},
         {"C:", "C:/"},
-        {"c:\\Dir\\.\\File.txt", "c:/Dir/File.txt"},
-        {"//srv/share/f", "//srv/share/f"},
-        {"\\\\srv\\share\\..\\f", "//srv/f"},
-        {"//", "//"},
+        // The system takes "//" as "/": no network root.
+        {"//srv/share/f", "/srv/share/f"},
+        {"//srv/share/../f", "/srv/f"},
+        {"//", "/"},
         {"/usr/lib", "/usr/lib"},
         {"/usr/../..", ""},
         {"/", "/"},
-        {"\\usr", "/usr"},
         {"/tmp/a:b/c", "/tmp/a:b/c"},  // a colon inside a host path is a plain character
     };
     for (const Case& c : cases) {
@@ -66,7 +75,7 @@ TEST(FbxFilePath, NormaliseResolvesPartsAndKeepsRoots) {
 }
 
 TEST(FbxFilePath, PartTextsAndRoots) {
-    EXPECT_STREQ(FbxFilePath::FolderPart("a/b\\c.txt").Text(), "a/b");
+    EXPECT_STREQ(FbxFilePath::FolderPart("a/b/c.txt").Text(), "a/b");
     EXPECT_STREQ(FbxFilePath::FolderPart("c.txt").Text(), "");
     EXPECT_STREQ(FbxFilePath::FolderPart(nullptr).Text(), "");
     EXPECT_STREQ(FbxFilePath::FileNamePart("a/b.tar.gz", true).Text(), "b.tar.gz");
@@ -77,7 +86,7 @@ TEST(FbxFilePath, PartTextsAndRoots) {
     EXPECT_STREQ(FbxFilePath::ExtensionPart("c.tar.gz").Text(), "gz");
     EXPECT_STREQ(FbxFilePath::SwapExtension("x/data/data", ".fbm").Text(), "x/data/data.fbm");
     EXPECT_STREQ(FbxFilePath::SwapExtension("scene.fbx", ".fbm").Text(), "scene.fbm");
-    EXPECT_STREQ(FbxFilePath::SwapExtension("a.b\\c", ".x").Text(), "a.b\\c.x");
+    EXPECT_STREQ(FbxFilePath::SwapExtension("a.b/c", ".x").Text(), "a.b/c.x");
 
     struct RootCase {
         const char* path;
@@ -85,15 +94,8 @@ TEST(FbxFilePath, PartTextsAndRoots) {
         const char* root;
     };
     const RootCase cases[] = {
-        {"a/b", true, ""},
-        {"/usr/lib", false, ""},
-        {"\\a", false, ""},
-        {"c:\\dir\\f", false, "C:"},
-        {"C:x", false, "C:"},
-        {"\\\\srv\\share\\dir\\f", false, "\\\\SRV\\SHARE"},
-        {"//srv/share", false, "//SRV/SHARE"},
-        {"//srv", false, ""},
-        {"", true, ""},
+        {"a/b", true, ""},    {"/usr/lib", false, ""},    {"c:/dir/f", false, "C:"},
+        {"C:x", false, "C:"}, {"//srv/share", false, ""}, {"", true, ""},
     };
     for (const RootCase& c : cases) {
         EXPECT_EQ(FbxFilePath::HasNoRoot(c.path), c.hasNoRoot) << c.path;
@@ -112,6 +114,101 @@ TEST(FbxFilePath, PartTextsAndRoots) {
     FbxCharString many(Repeat("/x", 1000).c_str());
     FbxDynArray<char*> manyParts;
     EXPECT_EQ(FbxFilePath::SplitAtSeparators(many.Data(), manyParts), 999);
+}
+
+// On this system a backslash is a letter of a file name: a path the user or the
+// system gives is split at "/" only, so "back\slash.fbx" is one file in the working
+// folder and its media folder is "back\slash.fbm" beside it.
+TEST(FbxFilePath, ABackslashIsALetterOfAPathOfThisSystem) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* stem;
+        const char* extension;
+        const char* media;
+        const char* normalised;
+    };
+    const Case cases[] = {
+        {"back\\slash.fbx", "", "back\\slash.fbx", "back\\slash", "fbx", "back\\slash.fbm",
+         "back\\slash.fbx"},
+        {"/in\\put/a\\b.c\\d", "/in\\put", "a\\b.c\\d", "a\\b", "c\\d", "/in\\put/a\\b.fbm",
+         "/in\\put/a\\b.c\\d"},
+        {"dir\\./x\\..", "dir\\.", "x\\..", "x\\.", "", "dir\\./x\\..fbm", "dir\\./x\\.."},
+        {"a\\..\\b/..", "a\\..\\b", "..", ".", "", "a\\..\\b/..fbm", ""},
+        {"\\\\srv\\share\\f.png", "", "\\\\srv\\share\\f.png", "\\\\srv\\share\\f", "png",
+         "\\\\srv\\share\\f.fbm", "\\\\srv\\share\\f.png"},
+        {"\\", "", "\\", "\\", "", "\\.fbm", "\\"},
+    };
+    const std::string cwd = fs::current_path().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_STREQ(FbxFilePath::FolderPart(c.path).Text(), c.folder);
+        EXPECT_STREQ(FbxFilePath::FileNamePart(c.path, true).Text(), c.name);
+        EXPECT_STREQ(FbxFilePath::FileNamePart(c.path, false).Text(), c.stem);
+        EXPECT_STREQ(FbxFilePath::ExtensionPart(c.path).Text(), c.extension);
+        EXPECT_STREQ(FbxFilePath::SwapExtension(c.path, ".fbm").Text(), c.media);
+        EXPECT_STREQ(FbxFilePath::Normalise(c.path).Text(), c.normalised);
+        EXPECT_EQ(FbxFilePath::HasNoRoot(c.path), c.path[0] != '/');
+        EXPECT_STREQ(FbxFilePath::RootPart(c.path).Text(), "");
+        const std::string absolute = c.path[0] == '/' ? c.normalised : cwd + "/" + c.normalised;
+        EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf(c.path).Text()),
+                  *c.normalised ? absolute : std::string(c.path[0] == '/' ? "/" : cwd));
+    }
+    EXPECT_STREQ(FbxFilePath::Combine("/out\\dir", "a\\b.png", true).Text(), "/out\\dir/a\\b.png");
+    EXPECT_STREQ(FbxFilePath::Combine("dir\\", "a", false).Text(), "dir\\/a");
+    EXPECT_STREQ(FbxFilePath::Combine("/out", "\\etc\\passwd", true).Text(), "/out/\\etc\\passwd");
+    EXPECT_STREQ(FbxFilePath::WithClosingSeparator("dir\\").Text(), "dir\\/");
+    EXPECT_STREQ(FbxFilePath::RelativeFilePath("/p/a\\b/in.fbx", "/p/a\\b/t\\u.png").Text(), "t\\u.png");
+    EXPECT_STREQ(FbxFilePath::RelativeFilePath("/p/a\\b/in.fbx", "/p/a/b/t.png").Text(), "../a/b/t.png");
+    FbxCharString text("x\\y/z");
+    FbxDynArray<char*> parts;
+    ASSERT_EQ(FbxFilePath::SplitAtSeparators(text.Data(), parts), 0);
+    EXPECT_STREQ(text.Text(), "x\\y");
+    // A name of backslashes and dots climbs nowhere: it is one name in the folder.
+    for (const char* name : {"..\\x", "\\etc\\passwd", "sub\\..\\..\\x", "\\\\srv\\share\\x"})
+        EXPECT_TRUE(FbxFilePath::StaysInsideFolder("/srv/out", name)) << name;
+}
+
+// A path a scene stores was often written on Windows: its backslashes separate parts,
+// and once made a path of this system it normalises, splits and stays inside a media
+// folder as it did there. A name that climbs out, or carries a drive or server root,
+// stays refused.
+TEST(FbxFilePath, APathAFileStoresSplitsAtItsBackslashes) {
+    struct Case {
+        const char* stored;
+        const char* normalised;
+        const char* folder;
+        const char* name;
+        bool hasNoRoot;
+        bool insideMedia;
+    };
+    const Case cases[] = {
+        {"textures\\skin.png", "textures/skin.png", "textures", "skin.png", true, true},
+        {"textures/sub\\skin.png", "textures/sub/skin.png", "textures/sub", "skin.png", true, true},
+        {"c:\\Dir\\.\\File.txt", "c:/Dir/File.txt", "c:/Dir/.", "File.txt", false, false},
+        {"C:\\x.png", "C:/x.png", "C:", "x.png", false, false},
+        {"C:\\..", "", "C:", "..", false, false},
+        {"..\\..\\x.png", "../../x.png", "../..", "x.png", true, false},
+        {"sub\\..\\..\\x.png", "../x.png", "sub/../..", "x.png", true, false},
+        {"sub\\..\\x.png", "x.png", "sub/..", "x.png", true, true},
+        {"\\\\srv\\share\\..\\f", "/srv/f", "//srv/share/..", "f", false, false},
+        {"\\etc\\passwd", "/etc/passwd", "/etc", "passwd", false, false},
+        {"", "", "", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const FbxCharString path = FbxFilePath::FromStoredPath(c.stored);
+        EXPECT_EQ(std::string(path.Text()).find('\\'), std::string::npos);
+        EXPECT_STREQ(FbxFilePath::Normalise(path.Text()).Text(), c.normalised);
+        EXPECT_STREQ(FbxFilePath::FolderPart(path.Text()).Text(), c.folder);
+        EXPECT_STREQ(FbxFilePath::FileNamePart(path.Text(), true).Text(), c.name);
+        EXPECT_EQ(FbxFilePath::HasNoRoot(path.Text()), c.hasNoRoot);
+        EXPECT_EQ(FbxFilePath::StaysInsideFolder("/srv/in.fbm", path.Text()), c.insideMedia);
+    }
+    EXPECT_STREQ(FbxFilePath::FromStoredPath(nullptr).Text(), "");
+    EXPECT_STREQ(FbxFilePath::FromStoredPath("C:\\a\\..\\b").Text(), "C:/a/../b");
+    EXPECT_STREQ(FbxFilePath::AbsoluteOf(FbxFilePath::FromStoredPath("C:\\a\\..\\b").Text()).Text(), "C:/b");
 }
 
 // The folder of a path is what a run flushes once it has named a file there: an entry
@@ -137,13 +234,12 @@ TEST(FbxFilePath, CombineAndAbsolute) {
     const Case cases[] = {
         {"", "a.txt", false, "a.txt"},
         {"", "a.txt", true, "a.txt"},
-        {"C:\\x", "D:\\y", false, "D:\\y"},
+        {"C:/x", "D:/y", false, "D:/y"},
         {"dir", "a.txt", false, "dir/a.txt"},
         {"dir/", "a", false, "dir/a"},
-        {"dir\\", "a", false, "dir\\a"},
         {"/out", "../x", true, "/x"},
         {"/out", "/etc/passwd", false, "/etc/passwd"},
-        {"/out/./m", "sub\\t.png", true, "/out/m/sub/t.png"},
+        {"/out/./m", "sub/t.png", true, "/out/m/sub/t.png"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(FbxFilePath::Combine(c.folder, c.name, c.normalise).Text(), c.expected)
@@ -152,7 +248,7 @@ TEST(FbxFilePath, CombineAndAbsolute) {
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf("a/../b").Text()), cwd + "/b");
     EXPECT_STREQ(FbxFilePath::AbsoluteOf("/x/./y").Text(), "/x/y");
-    EXPECT_STREQ(FbxFilePath::AbsoluteOf("C:\\a\\..\\b").Text(), "C:/b");
+    EXPECT_STREQ(FbxFilePath::AbsoluteOf("C:/a/../b").Text(), "C:/b");
     EXPECT_EQ(std::string(FbxFilePath::WorkingFolder().Text()), cwd);
     FbxCharString temporary = FbxFilePath::TemporaryFolder();
     EXPECT_EQ(temporary.Text()[temporary.Length() - 1], '/');
@@ -194,8 +290,8 @@ TEST(FbxFilePath, RelativePaths) {
         const char* expected;
     };
     const Case folders[] = {
-        {"C:\\p\\q\\file.fbx", "C:\\p\\r\\s\\", "../r/s/"},
-        {"C:\\p\\file.fbx", "D:\\y\\", "D:/y/"},
+        {"C:/p/q/file.fbx", "C:/p/r/s/", "../r/s/"},
+        {"C:/p/file.fbx", "D:/y/", "D:/y/"},
         {"/home/u/a.fbx", "/home/u/tex/", "tex/"},
         {"/home/u/a.fbx", "/home/v/w/b.png", "../v/w/b.png"},
         {"/home/u/a.fbx", "/home/u/", ""},
@@ -209,7 +305,7 @@ TEST(FbxFilePath, RelativePaths) {
         {"/home/u/a.fbx", "/home/u/tex/b.png", "tex/b.png"},
         {"/home/u/a.fbx", "/home/u/b.png", "b.png"},
         {"/home/u/sub/a.fbx", "/home/t.png", "../../t.png"},
-        {"C:\\p\\a.fbx", "D:\\q\\t.png", "D:/q/t.png"},
+        {"C:/p/a.fbx", "D:/q/t.png", "D:/q/t.png"},
     };
     for (const Case& c : files) {
         EXPECT_STREQ(FbxFilePath::RelativeFilePath(c.from, c.to).Text(), c.expected)
@@ -225,20 +321,17 @@ TEST(FbxFilePath, StaysInsideFolderRefusesEscapingNames) {
     const Case cases[] = {
         {"a.png", true},
         {"sub/a.png", true},
-        {"sub\\a.png", true},
         {"a/../b.png", true},
-        {"sub\\..\\..\\out\\x", true},  // leaves and comes back in
+        {"sub/../../out/x", true},  // leaves and comes back in
         {"/srv/out/a", true},
+        {"//srv/out/a", true},
         {Repeat("deep/", 4000) + "f", true},
         {"../x", false},
-        {"..\\x", false},
         {"a/../../b", false},
         {"/etc/passwd", false},
-        {"\\etc\\passwd", false},
         {"/srv/outside/a", false},
-        {"C:\\x", false},
+        {"C:/x", false},
         {"C:x", false},
-        {"\\\\srv\\share\\x", false},
         {"//srv/share/x", false},
         {"", false},
         {".", false},
@@ -261,16 +354,21 @@ TEST(FbxFilePath, StaysInsideFolderRefusesEscapingNames) {
 TEST(FbxFilePath, MakeAndDeleteFolders) {
     TempFolder temp;
     const std::string cwd = fs::current_path().string();
-    const std::string deep = temp.File("a/b\\c/./d");
+    const std::string deep = temp.File("a/b/c/./d");
     EXPECT_FALSE(FbxFilePath::FolderExists(deep.c_str()));
     ASSERT_TRUE(FbxFilePath::MakeFolders(deep.c_str()));
     EXPECT_TRUE(fs::is_directory(temp.Path() / "a/b/c/d"));
     EXPECT_TRUE(FbxFilePath::FolderExists(deep.c_str()));
     EXPECT_TRUE(FbxFilePath::MakeFolders(deep.c_str()));  // already there
+    // A backslash is a letter of a folder's name.
+    ASSERT_TRUE(FbxFilePath::MakeFolders(temp.File("b\\s/in").c_str()));
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "b\\s" / "in"));
+    EXPECT_FALSE(fs::exists(temp.Path() / "b"));
+    EXPECT_EQ(ListNames(temp.File("b\\s").c_str()), std::set<std::string>{"in"});
     EXPECT_EQ(fs::current_path().string(), cwd);
     EXPECT_FALSE(FbxFilePath::MakeFolders(""));
     EXPECT_FALSE(FbxFilePath::MakeFolders(nullptr));
-    EXPECT_FALSE(FbxFilePath::MakeFolders("C:\\x"));
+    EXPECT_FALSE(FbxFilePath::MakeFolders("C:/x"));
     Touch(temp.File("file"));
     EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file/sub").c_str()));
     EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file").c_str()));  // a file is no folder
@@ -314,17 +412,6 @@ TEST(FbxFilePath, UniqueTempNameCreatesAPrivateFile) {
     EXPECT_TRUE(FbxFilePath::UniqueTempName(temp.File("missing").c_str(), "tolp").IsEmpty());
 }
 
-std::set<std::string> ListNames(const char* path, std::set<std::string>* folders = nullptr) {
-    std::set<std::string> names;
-    FbxDirectoryScan scan;
-    if (!scan.Open(path)) return names;
-    do {
-        names.insert(scan.EntryName().Text());
-        if (folders && scan.IsFolder()) folders->insert(scan.EntryName().Text());
-    } while (scan.Next());
-    return names;
-}
-
 TEST(FbxDirectoryScan, ListsATemporaryTree) {
     TempFolder temp;
     fs::create_directories(temp.Path() / "sub/inner");
@@ -341,7 +428,7 @@ TEST(FbxDirectoryScan, ListsATemporaryTree) {
     EXPECT_EQ(ListNames((temp.Path().string() + "/").c_str()).size(), 5u);
     EXPECT_EQ(ListNames(temp.File("*.xlf").c_str()), std::set<std::string>{"b.xlf"});
     EXPECT_EQ(ListNames(temp.File("?.*").c_str()), (std::set<std::string>{"a.txt", "b.xlf"}));
-    EXPECT_EQ(ListNames(temp.File("sub\\*.*").c_str()), (std::set<std::string>{"c.xlf", "inner"}));
+    EXPECT_EQ(ListNames(temp.File("sub/*.*").c_str()), (std::set<std::string>{"c.xlf", "inner"}));
     EXPECT_TRUE(ListNames(temp.File("missing").c_str()).empty());
     EXPECT_TRUE(ListNames(temp.File("sub/inner").c_str()).empty());
 

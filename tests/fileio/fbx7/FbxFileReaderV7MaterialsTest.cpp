@@ -165,6 +165,34 @@ TEST_F(FbxFileReaderV7MaterialsTest, RelativeTextureNamesStayBelowTheFilesFolder
     EXPECT_STREQ(ReadTextureRecord("Full")->FileNameText().Text(), "/nowhere/a.png");
 }
 
+// A relative name written on Windows ("textures\\deep7.png") finds its file below the
+// file's folder, whose own name may hold a backslash, a letter here; one that climbs
+// out or names a drive ("..\\outside7.png", "C:\\outside7.png") is not followed.
+TEST_F(FbxFileReaderV7MaterialsTest, RelativeTextureNamesWrittenOnWindowsFindTheirFiles) {
+    namespace fs = std::filesystem;
+    for (const char* below : {"plain", "back\\slash"}) {
+        SCOPED_TRACE(below);
+        const fs::path folder = fs::path(FixturePath("materials7_7500.fbx")).parent_path() / "windows_names";
+        const fs::path scene = folder / below;
+        fs::create_directories(scene / "textures");
+        fs::copy_file(FixturePath("materials7_7500.fbx"), scene / "m.fbx",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(FixturePath("beside7.png"), scene / "textures" / "deep7.png",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(FixturePath("beside7.png"), folder / "outside7.png",
+                      fs::copy_options::overwrite_existing);
+        Renew();
+        ASSERT_TRUE(mReader->FileOpenWithFlags((scene / "m.fbx").string().c_str(), eFbxOpenPlain));
+        mReader->LoadReadOptions();
+        ASSERT_TRUE(File().OpenFirstSection());
+        const FbxFileTexture* found = ReadTextureRecord("Backslashed");
+        EXPECT_EQ(std::string(found->FileNameText().Text()), (scene / "textures" / "deep7.png").string());
+        EXPECT_STREQ(found->RelativeFileNameText().Text(), "textures\\deep7.png");
+        EXPECT_STREQ(ReadTextureRecord("ClimbingBack")->FileNameText().Text(), "C:\\art\\up7.png");
+        EXPECT_STREQ(ReadTextureRecord("DriveRelative")->FileNameText().Text(), "C:\\art\\drive7.png");
+    }
+}
+
 TEST_F(FbxFileReaderV7MaterialsTest, LayeredTexturesReadBlendModesAndClampedAlphas) {
     ForEachForm([&] {
         const FbxLayeredTexture* modes = ReadLayeredRecord("Modes");

@@ -132,10 +132,12 @@ TEST_P(FbxLegacySkinnedCrossCheckTest, Fbx6ReadsAsTheSameSceneAsFbx7) {
         auto* texture7 = dynamic_cast<FbxFileTexture*>(diffuse7.GetSourceAt(0));
         auto* texture6 = dynamic_cast<FbxFileTexture*>(diffuse6.GetSourceAt(0));
         ASSERT_TRUE(texture7 && texture6) << material7->GetName();
-        // FBX 6 reads clean the path's separators; the file is the same.
-        EXPECT_EQ(FbxFilePath::FileNamePart(texture6->FileNameText().Text(), true),
-                  FbxFilePath::FileNamePart(texture7->FileNameText().Text(), true))
-            << texture6->FileNameText().Text() << " / " << texture7->FileNameText().Text();
+        // FBX 6 reads clean the stored path (written on Windows) into one of this
+        // system; FBX 7 reads keep it as stored. The file is the same.
+        const FbxCharString stored7 = FbxFilePath::FromStoredPath(texture7->FileNameText().Text());
+        EXPECT_STREQ(texture6->FileNameText().Text(), FbxFilePath::Normalise(stored7.Text()).Text())
+            << texture7->FileNameText().Text();
+        EXPECT_EQ(std::string(texture6->FileNameText().Text()).find('\\'), std::string::npos);
     }
 
     // Camera and light: every property alike.

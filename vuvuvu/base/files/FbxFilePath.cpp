@@ -14,18 +14,20 @@ namespace vuvuvu::FbxFilePath {
 
 namespace {
 
+// A backslash is a letter of a name here; stored paths lose theirs in FromStoredPath.
 bool IsSeparator(char ch) {
-    return ch == '/' || ch == '\\';
+    return ch == '/';
 }
 
 const char* OrEmpty(const char* path) {
     return path ? path : "";
 }
 
-enum class RootKind { kNone, kHost, kNetwork, kDrive };
+// The system takes "//" as it takes "/": no network root here.
+enum class RootKind { kNone, kHost, kDrive };
 
 RootKind RootKindOf(const char* path) {
-    if (IsSeparator(path[0])) return IsSeparator(path[1]) ? RootKind::kNetwork : RootKind::kHost;
+    if (IsSeparator(path[0])) return RootKind::kHost;
     return std::strchr(path, ':') ? RootKind::kDrive : RootKind::kNone;
 }
 
@@ -65,7 +67,7 @@ FbxCharString FullPathOf(const char* path) {
 }
 
 bool IsHostAbsolute(const FbxCharString& path) {
-    return path.Text()[0] == '/' && path.Text()[1] != '/';
+    return path.Text()[0] == '/';
 }
 
 // The host's own folder names end with '/' only; a backslash there is a name's byte.
@@ -89,6 +91,12 @@ bool ReadWorkingFolder(FbxCharString& folder) {
 }
 
 }  // namespace
+
+FbxCharString FromStoredPath(const char* stored) {
+    FbxCharString path(OrEmpty(stored));
+    path.ReplaceEvery("\\", "/");
+    return path;
+}
 
 FbxCharString FolderPart(const char* path) {
     const char* text = OrEmpty(path);
@@ -119,14 +127,6 @@ FbxCharString RootPart(const char* path) {
     if (RootKindOf(text) == RootKind::kDrive) {
         const char* colon = std::strrchr(text, ':');
         return FbxCharString::FromBuffer(text, static_cast<int32_t>(colon - text + 1)).UpperCaseCopy();
-    }
-    if (std::strlen(text) > 2 && IsSeparator(text[0]) && text[1] == text[0]) {
-        int32_t separators = 0;
-        for (int32_t i = 0; text[i]; ++i) {
-            if (IsSeparator(text[i]) && ++separators == 4)
-                return FbxCharString::FromBuffer(text, i).UpperCaseCopy();
-        }
-        if (separators == 3) return FbxCharString(text).UpperCaseCopy();
     }
     return FbxCharString();
 }
@@ -228,9 +228,8 @@ FbxCharString Normalise(const char* path) {
         std::memcpy(out, text, static_cast<size_t>(driveLength));
         out += driveLength;
         *out++ = '/';
-    } else if (kind != RootKind::kNone) {
+    } else if (kind == RootKind::kHost) {
         *out++ = '/';
-        if (kind == RootKind::kNetwork) *out++ = '/';
     }
     const char* rootEnd = out;
     for (int32_t i = 0; i < climbs; ++i) {
@@ -342,10 +341,8 @@ bool MakeFolders(const char* path) {
 bool DeleteFolderTree(const char* path) {
     if (!path || std::strlen(path) < 2) return false;
     FbxCharString host = HostPath(path);
-    if (host.IsEmpty() || EndsWithSeparator(host) || RootKindOf(host.Text()) == RootKind::kDrive ||
-        RootKindOf(host.Text()) == RootKind::kNetwork) {
+    if (host.IsEmpty() || EndsWithSeparator(host) || RootKindOf(host.Text()) == RootKind::kDrive)
         return false;
-    }
     return platform::RemoveFolderTree(host.Text());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Paths as UTF-8 text. Both "/" and the backslash separate parts, so paths written
-// on Windows work here. A path has a root when it begins with a separator (one: the
-// host root; two: a network path) or, not beginning with one, contains ":" (drive
-// text). Normalised paths use "/" and never end with a separator, except a bare
-// root ("/", "//", or drive text and "/"). A null path is taken as empty.
+// Paths of this system as UTF-8 text, split at "/" only: a backslash is a letter of a
+// file name here. A path has a root when it begins with "/" (any number of them: the
+// host root) or, not beginning with one, contains ":" (drive text, as paths a scene
+// stores from Windows give it). Normalised paths never end with "/", except a bare
+// root ("/", or drive text and "/"). A null path is taken as empty. A path a scene
+// file stores goes through FromStoredPath before any function here takes it.
 
 #include <cstdint>
 
@@ -11,6 +12,12 @@
 #include "vuvuvu/base/containers/FbxDynArray.h"
 
 namespace vuvuvu::FbxFilePath {
+
+// A path as a scene file stores it, made a path of this system: files are often
+// written on Windows, where a backslash separates parts as "/" does, so every
+// backslash becomes "/" ("textures\skin.png" is "textures/skin.png"; drive text
+// stays, so "C:\x.png" keeps its root). Only text read from a file takes this.
+FbxCharString FromStoredPath(const char* stored);
 
 // Text before the last separator; empty when there is none.
 FbxCharString FolderPart(const char* path);
@@ -20,8 +27,8 @@ FbxCharString FileNamePart(const char* path, bool withExtension);
 FbxCharString ExtensionPart(const char* path);
 // False for a null path.
 bool HasNoRoot(const char* path);
-// Drive text up to its last ":", or a network root "//server/share"; upper case.
-// Empty for every other path, the host root included.
+// Drive text up to its last ":", upper case; empty for every other path, the host
+// root included.
 FbxCharString RootPart(const char* path);
 // The folder part followed by "/", less as many leading characters as the root
 // part has; without a folder part, the working folder less those characters.
@@ -58,14 +65,14 @@ FbxCharString RelativeFolderPath(const char* from, const char* to);
 FbxCharString RelativeFilePath(const char* from, const char* file);
 
 // True when a name, taken relative to the folder (or as it is when it has a root),
-// still lies below the folder after normalisation: no ".." climbing out, no rooted,
-// drive or network name elsewhere. A name that resolves to the folder itself is not
+// still lies below the folder after normalisation: no ".." climbing out, no rooted
+// or drive name elsewhere. A name that resolves to the folder itself is not
 // inside it. Callers writing files named by file contents check every name with it.
 bool StaysInsideFolder(const char* folder, const char* name);
 
 bool FolderExists(const char* path);
 // Creates every missing folder of the path without touching the working folder.
-// Only host paths are created; drive and network paths fail.
+// Only host paths are created; drive paths fail.
 bool MakeFolders(const char* path);
 // Deletes the folder with everything below it, never following symbolic links.
 // Refuses paths shorter than 2 bytes and bare roots. The result is whether the

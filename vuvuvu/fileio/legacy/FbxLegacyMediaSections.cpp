@@ -194,16 +194,19 @@ FbxCharString ReadLegacyMediaClipV5(const FbxLegacySectionContext& context) {
     FbxCharString relativeName(file.ReadStringField("RelativeFilename", ""));
     const bool extract = context.options[FbxReadSwitches::eExtractEmbeddedData];
     if (file.OpenReadField("Content")) {
+        const FbxCharString stored = fileName;
         bool ok = true;
         if (extract) {
             bool written = false;
             ok = file.ExtractEmbeddedFile(fileName, relativeName, nullptr, &written, nullptr);
         }
         file.CloseReadField();
-        if (ok) return fileName;
+        // A name extraction gave is the path of the file it wrote; one it left is the
+        // file's own.
+        if (ok) return fileName == stored ? FbxFilePath::FromStoredPath(stored.Text()) : fileName;
     }
     if (extract) return ResolveLegacyMediaFileName(file, fileName.Text(), relativeName.Text());
-    return fileName;
+    return FbxFilePath::FromStoredPath(fileName.Text());
 }
 
 FbxCharString ResolveLegacyMediaFileName(const FbxFieldFile& file, const char* fileName,

@@ -33,7 +33,8 @@ void FbxV6FixTextureFileNames(const FbxFieldFile& file, FbxDocument& document) {
         FbxObject* source = document.GetSourceObject(i);
         if (!source->IsA(FbxFileTexture::ClassId)) continue;
         auto& texture = static_cast<FbxFileTexture&>(*source);
-        const FbxCharString cleaned = FbxFilePath::Normalise(texture.FileNameText().Text());
+        const FbxCharString cleaned =
+            FbxFilePath::Normalise(FbxFilePath::FromStoredPath(texture.FileNameText().Text()).Text());
         texture.AssignFileName(cleaned.Text());
         if (texture.RelativeFileNameText().IsEmpty())
             texture.AssignRelativeFileName(file.RelativeToFileFolder(cleaned.Text()).Text());

@@ -11,7 +11,7 @@ namespace vuvuvu {
 void FbxFindTextureBesideFile(const FbxFieldFile& file, FbxFileTexture& texture, bool extractEmbeddedData) {
     if (!extractEmbeddedData || file.HasMediaHandler()) return;
     if (FbxFileExists(texture.FileNameText().Text())) return;
-    const FbxCharString relative = texture.RelativeFileNameText();
+    const FbxCharString relative = FbxFilePath::FromStoredPath(texture.RelativeFileNameText().Text());
     if (relative.IsEmpty() || !FbxFilePath::StaysInsideFolder(file.Folder().Text(), relative.Text())) return;
     const FbxCharString beside = file.ResolveRelativePath(relative.Text());
     if (FbxIsPlainFile(beside.Text())) texture.AssignFileName(beside.Text());

@@ -32,9 +32,7 @@ FbxCharString ExtractContainerTemplate(FbxFieldFile& file, const FbxCharString& 
     const FbxCharString folder = file.MakeTemplatePath(dottedName.Text(), true);
     FbxCharString path;
     if (!folder.IsEmpty()) {
-        path = folder;
-        const char last = path.Text()[path.Length() - 1];
-        if (last != '/' && last != '\\') path.AppendChar('/');
+        path = FbxFilePath::WithClosingSeparator(folder.Text());
         path += ContainerTemplateFileName(dottedName);
         // Named by the whole path: the field file writes a name once per read, and
         // templates of two packages may share their last part.
@@ -110,7 +108,7 @@ void FbxFindCacheBesideFile(const FbxFieldFile& file, FbxCache& cache) {
         folder = FbxFilePath::AbsoluteOf(folder.Text());
     FbxCharString path(folder);
     path.AppendChar('/');
-    path.AppendString(relativeName);
+    path.AppendString(FbxFilePath::FromStoredPath(relativeName.Text()));
     path = FbxFilePath::Normalise(path.Text());
     if (FbxFileExists(path.Text())) cache.SetCacheFileName(relativeName.Text(), path.Text(), nullptr);
 }
