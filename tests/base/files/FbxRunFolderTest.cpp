@@ -704,6 +704,47 @@ TEST(FbxRunFolder, AFolderMadeAtANameAfterThePointStays) {
     EXPECT_EQ(Finals(folder), expected);
 }
 
+// Folders made at many names once the list is there.
+std::vector<fs::path> gFoldersAt;
+void MakeFoldersOnceListed(int32_t) {
+    if (gFoldersAt.empty()) return;
+    for (const auto& entry : fs::directory_iterator(gFoldersAt[0].parent_path())) {
+        if (!fs::exists(entry.path() / "list")) continue;
+        for (const fs::path& at : gFoldersAt) fs::create_directory(at);
+        gFoldersAt.clear();
+        return;
+    }
+}
+
+// What is said past the point has its room before it, which must not grow with the
+// run's files: the first names kept are said in full, the rest counted.
+TEST(FbxRunFolder, ManyNamesKeptPastThePointAreSaidFirstInFullThenCounted) {
+    TempFolder folder;
+    FbxRunFolder run;
+    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    const auto nameOf = [](int32_t i) { return "media" + std::to_string(i) + ".png"; };
+    for (int32_t i = 0; i < 12; ++i) {
+        int descriptor = -1;
+        ASSERT_GE(run.Stage(nameOf(i).c_str(), descriptor), 0);
+        WriteAll(descriptor, "new");
+        gFoldersAt.push_back(folder.File(nameOf(i)));
+    }
+    EXPECT_EQ(CommitWithHook(run, MakeFoldersOnceListed), Committed::eUnfinished);
+    EXPECT_EQ(run.SystemError(), EISDIR);
+    EXPECT_EQ(run.FailedPath(), folder.File(nameOf(0)));
+    std::string expected;
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i > 0) expected += "; ";
+        expected += folder.File(nameOf(i)) + " is a folder and stays; the run's file stays as " +
+                    std::string(run.Path()) + "/kept/" + std::to_string(i);
+    }
+    expected += "; and 4 more names likewise";
+    EXPECT_EQ(run.Said(), expected);
+    // The counted ones are kept all the same.
+    std::ifstream last(fs::path(run.Path()) / "kept" / "11");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(last), {}), "new");
+}
+
 // Past the point the commit stands, so memory refused there is no failure of it: no
 // std::bad_alloc leaves Commit once a name may have been taken, though what it says of
 // the user's save in the window would take memory after the point.

@@ -1,7 +1,9 @@
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,6 +67,26 @@ bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoSt
     return true;
 }
 
+// Kept names said in full past the point; the rest are counted, so that what is said
+// has a room that does not grow with the run's files.
+constexpr int32_t kSaidInFull = 8;
+
+// The length of FbxJoinedPath(folder, name).
+size_t JoinedLength(std::string_view folder, std::string_view name) {
+    return folder.size() + (!folder.empty() && folder.back() != '/') + name.size();
+}
+
+// FbxJoinedPath's path written into `room`, which has its length and end: past the
+// point a path is built where nothing allocates.
+char* WriteJoined(char* room, std::string_view folder, std::string_view name) noexcept {
+    std::memcpy(room, folder.data(), folder.size());
+    size_t at = folder.size();
+    if (at > 0 && folder.back() != '/') room[at++] = '/';
+    std::memcpy(room + at, name.data(), name.size());
+    room[at + name.size()] = '\0';
+    return room;
+}
+
 bool HasPartLongerThanAName(std::string_view path) {
     for (size_t start = 0; start <= path.size();) {
         const size_t end = std::min(path.find('/', start), path.size());
@@ -78,12 +100,12 @@ bool HasPartLongerThanAName(std::string_view path) {
 
 struct FbxRunFolder::Entry {
     FbxCharString finalName;
-    FbxCharString finalPath;
-    FbxCharString stagedRelative;  // below the run folder; empty for a name that goes
+    // In the run folder (or rule 7's), below "new/"; empty for a name that goes. The
+    // other paths of the entry are built where they are used, as a run of thousands of
+    // media holds them all at once.
     FbxCharString stagedPath;
-    FbxCharString oldPath;      // set at the commit
-    FbxCharString oldRelative;  // below the run folder, set at the commit
-    FbxCharString keptPath;     // set at the commit
+    // "old/<n>", below the run folder, set at the commit: the text `gone` names.
+    std::array<char, 24> oldRelative{};
     platform::UndoStep removal;
     // Past the point: the removal of what the entry leaves in the run folder (its
     // earlier file; the list, for the list's entry).
@@ -128,7 +150,6 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     MadeFolder* fresh = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
     fresh->relative.AssignText("new");
     Entry* mark = mEntries[mEntries.Append(FbxMakeOwned<Entry>())];
-    mark->stagedRelative.AssignText(kMarkName);
     mark->dropped = true;
     {
         const platform::UndoHold hold;
@@ -229,26 +250,27 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     }
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
     const size_t below = OwnPartOf(finalName);
     added->inOwn = below > 0;
     const FbxHandlerString relative = FbxHandlerString("new/") + (finalName + below);
-    added->stagedRelative.AssignText(relative.c_str());
     mEntries.ReserveOneMore();
     if (added->inOwn && !MakeOwnFolder()) return -1;
     added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(RootOf(added->inOwn), relative).c_str());
     if (!MakeStagedFolders(relative, false, added->inOwn)) return -1;
+    // The staged path's tail, below its root, is the text its step names.
+    const char* const stagedRelative =
+        added->stagedPath.Text() + (added->stagedPath.Length() - relative.size());
     {
         const platform::UndoHold hold;
         Step();
         const char* leaf = nullptr;
-        const int folder = platform::OpenFolderOf(RootOf(added->inOwn), added->stagedRelative.Text(), &leaf);
+        const int folder = platform::OpenFolderOf(RootOf(added->inOwn), stagedRelative, &leaf);
         descriptor = folder >= 0 ? platform::CreateNewFileAt(folder, leaf) : -1;
         mSystemError = descriptor >= 0 ? 0 : platform::LastError();
         platform::CloseFolder(folder);
         if (descriptor >= 0) {
             added->removal.trusted = RootOf(added->inOwn);
-            added->removal.relative = added->stagedRelative.Text();
+            added->removal.relative = stagedRelative;
             platform::ArmUndo(added->removal);
         }
     }
@@ -256,7 +278,7 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         // The one name to the file system as another of the run's.
         if (mSystemError == EEXIST) {
             for (const Entry* entry : mEntries) {
-                if (!entry->dropped && !entry->stagedRelative.IsEmpty() &&
+                if (!entry->dropped && !entry->stagedPath.IsEmpty() &&
                     entry->finalName.CompareIgnoringCase(finalName) == 0) {
                     mClash.Assign(entry->finalName);
                     break;
@@ -326,7 +348,6 @@ void FbxRunFolder::Goes(const char* finalName) {
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return;
     FbxOwned<Entry> added = FbxMakeOwned<Entry>();
     added->finalName.AssignText(finalName);
-    added->finalPath.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), finalName).c_str());
     mEntries.Append(std::move(added));
 }
 
@@ -416,21 +437,22 @@ bool FbxRunFolder::ListNames(FbxHandlerString& list) {
     size_t index = 0;
     for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
+        const FbxHandlerString finalPath = FinalPathOf(*entry);
         platform::FileStatus status;
-        if (platform::StatPathNoFollow(entry->finalPath.Text(), status) && status.isFolder) {
+        if (platform::StatPathNoFollow(finalPath.c_str(), status) && status.isFolder) {
             // A folder at a name that goes stays, as it would were nothing written.
-            if (entry->stagedRelative.IsEmpty()) {
+            if (entry->stagedPath.IsEmpty()) {
                 entry->dropped = true;
                 continue;
             }
             mSystemError = EISDIR;
-            mFailedPath = entry->finalPath.Text();
+            mFailedPath = finalPath;
             return false;
         }
         // A refusal known now fails the run before the point, with nothing touched.
-        if (!platform::StickyAllowsMove(entry->finalPath.Text())) return Refused(entry->finalPath.Text());
+        if (!platform::StickyAllowsMove(finalPath.c_str())) return Refused(finalPath);
         PlaceAside(*entry, index);
-        AppendListLine(list, entry->stagedRelative.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
+        AppendListLine(list, entry->stagedPath.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
         ++index;
     }
     SealList(list, index);
@@ -440,11 +462,27 @@ bool FbxRunFolder::ListNames(FbxHandlerString& list) {
 void FbxRunFolder::PlaceAside(Entry& entry, size_t index) {
     // A name below rule 7's folder is set aside and kept in that folder's own.
     entry.inOwn = OwnPartOf(entry.finalName.Text()) > 0 && OwnMade();
-    entry.oldPath.AssignText(OldPath(RootOf(entry.inOwn), index).c_str());
-    entry.oldRelative.AssignText(("old/" + FbxHandlerDecimal(index)).c_str());
+    char* const end = entry.oldRelative.data() + entry.oldRelative.size() - 1;
+    std::memcpy(entry.oldRelative.data(), "old/", 4);
+    *std::to_chars(entry.oldRelative.data() + 4, end, index).ptr = '\0';
     entry.gone.trusted = RootOf(entry.inOwn);
-    entry.gone.relative = entry.oldRelative.Text();
-    entry.keptPath.AssignText(KeptPath(RootOf(entry.inOwn), index).c_str());
+    entry.gone.relative = entry.oldRelative.data();
+}
+
+FbxHandlerString FbxRunFolder::FinalPathOf(const Entry& entry) const {
+    return FbxJoinedPath<FbxHandlerString>(mFolder.Text(), entry.finalName.Text());
+}
+
+FbxRunFolder::EntryPaths FbxRunFolder::PathsOf(const Entry& entry) noexcept {
+    // Past the point: built in the room given before it.
+    char* const room = mPathRoom.data();
+    const char* const root = RootOf(entry.inOwn);
+    EntryPaths paths;
+    paths.final = WriteJoined(room, mFolder.Text(), entry.finalName.Text());
+    paths.old = WriteJoined(room + mPathSlot, root, entry.oldRelative.data());
+    paths.kept = WriteJoined(room + 2 * mPathSlot, root, "kept/");
+    std::strcat(paths.kept, entry.oldRelative.data() + 4);
+    return paths;
 }
 
 namespace {
@@ -469,8 +507,8 @@ FbxRunFolder::CommitPaths FbxRunFolder::PathsOfCommit() const {
     FbxHandlerSet<FbxHandlerString> looked;
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
-        AddOnce(paths.finalFolders, added, FbxFolderOf(entry->finalPath.Text()));
-        if (entry->stagedRelative.IsEmpty()) continue;
+        AddOnce(paths.finalFolders, added, FbxFolderOf(FinalPathOf(*entry)));
+        if (entry->stagedPath.IsEmpty()) continue;
         const std::string_view name = entry->finalName.Text();
         for (size_t slash = name.find('/'); slash != std::string_view::npos;
              slash = name.find('/', slash + 1)) {
@@ -508,7 +546,7 @@ bool FbxRunFolder::FlushStaged() {
     // a write-back that failed. The write-back waits for others' writes to the file
     // system too, so a few files are not worth it.
     int32_t staged = 0;
-    for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->stagedRelative.IsEmpty();
+    for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->stagedPath.IsEmpty();
     if (staged <= kFlushedEach) return FlushEachStaged();
     const bool withOwn = OwnMade();
     for (const bool inOwn : {false, true}) {
@@ -523,9 +561,9 @@ bool FbxRunFolder::FlushStaged() {
 
 bool FbxRunFolder::FlushEachStaged() {
     for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->stagedRelative.IsEmpty()) continue;
+        if (entry->dropped || entry->stagedPath.IsEmpty()) continue;
         Step();
-        if (!platform::SyncPath(entry->stagedPath.Text())) return Refused(entry->finalPath.Text());
+        if (!platform::SyncPath(entry->stagedPath.Text())) return Refused(FinalPathOf(*entry));
     }
     for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
         const MadeFolder& made = *mMade[i];
@@ -562,7 +600,6 @@ bool FbxRunFolder::FlushRunFolderNames() {
 
 bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath) {
     FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
-    newList->stagedRelative.AssignText(kNewListName);
     newList->dropped = true;
     newList->gone.trusted = mPath.Text();
     newList->gone.relative = kListName;
@@ -574,7 +611,7 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerStrin
         descriptor = platform::CreateNewFile(newListPath.c_str());
         if (descriptor >= 0) {
             newList->removal.trusted = mPath.Text();
-            newList->removal.relative = newList->stagedRelative.Text();
+            newList->removal.relative = kNewListName;
             platform::ArmUndo(newList->removal);
             mEntries.Append(std::move(newList));
         }
@@ -595,15 +632,24 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerStrin
 }
 
 void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
-    size_t longestPath = std::max(paths.list.size(), mPath.Length());
-    size_t sayRoom = 2 * (mPath.Length() + kPhraseRoom) + (OwnMade() ? mOwn->path.Length() : 0);
+    size_t longestFinal = 0;
+    size_t longestAside = 0;
+    int32_t active = 0;
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
-        longestPath = std::max<size_t>(longestPath, entry->finalPath.Length());
-        sayRoom += entry->finalPath.Length() + entry->keptPath.Length() + kPhraseRoom;
+        longestFinal = std::max(longestFinal, JoinedLength(mFolder.Text(), entry->finalName.Text()));
+        longestAside = std::max(longestAside, JoinedLength(RootOf(entry->inOwn), "kept/") +
+                                                  std::strlen(entry->oldRelative.data()));
+        ++active;
     }
-    mFailedPath.reserve(longestPath);
-    mSaid.reserve(sayRoom);
+    mFailedPath.reserve(std::max({paths.list.size(), mPath.Length(), longestFinal}));
+    mPathSlot = std::max(longestFinal, longestAside) + 1;
+    mPathRoom.resize(3 * mPathSlot);
+    // The first kept names in full and the refused one, the rest counted; the refused
+    // removal.
+    const size_t eachSaid = longestFinal + longestAside + kPhraseRoom;
+    mSaid.reserve(2 * (mPath.Length() + kPhraseRoom) + (OwnMade() ? mOwn->path.Length() : 0) +
+                  std::min(active, kSaidInFull + 1) * eachSaid + kPhraseRoom);
 }
 
 int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
@@ -634,10 +680,11 @@ FbxRunFolder::Entry* FbxRunFolder::TakeNames() noexcept {
     const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
     for (const bool goes : {true, false}) {
         for (Entry* entry : mEntries) {
-            if (entry->dropped || entry->stagedRelative.IsEmpty() != goes) continue;
-            entry->outcome = goes ? LetGo(entry->finalPath.Text(), entry->oldPath.Text(), entry->error)
-                                  : TakeName(entry->finalPath.Data(), folderLength, entry->stagedPath.Text(),
-                                             entry->oldPath.Text(), entry->keptPath.Text(), entry->error);
+            if (entry->dropped || entry->stagedPath.IsEmpty() != goes) continue;
+            const EntryPaths paths = PathsOf(*entry);
+            entry->outcome = goes ? LetGo(paths.final, paths.old, entry->error)
+                                  : TakeName(paths.final, folderLength, entry->stagedPath.Text(), paths.old,
+                                             paths.kept, entry->error);
             if (entry->outcome == Outcome::eRefused) return entry;
         }
     }
@@ -684,20 +731,35 @@ void FbxRunFolder::Say(std::string_view piece) noexcept {
 
 void FbxRunFolder::SayWhatStays() noexcept {
     const auto say = [this](std::string_view piece) { Say(piece); };
+    int32_t saidInFull = 0;
+    int64_t more = 0;
     for (const Entry* entry : mEntries) {
         if (entry->dropped || (entry->outcome != Outcome::eKept && entry->outcome != Outcome::eRefused))
             continue;
+        // A refused step stops the run: it comes last, always said.
+        if (entry->outcome == Outcome::eKept && saidInFull == kSaidInFull) {
+            ++more;
+            continue;
+        }
         if (!mSaid.empty()) Say("; ");
+        const EntryPaths paths = PathsOf(*entry);
         if (entry->outcome == Outcome::eKept) {
-            SayKept(say, entry->finalPath.Text(), entry->keptPath.Text(), entry->error);
+            SayKept(say, paths.final, paths.kept, entry->error);
+            ++saidInFull;
         } else {
-            SayRefused(say, entry->finalPath.Text(), entry->error);
+            SayRefused(say, paths.final, entry->error);
         }
     }
+    if (more == 0) return;
+    char count[24];
+    *std::to_chars(count, count + sizeof count - 1, more).ptr = '\0';
+    Say("; and ");
+    Say(count);
+    Say(" more names likewise");
 }
 
 FbxRunFolder::Committed FbxRunFolder::LeaveToTheRecovery(const Entry& refused) noexcept {
-    AppendInRoom(mFailedPath, refused.finalPath.Text());
+    AppendInRoom(mFailedPath, PathsOf(refused).final);
     mSystemError = refused.error;
     Say("; the next run finishes the commit from ");
     Say(mPath.Text());
@@ -712,7 +774,7 @@ FbxRunFolder::Committed FbxRunFolder::LeaveKept(const CommitPaths& paths) noexce
     }
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->outcome != Outcome::eKept) continue;
-        AppendInRoom(mFailedPath, entry->finalPath.Text());
+        AppendInRoom(mFailedPath, PathsOf(*entry).final);
         mSystemError = entry->error != 0 ? entry->error : EEXIST;
         break;
     }

@@ -202,6 +202,12 @@ public:
 
 private:
     struct CommitPaths;
+    // An entry's final path, and where its earlier file and its kept file go.
+    struct EntryPaths {
+        char* final = nullptr;
+        char* old = nullptr;
+        char* kept = nullptr;
+    };
 
     // The commit's steps, in their order (the rule's numbers).
     // 4: the list of the final names, each given its places in the run's folders; false
@@ -209,6 +215,10 @@ private:
     // refusal), nothing touched. A folder at a name that goes is passed over.
     bool ListNames(FbxHandlerString& list);
     void PlaceAside(Entry& entry, size_t index);
+    FbxHandlerString FinalPathOf(const Entry& entry) const;
+    // Past the point: the entry's paths, built in the room GiveRoomToSay gave, each
+    // call over the last's.
+    EntryPaths PathsOf(const Entry& entry) noexcept;
     // The paths the steps past the point use, and the folders flushed after them.
     CommitPaths PathsOfCommit() const;
     // 5's folders "old" and "kept", made before the point.
@@ -220,7 +230,7 @@ private:
     bool FlushRunFolderNames();
     // 4: the list written and flushed as "list.new".
     bool WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath);
-    // Room for all that is said past the point.
+    // Room for all that is said, and the paths built, past the point.
     void GiveRoomToSay(const CommitPaths& paths);
     // 4, inside the commit's hold: the list's rename and the folder's flush, 0 or the
     // system's error (the list gone again).
@@ -271,6 +281,8 @@ private:
     // Given their room before the point, and filled within it after.
     FbxHandlerString mFailedPath;
     FbxHandlerString mSaid;
+    FbxHandlerString mPathRoom;  // three paths of mPathSlot bytes
+    size_t mPathSlot = 0;
     int mSystemError = 0;
     bool mPointed = false;
 };
