@@ -262,7 +262,7 @@ TEST(FbxFilePath, AColonIsALetterOfAPathOfThisSystem) {
         EXPECT_EQ(std::string(FbxFilePath::RelativeFilePath((root / "in.fbx").c_str(), whole.c_str()).Text()),
                   c.normalised);
     }
-    ASSERT_TRUE(FbxFilePath::MakeFolders("c:/x"));
+    EXPECT_TRUE(FbxFilePath::MakeFolders("c:/x"));
     EXPECT_TRUE(fs::is_directory(root / "c:" / "x"));
     EXPECT_TRUE(FbxFilePath::FolderExists("c:/x"));
     EXPECT_TRUE(FbxFilePath::DeleteFolderTree("c:"));
