@@ -175,24 +175,36 @@ TEST(TarvikMedia, ASucceededRunReplacesAUsersFileAndKeepsItsMedia) {
     EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
 }
 
-// A backslash is a letter of a file name here: an input named with one converts where
-// it lies, its outputs beside it under its whole name, its media in a folder named
-// after it ("back\\slash.fbm"), nothing made at "back" or "slash.fbm". So too in a
-// folder whose name holds one, given relative or whole.
-TEST(TarvikMedia, AnInputNamedWithABackslashConvertsBesideItself) {
-    const char* const cases[] = {"back\\slash.fbx", "dir\\x/back\\slash.fbx", ""};
-    for (const char* given : cases) {
+// A backslash or a colon is a letter of a file name here: an input named with one
+// converts where it lies, its outputs beside it under its whole name, its media in a
+// folder named after it ("back\\slash.fbm", "a:b.fbm"), nothing made at "back",
+// "slash.fbm" or "b.fbm". So too in a folder whose name holds one, given relative or
+// whole.
+TEST(TarvikMedia, AnInputNamedWithABackslashOrAColonConvertsBesideItself) {
+    const struct {
+        const char* folder;
+        const char* input;
+        bool whole;
+    } cases[] = {
+        {"dir\\x", "back\\slash.fbx", false},
+        {"dir\\x", "dir\\x/back\\slash.fbx", false},
+        {"dir\\x", "dir\\x/back\\slash.fbx", true},
+        {"c:", "a:b.fbx", false},
+        {"c:", "c:/a:b.fbx", false},
+        {"c:", "c:/a:b.fbx", true},
+    };
+    for (const auto& c : cases) {
         MediaRun run;
-        fs::create_directory(run.folder.Path() / "dir\\x");
-        const std::string input = *given ? given : "dir\\x/back\\slash.fbx";
+        fs::create_directory(run.folder.Path() / c.folder);
+        const std::string input = c.input;
         fs::rename(run.folder.Path() / "in.fbx", run.folder.Path() / input);
-        const std::string argument = *given ? given : (run.folder.Path() / input).string();
+        const std::string argument = c.whole ? (run.folder.Path() / input).string() : input;
         SCOPED_TRACE(argument);
         const ProgramRun ran = RunTarvik(run.folder.Path(), {argument}, run.Prelude());
         ASSERT_EQ(ran.status, 0) << ran.errors << (ran.lines.empty() ? "" : ran.lines.back());
         const std::string stem = input.substr(0, input.size() - 4);
         std::set<std::string> expected = {
-            "dir\\x",           input,         input + ".bin",         input + ".bin.txt",   input + ".anm",
+            c.folder,           input,         input + ".bin",         input + ".bin.txt",   input + ".anm",
             input + ".anm.txt", stem + ".fbm", stem + ".fbm/skin.png", stem + ".fbm/big.png"};
         EXPECT_EQ(FilesIn(run.folder.Path()), expected);
         EXPECT_EQ(EntriesBelow(run.folder.Path() / (stem + ".fbm")),

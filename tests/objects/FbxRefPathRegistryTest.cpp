@@ -177,6 +177,10 @@ TEST_F(FbxRefPathRegistryTest, DocumentFoldersFromTheInformationObject) {
                  "/src/back\\slash.fbm/");
     EXPECT_STREQ(FbxRefPathRegistry::MediaFolderOf(read, Kind::eMediaFolder).Text(), "D:/made/a.fbm/");
     EXPECT_STREQ(FbxRefPathRegistry::EmbeddedMediaFolderOf(read).Text(), "C:/media/x/");
+    // A colon is a letter of it too: "a:b.fbx" read lies in the working folder.
+    const FbxObject* colon = Info("C:\\made\\a.fbx", "a:b.fbx");
+    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(colon, Kind::eFolder).Text(), "");
+    EXPECT_STREQ(FbxRefPathRegistry::SourceMediaFolderOf(colon, Kind::eMediaFolder).Text(), "a:b.fbm/");
 
     // Empty texts, no information, and a file at the top of the host root.
     const FbxObject* empty = Info("");

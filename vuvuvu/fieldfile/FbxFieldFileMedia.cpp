@@ -599,9 +599,8 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         return false;
     }
     if (outcome == FbxMadeFiles::Written::eNotCreated) {
-        FbxCharString beside =
-            FbxFilePath::Combine(FbxFilePath::WorkingFolder().Text(),
-                                 FbxFilePath::FromStoredPath(relativeName.Text()).Text(), true);
+        FbxCharString beside = FbxFilePath::CombineStored(
+            FbxFilePath::WorkingFolder().Text(), FbxFilePath::FromStoredPath(relativeName.Text()).Text());
         if (FbxIsPlainFile(name.Text())) {
             path = name;
         } else if (!relativeName.IsEmpty() && FbxIsPlainFile(beside.Text())) {

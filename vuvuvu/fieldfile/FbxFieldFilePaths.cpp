@@ -16,7 +16,7 @@ constexpr char kCreatorBuild[] = "0";
 }  // namespace
 
 FbxCharString FbxFieldFile::ResolveRelativePath(const char* name) const {
-    return FbxFilePath::Combine(mFolder.Text(), FbxFilePath::FromStoredPath(name).Text(), true);
+    return FbxFilePath::CombineStored(mFolder.Text(), FbxFilePath::FromStoredPath(name).Text());
 }
 
 FbxCharString FbxFieldFile::RelativeToFileFolder(const char* path) const {

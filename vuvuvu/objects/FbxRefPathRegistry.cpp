@@ -19,25 +19,35 @@ FbxCharString InfoText(const FbxObject* documentInfo, const char* propertyName) 
     return documentInfo->RootProperty().FindChildByName(propertyName, FbxNameMatch::eExact).GetStringValue();
 }
 
+// A URL the scene stores may have a drive root; one this system gave roots at "/" only.
+struct UrlRules {
+    bool (*hasNoRoot)(const char*);
+    FbxCharString (*normalise)(const char*);
+};
+const UrlRules kStoredUrl{FbxFilePath::StoredHasNoRoot, FbxFilePath::NormaliseStored};
+const UrlRules kSystemUrl{FbxFilePath::HasNoRoot, FbxFilePath::Normalise};
+
 // The folder holding the document. A bare file name has no folder part: it lies in
 // the working folder, not at the host root.
-FbxCharString FolderOfUrl(const FbxCharString& url) {
+FbxCharString FolderOfUrl(const FbxCharString& url, const UrlRules& rules) {
     if (url.IsEmpty()) return FbxCharString();
     FbxCharString folder = FbxFilePath::FolderPart(url.Text());
-    if (folder.IsEmpty() && FbxFilePath::HasNoRoot(url.Text())) return FbxCharString();
+    if (folder.IsEmpty() && rules.hasNoRoot(url.Text())) return FbxCharString();
     folder.AppendChar('/');
-    return FbxFilePath::Normalise(folder.Text());
+    return rules.normalise(folder.Text());
 }
 
-FbxCharString MediaFolderOfUrl(const FbxCharString& url) {
+FbxCharString MediaFolderOfUrl(const FbxCharString& url, const UrlRules& rules) {
     if (url.IsEmpty()) return FbxCharString();
-    FbxCharString folder = FbxFilePath::Normalise(FbxFilePath::SwapExtension(url.Text(), ".fbm").Text());
+    FbxCharString folder = rules.normalise(FbxFilePath::SwapExtension(url.Text(), ".fbm").Text());
     folder.AppendChar('/');
     return folder;
 }
 
-FbxCharString FolderOrMediaOfUrl(const FbxCharString& url, FbxDocumentFolderKind kind) {
-    return kind == FbxDocumentFolderKind::eMediaFolder ? MediaFolderOfUrl(url) : FolderOfUrl(url);
+FbxCharString FolderOrMediaOfUrl(const FbxCharString& url, FbxDocumentFolderKind kind,
+                                 const UrlRules& rules) {
+    return kind == FbxDocumentFolderKind::eMediaFolder ? MediaFolderOfUrl(url, rules)
+                                                       : FolderOfUrl(url, rules);
 }
 
 // The document's folders in search order; the embedded-media folder only when set.
@@ -59,7 +69,7 @@ bool FindExisting(const FbxCharString& joined, FbxCharString& out) {
         out = joined;
         return true;
     }
-    FbxCharString normalised = FbxFilePath::Normalise(joined.Text());
+    FbxCharString normalised = FbxFilePath::NormaliseStored(joined.Text());
     if (!FbxRefPathRegistry::FileOrFolderExists(normalised.Text())) return false;
     out = normalised;
     return true;
@@ -79,8 +89,8 @@ bool SearchFolder(const char* folder, const char* fileName, const char* extensio
     const FbxCharString namePart = FbxFilePath::FileNamePart(fileName, true);
     // An empty name would match the first file of any folder.
     if (namePart.IsEmpty()) return false;
-    const FbxCharString listed = FbxFilePath::AbsoluteOf(
-        FbxFilePath::Combine(folder, FbxFilePath::FolderPart(fileName).Text(), true).Text());
+    const FbxCharString listed = FbxFilePath::AbsoluteOfStored(
+        FbxFilePath::Combine(folder, FbxFilePath::FolderPart(fileName).Text(), false).Text());
     FbxDirectoryScan scan;
     for (bool more = scan.Open(listed.Text()); more; more = scan.Next()) {
         if (scan.IsFolder()) continue;
@@ -146,26 +156,26 @@ int32_t FbxRefPathRegistry::PathListCount(const FbxPropertyRef& property) {
 FbxCharString FbxRefPathRegistry::NormalisedPathAt(const FbxPropertyRef& property, int32_t index) {
     const FbxCharString list = property.GetStringValue();
     if (index < 0 || index >= list.CountTokens(kPathListSeparators)) return FbxCharString();
-    return FbxFilePath::Normalise(
+    return FbxFilePath::NormaliseStored(
         FbxFilePath::FromStoredPath(list.TokenAt(index, kPathListSeparators).Text()).Text());
 }
 
 bool FbxRefPathRegistry::IsRelativePathAt(const FbxPropertyRef& property, int32_t index) {
-    return FbxFilePath::HasNoRoot(NormalisedPathAt(property, index).Text());
+    return FbxFilePath::StoredHasNoRoot(NormalisedPathAt(property, index).Text());
 }
 
 bool FbxRefPathRegistry::ResolvePath(const char* storedPath, FbxCharString& out) const {
     if (!storedPath) return false;
     const FbxCharString converted = FbxFilePath::FromStoredPath(storedPath);
     const char* path = converted.Text();
-    if (!FbxFilePath::HasNoRoot(path)) {
-        out = FbxFilePath::Normalise(path);
+    if (!FbxFilePath::StoredHasNoRoot(path)) {
+        out = FbxFilePath::NormaliseStored(path);
         return FileOrFolderExists(out.Text());
     }
     for (const Entry* entry : mEntries) {
         FbxCharString found;
         if (FindExisting(FbxFilePath::Combine(entry->folder.Text(), path, false), found)) {
-            out = FbxFilePath::Normalise(found.Text());
+            out = FbxFilePath::NormaliseStored(found.Text());
             return true;
         }
     }
@@ -173,7 +183,7 @@ bool FbxRefPathRegistry::ResolvePath(const char* storedPath, FbxCharString& out)
     // the bare file name in a registered folder is the next best find.
     const FbxCharString bareName = FbxFilePath::FileNamePart(path, true);
     if (!bareName.IsEmpty() && !bareName.EqualsText(path)) return ResolvePath(bareName.Text(), out);
-    out = FbxFilePath::Normalise(path);
+    out = FbxFilePath::NormaliseStored(path);
     return false;
 }
 
@@ -195,17 +205,17 @@ bool FbxRefPathRegistry::ResolveInDocument(const char* storedPath, const FbxObje
     const FbxCharString converted = FbxFilePath::FromStoredPath(storedPath);
     const char* path = converted.Text();
     FbxCharString folders[5];
-    if (!FbxFilePath::HasNoRoot(path)) {
+    if (!FbxFilePath::StoredHasNoRoot(path)) {
         if (FindExisting(FbxCharString(path), out)) return true;
         out = path;
         if (!documentInfo) return false;
         // The document may have moved with its files: the path relative to where the
         // document was is tried where it is now.
-        const FbxCharString normalisedPath = FbxFilePath::Normalise(path);
+        const FbxCharString normalisedPath = FbxFilePath::NormaliseStored(path);
         const int32_t count = DocumentFolders(documentInfo, folders);
         for (int32_t i = 0; i < count; ++i) {
             const FbxCharString relative = FbxFilePath::RelativeFolderPath(
-                FbxFilePath::Normalise(folders[i].Text()).Text(), normalisedPath.Text());
+                FbxFilePath::NormaliseStored(folders[i].Text()).Text(), normalisedPath.Text());
             FbxCharString found;
             if (ResolvePath(relative.Text(), found)) {
                 out = found;
@@ -229,11 +239,11 @@ bool FbxRefPathRegistry::LocateFile(const char* storedName, const char* extensio
     const FbxCharString converted = FbxFilePath::FromStoredPath(storedName);
     const char* fileName = converted.Text();
     if (extension && *extension == '.') ++extension;
-    if (!FbxFilePath::HasNoRoot(fileName)) {
+    if (!FbxFilePath::StoredHasNoRoot(fileName)) {
         FbxCharString folder = FbxFilePath::FolderPart(fileName);
         // The separator keeps a file at the top of a root from looking relative.
         folder.AppendChar('/');
-        return SearchFolder(FbxFilePath::Normalise(folder.Text()).Text(),
+        return SearchFolder(FbxFilePath::NormaliseStored(folder.Text()).Text(),
                             FbxFilePath::FileNamePart(fileName, true).Text(), extension, out);
     }
     if (documentInfo) {
@@ -256,19 +266,19 @@ bool FbxRefPathRegistry::FileOrFolderExists(const char* path) {
 FbxCharString FbxRefPathRegistry::EmbeddedMediaFolderOf(const FbxObject* documentInfo) {
     const FbxCharString url = InfoText(documentInfo, "DocumentEmbeddedUrl");
     if (url.IsEmpty()) return FbxCharString();
-    FbxCharString folder = FbxFilePath::Normalise(FbxFilePath::FromStoredPath(url.Text()).Text());
+    FbxCharString folder = FbxFilePath::NormaliseStored(FbxFilePath::FromStoredPath(url.Text()).Text());
     folder.AppendChar('/');
     return folder;
 }
 
 FbxCharString FbxRefPathRegistry::MediaFolderOf(const FbxObject* documentInfo, FbxDocumentFolderKind kind) {
-    return FolderOrMediaOfUrl(FbxFilePath::FromStoredPath(InfoText(documentInfo, "DocumentUrl").Text()),
-                              kind);
+    return FolderOrMediaOfUrl(FbxFilePath::FromStoredPath(InfoText(documentInfo, "DocumentUrl").Text()), kind,
+                              kStoredUrl);
 }
 
 FbxCharString FbxRefPathRegistry::SourceMediaFolderOf(const FbxObject* documentInfo,
                                                       FbxDocumentFolderKind kind) {
-    return FolderOrMediaOfUrl(InfoText(documentInfo, "SrcDocumentUrl"), kind);
+    return FolderOrMediaOfUrl(InfoText(documentInfo, "SrcDocumentUrl"), kind, kSystemUrl);
 }
 
 }  // namespace vuvuvu

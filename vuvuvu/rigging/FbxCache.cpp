@@ -176,7 +176,7 @@ bool FbxCache::OpenCache(const FbxCacheOpenRequest& request, FbxErrorState* stat
     if (request.mode == FbxCacheOpenMode::eRead && !FbxIsRegularFile(expected.Text())) {
         // A cache moved together with its scene is found from the working folder.
         const FbxCharString fromWorkingFolder =
-            ExpectedCacheFile(FbxFilePath::AbsoluteOf(relativeName.Text()), format);
+            ExpectedCacheFile(FbxFilePath::AbsoluteOfStored(relativeName.Text()), format);
         if (!FbxIsRegularFile(fromWorkingFolder.Text())) {
             if (status) {
                 status->SetCodeAndMessage(eFbxUnknownError, "Cache file not found: %s, %s", expected.Text(),

@@ -40,32 +40,38 @@ std::set<std::string> ListNames(const char* path, std::set<std::string>* folders
     return names;
 }
 
+// Drive text is a root only in a path a scene stores: there ".." cannot climb above
+// it; in a path of this system it is a folder's name like any other.
 TEST(FbxFilePath, NormaliseResolvesPartsAndKeepsRoots) {
     struct Case {
         const char* path;
         const char* expected;
+        const char* stored;  // null: as a path of this system
     };
     const Case cases[] = {
-        {"a/./b//c/", "a/b/c"},
-        {"../x/../../y", "../../y"},
-        {"..", ".."},
-        {"a/..", ""},
-        {"", ""},
-        {".", ""},
-        {"C:/a/../b", "C:/b"},
-        {"C:/..", ""},
-        {"C:", "C:/"},
+        {"a/./b//c/", "a/b/c", nullptr},
+        {"../x/../../y", "../../y", nullptr},
+        {"..", "..", nullptr},
+        {"a/..", "", nullptr},
+        {"", "", nullptr},
+        {".", "", nullptr},
+        {"C:/a/../b", "C:/b", nullptr},
+        {"C:/..", "", nullptr},
+        {"C:/../x", "x", ""},
+        {"C:", "C:", "C:/"},
+        {"a:b/../../c", "../c", ""},
         // The system takes "//" as "/": no network root.
-        {"//srv/share/f", "/srv/share/f"},
-        {"//srv/share/../f", "/srv/f"},
-        {"//", "/"},
-        {"/usr/lib", "/usr/lib"},
-        {"/usr/../..", ""},
-        {"/", "/"},
-        {"/tmp/a:b/c", "/tmp/a:b/c"},  // a colon inside a host path is a plain character
+        {"//srv/share/f", "/srv/share/f", nullptr},
+        {"//srv/share/../f", "/srv/f", nullptr},
+        {"//", "/", nullptr},
+        {"/usr/lib", "/usr/lib", nullptr},
+        {"/usr/../..", "", nullptr},
+        {"/", "/", nullptr},
+        {"/tmp/a:b/c", "/tmp/a:b/c", nullptr},  // a colon inside a host path is a plain character
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(FbxFilePath::Normalise(c.path).Text(), c.expected) << c.path;
+        EXPECT_STREQ(FbxFilePath::NormaliseStored(c.path).Text(), c.stored ? c.stored : c.expected) << c.path;
     }
     EXPECT_STREQ(FbxFilePath::Normalise(nullptr).Text(), "");
     const std::string deep = Repeat("abc/", 20000) + "f";
@@ -88,20 +94,29 @@ TEST(FbxFilePath, PartTextsAndRoots) {
     EXPECT_STREQ(FbxFilePath::SwapExtension("scene.fbx", ".fbm").Text(), "scene.fbm");
     EXPECT_STREQ(FbxFilePath::SwapExtension("a.b/c", ".x").Text(), "a.b/c.x");
 
+    // Drive text roots a stored path only.
     struct RootCase {
         const char* path;
         bool hasNoRoot;
+        bool storedHasNoRoot;
         const char* root;
     };
     const RootCase cases[] = {
-        {"a/b", true, ""},    {"/usr/lib", false, ""},    {"c:/dir/f", false, "C:"},
-        {"C:x", false, "C:"}, {"//srv/share", false, ""}, {"", true, ""},
+        {"a/b", true, true, ""},
+        {"/usr/lib", false, false, ""},
+        {"c:/dir/f", true, false, "C:"},
+        {"C:x", true, false, "C:"},
+        {"//srv/share", false, false, ""},
+        {"", true, true, ""},
+        {"dir/a:b", true, false, "DIR/A:"},
     };
     for (const RootCase& c : cases) {
         EXPECT_EQ(FbxFilePath::HasNoRoot(c.path), c.hasNoRoot) << c.path;
+        EXPECT_EQ(FbxFilePath::StoredHasNoRoot(c.path), c.storedHasNoRoot) << c.path;
         EXPECT_STREQ(FbxFilePath::RootPart(c.path).Text(), c.root) << c.path;
     }
     EXPECT_FALSE(FbxFilePath::HasNoRoot(nullptr));
+    EXPECT_FALSE(FbxFilePath::StoredHasNoRoot(nullptr));
 
     FbxCharString text("/p/q/");
     FbxDynArray<char*> parts;
@@ -173,7 +188,7 @@ TEST(FbxFilePath, ABackslashIsALetterOfAPathOfThisSystem) {
 // A path a scene stores was often written on Windows: its backslashes separate parts,
 // and once made a path of this system it normalises, splits and stays inside a media
 // folder as it did there. A name that climbs out, or carries a drive or server root,
-// stays refused.
+// stays refused, and one with a root is never put below the file's folder.
 TEST(FbxFilePath, APathAFileStoresSplitsAtItsBackslashes) {
     struct Case {
         const char* stored;
@@ -182,33 +197,77 @@ TEST(FbxFilePath, APathAFileStoresSplitsAtItsBackslashes) {
         const char* name;
         bool hasNoRoot;
         bool insideMedia;
+        const char* besideFile;  // the name taken from the folder "/srv/scene"
     };
     const Case cases[] = {
-        {"textures\\skin.png", "textures/skin.png", "textures", "skin.png", true, true},
-        {"textures/sub\\skin.png", "textures/sub/skin.png", "textures/sub", "skin.png", true, true},
-        {"c:\\Dir\\.\\File.txt", "c:/Dir/File.txt", "c:/Dir/.", "File.txt", false, false},
-        {"C:\\x.png", "C:/x.png", "C:", "x.png", false, false},
-        {"C:\\..", "", "C:", "..", false, false},
-        {"..\\..\\x.png", "../../x.png", "../..", "x.png", true, false},
-        {"sub\\..\\..\\x.png", "../x.png", "sub/../..", "x.png", true, false},
-        {"sub\\..\\x.png", "x.png", "sub/..", "x.png", true, true},
-        {"\\\\srv\\share\\..\\f", "/srv/f", "//srv/share/..", "f", false, false},
-        {"\\etc\\passwd", "/etc/passwd", "/etc", "passwd", false, false},
-        {"", "", "", "", true, false},
+        {"textures\\skin.png", "textures/skin.png", "textures", "skin.png", true, true,
+         "/srv/scene/textures/skin.png"},
+        {"textures/sub\\skin.png", "textures/sub/skin.png", "textures/sub", "skin.png", true, true,
+         "/srv/scene/textures/sub/skin.png"},
+        {"c:\\Dir\\.\\File.txt", "c:/Dir/File.txt", "c:/Dir/.", "File.txt", false, false, "c:/Dir/File.txt"},
+        {"C:\\x.png", "C:/x.png", "C:", "x.png", false, false, "C:/x.png"},
+        {"C:\\..", "", "C:", "..", false, false, ""},
+        {"C:\\..\\x.png", "", "C:/..", "x.png", false, false, ""},
+        {"..\\..\\x.png", "../../x.png", "../..", "x.png", true, false, "/x.png"},
+        {"sub\\..\\..\\x.png", "../x.png", "sub/../..", "x.png", true, false, "/srv/x.png"},
+        {"sub\\..\\x.png", "x.png", "sub/..", "x.png", true, true, "/srv/scene/x.png"},
+        {"\\\\srv\\share\\..\\f", "/srv/f", "//srv/share/..", "f", false, false, "/srv/f"},
+        {"\\etc\\passwd", "/etc/passwd", "/etc", "passwd", false, false, "/etc/passwd"},
+        {"", "", "", "", true, false, "/srv/scene"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         const FbxCharString path = FbxFilePath::FromStoredPath(c.stored);
         EXPECT_EQ(std::string(path.Text()).find('\\'), std::string::npos);
-        EXPECT_STREQ(FbxFilePath::Normalise(path.Text()).Text(), c.normalised);
+        EXPECT_STREQ(FbxFilePath::NormaliseStored(path.Text()).Text(), c.normalised);
         EXPECT_STREQ(FbxFilePath::FolderPart(path.Text()).Text(), c.folder);
         EXPECT_STREQ(FbxFilePath::FileNamePart(path.Text(), true).Text(), c.name);
-        EXPECT_EQ(FbxFilePath::HasNoRoot(path.Text()), c.hasNoRoot);
+        EXPECT_EQ(FbxFilePath::StoredHasNoRoot(path.Text()), c.hasNoRoot);
         EXPECT_EQ(FbxFilePath::StaysInsideFolder("/srv/in.fbm", path.Text()), c.insideMedia);
+        EXPECT_STREQ(FbxFilePath::CombineStored("/srv/scene", path.Text()).Text(), c.besideFile);
     }
     EXPECT_STREQ(FbxFilePath::FromStoredPath(nullptr).Text(), "");
     EXPECT_STREQ(FbxFilePath::FromStoredPath("C:\\a\\..\\b").Text(), "C:/a/../b");
-    EXPECT_STREQ(FbxFilePath::AbsoluteOf(FbxFilePath::FromStoredPath("C:\\a\\..\\b").Text()).Text(), "C:/b");
+    EXPECT_STREQ(FbxFilePath::AbsoluteOfStored(FbxFilePath::FromStoredPath("C:\\a\\..\\b").Text()).Text(),
+                 "C:/b");
+    const std::string cwd = fs::current_path().string();
+    EXPECT_EQ(std::string(FbxFilePath::AbsoluteOfStored("a/../b").Text()), cwd + "/b");
+}
+
+// On this system a colon is a letter of a file name too: "a:b.fbx" the user gives is
+// a file in the working folder, found there, made and deleted there, and named
+// relative to the scene beside it.
+TEST(FbxFilePath, AColonIsALetterOfAPathOfThisSystem) {
+    struct Case {
+        const char* path;
+        const char* normalised;
+    };
+    const Case cases[] = {
+        {"a:b.fbx", "a:b.fbx"}, {"dir/a:b", "dir/a:b"}, {"c:/x", "c:/x"}, {"c:/../x", "x"}, {"C:", "C:"},
+    };
+    const TempFolder temp;
+    const fs::path root = fs::canonical(temp.Path());
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(FbxFilePath::HasNoRoot(c.path));
+        EXPECT_STREQ(FbxFilePath::RootPart(FbxFilePath::AbsoluteOf(c.path).Text()).Text(), "");
+        EXPECT_STREQ(FbxFilePath::Normalise(c.path).Text(), c.normalised);
+        const std::string whole = (root / c.normalised).string();
+        EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf(c.path).Text()), whole);
+        EXPECT_EQ(std::string(FbxFilePath::ResolvedOf(c.path).Text()), whole);
+        EXPECT_STREQ(FbxFilePath::Combine("/out", c.path, true).Text(),
+                     ("/out/" + std::string(c.normalised)).c_str());
+        EXPECT_EQ(std::string(FbxFilePath::RelativeFilePath((root / "in.fbx").c_str(), whole.c_str()).Text()),
+                  c.normalised);
+    }
+    EXPECT_TRUE(FbxFilePath::MakeFolders("c:/x"));
+    EXPECT_TRUE(fs::is_directory(root / "c:" / "x"));
+    EXPECT_TRUE(FbxFilePath::FolderExists("c:/x"));
+    EXPECT_TRUE(FbxFilePath::DeleteFolderTree("c:"));
+    EXPECT_FALSE(fs::exists(root / "c:"));
+    fs::current_path(before);
 }
 
 // The folder of a path is what a run flushes once it has named a file there: an entry
@@ -234,7 +293,7 @@ TEST(FbxFilePath, CombineAndAbsolute) {
     const Case cases[] = {
         {"", "a.txt", false, "a.txt"},
         {"", "a.txt", true, "a.txt"},
-        {"C:/x", "D:/y", false, "D:/y"},
+        {"C:/x", "D:/y", false, "C:/x/D:/y"},  // drive text roots only a stored name
         {"dir", "a.txt", false, "dir/a.txt"},
         {"dir/", "a", false, "dir/a"},
         {"/out", "../x", true, "/x"},
@@ -248,7 +307,8 @@ TEST(FbxFilePath, CombineAndAbsolute) {
     const std::string cwd = fs::current_path().string();
     EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf("a/../b").Text()), cwd + "/b");
     EXPECT_STREQ(FbxFilePath::AbsoluteOf("/x/./y").Text(), "/x/y");
-    EXPECT_STREQ(FbxFilePath::AbsoluteOf("C:/a/../b").Text(), "C:/b");
+    EXPECT_STREQ(FbxFilePath::CombineStored("C:/x", "D:/y").Text(), "D:/y");
+    EXPECT_EQ(std::string(FbxFilePath::AbsoluteOf("C:/a/../b").Text()), cwd + "/C:/b");
     EXPECT_EQ(std::string(FbxFilePath::WorkingFolder().Text()), cwd);
     FbxCharString temporary = FbxFilePath::TemporaryFolder();
     EXPECT_EQ(temporary.Text()[temporary.Length() - 1], '/');
@@ -368,7 +428,6 @@ TEST(FbxFilePath, MakeAndDeleteFolders) {
     EXPECT_EQ(fs::current_path().string(), cwd);
     EXPECT_FALSE(FbxFilePath::MakeFolders(""));
     EXPECT_FALSE(FbxFilePath::MakeFolders(nullptr));
-    EXPECT_FALSE(FbxFilePath::MakeFolders("C:/x"));
     Touch(temp.File("file"));
     EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file/sub").c_str()));
     EXPECT_FALSE(FbxFilePath::MakeFolders(temp.File("file").c_str()));  // a file is no folder

@@ -26,9 +26,12 @@ const char* OrEmpty(const char* path) {
 // The system takes "//" as it takes "/": no network root here.
 enum class RootKind { kNone, kHost, kDrive };
 
-RootKind RootKindOf(const char* path) {
+// A colon is a letter of a name here; only a path written on Windows has drive text.
+enum class Origin { kSystem, kStored };
+
+RootKind RootKindOf(const char* path, Origin origin) {
     if (IsSeparator(path[0])) return RootKind::kHost;
-    return std::strchr(path, ':') ? RootKind::kDrive : RootKind::kNone;
+    return origin == Origin::kStored && std::strchr(path, ':') ? RootKind::kDrive : RootKind::kNone;
 }
 
 int32_t LastSeparator(const char* text) {
@@ -48,6 +51,9 @@ bool EndsWithSeparator(const FbxCharString& text) {
     return !text.IsEmpty() && IsSeparator(text.Text()[text.Length() - 1]);
 }
 
+FbxCharString NormaliseAs(const char* path, Origin origin);
+FbxCharString AbsoluteAs(const char* path, Origin origin);
+
 // The path as the system should see it: normalised, "." for a relative path that
 // normalises to nothing.
 FbxCharString HostPath(const char* path) {
@@ -56,9 +62,10 @@ FbxCharString HostPath(const char* path) {
     return normalised;
 }
 
-// AbsoluteOf, keeping a closing separator: a path ending with one names a folder.
+// The path made absolute as a scene stores it, keeping a closing separator: a path
+// ending with one names a folder.
 FbxCharString FullPathOf(const char* path) {
-    FbxCharString full = AbsoluteOf(path);
+    FbxCharString full = AbsoluteAs(path, Origin::kStored);
     size_t length = std::strlen(OrEmpty(path));
     if (length > 0 && IsSeparator(path[length - 1]) && !full.IsEmpty() && !EndsWithSeparator(full)) {
         full.AppendChar('/');
@@ -90,105 +97,33 @@ bool ReadWorkingFolder(FbxCharString& folder) {
     return false;
 }
 
-}  // namespace
-
-FbxCharString FromStoredPath(const char* stored) {
-    FbxCharString path(OrEmpty(stored));
-    path.ReplaceEvery("\\", "/");
-    return path;
+bool HasNoRootAs(const char* path, Origin origin) {
+    return path && RootKindOf(path, origin) == RootKind::kNone;
 }
 
-FbxCharString FolderPart(const char* path) {
-    const char* text = OrEmpty(path);
-    int32_t last = LastSeparator(text);
-    return last < 0 ? FbxCharString() : FbxCharString::FromBuffer(text, last);
-}
-
-FbxCharString FileNamePart(const char* path, bool withExtension) {
-    const char* name = OrEmpty(path) + (LastSeparator(OrEmpty(path)) + 1);
-    if (withExtension) return FbxCharString(name);
-    const char* dot = std::strrchr(name, '.');
-    return dot ? FbxCharString::FromBuffer(name, static_cast<int32_t>(dot - name)) : FbxCharString(name);
-}
-
-FbxCharString ExtensionPart(const char* path) {
-    const char* text = OrEmpty(path);
-    const char* dot = std::strrchr(text, '.');
-    if (!dot || LastSeparator(text) > dot - text) return FbxCharString();
-    return FbxCharString(dot + 1);
-}
-
-bool HasNoRoot(const char* path) {
-    return path && RootKindOf(path) == RootKind::kNone;
-}
-
-FbxCharString RootPart(const char* path) {
-    const char* text = OrEmpty(path);
-    if (RootKindOf(text) == RootKind::kDrive) {
-        const char* colon = std::strrchr(text, ':');
-        return FbxCharString::FromBuffer(text, static_cast<int32_t>(colon - text + 1)).UpperCaseCopy();
-    }
-    return FbxCharString();
-}
-
-FbxCharString FolderBelowRoot(const char* path) {
-    FbxCharString folder = FolderPart(path);
-    if (folder.IsEmpty()) {
-        folder = WorkingFolder();
-    } else {
-        folder.AppendChar('/');
-    }
-    return folder.SliceFrom(static_cast<int32_t>(RootPart(path).Length()));
-}
-
-int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts) {
-    int32_t separators = 0;
-    for (char* cursor = text; cursor && *cursor; ++cursor) {
-        if (!IsSeparator(*cursor)) continue;
-        *cursor = '\0';
-        parts.Append(cursor + 1);
-        ++separators;
-    }
-    return separators - 1;
-}
-
-FbxCharString Combine(const char* folder, const char* name, bool normalise) {
+// The name's origin decides whether it stands alone; the folder is one of this system.
+FbxCharString CombineAs(const char* folder, const char* name, bool normalise, Origin nameOrigin) {
     // Built in the library's own text, whose memory the read's bound counts
     // (FbxJoinedPath is for names on this host, as the journal keeps them).
     FbxCharString joined;
+    Origin origin = Origin::kSystem;
     const char* folderText = OrEmpty(folder);
-    if (!HasNoRoot(OrEmpty(name)) || !*folderText) {
+    if (!HasNoRootAs(OrEmpty(name), nameOrigin) || !*folderText) {
         joined = OrEmpty(name);
+        origin = nameOrigin;
     } else {
         joined = folderText;
         if (!IsSeparator(folderText[std::strlen(folderText) - 1])) joined.AppendChar('/');
         joined.AppendText(name);
     }
-    return normalise ? Normalise(joined.Text()) : joined;
+    return normalise ? NormaliseAs(joined.Text(), origin) : joined;
 }
 
-FbxCharString WithClosingSeparator(const char* path) {
-    FbxCharString folder(OrEmpty(path));
-    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder.AppendChar('/');
-    return folder;
-}
-
-FbxCharString SwapExtension(const char* path, const char* extension) {
-    const char* text = OrEmpty(path);
-    int32_t nameStart = LastSeparator(text) + 1;
-    const char* dot = std::strrchr(text + nameStart, '.');
-    int32_t keep = dot ? static_cast<int32_t>(dot - text) : static_cast<int32_t>(std::strlen(text));
-    FbxCharString result = FbxCharString::FromBuffer(text, keep);
-    result.AppendText(OrEmpty(extension));
-    return result;
-}
-
-FbxCharString Normalise(const char* path) {
+FbxCharString NormaliseAs(const char* path, Origin origin) {
     const char* text = OrEmpty(path);
     size_t textLength = std::strlen(text);
     if (textLength == 0 || textLength > INT32_MAX - 8) return FbxCharString();
-    const RootKind kind = RootKindOf(text);
-
+    const RootKind kind = RootKindOf(text, origin);
     FbxDynArray<Span> names;
     int32_t climbs = 0;
     int32_t driveEnd = -1;
@@ -246,13 +181,119 @@ FbxCharString Normalise(const char* path) {
     return result;
 }
 
-FbxCharString AbsoluteOf(const char* path) {
-    if (!HasNoRoot(path)) return Normalise(path);
+FbxCharString AbsoluteAs(const char* path, Origin origin) {
+    if (!HasNoRootAs(path, origin)) return NormaliseAs(path, origin);
     FbxCharString joined;
     if (!ReadWorkingFolder(joined)) joined = TemporaryFolder();
     if (!EndsWithSeparator(joined)) joined.AppendChar('/');
     joined.AppendText(path);
     return Normalise(joined.Text());
+}
+
+}  // namespace
+
+FbxCharString FromStoredPath(const char* stored) {
+    FbxCharString path(OrEmpty(stored));
+    path.ReplaceEvery("\\", "/");
+    return path;
+}
+
+FbxCharString FolderPart(const char* path) {
+    const char* text = OrEmpty(path);
+    int32_t last = LastSeparator(text);
+    return last < 0 ? FbxCharString() : FbxCharString::FromBuffer(text, last);
+}
+
+FbxCharString FileNamePart(const char* path, bool withExtension) {
+    const char* name = OrEmpty(path) + (LastSeparator(OrEmpty(path)) + 1);
+    if (withExtension) return FbxCharString(name);
+    const char* dot = std::strrchr(name, '.');
+    return dot ? FbxCharString::FromBuffer(name, static_cast<int32_t>(dot - name)) : FbxCharString(name);
+}
+
+FbxCharString ExtensionPart(const char* path) {
+    const char* text = OrEmpty(path);
+    const char* dot = std::strrchr(text, '.');
+    if (!dot || LastSeparator(text) > dot - text) return FbxCharString();
+    return FbxCharString(dot + 1);
+}
+
+bool StoredHasNoRoot(const char* stored) {
+    return HasNoRootAs(stored, Origin::kStored);
+}
+
+bool HasNoRoot(const char* path) {
+    return HasNoRootAs(path, Origin::kSystem);
+}
+
+FbxCharString RootPart(const char* path) {
+    const char* text = OrEmpty(path);
+    if (RootKindOf(text, Origin::kStored) == RootKind::kDrive) {
+        const char* colon = std::strrchr(text, ':');
+        return FbxCharString::FromBuffer(text, static_cast<int32_t>(colon - text + 1)).UpperCaseCopy();
+    }
+    return FbxCharString();
+}
+
+FbxCharString FolderBelowRoot(const char* path) {
+    FbxCharString folder = FolderPart(path);
+    if (folder.IsEmpty()) {
+        folder = WorkingFolder();
+    } else {
+        folder.AppendChar('/');
+    }
+    return folder.SliceFrom(static_cast<int32_t>(RootPart(path).Length()));
+}
+
+int32_t SplitAtSeparators(char* text, FbxDynArray<char*>& parts) {
+    int32_t separators = 0;
+    for (char* cursor = text; cursor && *cursor; ++cursor) {
+        if (!IsSeparator(*cursor)) continue;
+        *cursor = '\0';
+        parts.Append(cursor + 1);
+        ++separators;
+    }
+    return separators - 1;
+}
+
+FbxCharString Combine(const char* folder, const char* name, bool normalise) {
+    return CombineAs(folder, name, normalise, Origin::kSystem);
+}
+
+FbxCharString CombineStored(const char* folder, const char* stored) {
+    return CombineAs(folder, stored, true, Origin::kStored);
+}
+
+FbxCharString WithClosingSeparator(const char* path) {
+    FbxCharString folder(OrEmpty(path));
+    if (!folder.IsEmpty() && !EndsWithSeparator(folder)) folder.AppendChar('/');
+    return folder;
+}
+
+FbxCharString SwapExtension(const char* path, const char* extension) {
+    const char* text = OrEmpty(path);
+    int32_t nameStart = LastSeparator(text) + 1;
+    const char* dot = std::strrchr(text + nameStart, '.');
+    int32_t keep = dot ? static_cast<int32_t>(dot - text) : static_cast<int32_t>(std::strlen(text));
+    FbxCharString result = FbxCharString::FromBuffer(text, keep);
+    result.AppendText(OrEmpty(extension));
+    return result;
+}
+
+FbxCharString Normalise(const char* path) {
+    return NormaliseAs(path, Origin::kSystem);
+}
+
+FbxCharString NormaliseStored(const char* stored) {
+    return NormaliseAs(stored, Origin::kStored);
+}
+
+FbxCharString AbsoluteOf(const char* path) {
+    return AbsoluteAs(path, Origin::kSystem);
+}
+
+FbxCharString AbsoluteOfStored(const char* stored) {
+    return AbsoluteAs(stored, Origin::kStored);
 }
 
 FbxCharString ResolvedOf(const char* path) {
@@ -310,7 +351,7 @@ bool StaysInsideFolder(const char* folder, const char* name) {
     FbxCharString base = AbsoluteOf(folder);
     if (base.IsEmpty()) return false;
     FbxCharString target =
-        HasNoRoot(name) ? AbsoluteOf(Combine(base.Text(), name, false).Text()) : AbsoluteOf(name);
+        StoredHasNoRoot(name) ? AbsoluteOf(Combine(base.Text(), name, false).Text()) : AbsoluteOfStored(name);
     if (!EndsWithSeparator(base)) base.AppendChar('/');
     return target.Length() > base.Length() && std::strncmp(target.Text(), base.Text(), base.Length()) == 0;
 }
@@ -341,8 +382,7 @@ bool MakeFolders(const char* path) {
 bool DeleteFolderTree(const char* path) {
     if (!path || std::strlen(path) < 2) return false;
     FbxCharString host = HostPath(path);
-    if (host.IsEmpty() || EndsWithSeparator(host) || RootKindOf(host.Text()) == RootKind::kDrive)
-        return false;
+    if (host.IsEmpty() || EndsWithSeparator(host)) return false;
     return platform::RemoveFolderTree(host.Text());
 }
 

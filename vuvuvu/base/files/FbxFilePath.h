@@ -1,10 +1,11 @@
 #pragma once
-// Paths of this system as UTF-8 text, split at "/" only: a backslash is a letter of a
-// file name here. A path has a root when it begins with "/" (any number of them: the
-// host root) or, not beginning with one, contains ":" (drive text, as paths a scene
-// stores from Windows give it). Normalised paths never end with "/", except a bare
-// root ("/", or drive text and "/"). A null path is taken as empty. A path a scene
-// file stores goes through FromStoredPath before any function here takes it.
+// Paths of this system as UTF-8 text, split at "/" only: a backslash and a colon are
+// letters of a file name here, and a path has a root only when it begins with "/" (any
+// number of them: the host root). A path a scene file stores goes through
+// FromStoredPath before any function here takes it; written on Windows, it may also
+// begin with drive text ("C:/x.png"): it has a root there when it contains ":", and
+// only the functions that say so take it that way. Normalised paths never end with
+// "/", except a bare root ("/", or drive text and "/"). A null path is taken as empty.
 
 #include <cstdint>
 
@@ -18,6 +19,15 @@ namespace vuvuvu::FbxFilePath {
 // backslash becomes "/" ("textures\skin.png" is "textures/skin.png"; drive text
 // stays, so "C:\x.png" keeps its root). Only text read from a file takes this.
 FbxCharString FromStoredPath(const char* stored);
+// False for a stored path with a root where it was written (a leading "/", or drive
+// text: ":" anywhere) and for a null path.
+bool StoredHasNoRoot(const char* stored);
+// Normalise, drive text kept as a root the path cannot climb above.
+FbxCharString NormaliseStored(const char* stored);
+// A stored name with a root stands alone; otherwise it is put in the folder; normalised.
+FbxCharString CombineStored(const char* folder, const char* stored);
+// A stored path with a root normalised; otherwise AbsoluteOf.
+FbxCharString AbsoluteOfStored(const char* stored);
 
 // Text before the last separator; empty when there is none.
 FbxCharString FolderPart(const char* path);
@@ -27,8 +37,8 @@ FbxCharString FileNamePart(const char* path, bool withExtension);
 FbxCharString ExtensionPart(const char* path);
 // False for a null path.
 bool HasNoRoot(const char* path);
-// Drive text up to its last ":", upper case; empty for every other path, the host
-// root included.
+// Of a stored path: drive text up to its last ":", upper case; empty for every other
+// path, the host root included.
 FbxCharString RootPart(const char* path);
 // The folder part followed by "/", less as many leading characters as the root
 // part has; without a folder part, the working folder less those characters.
@@ -59,20 +69,21 @@ FbxCharString AbsoluteOf(const char* path);
 // stays named there; normalised. Where the folder cannot be resolved, AbsoluteOf.
 FbxCharString ResolvedOf(const char* path);
 // From the folder that holds the last part of `from` to the target, as "../" steps
-// and folder names ending with "/", then the target's file name. Paths on different
-// roots give the full target path.
+// and folder names ending with "/", then the target's file name. Either path may be
+// stored, with drive text for a root; a path of this system is given whole. Paths on
+// different roots give the full target path.
 FbxCharString RelativeFolderPath(const char* from, const char* to);
 FbxCharString RelativeFilePath(const char* from, const char* file);
 
 // True when a name, taken relative to the folder (or as it is when it has a root),
 // still lies below the folder after normalisation: no ".." climbing out, no rooted
-// or drive name elsewhere. A name that resolves to the folder itself is not
+// or drive name elsewhere. The name is taken as a scene stores it, so drive text is a
+// root outside every folder here. A name that resolves to the folder itself is not
 // inside it. Callers writing files named by file contents check every name with it.
 bool StaysInsideFolder(const char* folder, const char* name);
 
 bool FolderExists(const char* path);
 // Creates every missing folder of the path without touching the working folder.
-// Only host paths are created; drive paths fail.
 bool MakeFolders(const char* path);
 // Deletes the folder with everything below it, never following symbolic links.
 // Refuses paths shorter than 2 bytes and bare roots. The result is whether the

@@ -86,7 +86,7 @@ struct FbxMediaClipList {
     bool FileOf(const char* name, FbxCharString& out) const {
         const int32_t index = FbxStringArrayIndexOf(name, names);
         if (index < 0) return false;
-        out = FbxFilePath::Normalise(files[size_t(index)].Text());
+        out = FbxFilePath::NormaliseStored(files[size_t(index)].Text());
         return true;
     }
 };

@@ -34,7 +34,7 @@ void FbxV6FixTextureFileNames(const FbxFieldFile& file, FbxDocument& document) {
         if (!source->IsA(FbxFileTexture::ClassId)) continue;
         auto& texture = static_cast<FbxFileTexture&>(*source);
         const FbxCharString cleaned =
-            FbxFilePath::Normalise(FbxFilePath::FromStoredPath(texture.FileNameText().Text()).Text());
+            FbxFilePath::NormaliseStored(FbxFilePath::FromStoredPath(texture.FileNameText().Text()).Text());
         texture.AssignFileName(cleaned.Text());
         if (texture.RelativeFileNameText().IsEmpty())
             texture.AssignRelativeFileName(file.RelativeToFileFolder(cleaned.Text()).Text());
