@@ -250,6 +250,12 @@ struct OpenBlocks {
     int32_t count = 0;
 };
 
+// Blocks still open at the end of the file are cut short: later scans that meet them
+// stop there, without reading the rest of the file again.
+void NoteUnclosed(const OpenBlocks& open, FbxAsciiBlockExtents& extents) {
+    for (int32_t k = 0; k < open.count; ++k) extents.Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- version line
@@ -517,25 +523,25 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
         }
     }
     const bool atEnd = !done || runsOut;
-    if (atEnd && extents) {
-        // Blocks still open at the end of the file are cut short: later scans that meet
-        // them stop there, without reading the rest of the file again.
-        for (int32_t k = 0; k < open.count; ++k) {
-            extents->Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
-        }
-    }
+    if (atEnd && extents) NoteUnclosed(open, *extents);
+    if (extents) extents->Commit();
+    // Only a section's root ends with the file, and only outside its nested blocks and
+    // its quoted texts.
+    const bool endsWithTheFile = depth == 0 && nested == 0 && !runsOut && !quoted;
+    EndRead(atEnd, endsWithTheFile, stopAtFirstMarker ? nullptr : channel, start, depth);
+}
+
+void FbxAsciiStatement::EndRead(bool atEnd, bool endsWithTheFile, FbxFileChannel* readChannel, int64_t start,
+                                int32_t depth) {
     // Some editors mark the end of a text with a Ctrl-Z: it is no value of the root's.
     if (atEnd && depth == 0 && mLength > 0 && mText.get()[mLength - 1] == kEndOfTextMark &&
         (mMarkers.IsEmpty() || mMarkers[mMarkers.Count() - 1].textPosition < mLength)) {
         --mLength;
     }
-    // Only a section's root ends with the file, and only outside its nested blocks and
-    // its quoted texts.
-    mWhole = !atEnd || (depth == 0 && nested == 0 && !runsOut && !quoted && LastStatementEnded());
-    if (extents) extents->Commit();
+    mWhole = !atEnd || (endsWithTheFile && LastStatementEnded());
     mText.get()[mLength] = '\0';
     // Only a whole block's text stands for it; a look at its first record does not.
-    mReadChannel = stopAtFirstMarker ? nullptr : channel;
+    mReadChannel = readChannel;
     mReadStart = start;
     mReadDepth = depth;
 }

@@ -186,6 +186,134 @@ void NoteKeysUncovered(FbxFieldFile& file, int32_t covered, int32_t keyCount) {
     FbxFieldReadProtocol::NoteRefusedField(file, "KeyAttrRefCount", why);
 }
 
+// Every attribute entry: its flags and, where the file has them, its four data words.
+struct AttributeEntries {
+    const uint32_t* flags;
+    const uint32_t* dataWords;  // null: every entry's data is zero
+    int32_t count;
+    // Whether an attribute holds what an entry gives: the curve's own rule.
+    bool (*same)(const KFCurveKeyAttribute&, const KFCurveKeyAttributeContents&);
+};
+
+// Entries become attributes only when some key takes them, so no entry is left
+// allocated with nobody holding it. Each run ends at a key index.
+struct AttributeRun {
+    KFCurveKeyAttribute* attribute;
+    int32_t end;
+};
+
+// The keys' values: "KeyValueFloat", else "KeyValueDouble"; keys whose value array is
+// missing or of the wrong length keep 0.
+struct KeyValueArrays {
+    const float* floats = nullptr;
+    const double* doubles = nullptr;
+};
+
+KeyValueArrays ReadKeyValueArrays(FbxFieldFile& file, int32_t keyCount, bool& corrupted) {
+    KeyValueArrays values;
+    ArrayField<float> floats = OpenArray(file, "KeyValueFloat", 'f', &FbxFieldFile::ReadFloatArrayValue);
+    if (floats.present) {
+        if (floats.count == keyCount) {
+            values.floats = floats.items;
+        } else {
+            corrupted = true;
+        }
+        file.CloseReadField();
+        return values;
+    }
+    ArrayField<double> doubles = OpenArray(file, "KeyValueDouble", 'd', &FbxFieldFile::ReadDoubleArrayValue);
+    if (!doubles.present) {
+        corrupted = true;
+        return values;
+    }
+    if (doubles.count == keyCount) {
+        values.doubles = doubles.items;
+    } else {
+        corrupted = true;
+    }
+    file.CloseReadField();
+    return values;
+}
+
+// Four words per entry ("KeyAttrDataFloat"); null, the entries' data zero, where
+// they are missing or do not match the entries.
+const uint32_t* ReadAttributeData(FbxFieldFile& file, int32_t entryCount, bool asFloats, bool& corrupted) {
+    if (!file.OpenReadField("KeyAttrDataFloat")) return nullptr;
+    int32_t count = 0;
+    const uint32_t* words = asFloats ? reinterpret_cast<const uint32_t*>(file.ReadFloatArrayValue(count))
+                                     : reinterpret_cast<const uint32_t*>(file.ReadIntArrayValue(count));
+    file.CloseReadField();
+    if (count / 4 == entryCount) return words;
+    corrupted = true;
+    return nullptr;
+}
+
+// The runs of keys that share an attribute, from the entries' reference counts
+// ("KeyAttrRefCount", open in `runs`); the number of keys they cover.
+int32_t TakeAttributeRuns(FbxFieldFile& file, const ArrayField<uint32_t>& runs,
+                          const AttributeEntries& entries, int32_t keyCount,
+                          FbxDynArray<AttributeRun>& attributeRuns, bool& corrupted) {
+    // Every run covers a key, and the keys past them take one more: room made
+    // first, so that no append can fail once an attribute is allocated.
+    attributeRuns.Reserve(std::min(entries.count, keyCount) + 1);
+    const bool countsUsable = runs.count == entries.count;
+    if (!countsUsable) corrupted = true;
+    KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
+    KFCurveKeyAttribute* defaultAttribute = pool.DefaultAttribute();
+    KFCurveKeyAttribute* previousRun = nullptr;
+    int32_t key = 0;
+    for (int32_t j = 0; j < entries.count; ++j) {
+        const uint32_t wanted = countsUsable ? runs.items[j] : 1u;
+        if (wanted == 0) continue;
+        if (key >= keyCount) {
+            NoteRunPastKeys(file, wanted, keyCount);
+            corrupted = true;
+            break;
+        }
+        const uint32_t room = static_cast<uint32_t>(keyCount - key);
+        const int32_t given = static_cast<int32_t>(wanted < room ? wanted : room);
+        if (wanted > room) {
+            NoteRunPastKeys(file, wanted, keyCount);
+            corrupted = true;
+        }
+        KFCurveKeyAttributeContents e = {entries.flags[j], 0.0f, 0.0f, 0u, 0u};
+        if (entries.dataWords) {
+            const uint32_t* four = entries.dataWords + 4 * j;
+            e.data0 = std::bit_cast<float>(four[0]);
+            e.data1 = std::bit_cast<float>(four[1]);
+            e.weightWord = four[2];
+            e.velocityWord = four[3];
+        }
+        KFCurveKeyAttribute* attribute = nullptr;
+        if (key > 0 && entries.same(*previousRun, e)) {
+            attribute = previousRun;
+        } else if (key > 0 && entries.same(*defaultAttribute, e)) {
+            attribute = defaultAttribute;
+        }
+        if (attribute) {
+            attribute->referenceCount += given;
+        } else {
+            attribute = pool.Allocate();
+            attribute->flags = e.flags;
+            attribute->data0 = e.data0;
+            attribute->data1 = e.data1;
+            attribute->SetWeightWord(e.weightWord);
+            attribute->SetVelocityWord(e.velocityWord);
+            attribute->referenceCount = given;
+        }
+        previousRun = attribute;
+        key += given;
+        if (attributeRuns.Count() > 0 && attributeRuns[attributeRuns.Count() - 1].attribute == attribute) {
+            attributeRuns[attributeRuns.Count() - 1].end = key;
+        } else {
+            attributeRuns.AppendWithinCapacity({attribute, key});
+        }
+    }
+    if (key < keyCount && countsUsable) NoteKeysUncovered(file, key, keyCount);
+    if (key != keyCount) corrupted = true;
+    return key;
+}
+
 }  // namespace
 
 bool KFCurve::Retrieve(FbxFieldFile& file, bool defaultOnly, bool withColor) {
@@ -297,31 +425,9 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
         return false;
     }
 
-    // Keys whose value array is missing or of the wrong length keep 0.
-    const float* floatValues = nullptr;
-    const double* doubleValues = nullptr;
-    ArrayField<float> floats = OpenArray(file, "KeyValueFloat", 'f', &FbxFieldFile::ReadFloatArrayValue);
-    if (floats.present) {
-        if (floats.count == keyCount) {
-            floatValues = floats.items;
-        } else {
-            corrupted = true;
-        }
-        file.CloseReadField();
-    } else {
-        ArrayField<double> doubles =
-            OpenArray(file, "KeyValueDouble", 'd', &FbxFieldFile::ReadDoubleArrayValue);
-        if (doubles.present) {
-            if (doubles.count == keyCount) {
-                doubleValues = doubles.items;
-            } else {
-                corrupted = true;
-            }
-            file.CloseReadField();
-        } else {
-            corrupted = true;
-        }
-    }
+    const KeyValueArrays values = ReadKeyValueArrays(file, keyCount, corrupted);
+    const float* floatValues = values.floats;
+    const double* doubleValues = values.doubles;
 
     ArrayField<uint32_t> flags = OpenArray(file, "KeyAttrFlags", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (flags.present) {
@@ -330,41 +436,19 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     }
     const int32_t entryCount = flags.count;
 
-    // Four words per entry; entries without them have zero data.
-    const uint32_t* dataWords = nullptr;
     const bool dataAsFloats = file.IsBinary() || keyVersion == kKeyArraysVersion;
-    if (file.OpenReadField("KeyAttrDataFloat")) {
-        int32_t count = 0;
-        const uint32_t* words = nullptr;
-        if (dataAsFloats) {
-            words = reinterpret_cast<const uint32_t*>(file.ReadFloatArrayValue(count));
-        } else {
-            words = reinterpret_cast<const uint32_t*>(file.ReadIntArrayValue(count));
-        }
-        if (count / 4 == entryCount) {
-            dataWords = words;
-        } else {
-            corrupted = true;
-        }
-        file.CloseReadField();
-    }
+    const uint32_t* dataWords = ReadAttributeData(file, entryCount, dataAsFloats, corrupted);
 
-    // Entries become attributes only when some key takes them, so no entry is
-    // left allocated with nobody holding it. Each run ends at a key index.
-    struct Run {
-        KFCurveKeyAttribute* attribute;
-        int32_t end;
-    };
-    FbxDynArray<Run> attributeRuns;
+    FbxDynArray<AttributeRun> attributeRuns;
     // Until the records take them over, each run holds one reference per key it
     // covers; memory running out before then hands them back to the pool.
     struct HeldRuns {
-        const FbxDynArray<Run>& runs;
+        const FbxDynArray<AttributeRun>& runs;
         bool handedOver = false;
         ~HeldRuns() {
             if (handedOver) return;
             int32_t start = 0;
-            for (const Run& run : runs) {
+            for (const AttributeRun& run : runs) {
                 if (run.attribute && (run.attribute->referenceCount -= run.end - start) <= 0) {
                     KFCurveKeyAttributePool::Get().Release(run.attribute);
                 }
@@ -375,66 +459,9 @@ bool KFCurve::RetrieveKeyArrays(FbxFieldFile& file, int32_t keyVersion) {
     int32_t keysWithAttribute = 0;
     ArrayField<uint32_t> runs = OpenArray(file, "KeyAttrRefCount", 'i', &FbxFieldFile::ReadUIntArrayValue);
     if (runs.present) {
-        // Every run covers a key, and the keys past them take one more: room made
-        // first, so that no append can fail once an attribute is allocated.
-        attributeRuns.Reserve(std::min(entryCount, keyCount) + 1);
-        const bool countsUsable = runs.count == entryCount;
-        if (!countsUsable) corrupted = true;
-        KFCurveKeyAttributePool& pool = KFCurveKeyAttributePool::Get();
-        KFCurveKeyAttribute* defaultAttribute = pool.DefaultAttribute();
-        KFCurveKeyAttribute* previousRun = nullptr;
-        int32_t key = 0;
-        for (int32_t j = 0; j < entryCount; ++j) {
-            const uint32_t wanted = countsUsable ? runs.items[j] : 1u;
-            if (wanted == 0) continue;
-            if (key >= keyCount) {
-                NoteRunPastKeys(file, wanted, keyCount);
-                corrupted = true;
-                break;
-            }
-            const uint32_t room = static_cast<uint32_t>(keyCount - key);
-            const int32_t given = static_cast<int32_t>(wanted < room ? wanted : room);
-            if (wanted > room) {
-                NoteRunPastKeys(file, wanted, keyCount);
-                corrupted = true;
-            }
-            KFCurveKeyAttributeContents e = {flags.items[j], 0.0f, 0.0f, 0u, 0u};
-            if (dataWords) {
-                const uint32_t* four = dataWords + 4 * j;
-                e.data0 = std::bit_cast<float>(four[0]);
-                e.data1 = std::bit_cast<float>(four[1]);
-                e.weightWord = four[2];
-                e.velocityWord = four[3];
-            }
-            KFCurveKeyAttribute* attribute = nullptr;
-            if (key > 0 && SameAttributeContents(*previousRun, e)) {
-                attribute = previousRun;
-            } else if (key > 0 && SameAttributeContents(*defaultAttribute, e)) {
-                attribute = defaultAttribute;
-            }
-            if (attribute) {
-                attribute->referenceCount += given;
-            } else {
-                attribute = pool.Allocate();
-                attribute->flags = e.flags;
-                attribute->data0 = e.data0;
-                attribute->data1 = e.data1;
-                attribute->SetWeightWord(e.weightWord);
-                attribute->SetVelocityWord(e.velocityWord);
-                attribute->referenceCount = given;
-            }
-            previousRun = attribute;
-            key += given;
-            if (attributeRuns.Count() > 0 &&
-                attributeRuns[attributeRuns.Count() - 1].attribute == attribute) {
-                attributeRuns[attributeRuns.Count() - 1].end = key;
-            } else {
-                attributeRuns.AppendWithinCapacity({attribute, key});
-            }
-        }
-        if (key < keyCount && countsUsable) NoteKeysUncovered(file, key, keyCount);
-        if (key != keyCount) corrupted = true;
-        keysWithAttribute = key;
+        keysWithAttribute =
+            TakeAttributeRuns(file, runs, {flags.items, dataWords, entryCount, &SameAttributeContents},
+                              keyCount, attributeRuns, corrupted);
         file.CloseReadField();
     }
     // The keys past the runs have no attribute; they are removed after reading.

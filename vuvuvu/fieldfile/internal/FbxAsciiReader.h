@@ -126,6 +126,8 @@ private:
     void Append(const char* bytes, int64_t n);
     void Reserve(int64_t n);
     bool LastStatementEnded() const;
+    // The text ended, trimmed of an end-of-text mark, and whether it stands whole.
+    void EndRead(bool atEnd, bool endsWithTheFile, FbxFileChannel* readChannel, int64_t start, int32_t depth);
 
     // Bytes the memory line counts of the text's room ahead of what is written.
     static constexpr int64_t kCountedAhead = int64_t{64} << 10;
