@@ -85,20 +85,22 @@ TEST(TarvikLocks, SomethingElseAtALockNameFailsTheRunBeforeTheRead) {
     }
 }
 
-// A regular file at the input's lock name that no run made (the user's, empty or not,
-// or a killed run's mark with a second name) is locked as it stands: the run converts,
-// and the file and its other name keep their bytes.
-TEST(TarvikLocks, AUsersFileAtALockNameIsKeptAsItWas) {
+// A regular file at the input's lock name that no run made (the user's, or a killed
+// run's mark with a second name) is locked as it stands: the run converts, and the
+// file and its other name keep their bytes. An empty one of one name is a run's killed
+// before its mark (where lock files are made at their names): taken over and removed.
+TEST(TarvikLocks, AFileAtALockNameIsKeptUnlessAKilledRunLeftIt) {
     struct Case {
         const char* label;
         const char* bytes;
         bool secondName;
+        bool kept;
     };
     const Case cases[] = {
-        {"an empty file", "", false},
-        {"an empty file with a second name", "", true},
-        {"a killed run's mark with a second name", kMark, true},
-        {"notes", "my notes\n", false},
+        {"an empty file", "", false, false},
+        {"an empty file with a second name", "", true, true},
+        {"a killed run's mark with a second name", kMark, true, true},
+        {"notes", "my notes\n", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -107,12 +109,15 @@ TEST(TarvikLocks, AUsersFileAtALockNameIsKeptAsItWas) {
         if (c.secondName) fs::create_hard_link(input / "in.fbx.lock", input / "kept");
         const ProgramRun run = RunTarvik(input.folder.Path(), {"in.fbx"});
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(Contents(input / "in.fbx.lock"), c.bytes);
+        if (c.kept) {
+            EXPECT_EQ(Contents(input / "in.fbx.lock"), c.bytes);
+        }
         if (c.secondName) {
             EXPECT_EQ(Contents(input / "kept"), c.bytes);
         }
         std::set<std::string> expected = kOutputs;
-        expected.insert({"in.fbx", "in.fbx.lock"});
+        expected.insert("in.fbx");
+        if (c.kept) expected.insert("in.fbx.lock");
         if (c.secondName) expected.insert("kept");
         EXPECT_EQ(FilesIn(input.folder.Path()), expected);
     }

@@ -160,8 +160,8 @@ struct WithoutUnnamedFiles {
 };
 
 // Whatever is at the lock file's name when the lock is taken: one this lock made, or
-// one a killed holder left (its mark alone, with no other link to it), is removed at
-// the end; any other regular file is locked as it stands, never written, and kept.
+// one a killed holder left (its mark alone, or nothing, with no other link to it), is
+// removed at the end; any other regular file is locked as it stands, never written, and kept.
 // A link (even a broken one), a folder or a FIFO takes no lock, says why and is left
 // as it was; nothing is made where a link points.
 TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
@@ -180,7 +180,7 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
         {"none there", Planted::eNothing, nullptr, Outcome::eRemoved, ""},
         {"a killed holder's", Planted::eFile, kMark, Outcome::eRemoved, ""},
         {"a killed holder's mark with a second link", Planted::eSecondLink, kMark, Outcome::eKept, ""},
-        {"an empty file", Planted::eFile, "", Outcome::eKept, ""},
+        {"an empty file: a holder killed before its mark", Planted::eFile, "", Outcome::eRemoved, ""},
         {"an empty file with a second link", Planted::eSecondLink, "", Outcome::eKept, ""},
         {"the user's file", Planted::eFile, "my notes\n", Outcome::eKept, ""},
         {"a killed holder's mark, cut short", Planted::eFile, "vuvuvu name lock", Outcome::eKept, ""},
@@ -192,6 +192,8 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
         {"a FIFO", Planted::eFifo, nullptr, Outcome::eRefused,
          "a FIFO, socket or device stands at the lock file's name"},
         {"none there, made at the name", Planted::eNothing, nullptr, Outcome::eRemoved, "", true},
+        {"an empty file, made at the name", Planted::eFile, "", Outcome::eRemoved, "", true},
+        {"the user's file, made at the name", Planted::eFile, "my notes\n", Outcome::eKept, "", true},
         {"a broken symbolic link, made at the name", Planted::eLink, nullptr, Outcome::eRefused,
          "a symbolic link stands at the lock file's name, and no lock is taken through it", true},
     };
@@ -273,59 +275,111 @@ bool KilledWhileTaking(const std::string& name, int32_t step) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-// A taker killed at any step of making its lock file leaves the name free or holding
-// the mark alone, never an empty or cut file that later takers would keep as a user's:
-// the next takes the lock, and once it lets go nothing is left beside the input.
+// A taker killed at any step of making its lock file, with no name first or at its
+// name, leaves the name free, holding the mark alone or an empty file, which the next
+// takes as a killed holder's: it takes the lock, and once it lets go nothing is left
+// beside the input.
 TEST(FbxFileLock, AKillWhileTakingANameLeavesNothingTheNextKeeps) {
-    for (int32_t step = 1;; ++step) {
-        SCOPED_TRACE("killed at step " + std::to_string(step));
-        const testing_support::TempFolder folder;
-        folder.Write("in.fbx", "scene");
-        const std::string input = folder.File("in.fbx");
-        const bool killed = KilledWhileTaking(input, step);
-        if (step == 1) {
-            ASSERT_TRUE(killed);
+    for (const bool atTheName : {false, true}) {
+        SCOPED_TRACE(atTheName ? "made at its name" : "made with no name first");
+        const WithoutUnnamedFiles system(atTheName);
+        for (int32_t step = 1;; ++step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            const testing_support::TempFolder folder;
+            folder.Write("in.fbx", "scene");
+            const std::string input = folder.File("in.fbx");
+            const bool killed = KilledWhileTaking(input, step);
+            if (step == 1) {
+                ASSERT_TRUE(killed);
+            }
+            {
+                FbxFileLock next;
+                EXPECT_TRUE(next.TakeName(input.c_str(), 0));
+                EXPECT_TRUE(next.IsHeld());
+            }
+            const testing_support::FolderEntries onlyTheInput = {{"in.fbx", "scene"}};
+            EXPECT_EQ(testing_support::EntriesBelow(folder.Path(), testing_support::BytesAsTheyAre),
+                      onlyTheInput);
+            if (!killed) break;
         }
-        {
-            FbxFileLock next;
-            EXPECT_TRUE(next.TakeName(input.c_str(), 0));
-            EXPECT_TRUE(next.IsHeld());
-        }
-        const testing_support::FolderEntries onlyTheInput = {{"in.fbx", "scene"}};
-        EXPECT_EQ(testing_support::EntriesBelow(folder.Path(), testing_support::BytesAsTheyAre),
-                  onlyTheInput);
-        if (!killed) break;
     }
 }
 
-// Takers that come and go at once, each holding the name for a moment: never two at a
-// time, every one gets it in the end, and no lock file is left.
-TEST(FbxFileLock, ANamesLockIsHeldByOneAtATime) {
-    const testing_support::TempFolder folder;
-    const std::string name = folder.File("in.fbx");
-    std::atomic<int> holding{0};
-    std::atomic<int> most{0};
-    std::atomic<int> held{0};
-    std::vector<std::thread> takers;
-    for (int t = 0; t < 6; ++t) {
-        takers.emplace_back([&] {
-            for (int round = 0; round < 20; ++round) {
-                FbxFileLock lock;
-                if (!lock.TakeName(name.c_str(), 20000) || !lock.IsHeld()) continue;
-                const int now = ++holding;
-                int seen = most;
-                while (now > seen && !most.compare_exchange_weak(seen, now)) {
-                }
-                std::this_thread::yield();
-                --holding;
-                ++held;
-            }
-        });
+// Before a step of a taking made at the name, once its lock file is there: another
+// taker takes the name's lock and lets go, as a run does that finds the empty file of
+// a maker not yet locked.
+std::string gTakenOverName;
+std::atomic<bool> gTakenOver{false};
+void TakeOverAtLockStep(int32_t) {
+    const std::string lockFile = gTakenOverName + FbxFileLock::kNameLockEnding;
+    if (gTakenOver || !fs::exists(lockFile)) return;
+    gTakenOver = true;
+    {
+        FbxFileLock other;
+        EXPECT_TRUE(other.TakeName(gTakenOverName.c_str(), 0));
+        EXPECT_TRUE(other.IsHeld());
     }
-    for (std::thread& taker : takers) taker.join();
-    EXPECT_EQ(most, 1);
-    EXPECT_EQ(held, 6 * 20);
-    EXPECT_FALSE(fs::exists(folder.Path() / "in.fbx.lock"));
+    // Taken for a killed holder's, and removed as the other let go.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile)));
+}
+
+// A maker whose empty lock file another took over (and removed) before it locked it
+// does not go on with that file, which no longer has the name: it makes another and
+// holds that, and lets go of it with nothing left.
+TEST(FbxFileLock, AMakerWhoseFileWasTakenOverMakesAnother) {
+    const WithoutUnnamedFiles system(true);
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "scene");
+    gTakenOverName = folder.File("in.fbx");
+    gTakenOver = false;
+    {
+        FbxFileLock maker;
+        platform::SetNameLockStepHookForTests(TakeOverAtLockStep);
+        EXPECT_TRUE(maker.TakeName(gTakenOverName.c_str(), 5000));
+        platform::SetNameLockStepHookForTests(nullptr);
+        EXPECT_TRUE(gTakenOver);
+        EXPECT_TRUE(maker.IsHeld());
+        // Its own file has the name, locked.
+        EXPECT_TRUE(LockedElsewhere(folder.Path() / "in.fbx.lock"));
+    }
+    const testing_support::FolderEntries onlyTheInput = {{"in.fbx", "scene"}};
+    EXPECT_EQ(testing_support::EntriesBelow(folder.Path(), testing_support::BytesAsTheyAre), onlyTheInput);
+}
+
+// Takers that come and go at once, each holding the name for a moment, their lock
+// files made with no name first or at their names (where one takes over another's
+// empty file before its maker locks it): never two at a time, every one gets it in the
+// end, and no lock file is left.
+TEST(FbxFileLock, ANamesLockIsHeldByOneAtATime) {
+    for (const bool atTheName : {false, true}) {
+        SCOPED_TRACE(atTheName ? "made at its name" : "made with no name first");
+        const WithoutUnnamedFiles system(atTheName);
+        const testing_support::TempFolder folder;
+        const std::string name = folder.File("in.fbx");
+        std::atomic<int> holding{0};
+        std::atomic<int> most{0};
+        std::atomic<int> held{0};
+        std::vector<std::thread> takers;
+        for (int t = 0; t < 6; ++t) {
+            takers.emplace_back([&] {
+                for (int round = 0; round < 20; ++round) {
+                    FbxFileLock lock;
+                    if (!lock.TakeName(name.c_str(), 20000) || !lock.IsHeld()) continue;
+                    const int now = ++holding;
+                    int seen = most;
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    std::this_thread::yield();
+                    --holding;
+                    ++held;
+                }
+            });
+        }
+        for (std::thread& taker : takers) taker.join();
+        EXPECT_EQ(most, 1);
+        EXPECT_EQ(held, 6 * 20);
+        EXPECT_FALSE(fs::exists(folder.Path() / "in.fbx.lock"));
+    }
 }
 
 // A held file is told from one saved over its name, or its name removed; a FIFO is

@@ -36,8 +36,9 @@ public:
     // The same on the name `path`: held on the lock file `<path>.lock` beside it, made
     // when missing and removed when the lock goes, by this object's end or by a signal
     // that ends the process (once the program has started, FbxStartProgram); one a
-    // killed holder left (the bytes such a lock writes in it, and no other link to it)
-    // is taken over and removed as well. Any other regular file at that name is locked
+    // killed holder left (the bytes such a lock writes in it, or none where it was
+    // killed between making it and writing them, and no other link to it) is taken
+    // over and removed as well. Any other regular file at that name is locked
     // as it stands, never written, and kept. False, with nothing held and Refusal()
     // saying why, when something else stands at that name (a link, even a broken one, a
     // folder, a FIFO, a device) or no lock file can be made or opened (a folder the user

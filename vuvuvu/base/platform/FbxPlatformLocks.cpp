@@ -105,13 +105,14 @@ void NameLockStep() {
 constexpr char kNameLockMark[] = "vuvuvu name lock: removed when its holder ends\n";
 constexpr uint64_t kNameLockMarkSize = sizeof kNameLockMark - 1;
 
-// Whether a lock file found at the name is a killed holder's: exactly the mark, and
-// no other name for it, so that removing it takes nothing of anyone's.
-bool HoldsOnlyTheMark(int descriptor) {
+// Whether a lock file found at the name is a killed holder's: exactly the mark, or
+// nothing yet where it was made at its name and killed before its mark, and no other
+// name for it, so that removing it takes nothing of anyone's.
+bool IsAKilledHoldersFile(int descriptor) {
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        uint64_t(info.st_size) != kNameLockMarkSize)
-        return false;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+    if (info.st_size == 0) return true;
+    if (uint64_t(info.st_size) != kNameLockMarkSize) return false;
     char held[kNameLockMarkSize];
     return ReadAt(descriptor, 0, held, kNameLockMarkSize) == int64_t(kNameLockMarkSize) &&
            std::memcmp(held, kNameLockMark, kNameLockMarkSize) == 0;
@@ -187,9 +188,11 @@ Making MakeUnnamedLockFile(const char* path, int& made) {
 }
 
 // Where no file can be made unnamed: made at the name and marked at once. A kill
-// between the two, or a power cut before the mark is on the disk, leaves an empty or
-// cut file there, which later takers keep as a user's. A mark the disk refused still
-// leaves the file this run's to remove.
+// between the two leaves an empty file, which the next taker takes over as a killed
+// holder's; one may do so before this maker locks it, which then finds the name no
+// longer its file's and makes another. A power cut before the mark is on the disk may
+// leave a cut file, kept as a user's. A mark the disk refused still leaves the file
+// this run's to remove.
 int MakeLockFileAtName(const char* path) {
     NameLockStep();
     const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kNameLockFlags, 0644);
@@ -272,15 +275,17 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
     if (!path || !*path) return LockTake::eNoLock;
     NameLockTaking taking;
     taking.path = path;
-    // Taken on a file its holder removed as it let go: the name's file now is the one,
-    // tried at once, and past the wait held elsewhere, as other holders come and go.
+    // Taken on a file no longer at the name (its holder removed it as it let go, or
+    // took over the empty one this taking made before it was locked): the name's file
+    // now is the one, tried at once, and past the wait held elsewhere, as other holders
+    // come and go.
     const LockTake taken = WaitForLock(
         path, false, waitMilliseconds, LockTake::eHeldElsewhere,
         [&taking] { return OpenNameLockFile(taking); }, lock);
     refusal = taking.refusal;
     error = taking.error;
     if (refusal != NameLockRefusal::eNone) return LockTake::eRefused;
-    if (taken == LockTake::eTaken) ours = taking.made || HoldsOnlyTheMark(lock);
+    if (taken == LockTake::eTaken) ours = taking.made || IsAKilledHoldersFile(lock);
     // No lock on this file system: the file made for one is not left behind.
     if (taken == LockTake::eNoLock && taking.made) RemoveMadeLockFile(taking);
     return taken;

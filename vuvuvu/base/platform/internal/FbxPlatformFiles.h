@@ -282,18 +282,20 @@ void ReleaseExclusiveLock(int lock);
 // made file only with its mark whole and flushed, where a file can be made with no
 // name and named later (O_TMPFILE: ext4, xfs, btrfs, tmpfs; /proc shown): a kill or a
 // power cut then leaves the name free or holding the mark alone. Elsewhere (exFAT,
-// vfat, NFS, most FUSE systems, no /proc) it is made at the name and marked at once,
-// and a kill between the two, or a power cut before the mark is on the disk, leaves
-// an empty or cut file that later takers keep as a user's. `ours` is set for the file
-// this call made and for one that holds exactly the mark with no other link to it (a
-// killed holder's): any other regular file there is locked as it stands and never
-// written. A link (even a broken one), a folder, a FIFO, a socket or a device at the
-// path, or a lock file that cannot be made or opened, is eRefused with why in
-// `refusal` (and the system's error where it gave one); eNoLock only where the file
-// system offers no lock, and a lock file made for it is not left behind. A lock file
-// found gone once its lock is taken (its holder let go of it) is taken again from its
-// name; a name that goes on changing past the wait is eHeldElsewhere, as other holders
-// come and go.
+// vfat, NFS, most FUSE systems, no /proc) it is made at the name and marked at once:
+// a kill between the two leaves an empty file, and a power cut before the mark is on
+// the disk an empty or cut one. `ours` is set for the file this call made and for one
+// that holds exactly the mark, or nothing, with no other link to it (a killed
+// holder's, taken over): any other regular file there is locked as it stands and
+// never written. A file this call made that another took over before it was locked
+// is no longer at the path once this one holds its lock: another is made. A link
+// (even a broken one), a folder, a FIFO, a socket or a device at the path, or a lock
+// file that cannot be made or opened, is eRefused with why in `refusal` (and the
+// system's error where it gave one); eNoLock only where the file system offers no
+// lock, and a lock file made for it is not left behind. A lock file found gone once
+// its lock is taken (its holder let go of it) is taken again from its name; a name
+// that goes on changing past the wait is eHeldElsewhere, as other holders come and
+// go.
 enum class NameLockRefusal { eNone, eLink, eFolder, eNotRegular, eSystem };
 LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, bool& ours,
                       NameLockRefusal& refusal, int& error);
