@@ -19,10 +19,18 @@ namespace vuvuvu::platform {
 
 namespace {
 
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+// What others may write to in the folder whose status is given: a sticky folder lets
+// them remove or rename none of the user's entries.
+mode_t OthersMayWriteIn(const struct stat& folder) {
+    return (folder.st_mode & S_ISVTX) != 0 ? 0 : folder.st_mode & kOthersWrite;
+}
+
 // The open file judged as the user's own regular file: its descriptor, or -1 with it
-// closed. `oneName`: a second name refuses it; `othersMayWrite`: modes that let others
-// write do not.
-int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+// closed. `oneName`: a second name refuses it; `othersMay`: the write bits for group
+// and others its modes may show.
+int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnFile& verdict, FileStatus& status) {
     struct stat info;
     if (fstat(descriptor, &info) != 0) {
         verdict = OwnFile::eUnreadable;
@@ -32,7 +40,7 @@ int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdic
         verdict = OwnFile::eMoreNames;
     } else if (info.st_uid != geteuid()) {
         verdict = OwnFile::eOtherOwner;
-    } else if (!othersMayWrite && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    } else if ((info.st_mode & kOthersWrite & ~othersMay) != 0) {
         verdict = OwnFile::eWritableByOthers;
     } else {
         verdict = OwnFile::eOwn;
@@ -48,10 +56,24 @@ int JudgedOwn(int descriptor, bool oneName, bool othersMayWrite, OwnFile& verdic
 int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
-    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The file is opened from its folder's, so that what others may write there is
+    // known of the folder that holds it.
+    char folderPath[PATH_MAX];
+    if (!detail::ParentFolderOf(path, folderPath)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const char* const slash = std::strrchr(path, '/');
+    const char* const leaf = slash ? slash + 1 : path;
+    const int folder = open(folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folderInfo;
+    int descriptor = -1;
+    if (folder >= 0 && fstat(folder, &folderInfo) == 0)
+        descriptor = openat(folder, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    if (folder >= 0) close(folder);
     if (descriptor < 0) {
         // O_NOFOLLOW's answer for a link; ENXIO for a socket.
-        const int error = errno;
         verdict = error == ENOENT  ? OwnFile::eMissing
                   : error == ELOOP ? OwnFile::eLink
                   : error == ENXIO ? OwnFile::eNotPlainFile
@@ -61,9 +83,10 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
         struct stat info;
         if (error == EACCES && lstat(path, &info) == 0 && info.st_uid != geteuid())
             verdict = OwnFile::eOtherOwner;
+        errno = error;
         return -1;
     }
-    return JudgedOwn(descriptor, true, false, verdict, status);
+    return JudgedOwn(descriptor, true, OthersMayWriteIn(folderInfo), verdict, status);
 }
 
 bool MakePrivateFolder(char* pathTemplate) {
@@ -129,10 +152,9 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
     if (!known || !parentKnown) return FolderTrust::eUnreadable;
     if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
     if (info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
-    const mode_t others = info.st_mode & (S_IWGRP | S_IWOTH);
-    const mode_t parentOthers =
-        (parentInfo.st_mode & S_ISVTX) != 0 ? 0 : parentInfo.st_mode & (S_IWGRP | S_IWOTH);
-    return (others & ~parentOthers) == 0 ? FolderTrust::eTrusted : FolderTrust::eWritableByOthers;
+    return (info.st_mode & kOthersWrite & ~OthersMayWriteIn(parentInfo)) == 0
+               ? FolderTrust::eTrusted
+               : FolderTrust::eWritableByOthers;
 }
 
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
@@ -145,7 +167,7 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileS
                                    : OwnFile::eUnreadable;
         return -1;
     }
-    return JudgedOwn(descriptor, false, othersMayWrite, verdict, status);
+    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, verdict, status);
 }
 
 bool StickyAllowsMove(const char* path) {

@@ -751,6 +751,48 @@ TEST(FbxCommitJournal, ARecordNotTheUsersOwnIsIgnored) {
     }
 }
 
+// A record others may write to no more than to its folder could as well have been
+// replaced by them there: it is the user's, as every record on exFAT (which shows 0777
+// for every entry) is, and its earlier texture comes back. One that others may write
+// to more than its folder (a sticky one counting as one they may not) is left.
+TEST(FbxCommitJournal, ARecordAsOpenAsItsFolderIsTheUsers) {
+    struct Case {
+        const char* label;
+        fs::perms folder;
+        fs::perms record;
+        bool used;
+    };
+    const Case cases[] = {
+        {"exFAT's modes", fs::perms(0777), fs::perms(0777), true},
+        {"a folder and record the group may write", fs::perms(0775), fs::perms(0664), true},
+        {"a record others may write, a folder the group may", fs::perms(0775), fs::perms(0666), false},
+        {"a sticky folder all may write", fs::perms(01777), fs::perms(0666), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const JournalScene scene;
+        const Tree back = WithChanges(JournalTreeOf(scene.root.Path()),
+                                      {{"out/in.fbm/skin.png", "mine"}, {"out/in.fbm/skin.png.Ab12Cd", ""}});
+        scene.WriteJournal(Sealed("M in.fbm/skin.png " + scene.Id("out/in.fbm/skin.png") +
+                                  "\nA in.fbm/skin.png skin.png.Ab12Cd " +
+                                  scene.Id("out/in.fbm/skin.png.Ab12Cd") + "\n"));
+        fs::permissions(scene.journal, c.record);
+        fs::permissions(scene.out, c.folder);
+        const Tree before = JournalTreeOf(scene.root.Path());
+        FbxCharString said;
+        const Recovered recovered = scene.Recover(&said);
+        fs::permissions(scene.out, fs::perms(0755));
+        if (c.used) {
+            EXPECT_EQ(recovered, Recovered::eRolledBack) << (said.IsEmpty() ? "" : said.Text());
+            EXPECT_EQ(JournalTreeOf(scene.root.Path()), back);
+        } else {
+            EXPECT_EQ(recovered, Recovered::eIgnored);
+            EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), "other users may write to it");
+            EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+        }
+    }
+}
+
 // A file the record names by identity that is found nowhere, neither at its name nor
 // set aside. On another device than the folder's (the folder moved to another file
 // system since, every device and inode another) the record stays, and the recovery

@@ -17,15 +17,14 @@
 // entries by device or inode numbers or birth times.
 //
 // A record is input. It is opened once, no link followed and no wait, and judged on
-// the open file: one that is no regular file of one name, the user's own and writable
-// by no one else, is left as it is. It may name only its set's outputs and entries
-// below its media folder; any other name, a part "." or "..", or a line that does not
-// read as one makes it damaged, and a damaged record moves nothing: it is kept under a
-// name that says so, and what it lists that waits under a set-aside name is said. It
-// is used up to its first line whose check does not hold (a torn tail names no step
-// taken), a line at a time, whatever its size. A step the system refuses keeps it for
-// the next run. A live process holds a lock on its record, so a recovery never takes
-// it for a killed one's.
+// the open file: one that is no regular file of one name, the user's own, that others
+// may write to no more than to its folder (exFAT shows 0777 for both), is left as it
+// is. It may name only its set's outputs and entries below its media folder; any
+// other name, a part "." or "..", or a line that does not read as one makes it damaged, and a damaged record
+// moves nothing: it is kept under a name that says so, and what it lists that waits under a set-aside name is
+// said. It is used up to its first line whose check does not hold (a torn tail names no step taken), a line
+// at a time, whatever its size. A step the system refuses keeps it for the next run. A live process holds a
+// lock on its record, so a recovery never takes it for a killed one's.
 
 #include <cstdint>
 

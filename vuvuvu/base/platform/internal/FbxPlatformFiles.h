@@ -194,8 +194,10 @@ int OpenPlainFileAt(int folder, const char* name, FileStatus& status);
 bool IsPlainName(const char* name, size_t length);
 // A record read back from the disk: opened once, for reading, without following a
 // link in its last part and without waiting (a FIFO there opens at once), then judged
-// on that open file. eOwn: a regular file of one name, owned by the user running and
-// writable by no one else; its descriptor and status are given, else -1.
+// on that open file. eOwn: a regular file of one name, owned by the user running, that
+// others may write to no more than to the folder holding it (a file system without
+// modes, as exFAT, shows 0777 for both; a sticky folder counts as one they may not
+// write); its descriptor and status are given, else -1.
 enum class OwnFile {
     eOwn,
     eMissing,
