@@ -275,4 +275,58 @@ TEST(FbxRunFolderRecovery, AListThatLetsAMediaFileGoIsNotTheRuns) {
     }
 }
 
+// A symbolic link in a killed run's folder, where its steps would pass, to a folder of
+// the user's (at "new", at "new/in.fbm", at "old"): a run makes none, so the folder is
+// no run's. Past its point it is left as it is and said, and nothing is moved through
+// the link, the user's files staying where they are; before it the folder goes, the
+// link with it and nothing behind it.
+TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
+    const struct {
+        const char* link;
+        bool listed;
+    } cases[] = {{"new", true}, {"new/in.fbm", true}, {"old", true}, {"new", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + (c.listed ? ", past the point" : ", before it"));
+        TempFolder folder;
+        WriteEarlier(folder);
+        if (c.listed) {
+            KillAtThePoint(folder, {});
+        } else {
+            KillBeforeThePoint(folder);
+        }
+        ASSERT_EQ(RunFolders(folder).size(), 1u);
+        const fs::path run = folder.Path() / RunFolders(folder)[0];
+        const TempFolder user;
+        const std::string linked = c.link;
+        if (linked == "new") {
+            user.Write("in.fbx.bin", "the user's model");
+            fs::create_directories(user.Path() / "in.fbm/maps");
+            user.Write("in.fbm/maps/normal.png", "the user's normal");
+        } else if (linked == "new/in.fbm") {
+            fs::create_directories(user.Path() / "maps");
+            user.Write("maps/normal.png", "the user's normal");
+        }
+        fs::remove_all(run / linked);
+        fs::create_directory_symlink(user.Path(), run / linked);
+        const FolderEntries users = EntriesBelow(user.Path(), BytesAsTheyAre);
+        std::string said;
+        const Recovered recovered = RecoverIn(folder, &said);
+        EXPECT_EQ(EntriesBelow(user.Path(), BytesAsTheyAre), users) << said;
+        // The link left in the run folder is not listed with the final names.
+        if (c.listed) fs::remove(run / linked);
+        EXPECT_EQ(Finals(folder), kEarlier) << said;
+        if (c.listed) {
+            EXPECT_EQ(recovered, Recovered::eNothing) << said;
+            EXPECT_EQ(RunFolders(folder).size(), 1u);
+            EXPECT_NE(said.find(run.string() + " left as it is: " + (run / linked).string() +
+                                " is a symbolic link, which no run makes"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(recovered, Recovered::eRemoved) << said;
+            EXPECT_TRUE(RunFolders(folder).empty());
+        }
+    }
+}
+
 }  // namespace vuvuvu::run_folder_test::recovery_test

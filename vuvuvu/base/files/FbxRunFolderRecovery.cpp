@@ -265,6 +265,48 @@ bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& l
     return true;
 }
 
+// Where a list's name a run takes is staged: the run folder it lies in, and its path
+// below that folder.
+struct StagedPlace {
+    const FbxHandlerString& root;
+    FbxHandlerString relative;
+};
+StagedPlace StagedPlaceOf(const ListFolders& folders, const ListLine& line) {
+    const bool inOwn = !folders.ownPrefix.empty() && line.name.starts_with(folders.ownPrefix);
+    return {inOwn ? folders.own : folders.run,
+            "new/" + line.name.substr(inOwn ? folders.ownPrefix.size() : 0)};
+}
+
+// A run makes no symbolic link in its folders, and none is followed there: one where
+// the forward steps would pass (a staged file or a folder above it, "old", "kept")
+// makes the folder no run's, and it is left as it is, said, as a list naming what no
+// run writes is. A look refused tells nothing, as in rule 6.
+bool FollowsNoLink(Recovery& r, const FbxHandlerString& path, const RunList& list,
+                   const ListFolders& folders) {
+    const auto noLink = [&r, &path](const FbxHandlerString& root, const FbxHandlerString& relative) {
+        size_t length = 0;
+        const platform::LinkBelow found = platform::FindLinkBelow(root.c_str(), relative.c_str(), length);
+        if (found == platform::LinkBelow::eLink) {
+            r.Say(path + " left as it is: " +
+                  (length == 0 ? root : FbxJoinedPath<FbxHandlerString>(root, relative.substr(0, length))) +
+                  " is a symbolic link, which no run makes");
+            r.unexamined = true;
+        } else if (found == platform::LinkBelow::eUnknown) {
+            r.RefusedLook(FbxJoinedPath<FbxHandlerString>(root, relative),
+                          ErrorPhrase(platform::LastError()));
+        }
+        return found == platform::LinkBelow::eNone;
+    };
+    for (const FbxHandlerString* root : {&folders.run, &folders.own})
+        if (!root->empty() && (!noLink(*root, "old") || !noLink(*root, "kept"))) return false;
+    for (const ListLine& line : list.lines) {
+        if (line.goes) continue;
+        const StagedPlace place = StagedPlaceOf(folders, line);
+        if (!noLink(place.root, place.relative)) return false;
+    }
+    return true;
+}
+
 // Rule 5 from where the run stopped, the names that go first, then the names taken,
 // one step to a signal; then each name's folder flushed.
 FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& list,
@@ -272,16 +314,13 @@ FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& li
     FbxHandlerVector<ForwardName> names(list.lines.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const ListLine& line = list.lines[i];
-        const bool inOwn = !folders.ownPrefix.empty() && line.name.starts_with(folders.ownPrefix);
-        const FbxHandlerString& root = inOwn ? folders.own : folders.run;
+        const StagedPlace place = StagedPlaceOf(folders, line);
         ForwardName& name = names[i];
         name.goes = line.goes;
         name.finalPath = FbxJoinedPath<FbxHandlerString>(r.base, line.name);
-        if (!line.goes)
-            name.staged = FbxJoinedPath<FbxHandlerString>(
-                root, "new/" + line.name.substr(inOwn ? folders.ownPrefix.size() : 0));
-        name.old = OldPath(root, i);
-        name.kept = KeptPath(root, i);
+        if (!line.goes) name.staged = FbxJoinedPath<FbxHandlerString>(place.root, place.relative);
+        name.old = OldPath(place.root, i);
+        name.kept = KeptPath(place.root, i);
     }
     {
         const platform::UndoHold hold;
@@ -362,7 +401,9 @@ void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandler
     if (read == ListRead::eNone) RemoveUnlisted(r, path);
     if (read != ListRead::eWhole) return;
     ListFolders folders;
-    if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders)) return;
+    if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
+        !FollowsNoLink(r, path, list, folders))
+        return;
     const FbxHandlerVector<ForwardName> names = FinishForward(r, list, folders);
     RemoveFinished(r, folders, SayForward(r, names));
 }

@@ -40,7 +40,10 @@
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
 //    may not write to unless they may write to its parent as much (exFAT shows 0777
-//    for every entry), holding the mark. With a whole list that names only what a run
+//    for every entry), holding the mark. No link below it is followed: a run makes
+//    none, so one where the forward steps would pass ("new" and the folders below it,
+//    a staged file, "old", "kept") makes the folder no run's, left as it is and said.
+//    With a whole list that names only what a run
 //    of the stem writes (a name it takes, or one it lets go: the caller tells which a
 //    run may do with each name), it finishes forward by 5 from where the run stopped
 //    (a staged file gone has its name; "old/<n>" there means its earlier file went):

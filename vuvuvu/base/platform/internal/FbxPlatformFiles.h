@@ -98,6 +98,13 @@ bool MakeFoldersBelow(const char* trusted, const char* relative);
 // Missing folders are made; the file is opened for writing in byte mode. Null on failure.
 std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule);
 bool RemoveFileBelow(const char* trusted, const char* relative);
+// Whether a part of `relative` is a symbolic link, each looked at from the open folder
+// above it, none followed, the trusted folder itself included: eLink, with the length
+// of the parts up to it in `linkLength` (0: the trusted folder); eNone where none is (a
+// part missing, or no folder, ends the look); eUnknown with errno where the system
+// refused a look.
+enum class LinkBelow { eNone, eLink, eUnknown };
+LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkLength);
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
