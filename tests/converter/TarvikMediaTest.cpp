@@ -213,6 +213,50 @@ TEST(TarvikMedia, AnInputNamedWithABackslashOrAColonConvertsBesideItself) {
     }
 }
 
+// A folder is the one the system finds, whatever its spelling: doubled and closing
+// slashes, "./", "x/../" (through a link too, where the text's "x/.." is another
+// folder), a link to it, a whole path. Each converts as the plain spelling does, byte
+// for byte, its media too, and makes nothing anywhere else.
+TEST(TarvikMedia, EverySpellingOfTheInputsFolderConvertsAsThePlainOne) {
+    const struct {
+        std::string spelling;
+        bool withoutMediaToo;
+    } cases[] = {{"sub//in.fbx", true},   {"sub///in.fbx", true},  {"@/sub//in.fbx", true},
+                 {"./sub/in.fbx", false}, {"sub/./in.fbx", false}, {"sub/x/../in.fbx", false},
+                 {"hop/../in.fbx", true}, {"link/in.fbx", false},  {"link//in.fbx", false}};
+    for (const char* scene : {kMediaScene, "converter7_7500.fbx"}) {
+        const bool media = scene == kMediaScene;
+        // The input in "sub"; "hop" a link to sub/x, so that "hop/.." is sub to the
+        // system; "link" a link to sub.
+        const auto converted = [scene](const std::string& spelling, Entries& around) {
+            MediaRun run;
+            const fs::path& root = run.folder.Path();
+            fs::create_directories(root / "sub" / "x");
+            fs::remove(root / "in.fbx");
+            fs::copy_file(vuvuvu::testing::FixturePath(scene), root / "sub" / "in.fbx");
+            fs::create_directory_symlink("sub/x", root / "hop");
+            fs::create_directory_symlink("sub", root / "link");
+            const std::string argument = spelling[0] == '@' ? root.string() + spelling.substr(1) : spelling;
+            const ProgramRun ran = RunTarvik(root, {argument}, run.Prelude());
+            EXPECT_EQ(ran.status, 0) << ran.errors << (ran.lines.empty() ? "" : ran.lines.back());
+            around = EntriesBelow(root);
+            EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+            return EntriesBelow(root / "sub");
+        };
+        Entries plainAround;
+        const Entries plain = converted("sub/in.fbx", plainAround);
+        ASSERT_EQ(plain.count("in.fbx.bin"), 1u);
+        ASSERT_EQ(plain.count("in.fbm/big.png"), media ? 1u : 0u);
+        for (const auto& c : cases) {
+            if (!media && !c.withoutMediaToo) continue;
+            SCOPED_TRACE(c.spelling + (media ? "" : ", no media"));
+            Entries around;
+            EXPECT_EQ(converted(c.spelling, around), plain);
+            EXPECT_EQ(around, plainAround);
+        }
+    }
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import

@@ -50,8 +50,9 @@ public:
     // Opens `file` (closed, without a stream) for writing on a new file in the set's
     // run folder, made beside `path` at the first call; whatever is at `path` stays as
     // it is until Commit. The answer is the file's entry in the set; -1 when `path` is
-    // empty or a folder, lies in another folder than the set's first path (EXDEV), or
-    // when the file cannot be created. A refused allocation
+    // empty or a folder, lies in another folder than the set's first path (EXDEV: the
+    // folder as the system finds it, whatever its spelling), or when the file cannot be
+    // created. A refused allocation
     // throws std::bad_alloc before the file is made, or, where the C library has not the
     // memory for the file's stream, once the file is removed again.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
