@@ -257,6 +257,36 @@ TEST(TarvikMedia, EverySpellingOfTheInputsFolderConvertsAsThePlainOne) {
     }
 }
 
+// A library import takes its media folder's lock, and stages its media, beside the
+// input as the system finds it: through "hop/.." (hop a link to sub/x) that is "sub",
+// though the text names the folder holding the link, where a folder at the lock's
+// name would refuse the lock.
+TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
+    MediaRun run;
+    const fs::path& root = run.folder.Path();
+    fs::create_directories(root / "sub" / "x");
+    fs::rename(root / "in.fbx", root / "sub" / "in.fbx");
+    fs::create_directory_symlink("sub/x", root / "hop");
+    fs::create_directory(root / "in.fbm.lock");
+    const Entries before = EntriesBelow(root);
+    const std::string input = (root / "hop" / ".." / "in.fbx").string();
+    const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+    ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+    EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
+    const vuvuvu::FbxErrorState& status = importer->GetStatus();
+    for (int32_t i = 0; i < status.HistoryCount(); ++i)
+        EXPECT_EQ(std::string(status.HistoryAt(i)).find("in.fbm.lock"), std::string::npos)
+            << status.HistoryAt(i);
+    Entries after = EntriesBelow(root);
+    EXPECT_EQ(
+        after.erase("sub/in.fbm/skin.png") + after.erase("sub/in.fbm/big.png") + after.erase("sub/in.fbm"),
+        3u);
+    EXPECT_EQ(after, before);
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import
