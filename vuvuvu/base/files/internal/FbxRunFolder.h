@@ -179,8 +179,8 @@ public:
         eNoMemory,    // memory refused: every folder stays for a later run
     };
     // Whether the caller holds a working lock of the stem (FbxFileLock::IsHeld after
-    // TakeName): then a marked folder is a killed run's whatever process its mark
-    // names; eNone where none could be had.
+    // TakeName): then a folder whose mark names the stem is a killed run's whatever
+    // process its mark names (rule 6); eNone where none could be had.
     enum class StemLock { eHeld, eNone };
     // What a run does with a final name its list names.
     enum class NameUse { eTaken, eGoes };
