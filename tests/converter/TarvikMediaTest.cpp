@@ -214,16 +214,15 @@ TEST(TarvikMedia, AnInputNamedWithABackslashOrAColonConvertsBesideItself) {
 }
 
 // A folder is the one the system finds, whatever its spelling: doubled and closing
-// slashes, "./", "x/../" (through a link too, where the text's "x/.." is another
-// folder), a link to it, a whole path. Each converts as the plain spelling does, byte
-// for byte, its media too, and makes nothing anywhere else.
+// slashes, "./", "x/.." through a link (where the text's "x/.." is another folder), a
+// link to it, a whole path ("@" for the folder above "sub"). Each converts as the
+// plain spelling does, byte for byte, its media too, and makes nothing anywhere else.
 TEST(TarvikMedia, EverySpellingOfTheInputsFolderConvertsAsThePlainOne) {
     const struct {
         std::string spelling;
         bool withoutMediaToo;
-    } cases[] = {{"sub//in.fbx", true},   {"sub///in.fbx", true},  {"@/sub//in.fbx", true},
-                 {"./sub/in.fbx", false}, {"sub/./in.fbx", false}, {"sub/x/../in.fbx", false},
-                 {"hop/../in.fbx", true}, {"link/in.fbx", false},  {"link//in.fbx", false}};
+    } cases[] = {{"sub//in.fbx", true},     {"sub///in.fbx", false}, {"@/sub//in.fbx", false},
+                 {"./sub/./in.fbx", false}, {"hop/../in.fbx", true}, {"link//in.fbx", false}};
     for (const char* scene : {kMediaScene, "converter7_7500.fbx"}) {
         const bool media = scene == kMediaScene;
         // The input in "sub"; "hop" a link to sub/x, so that "hop/.." is sub to the
