@@ -87,7 +87,7 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // when the record is a live run's (one that could take no lock of the names, on a file
 // system without locks). `inputLock` and `mediaLock` are the run's locks of the input's
 // name and of its media folder's: where one holds (a file system with locks), a run
-// folder of that name's runs is a killed run's whatever process its mark names.
+// folder whose mark names that name is a killed run's whatever process its mark names.
 bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
                          const vuvuvu::FbxFileLock& mediaLock);
 

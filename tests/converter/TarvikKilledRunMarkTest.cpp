@@ -38,7 +38,7 @@ TEST(TarvikKilledRunMark, AFolderMarkedByALiveProcessGoesWhileTheRunHoldsTheLock
         fs::create_directories(run / "new");
         fs::permissions(run, fs::perms::owner_all);
         folder.Write(".in.fbx.tarvik-Ab12Cd/tarvik-run",
-                     "tarvik-run " + std::to_string(named) + " " + boot + "\n");
+                     "tarvik-run " + std::to_string(named) + " " + boot + "\nfor in.fbx\n");
         folder.Write(".in.fbx.tarvik-Ab12Cd/new/in.fbx.bin", "a killed run's bin");
         const ProgramRun converted = RunTarvik(folder.Path(), {"in.fbx"});
         EXPECT_EQ(converted.status, 0) << converted.errors;

@@ -213,6 +213,79 @@ TEST(TarvikMedia, AnInputNamedWithABackslashOrAColonConvertsBesideItself) {
     }
 }
 
+// A folder is the one the system finds, whatever its spelling: doubled and closing
+// slashes, "./", "x/.." through a link (where the text's "x/.." is another folder), a
+// link to it, a whole path ("@" for the folder above "sub"). Each converts as the
+// plain spelling does, byte for byte, its media too, and makes nothing anywhere else.
+TEST(TarvikMedia, EverySpellingOfTheInputsFolderConvertsAsThePlainOne) {
+    const struct {
+        std::string spelling;
+        bool withoutMediaToo;
+    } cases[] = {{"sub//in.fbx", true},     {"sub///in.fbx", false}, {"@/sub//in.fbx", false},
+                 {"./sub/./in.fbx", false}, {"hop/../in.fbx", true}, {"link//in.fbx", false}};
+    for (const char* scene : {kMediaScene, "converter7_7500.fbx"}) {
+        const bool media = scene == kMediaScene;
+        // The input in "sub"; "hop" a link to sub/x, so that "hop/.." is sub to the
+        // system; "link" a link to sub.
+        const auto converted = [scene](const std::string& spelling, Entries& around) {
+            MediaRun run;
+            const fs::path& root = run.folder.Path();
+            fs::create_directories(root / "sub" / "x");
+            fs::remove(root / "in.fbx");
+            fs::copy_file(vuvuvu::testing::FixturePath(scene), root / "sub" / "in.fbx");
+            fs::create_directory_symlink("sub/x", root / "hop");
+            fs::create_directory_symlink("sub", root / "link");
+            const std::string argument = spelling[0] == '@' ? root.string() + spelling.substr(1) : spelling;
+            const ProgramRun ran = RunTarvik(root, {argument}, run.Prelude());
+            EXPECT_EQ(ran.status, 0) << ran.errors << (ran.lines.empty() ? "" : ran.lines.back());
+            around = EntriesBelow(root);
+            EXPECT_EQ(EntriesBelow(run.temporary.Path()), Entries());
+            return EntriesBelow(root / "sub");
+        };
+        Entries plainAround;
+        const Entries plain = converted("sub/in.fbx", plainAround);
+        ASSERT_EQ(plain.count("in.fbx.bin"), 1u);
+        ASSERT_EQ(plain.count("in.fbm/big.png"), media ? 1u : 0u);
+        for (const auto& c : cases) {
+            if (!media && !c.withoutMediaToo) continue;
+            SCOPED_TRACE(c.spelling + (media ? "" : ", no media"));
+            Entries around;
+            EXPECT_EQ(converted(c.spelling, around), plain);
+            EXPECT_EQ(around, plainAround);
+        }
+    }
+}
+
+// A library import takes its media folder's lock, and stages its media, beside the
+// input as the system finds it: through "hop/.." (hop a link to sub/x) that is "sub",
+// though the text names the folder holding the link, where a folder at the lock's
+// name would refuse the lock.
+TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
+    MediaRun run;
+    const fs::path& root = run.folder.Path();
+    fs::create_directories(root / "sub" / "x");
+    fs::rename(root / "in.fbx", root / "sub" / "in.fbx");
+    fs::create_directory_symlink("sub/x", root / "hop");
+    fs::create_directory(root / "in.fbm.lock");
+    const Entries before = EntriesBelow(root);
+    const std::string input = (root / "hop" / ".." / "in.fbx").string();
+    const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+    ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+    EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
+    const vuvuvu::FbxErrorState& status = importer->GetStatus();
+    for (int32_t i = 0; i < status.HistoryCount(); ++i)
+        EXPECT_EQ(std::string(status.HistoryAt(i)).find("in.fbm.lock"), std::string::npos)
+            << status.HistoryAt(i);
+    Entries after = EntriesBelow(root);
+    EXPECT_EQ(
+        after.erase("sub/in.fbm/skin.png") + after.erase("sub/in.fbm/big.png") + after.erase("sub/in.fbm"),
+        3u);
+    EXPECT_EQ(after, before);
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import

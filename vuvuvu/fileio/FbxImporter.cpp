@@ -302,7 +302,9 @@ bool FbxImporter::MakeOwnStage() {
     mOwnStageLock.reset();
     mOwnStageNote.Clear();
     if (GetFileName().IsEmpty()) return true;
-    const FbxCharString input = FbxFilePath::AbsoluteOf(GetFileName().Text());
+    // The input's folder as the system finds it, as the reader opens the file: "x/.."
+    // through a link is not the folder its text names.
+    const FbxCharString input = FbxFilePath::ResolvedOf(GetFileName().Text());
     const FbxCharString folder = FbxFilePath::FolderPart(input.Text());
     const FbxCharString mediaPath = FbxFilePath::SwapExtension(input.Text(), ".fbm");
     const FbxCharString media = FbxFilePath::FileNamePart(mediaPath.Text(), true);

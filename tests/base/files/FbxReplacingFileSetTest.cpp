@@ -136,6 +136,45 @@ TEST(FbxReplacingFileSet, RefusedFilesLeaveNothing) {
     EXPECT_EQ(set.SystemError(), EXDEV);
 }
 
+// The paths of a set lie in one folder as the system finds it, whatever their spelling:
+// each spelling of "sub" puts its file beside the first's, and commits with it. Where a
+// link leads elsewhere, "sub/away/.." is that other folder's parent, though its text
+// reads "sub": refused as another folder.
+TEST(FbxReplacingFileSet, EverySpellingOfTheFolderIsTheOneFolder) {
+    const testing_support::TempFolder folder;
+    fs::create_directories(folder.Path() / "sub" / "x");
+    fs::create_directories(folder.Path() / "far" / "deep");
+    fs::create_directory_symlink("sub", folder.Path() / "link");
+    fs::create_directory_symlink("../far/deep", folder.Path() / "sub" / "away");
+    const std::string root = folder.Path().string();
+    const struct {
+        std::string second;
+        bool sameFolder;
+    } cases[] = {{"sub/", true},      {"sub//", true}, {"/sub///", true},      {"./sub/./", true},
+                 {"sub/x/../", true}, {"link/", true}, {"sub/away/../", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        FbxReplacingFileSet set;
+        WriteInReplacingSet(set, root + "/sub/first", "first");
+        FbxDiskFile file;
+        const int32_t entry = set.Create((root + "/" + c.second + "second").c_str(), file);
+        if (!c.sameFolder || entry < 0) {
+            EXPECT_FALSE(c.sameFolder);
+            EXPECT_EQ(entry, -1);
+            EXPECT_EQ(set.SystemError(), EXDEV);
+            continue;
+        }
+        EXPECT_EQ(file.Write("second", 6), 6u);
+        EXPECT_TRUE(set.Finish(entry, file));
+        EXPECT_EQ(set.Commit(), Committed::eInPlace);
+        EXPECT_EQ(ReplacingSetEntries(folder.Path() / "sub"),
+                  (std::map<std::string, std::string>{
+                      {"first", "first"}, {"second", "second"}, {"x", "folder"}, {"away", "folder"}}));
+        fs::remove(folder.Path() / "sub" / "first");
+        fs::remove(folder.Path() / "sub" / "second");
+    }
+}
+
 // While another holds the lock file (through an open file description of its own), a
 // commit touches no name: it goes on once the lock is let go, and fails after
 // kLockWaitMilliseconds when it never is, with the names as they were.

@@ -205,27 +205,47 @@ TEST(FbxRunFolderRecovery, AFolderWhoseRemovalWasRefusedIsRemovedLater) {
 
 // The mark of a run killed where process ids are reused (a container's run names
 // process 2), or of one whose number a live process has now: while this run holds
-// the stem's lock no other run of the stem is live, so the folder is a killed run's.
-// Only where no lock holds does a live process keep it.
+// the stem's lock no other run of the stem is live, so a folder whose mark names the
+// stem is a killed run's. The lock says nothing of a mark naming another stem, nor
+// of an earlier build's, which names none: a live process keeps that folder, unless
+// the earlier build's list names only the stem's names. Where no lock holds, a live
+// process keeps any.
 TEST(FbxRunFolderRecovery, AMarkNamingALiveProcessIsAKilledRunsWhileTheLockHolds) {
     const std::string boot = ThisBoot();
     ASSERT_EQ(boot.size(), 36u);
+    enum class Of { eTheStem, eAnotherStem, eNoStem };
     const struct {
         pid_t named;
+        Of of;
+        bool listed;
         StemLock lock;
         Recovered recovered;
-    } cases[] = {{1, StemLock::eHeld, Recovered::eRemoved},
-                 {getppid(), StemLock::eHeld, Recovered::eRemoved},
-                 {1, StemLock::eNone, Recovered::eNothing},
-                 {getppid(), StemLock::eNone, Recovered::eNothing}};
+    } cases[] = {{1, Of::eTheStem, false, StemLock::eHeld, Recovered::eRemoved},
+                 {getppid(), Of::eTheStem, false, StemLock::eHeld, Recovered::eRemoved},
+                 {1, Of::eTheStem, false, StemLock::eNone, Recovered::eNothing},
+                 {getppid(), Of::eTheStem, false, StemLock::eNone, Recovered::eNothing},
+                 {1, Of::eAnotherStem, false, StemLock::eHeld, Recovered::eNothing},
+                 {1, Of::eNoStem, false, StemLock::eHeld, Recovered::eNothing},
+                 {1, Of::eNoStem, true, StemLock::eHeld, Recovered::eFinished},
+                 {99999999, Of::eAnotherStem, false, StemLock::eHeld, Recovered::eRemoved},
+                 {99999999, Of::eNoStem, false, StemLock::eHeld, Recovered::eRemoved}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("process " + std::to_string(c.named) + (c.lock == StemLock::eHeld ? ", locked" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << "process " << c.named << ", of " << int(c.of) << (c.listed ? ", listed" : "")
+                     << (c.lock == StemLock::eHeld ? ", locked" : ""));
         TempFolder folder;
         WriteEarlier(folder);
-        KillBeforeThePoint(folder);
+        if (c.listed) {
+            KillAtThePoint(folder, {});
+        } else {
+            KillBeforeThePoint(folder);
+        }
         ASSERT_EQ(RunFolders(folder).size(), 1u);
         const fs::path run = folder.Path() / RunFolders(folder)[0];
-        std::ofstream(run / "tarvik-run", std::ios::trunc) << "tarvik-run " << c.named << " " << boot << "\n";
+        std::ofstream mark(run / "tarvik-run", std::ios::binary | std::ios::trunc);
+        mark << "tarvik-run " << c.named << " " << boot << "\n";
+        if (c.of != Of::eNoStem) mark << "for " << (c.of == Of::eTheStem ? kStem : "in.fbx.") << "\n";
+        mark.close();
         std::string said;
         EXPECT_EQ(RecoverIn(folder, &said, c.lock), c.recovered) << said;
         const bool left = c.recovered == Recovered::eNothing;
@@ -234,8 +254,67 @@ TEST(FbxRunFolderRecovery, AMarkNamingALiveProcessIsAKilledRunsWhileTheLockHolds
             EXPECT_NE(said.find("process " + std::to_string(c.named) + ", is still going"), std::string::npos)
                 << said;
         }
-        EXPECT_EQ(Finals(folder), kEarlier);
+        EXPECT_EQ(Finals(folder).at("in.fbx.bin"), c.listed ? "new model" : "old model");
     }
+}
+
+// Two inputs whose names share their first 240 bytes share their run folders' pattern,
+// which holds no more, but not a lock: holding its own, a recovery for one leaves the
+// other's folder while its run is going, and removes it once that run has ended.
+TEST(FbxRunFolderRecovery, ALiveRunOfAnotherInputSharingThePatternKeepsItsFolder) {
+    const std::string shared(240, 'n');
+    const std::string stems[] = {shared + "-one.fbx", shared + "-two.fbx"};
+    TempFolder folder;
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(go[1]);
+        FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
+        int descriptor = -1;
+        if (!run->Make(folder.Path().c_str(), stems[0].c_str()) ||
+            run->Stage((stems[0] + ".bin").c_str(), descriptor) < 0)
+            _exit(1);
+        close(descriptor);
+        char byte = 'r';
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        if (read(go[0], &byte, 1) < 0) _exit(1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    const auto runFolders = [&folder] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            found.push_back(entry.path().filename());
+        return found;
+    };
+    ASSERT_EQ(runFolders().size(), 1u);
+    const auto recoverTheOther = [&folder, &stems](std::string& said) {
+        const auto isOutputName = [&stems](const char* name, FbxRunFolder::NameUse) {
+            return name == stems[1] + ".bin";
+        };
+        FbxCharString text;
+        const Recovered recovered = FbxRunFolder::Recover(folder.Path().c_str(), stems[1].c_str(),
+                                                          StemLock::eHeld, isOutputName, &text);
+        said = text.Text();
+        return recovered;
+    };
+    std::string said;
+    EXPECT_EQ(recoverTheOther(said), Recovered::eNothing) << said;
+    EXPECT_EQ(runFolders().size(), 1u);
+    EXPECT_NE(said.find("process " + std::to_string(child) + ", is still going"), std::string::npos) << said;
+    close(go[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(recoverTheOther(said), Recovered::eRemoved) << said;
+    EXPECT_TRUE(runFolders().empty());
 }
 
 // A run lets go only its outputs: a list that lets a media file go is none of a run's,

@@ -144,7 +144,10 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
                  {"tarvik-run 1 " + otherBoot + "\n", Recovered::eRemoved},
                  {"tarvik-run " + self + " " + boot + "\n", Recovered::eRemoved},
                  {"tarvik-run 1 " + boot, Recovered::eRemoved},
-                 {"tarvik-run 99999999999 " + boot + "\n", Recovered::eRemoved}};
+                 {"tarvik-run 99999999999 " + boot + "\n", Recovered::eRemoved},
+                 {"tarvik-run 1 " + boot + "\nfor in.fbx\n", Recovered::eNothing},
+                 {"tarvik-run 1 " + otherBoot + "\nfor in.fbx\n", Recovered::eRemoved},
+                 {"for in.fbx\n", Recovered::eRemoved}};
     for (const auto& c : cases) {
         CopyFolder(left, folder);
         const std::vector<std::string> runs = RunFolders(folder);

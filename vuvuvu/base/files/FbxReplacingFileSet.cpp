@@ -125,9 +125,23 @@ void FbxReplacingFileSet::RunFolderStem(const char* stem) {
     if (stem) mStem.AssignText(stem);
 }
 
+namespace {
+
+// Whether two paths name one folder: a folder has many spellings ("sub", "sub/",
+// "sub//", "x/..", a link to it), and only the file system knows which are one.
+bool IsSameFolder(const char* one, const char* other) {
+    if (std::strcmp(one, other) == 0) return true;
+    platform::FileStatus first;
+    platform::FileStatus second;
+    return platform::StatPath(*one ? one : ".", first) && platform::StatPath(*other ? other : ".", second) &&
+           first.isFolder && second.isFolder && first.device == second.device && first.inode == second.inode;
+}
+
+}  // namespace
+
 bool FbxReplacingFileSet::MakeRunFolder(const char* path) {
     const FbxHandlerString folder(FbxFolderOf(path));
-    if (mRun) return folder == mFolder.Text();
+    if (mRun) return IsSameFolder(folder.c_str(), mFolder.Text());
     FbxOwned<FbxRunFolder> run = FbxMakeOwned<FbxRunFolder>();
     const FbxCharString stem =
         mStem.IsEmpty() ? FbxCharString(FbxHandlerString(FbxLeafOf(path)).c_str()) : mStem;

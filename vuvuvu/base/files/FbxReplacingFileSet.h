@@ -50,8 +50,9 @@ public:
     // Opens `file` (closed, without a stream) for writing on a new file in the set's
     // run folder, made beside `path` at the first call; whatever is at `path` stays as
     // it is until Commit. The answer is the file's entry in the set; -1 when `path` is
-    // empty or a folder, lies in another folder than the set's first path (EXDEV), or
-    // when the file cannot be created. A refused allocation
+    // empty or a folder, lies in another folder than the set's first path (EXDEV: the
+    // folder as the system finds it, whatever its spelling), or when the file cannot be
+    // created. A refused allocation
     // throws std::bad_alloc before the file is made, or, where the C library has not the
     // memory for the file's stream, once the file is removed again.
     int32_t Create(const char* path, FbxDiskFile& file, bool byteMode = true);
@@ -136,17 +137,19 @@ public:
     // paths: every run folder of the stem there put right (internal/FbxRunFolder.h):
     // one past its point finished forward, any other removed; nothing at a path is
     // removed or replaced. `lock` says whether the caller holds a working lock of the
-    // stem's name (FbxFileLock::TakeName, then IsHeld): eHeld, a run folder marked as
-    // a run's is a killed one's, whatever process its mark names (process ids repeat,
-    // as a container's do); eNone (a file system without locks), one whose mark names
-    // another process running now is left as a live run's. `names` (null-ended) are
-    // the leaves its sets write or let go, and `mediaFolderName`, when given, the
-    // folder whose names below it they stage (StageMediaIn), where a mounted one's run
-    // folders are looked for too; a run folder whose list names another, or lets a
-    // name below the media folder go, is left. `beforeRemoval`, when given, runs once a
-    // list's names are all taken, before its folder goes: false keeps the folder for a
-    // later recovery. `said`, when given, is set to what the user is to know (entries
-    // left as they are, a step refused). Runs of the stem must be held off by the
+    // stem's name (FbxFileLock::TakeName, then IsHeld): eHeld, a run folder whose mark
+    // names the stem is a killed one's, whatever process its mark names (process ids
+    // repeat, as a container's do). Any other (another stem's, as a long stem shares
+    // the folders' pattern; an earlier build's, whose mark names no stem, unless its
+    // list names only the stem's files), and every one with eNone (a file system
+    // without locks), is left as a live run's while its mark names another process
+    // running now. `names` (null-ended) are the leaves its sets write or let go, and
+    // `mediaFolderName`, when given, the folder whose names below it they stage
+    // (StageMediaIn), where a mounted one's run folders are looked for too; a run
+    // folder whose list names another, or lets a name below the media folder go, is
+    // left. `beforeRemoval`, when given, runs once a list's names are all taken, before
+    // its folder goes: false keeps the folder for a later recovery. `said`, when given, is set to what the
+    // user is to know (entries left as they are, a step refused). Runs of the stem must be held off by the
     // caller (its lock).
     enum class Recovered { eNothing, eRemoved, eFinished, eUnfinished, eNoMemory };
     enum class StemLock { eHeld, eNone };

@@ -34,13 +34,14 @@ void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
 
 // A run folder's mark, made in one step, then its "new", each armed to go with the
 // folder as it is made; false with the system's error, what was made armed. The mark
-// names the run's process, for a recovery where locks hold nothing. Throws
-// std::bad_alloc before anything is made.
-bool MarkAndMakeNew(const char* root, platform::UndoStep& mark, platform::UndoStep& fresh,
-                    const char* freshRelative) {
+// names the run's stem, which a held lock of it vouches for, and its process, for a
+// recovery that no lock vouches for (another stem's, or where locks hold nothing).
+// Throws std::bad_alloc before anything is made.
+bool MarkAndMakeNew(const char* root, std::string_view stem, platform::UndoStep& mark,
+                    platform::UndoStep& fresh, const char* freshRelative) {
     const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(root, kMarkName);
     const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(root, "new");
-    const FbxHandlerString runner = RunnerText();
+    const FbxHandlerString runner = RunnerText(stem);
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -164,7 +165,8 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
         platform::ArmUndo(self->removal);
     }
     // The mark: a folder without it is no run's past its first step.
-    const bool made = MarkAndMakeNew(mPath.Text(), mark->removal, fresh->removal, fresh->relative.Text());
+    const bool made =
+        MarkAndMakeNew(mPath.Text(), mStem.Text(), mark->removal, fresh->removal, fresh->relative.Text());
     if (!made) {
         mSystemError = platform::LastError();
         Discard();
@@ -221,7 +223,7 @@ bool FbxRunFolder::MakeOwnFolder() {
     own.relative.AssignText(
         FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
     // Made as the run's folder is: its mark, then "new".
-    if (MarkAndMakeNew(own.path.Text(), own.mark, fresh->removal, fresh->relative.Text())) {
+    if (MarkAndMakeNew(own.path.Text(), mStem.Text(), own.mark, fresh->removal, fresh->relative.Text())) {
         mMade.Append(std::move(fresh));
         return true;
     }

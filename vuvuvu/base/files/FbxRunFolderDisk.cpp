@@ -23,6 +23,7 @@ namespace run_folder_detail {
 namespace {
 
 constexpr char kPatternEnding[] = ".tarvik-";
+constexpr char kMarkStemHead[] = "for ";
 constexpr size_t kRandomLetters = 6;
 
 bool IsRandomLetter(char c) {
@@ -282,11 +283,29 @@ FbxHandlerString KeptPath(std::string_view run, size_t index) {
     return FbxJoinedPath<FbxHandlerString>(run, "kept/" + FbxHandlerDecimal(index));
 }
 
-FbxHandlerString RunnerText() {
+FbxHandlerString RunnerText(std::string_view stem) {
     int64_t process = 0;
     char boot[37];
-    if (!platform::RunnerIdentity(process, boot)) return FbxHandlerString();
-    return FbxHandlerString(kMarkName) + " " + FbxHandlerDecimal(process) + " " + boot + "\n";
+    FbxHandlerString text;
+    if (platform::RunnerIdentity(process, boot))
+        text = FbxHandlerString(kMarkName) + " " + FbxHandlerDecimal(process) + " " + boot + "\n";
+    text += kMarkStemHead;
+    text.append(stem);
+    text += '\n';
+    return text;
+}
+
+MarkOf StemOfMark(std::string_view mark, std::string_view stem) {
+    // The stem's line comes last, whatever bytes the stem holds; the process line, when
+    // there, first.
+    if (mark.substr(0, sizeof kMarkName - 1) == kMarkName) {
+        const size_t end = mark.find('\n');
+        mark.remove_prefix(end == std::string_view::npos ? mark.size() : end + 1);
+    }
+    constexpr std::string_view head = kMarkStemHead;
+    if (mark.substr(0, head.size()) != head || mark.back() != '\n') return MarkOf::eNoStem;
+    return mark.substr(head.size(), mark.size() - head.size() - 1) == stem ? MarkOf::eTheStem
+                                                                           : MarkOf::eAnotherStem;
 }
 
 const char* ErrorPhrase(int error) {
@@ -305,7 +324,7 @@ bool NamesALiveRun(std::string_view mark, int64_t& process) {
     const size_t start = at;
     while (at < mark.size() && mark[at] >= '0' && mark[at] <= '9' && at - start < 10)
         process = process * 10 + (mark[at++] - '0');
-    if (at == start || mark.substr(at) != " " + FbxHandlerString(boot) + "\n") return false;
+    if (at == start || mark.substr(at, 38) != " " + FbxHandlerString(boot) + "\n") return false;
     return process != self && platform::ProcessIsAlive(process);
 }
 

@@ -1,6 +1,7 @@
 // A recovery: what killed runs left, finished forward by their lists or removed, by
 // rules 6 and 7 of internal/FbxRunFolder.h.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -131,35 +132,44 @@ bool IsTrusted(Recovery& r, const FbxHandlerString& holder, const FbxHandlerStri
     return trust == platform::FolderTrust::eTrusted;
 }
 
-enum class Mark { eThere, eMissing, eLive, eRefused };
+// eLiveUnlessListed: an earlier build's mark, naming no stem, of a process running now,
+// where the caller holds the stem's lock: only a list naming the stem's names says
+// that the folder is of this stem, which the lock vouches for.
+enum class Mark { eThere, eMissing, eLive, eLiveUnlessListed, eRefused };
 
-// The folder's mark. Its process is read only where the caller holds no working lock
-// of the stem: where it does, no run of the stem is live but the caller's, and a
-// process of the mark's number alive now (a killed container's run names process 2)
-// is another.
-Mark ReadMark(Recovery& r, const FbxHandlerString& path) {
+void SayLive(Recovery& r, const FbxHandlerString& path, int64_t process) {
+    r.Say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) + ", is still going");
+}
+
+// The folder's mark. A working lock of the stem held by the caller vouches for a
+// folder its mark says is of the stem: no run of the stem is live but the caller's,
+// so a process of the mark's number alive now (a killed container's run names
+// process 2) is another. Any other folder is a live run's while its mark names a
+// process running on this boot: the pattern cuts a long stem, so another input's runs
+// share it, and hold another lock.
+Mark ReadMark(Recovery& r, const FbxHandlerString& path, int64_t& process) {
     const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
     platform::OwnFile verdict;
     platform::FileStatus status;
     const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
     const int openError = platform::LastError();
-    const bool readsProcess = mark >= 0 && r.lock == FbxRunFolder::StemLock::eNone;
-    char markBytes[128];
-    const int64_t markSize = readsProcess && status.size <= sizeof markBytes
-                                 ? platform::ReadAt(mark, 0, markBytes, sizeof markBytes)
-                                 : 0;
+    const size_t room = MarkRoom(std::strlen(r.stem));
+    FbxHandlerString markBytes(mark >= 0 ? std::min<uint64_t>(status.size, room) : 0, '\0');
+    const int64_t markSize = mark >= 0 ? platform::ReadAt(mark, 0, markBytes.data(), markBytes.size()) : 0;
     const int readError = platform::LastError();
     platform::CloseDescriptor(mark);
     if (verdict == platform::OwnFile::eUnreadable || markSize < 0) {
         r.RefusedLook(markPath, ErrorPhrase(markSize < 0 ? readError : openError));
         return Mark::eRefused;
     }
-    int64_t process = 0;
-    if (markSize > 0 && NamesALiveRun(std::string_view(markBytes, size_t(markSize)), process)) {
-        r.Say(path + " left as it is: its run, process " + FbxHandlerDecimal(process) + ", is still going");
-        return Mark::eLive;
-    }
-    return mark >= 0 ? Mark::eThere : Mark::eMissing;
+    if (mark < 0) return Mark::eMissing;
+    const std::string_view bytes(markBytes.data(), size_t(markSize));
+    const MarkOf of = status.size <= room ? StemOfMark(bytes, r.stem) : MarkOf::eAnotherStem;
+    if (r.lock == FbxRunFolder::StemLock::eHeld && of == MarkOf::eTheStem) return Mark::eThere;
+    if (!NamesALiveRun(bytes, process)) return Mark::eThere;
+    if (r.lock == FbxRunFolder::StemLock::eHeld && of == MarkOf::eNoStem) return Mark::eLiveUnlessListed;
+    SayLive(r, path, process);
+    return Mark::eLive;
 }
 
 // A run killed as it made its folder leaves it empty; anything else in a folder
@@ -392,13 +402,16 @@ void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answe
 void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name, bool own) {
     const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
     if (!IsTrusted(r, holder, name, path)) return;
-    const Mark mark = ReadMark(r, path);
+    int64_t process = 0;
+    const Mark mark = ReadMark(r, path, process);
     if (mark == Mark::eMissing) RemoveUnmarked(r, path);
-    if (mark != Mark::eThere) return;
+    if (mark != Mark::eThere && mark != Mark::eLiveUnlessListed) return;
     RunList list;
     const ListRead read =
         own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), list);
-    if (read == ListRead::eNone) RemoveUnlisted(r, path);
+    // A whole list naming only the stem's names (IsTheRunsList) is the stem's run's.
+    if (read == ListRead::eNone && mark == Mark::eLiveUnlessListed) SayLive(r, path, process);
+    if (read == ListRead::eNone && mark == Mark::eThere) RemoveUnlisted(r, path);
     if (read != ListRead::eWhole) return;
     ListFolders folders;
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||

@@ -4,8 +4,8 @@
 // 1. The folder. Before it makes anything, a run makes a folder of its own beside the
 //    names it will replace, on their file system: ".<stem>.tarvik-" and six random
 //    letters (the stem cut to fit a name), mode 0700, holding a mark (a file of the
-//    user's own, "tarvik-run", naming the run's process and the boot) that says it is
-//    a run's.
+//    user's own, "tarvik-run", naming the run's process and the boot, then its whole
+//    stem) that says it is a run's, and of which stem.
 // 2. Staging. Every new file is made inside it, below "new/" at its final name's path
 //    ("new/in.fbx.bin", "new/in.fbm/a/skin.png"), never at or beside a final name; so
 //    two names the file system takes for one (case on exFAT and vfat) or a name it
@@ -58,13 +58,17 @@
 //    system refuses in a trusted folder (the folder, its mark, its list) tells nothing
 //    of whether a run is there: the folder stays and the recovery fails, said. An
 //    empty folder at the pattern goes; any other entry there is left as it is, and
-//    said. Where the caller holds a working lock of the stem, a marked folder is a
-//    killed run's, whatever process its mark names (process ids repeat: a run killed
-//    in a container names process 2, alive in the next). Only where no lock could be
-//    had (a file system without locks) is the mark's process read: a folder whose mark
-//    names another process running on this boot is then left as it is, and said, as
-//    that run may be live. A mark that names no process (an earlier build's), another
-//    boot's, or one that has ended, is a killed run's.
+//    said. Where the caller holds a working lock of the stem, a folder whose mark
+//    names the stem is a killed run's, whatever process its mark names (process ids
+//    repeat: a run killed in a container names process 2, alive in the next). The lock
+//    vouches for no other: a long stem is cut in the pattern, so another stem's runs
+//    share it and hold another lock. Any other folder (its mark naming another stem,
+//    or every one where no lock could be had, a file system without locks) whose mark
+//    names another process running on this boot is left as it is, and said, as that
+//    run may be live. An earlier build's mark names no stem: under the lock its folder
+//    is the stem's where it holds a whole list naming only what a run of the stem
+//    writes, and otherwise keeps that process rule. A mark that names no process,
+//    another boot's, or one that has ended, is a killed run's.
 // 7. A folder beside the names that is another file system (a mount, as a tmpfs at the
 //    media folder), which no rename from the run's folder reaches: the names below it
 //    are staged in a second folder of the run's own made inside it at the first such
@@ -178,8 +182,8 @@ public:
         eNoMemory,    // memory refused: every folder stays for a later run
     };
     // Whether the caller holds a working lock of the stem (FbxFileLock::IsHeld after
-    // TakeName): then a marked folder is a killed run's whatever process its mark
-    // names; eNone where none could be had.
+    // TakeName): then a folder whose mark names the stem is a killed run's whatever
+    // process its mark names (rule 6); eNone where none could be had.
     enum class StemLock { eHeld, eNone };
     // What a run does with a final name its list names.
     enum class NameUse { eTaken, eGoes };

@@ -75,11 +75,19 @@ bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHan
 FbxHandlerString OldPath(std::string_view run, size_t index);
 FbxHandlerString KeptPath(std::string_view run, size_t index);
 
-// What a run's mark holds: its process and this boot, or nothing where the boot is
-// not known (a run whose mark holds nothing is taken for a killed one).
-FbxHandlerString RunnerText();
+// What a run's mark holds: its process and this boot (a line left out where the boot
+// is not known), then the whole stem its folder is of, as a pattern cuts it.
+FbxHandlerString RunnerText(std::string_view stem);
+// Whose run the mark's bytes say their folder is: the stem's, another's, or no stem's
+// (an earlier build's mark, which names only the process).
+enum class MarkOf { eTheStem, eAnotherStem, eNoStem };
+MarkOf StemOfMark(std::string_view mark, std::string_view stem);
+// Room for the mark of a stem of that length, and more: a mark past it is no mark of it.
+inline size_t MarkRoom(size_t stemLength) {
+    return 128 + stemLength;
+}
 // Whether the mark's bytes name a process other than this one that is running on this
-// boot: where no lock of the stem could be had, its folder is a live run's.
+// boot: where no lock of the stem vouches for the folder, it is a live run's.
 bool NamesALiveRun(std::string_view mark, int64_t& process);
 
 const char* ErrorPhrase(int error);
