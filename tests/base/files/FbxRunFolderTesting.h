@@ -158,15 +158,25 @@ inline std::string ThisBoot() {
 }
 
 // The step before which a run over the folder is killed with its list whole and no
-// name taken: the first at which a kill leaves a list.
+// name taken: the first before which a run folder holds a list, seen from the step
+// hook of one run rather than by a kill at each step.
+inline fs::path gPointIn;
+inline int32_t gListedStep = 0;
+inline void NoteTheList(int32_t step) {
+    if (gListedStep != 0) return;
+    for (const auto& entry : fs::directory_iterator(gPointIn))
+        if (fs::exists(entry.path() / "list")) gListedStep = step;
+}
+
 inline int32_t ThePointsStep(bool ownMedia = false) {
-    for (int32_t step = 1;; ++step) {
-        TempFolder folder;
-        WriteEarlier(folder);
-        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
-        const std::vector<std::string> runs = RunFolders(folder);
-        if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
-    }
+    TempFolder folder;
+    WriteEarlier(folder);
+    gPointIn = folder.Path();
+    gListedStep = 0;
+    FbxSetRunFolderStepHook(NoteTheList);
+    RunOver(folder, kNew, ownMedia);
+    FbxSetRunFolderStepHook(nullptr);
+    return gListedStep;
 }
 
 // From the state a killed run left in `killed`: a recovery killed at each step from
