@@ -19,6 +19,7 @@
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxFileBytes.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
@@ -360,7 +361,7 @@ TEST(FbxMadeFiles, EachStagedMediumIsFoundByItsPathUntilUnstaged) {
             continue;
         }
         ASSERT_NE(staged, nullptr);
-        EXPECT_EQ(TreeOf(fs::path(staged).parent_path())[fs::path(staged).filename().string()], pathOf(k));
+        EXPECT_EQ(testing_support::FileBytes(staged), pathOf(k));
         EXPECT_EQ(scene.set->StageMedia(pathOf(k).c_str(), descriptor), -1);
         expected[pathOf(k).substr(scene.folder.Path().string().size() + 1)] = pathOf(k);
     }

@@ -45,27 +45,21 @@ std::vector<std::string> AllRunFolders(const TempFolder& folder) {
     return found;
 }
 
-// A kill at every step of a failed run's clean-up (and of its making), then at every
-// step of the recovery that follows, then a whole recovery: no run folder is left, in
-// the media folder either, and every name is as it was.
+// A kill at every step of a failed run's clean-up (and of its making), then a whole
+// recovery, and from one kill while its folders fill and one while they go, a kill at
+// every step of the recovery that follows, then a whole recovery: no run folder is
+// left, in the media folder either, and every name is as it was.
 TEST(FbxRunFolderRecovery, AKillAtAnyStepOfAFailedRunsCleanUpLeavesNoFolder) {
     for (const bool ownMedia : {false, true}) {
         SCOPED_TRACE(ownMedia ? "media in a folder of their own" : "one run folder");
-        bool cutShort = false;
-        for (int32_t step = 1;; ++step) {
-            TempFolder killed;
-            WriteEarlier(killed);
-            if (!KilledAt(step, [&killed, ownMedia] { RunThatFails(killed, ownMedia); })) {
-                EXPECT_TRUE(AllRunFolders(killed).empty());
-                break;
-            }
-            cutShort = cutShort || !AllRunFolders(killed).empty();
-            RecoverAfterEachKill(killed, step, 1, [](const TempFolder& folder, const std::string& where) {
-                EXPECT_TRUE(AllRunFolders(folder).empty()) << where;
-                EXPECT_EQ(Finals(folder), kEarlier) << where;
-            });
-        }
-        EXPECT_TRUE(cutShort);
+        const auto phases =
+            SweepKills([ownMedia](const TempFolder& folder) { RunThatFails(folder, ownMedia); }, kEarlier,
+                       [](const TempFolder& folder, const std::string& where) {
+                           EXPECT_TRUE(AllRunFolders(folder).empty()) << where;
+                           EXPECT_EQ(Finals(folder), kEarlier) << where;
+                       });
+        EXPECT_EQ(phases.size(), 2u);
+        EXPECT_TRUE(phases.contains(Phase::eFilling) && phases.contains(Phase::eGoing));
     }
 }
 

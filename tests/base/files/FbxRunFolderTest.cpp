@@ -163,37 +163,25 @@ TEST(FbxRunFolder, AFolderWhoseRunIsGoingIsLeft) {
     }
 }
 
-// A kill at every step of a run, then, from that state, one at every step of the
-// recovery that follows, then a whole recovery: the earlier set or the whole new one,
-// no run folder left, in the media folder either. With the media staged in a folder
-// inside it, the recovery is killed at every step only where the run was killed right
-// after its point (the most the recovery has to do), else recovers whole.
+// A kill at every step of a run, then a whole recovery; and from one kill of each
+// phase of the run, one at every step of the recovery that follows, then a whole
+// recovery: the earlier set or the whole new one, no run folder left, in the media
+// folder either.
 void CheckEveryKill(bool ownMedia) {
     bool sawNew = false;
     bool sawEarlier = false;
-    int32_t pointStep = 0;
-    for (int32_t step = 1;; ++step) {
-        TempFolder killed;
-        WriteEarlier(killed);
-        if (!KilledAt(step, [&killed, ownMedia] { RunOver(killed, kNew, ownMedia); })) {
-            EXPECT_EQ(Finals(killed), kNew);
-            break;
-        }
-        const std::vector<std::string> runs = RunFolders(killed);
-        if (pointStep == 0 && runs.size() == 1 && fs::exists(killed.Path() / runs[0] / "list"))
-            pointStep = step;
-        const bool everyRecoveryStep = !ownMedia || step == pointStep;
-        RecoverAfterEachKill(killed, step, everyRecoveryStep ? 1 : 0,
-                             [&](const TempFolder& folder, const std::string& where) {
-                                 const FolderEntries finals = Finals(folder);
-                                 EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
-                                 sawNew = sawNew || finals == kNew;
-                                 sawEarlier = sawEarlier || finals == kEarlier;
-                                 EXPECT_TRUE(RunFolders(folder).empty()) << where;
-                             });
-    }
+    const auto phases =
+        SweepKills([ownMedia](const TempFolder& folder) { RunOver(folder, kNew, ownMedia); }, kNew,
+                   [&](const TempFolder& folder, const std::string& where) {
+                       const FolderEntries finals = Finals(folder);
+                       EXPECT_TRUE(finals == kEarlier || finals == kNew) << where;
+                       sawNew = sawNew || finals == kNew;
+                       sawEarlier = sawEarlier || finals == kEarlier;
+                       EXPECT_TRUE(RunFolders(folder).empty()) << where;
+                   });
     EXPECT_TRUE(sawNew && sawEarlier);
-    EXPECT_GT(pointStep, 0);
+    for (const Phase phase : {Phase::eFilling, Phase::eListed, Phase::eTaking, Phase::eTaken, Phase::eGoing})
+        EXPECT_TRUE(phases.contains(phase)) << NameOf(phase);
 }
 
 TEST(FbxRunFolder, AKillAtAnyStepOfARunOrItsRecoveryLeavesOneWholeSet) {

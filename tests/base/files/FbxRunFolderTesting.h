@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,15 +158,25 @@ inline std::string ThisBoot() {
 }
 
 // The step before which a run over the folder is killed with its list whole and no
-// name taken: the first at which a kill leaves a list.
+// name taken: the first before which a run folder holds a list, seen from the step
+// hook of one run rather than by a kill at each step.
+inline fs::path gPointIn;
+inline int32_t gListedStep = 0;
+inline void NoteTheList(int32_t step) {
+    if (gListedStep != 0) return;
+    for (const auto& entry : fs::directory_iterator(gPointIn))
+        if (fs::exists(entry.path() / "list")) gListedStep = step;
+}
+
 inline int32_t ThePointsStep(bool ownMedia = false) {
-    for (int32_t step = 1;; ++step) {
-        TempFolder folder;
-        WriteEarlier(folder);
-        if (!KilledAt(step, [&folder, ownMedia] { RunOver(folder, kNew, ownMedia); })) return 0;
-        const std::vector<std::string> runs = RunFolders(folder);
-        if (runs.size() == 1 && fs::exists(folder.Path() / runs[0] / "list")) return step;
-    }
+    TempFolder folder;
+    WriteEarlier(folder);
+    gPointIn = folder.Path();
+    gListedStep = 0;
+    FbxSetRunFolderStepHook(NoteTheList);
+    RunOver(folder, kNew, ownMedia);
+    FbxSetRunFolderStepHook(nullptr);
+    return gListedStep;
 }
 
 // From the state a killed run left in `killed`: a recovery killed at each step from
@@ -185,6 +197,102 @@ void RecoverAfterEachKill(const TempFolder& killed, int32_t runStep, int32_t fir
         check(folder, where);
         if (!recoveryKilled) break;
     }
+}
+
+// What a kill at a step of a run leaves, told by what the folder holds: the run's
+// folders filling (none yet at first), its list whole with no name taken, some names
+// taken, every name taken, its folders going.
+enum class Phase { eFilling, eListed, eTaking, eTaken, eGoing };
+
+inline const char* NameOf(Phase phase) {
+    static const char* const names[] = {"filling", "listed", "taking", "taken", "going"};
+    return names[int(phase)];
+}
+
+// What the folder holds, as far as the phase goes: whether a run folder holds a list,
+// how many entries the run folders hold (the media folder's own too), and the entries
+// outside them.
+struct RunLook {
+    bool listed = false;
+    size_t held = 0;
+    FolderEntries outside;
+
+    bool operator==(const RunLook&) const = default;
+};
+
+inline RunLook LookAt(const TempFolder& folder) {
+    RunLook look;
+    for (const auto& [name, what] : EntriesBelow(folder.Path(), BytesAsTheyAre)) {
+        const size_t run = name.find(".in.fbx.tarvik-");
+        if (run == std::string::npos) {
+            look.outside[name] = what;
+            continue;
+        }
+        ++look.held;
+        const std::string below = name.substr(run);
+        look.listed = look.listed || below.ends_with("/list");
+    }
+    return look;
+}
+
+// The phases of the kills of one run, met in step order: without a list, the run
+// folders holding fewer entries than an earlier kill left are going, not filling.
+class RunPhases {
+public:
+    RunPhases(const FolderEntries& earlier, const FolderEntries& whole) : mEarlier(earlier), mWhole(whole) {}
+
+    Phase Next(const RunLook& look) {
+        if (look.listed) {
+            if (look.outside == mEarlier) return Phase::eListed;
+            return look.outside == mWhole ? Phase::eTaken : Phase::eTaking;
+        }
+        const bool going = look.held < mMostHeld;
+        mMostHeld = std::max(mMostHeld, look.held);
+        return going ? Phase::eGoing : Phase::eFilling;
+    }
+
+private:
+    const FolderEntries& mEarlier;
+    const FolderEntries& mWhole;
+    size_t mMostHeld = 0;
+};
+
+// A run over the earlier set killed at each of its steps, each kill followed by one
+// whole recovery, which must not be unfinished, then `check`; and the recovery killed at
+// each of its steps (each followed by a whole one and `check`) after one kill of each
+// phase, the middle one, rather than after every kill: those differ from their phase's
+// only in how far the same renames or removals went. A run that ends of itself leaves
+// `whole` and no run folder. The steps of each phase met.
+template <typename Run, typename Check>
+std::map<Phase, std::vector<int32_t>> SweepKills(Run run, const FolderEntries& whole, Check check) {
+    std::map<Phase, std::vector<int32_t>> phases;
+    std::map<int32_t, RunLook> looks;
+    RunPhases phaseOf(kEarlier, whole);
+    for (int32_t step = 1;; ++step) {
+        TempFolder killed;
+        WriteEarlier(killed);
+        if (!KilledAt(step, [&killed, &run] { run(killed); })) {
+            EXPECT_EQ(LookAt(killed), (RunLook{false, 0, whole})) << "a whole run";
+            break;
+        }
+        looks[step] = LookAt(killed);
+        phases[phaseOf.Next(looks[step])].push_back(step);
+        std::string said;
+        const Recovered recovered = RecoverIn(killed, &said);
+        const std::string where = "run killed at " + std::to_string(step) + ": " + said;
+        EXPECT_NE(recovered, Recovered::eUnfinished) << where;
+        check(killed, where);
+    }
+    for (const auto& [phase, steps] : phases) {
+        const int32_t step = steps[steps.size() / 2];
+        SCOPED_TRACE(std::string(NameOf(phase)) + ", run killed at " + std::to_string(step));
+        TempFolder killed;
+        WriteEarlier(killed);
+        EXPECT_TRUE(KilledAt(step, [&killed, &run] { run(killed); }));
+        EXPECT_EQ(LookAt(killed), looks[step]) << "the same kill left another state";
+        RecoverAfterEachKill(killed, step, 1, check);
+    }
+    return phases;
 }
 
 // The commit, with `hook` called before each of its steps.
