@@ -256,6 +256,23 @@ void NoteUnclosed(const OpenBlocks& open, FbxAsciiBlockExtents& extents) {
     for (int32_t k = 0; k < open.count; ++k) extents.Note(open.starts[k], FbxAsciiBlockExtents::kUnclosed);
 }
 
+// Where a gathering that met the end of the file at `end` stopped; `ownBrace` is the
+// opening brace of the block gathered, -1 for a section's root.
+FbxCutShort CutAt(int64_t end, bool quoted, const OpenBlocks& open, int64_t ownBrace) {
+    using Where = FbxCutShort::Where;
+    FbxCutShort cut;
+    cut.fileEnd = end;
+    if (quoted) {
+        cut.where = Where::eInsideQuote;
+    } else if (open.count > 0 || ownBrace >= 0) {
+        cut.where = Where::eInsideBlock;
+        cut.at = open.count > 0 ? open.starts[open.count - 1] - 1 : ownBrace;
+    } else {
+        cut.where = Where::eInsideLine;
+    }
+    return cut;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- version line
@@ -342,6 +359,7 @@ void FbxAsciiStatement::Clear() {
     mLength = 0;
     mEnded = false;
     mWhole = true;
+    mCut = FbxCutShort();
     mMarkers.Resize(0, true);
 }
 
@@ -523,6 +541,7 @@ void FbxAsciiStatement::Read(FbxFileChannel* channel, int64_t start, int32_t dep
         }
     }
     const bool atEnd = !done || runsOut;
+    if (!done) mCut = CutAt(reader.Offset(), quoted, open, depth > 0 ? start - 1 : -1);
     if (atEnd && extents) NoteUnclosed(open, *extents);
     if (extents) extents->Commit();
     // Only a section's root ends with the file, and only outside its nested blocks and
@@ -779,9 +798,14 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
     FbxAsciiParser parser;
     parser.Parse(used, sink);
     const bool whole = used.Whole();
+    if (!whole && cut) {
+        // Gathered again without the blocks known, the inside of one known to run into
+        // the end is seen too, by the same rules.
+        if (used.Cut().where == FbxCutShort::Where::eNowhere) used.Read(channel, start, depth, nullptr);
+        *cut = used.Cut();
+    }
     // The sink holds copies of the values now, made as it finished.
     used.ReleaseLargeRoom();
-    if (!whole && cut) *cut = FbxFindTextCut(channel, start, depth);
     return whole;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "vuvuvu/base/status/FbxErrorState.h"
-#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
-#include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
 
 namespace vuvuvu {
 
@@ -32,6 +30,20 @@ void FbxDescribeCutShort(const FbxCutShort& cut, char* out, size_t size) {
                               at);
             }
             return;
+        case Where::eInsideName:
+            std::snprintf(out, size, "the file ends at byte %lld, inside the name of the record at byte %lld",
+                          end, at);
+            return;
+        case Where::eInsideFooter:
+            std::snprintf(out, size,
+                          "the file ends at byte %lld, inside the footer at byte %lld that ends its records",
+                          end, at);
+            return;
+        case Where::eInsideRecordOrFooter:
+            std::snprintf(out, size,
+                          "the file ends at byte %lld, inside the record or the footer at byte %lld", end,
+                          at);
+            return;
         case Where::eAfterRecord:
             std::snprintf(
                 out, size,
@@ -53,92 +65,6 @@ void FbxDescribeCutShort(const FbxCutShort& cut, char* out, size_t size) {
             std::snprintf(out, size, "the file ends at byte %lld, inside a record whose values go on", end);
             return;
     }
-}
-
-namespace {
-
-// The braces and quotes of a text as its gathering takes them: a comment is a line
-// whose first character past blanks is ';', a quoted text ends with its line, and a
-// brace inside either opens or closes nothing.
-class TextNesting {
-public:
-    TextNesting(int64_t start, int32_t depth) : mLineStart(depth == 0) {
-        if (depth > 0) Open(start - 1);
-    }
-
-    void Take(char c, int64_t offset) {
-        if (c == '\n' || c == '\r') {
-            mQuoted = mComment = false;
-            mLineStart = true;
-            return;
-        }
-        if (mComment || (mLineStart && (c == ' ' || c == '\t'))) return;
-        if (mLineStart && c == ';') {
-            mComment = true;
-            return;
-        }
-        mLineStart = false;
-        if (c == '"') {
-            mQuoted = !mQuoted;
-        } else if (!mQuoted && c == '{') {
-            Open(offset);
-        } else if (!mQuoted && c == '}') {
-            Close();
-        }
-    }
-
-    FbxCutShort CutAt(int64_t end) const {
-        using Where = FbxCutShort::Where;
-        FbxCutShort cut;
-        cut.fileEnd = end;
-        if (mQuoted) {
-            cut.where = Where::eInsideQuote;
-        } else if (mCount > 0) {
-            // Past the depth a read enters, the deepest block a read can name.
-            cut.where = Where::eInsideBlock;
-            cut.at = mOpen[mCount - 1];
-        } else {
-            cut.where = Where::eInsideLine;
-        }
-        return cut;
-    }
-
-private:
-    void Open(int64_t brace) {
-        if (mCount < kMost) {
-            mOpen[mCount++] = brace;
-        } else {
-            ++mDeeper;  // counted only: past any depth a read enters
-        }
-    }
-    void Close() {
-        if (mDeeper > 0) {
-            --mDeeper;
-        } else if (mCount > 0) {
-            --mCount;
-        }
-    }
-
-    static constexpr int32_t kMost = kFbxAsciiMaxBlockDepth + 1;
-    int64_t mOpen[kMost];
-    int32_t mCount = 0;
-    int64_t mDeeper = 0;
-    bool mLineStart;
-    bool mQuoted = false;
-    bool mComment = false;
-};
-
-}  // namespace
-
-FbxCutShort FbxFindTextCut(FbxFileChannel* channel, int64_t start, int32_t depth) {
-    TextNesting nesting(start, depth);
-    int64_t offset = start;
-    if (!channel || channel->Seek(start) != 0) return FbxCutShort();
-    char chunk[16384];
-    for (uint64_t got; (got = channel->Read(chunk, sizeof chunk)) > 0; offset += int64_t(got)) {
-        for (uint64_t k = 0; k < got; ++k) nesting.Take(chunk[k], offset + int64_t(k));
-    }
-    return nesting.CutAt(offset);
 }
 
 bool FbxNoteCutShort(FbxErrorState& status, const FbxCutShort& cut) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -307,6 +308,7 @@ bool FbxFieldBlock::LoadBinary() {
 
         FbxFieldGroup* group = AddFieldGroup(name);
         FbxFieldValues* values = group->LastAdded();
+        int64_t taken = 0;
         if (count != 0) {
             FbxOwnedBlock<char> ownData;
             char* data;
@@ -323,10 +325,13 @@ bool FbxFieldBlock::LoadBinary() {
                 return NoteCutShort(position, -1, valuesStart + int64_t(valueBytes), mChannel->GetSize());
             // From here the values own a per-record buffer, whether or not they parse.
             const bool ownsData = ownData.release() != nullptr;
-            if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData))
+            if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData, &taken))
                 return false;
             values->SetFileOffset(valuesStart);
         }
+        // Values fill their record's value bytes: one whose own length falls short of
+        // what follows it (a raw chunk one byte short) would otherwise read as whole.
+        if (taken != int64_t(valueBytes)) return NoteUnfilledValues(position, taken, int64_t(valueBytes));
         if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
             values->SetChildOffset(valuesStart + int64_t(valueBytes));
             values->SetChildEnd(int64_t(end));
@@ -344,27 +349,58 @@ bool FbxFieldBlock::NoteCutShort(int64_t record, int64_t previous, int64_t neede
     mCutShort = FbxCutShort();
     mCutShort.fileEnd = fileSize;
     if (record < fileSize) {
-        mCutShort.where = Where::eInsideRecord;
         mCutShort.at = record;
+        mCutShort.where = ReadNameAt(record, mCutShort.name);
     } else if (previous >= 0) {
         mCutShort.where = Where::eAfterRecord;
         mCutShort.at = previous;
+        ReadNameAt(previous, mCutShort.name);
     } else {
         mCutShort.where = Where::eBeforeRecords;
-        return false;
     }
-    ReadNameAt(mCutShort.at, mCutShort.name);
     return false;
 }
 
-void FbxFieldBlock::ReadNameAt(int64_t record, char (&name)[256]) {
+FbxCutShort::Where FbxFieldBlock::ReadNameAt(int64_t record, char (&name)[256]) {
+    using Where = FbxCutShort::Where;
     const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
-    unsigned char header[FbxRecordHeader::kMaxBytes];
+    unsigned char header[FbxRecordHeader::kMaxBytes] = {};
     name[0] = '\0';
-    if (mChannel->Seek(record) != 0 || mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
-        return;
+    if (mChannel->Seek(record) != 0) return Where::eInsideRecord;
+    const uint64_t got = mChannel->Read(header, uint64_t(headerBytes));
+    if (got < uint64_t(headerBytes)) {
+        // Only the null record that ends a list is all zeros, and only a whole end
+        // offset of zero tells it from a record whose offset's bytes there are zero.
+        for (uint64_t k = 0; k < got; ++k) {
+            if (header[k] != 0) return Where::eInsideRecord;
+        }
+        return got >= uint64_t(FbxRecordFieldBytes(mRecordWidth)) ? Where::eInsideFooter
+                                                                  : Where::eInsideRecordOrFooter;
+    }
     const int nameLength = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped).nameLength;
-    if (mChannel->Read(name, uint64_t(nameLength)) == uint64_t(nameLength)) name[nameLength] = '\0';
+    // A part of a name would name another record ("Objec" for "Objects").
+    if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength)) {
+        name[0] = '\0';
+        return Where::eInsideName;
+    }
+    name[nameLength] = '\0';
+    return Where::eInsideRecord;
+}
+
+bool FbxFieldBlock::NoteUnfilledValues(int64_t record, int64_t taken, int64_t valueBytes) {
+    mUnfilled = Unfilled{record, taken, valueBytes};
+    return false;
+}
+
+void FbxFieldBlock::DescribeUnfilled(char* out, size_t size) {
+    if (size == 0) return;
+    out[0] = '\0';
+    if (mUnfilled.record < 0) return;
+    char name[256];
+    ReadNameAt(mUnfilled.record, name);
+    std::snprintf(out, size, "field \"%.64s\" at byte %lld: its values take %lld of its %lld value bytes",
+                  name, static_cast<long long>(mUnfilled.record), static_cast<long long>(mUnfilled.taken),
+                  static_cast<long long>(mUnfilled.valueBytes));
 }
 
 }  // namespace vuvuvu

@@ -109,7 +109,13 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     // Entered blocks are freed as one recursive chain, so a binary file may nest no
     // deeper than a text file: a deeper walk would exhaust the stack.
     if (depth > kFbxAsciiMaxBlockDepth) return false;
-    if (block->IsBinary()) return block->Load() || FbxNoteCutShort(mStatus, block->CutShort());
+    if (block->IsBinary()) {
+        if (block->Load()) return true;
+        char unfilled[FbxCutShort::kNoteBytes];
+        block->DescribeUnfilled(unfilled, sizeof unfilled);
+        if (unfilled[0]) mStatus.AddWarning("%s", unfilled);
+        return FbxNoteCutShort(mStatus, block->CutShort());
+    }
     BlockSink sink(*block);
     FbxCutShort cut;
     return FbxLoadAsciiBlock(block->Channel(), block->Start(), depth, mReader->extents.get(), sink,

@@ -276,19 +276,22 @@ FbxFieldValues::~FbxFieldValues() {
 }
 
 bool FbxFieldValues::Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped,
-                           bool ownsData) {
+                           bool ownsData, int64_t* taken) {
     if (ownsData) mOwnedData.reset(data);
     mData = data;
     mCount = count;
     mValueBytes = valueBytes;
     mByteSwapped = byteSwapped;
-    if (IndexValues()) return true;
+    int64_t end = 0;
+    const bool indexed = IndexValues(end);
+    if (taken) *taken = end;
+    if (indexed) return true;
     // Nothing of a record that failed to index is ever read.
     mCount = 0;
     return false;
 }
 
-bool FbxFieldValues::IndexValues() {
+bool FbxFieldValues::IndexValues(int64_t& taken) {
     mStride = 0;
     if (mCount < 0 || mValueBytes < 0 || (mCount > 0 && !mData)) return false;
     // Each value takes at least two bytes, so a larger count is a lie; checked before
@@ -298,7 +301,10 @@ bool FbxFieldValues::IndexValues() {
     // short. A single array, the common large record, needs no table, and neither do
     // long lists of plain numbers of one type, as older writers store arrays.
     if (mCount > 8 || (mCount > 1 && mValueBytes > 255)) {
-        if (IndexUniformValues()) return true;
+        if (IndexUniformValues()) {
+            taken = mValueBytes;
+            return true;
+        }
         mOffsets.reset(
             static_cast<int32_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(mCount), sizeof(int32_t)))));
     }
@@ -316,6 +322,7 @@ bool FbxFieldValues::IndexValues() {
         if (step < 0) return false;
         pos += step;
     }
+    taken = pos;
     return true;
 }
 

@@ -106,6 +106,12 @@ public:
     // A file cut short fails here wherever the cut falls, but right after a top-level
     // closing brace or line end.
     bool Whole() const { return mWhole; }
+    // Where the file ended inside the block, as the gathering saw it there: inside a
+    // quoted text, else inside the innermost block open (the deepest one a read enters),
+    // else inside the block's last record. eNowhere when the gathering ended before the
+    // file did, or stopped at a nested block an earlier gathering knew to run into the
+    // end, whose inside it did not see.
+    const FbxCutShort& Cut() const { return mCut; }
     const FbxDynArray<Marker>& Markers() const { return mMarkers; }
     // The text is what Read last gathered for the block at `start` of `channel` at
     // `depth`, unchanged since: a text array's block gathered to count its values is
@@ -138,6 +144,7 @@ private:
     int64_t mCounted = 0;  // of the room, what the memory line counts (FbxUseMemory)
     bool mEnded = false;
     bool mWhole = true;
+    FbxCutShort mCut;
     FbxDynArray<Marker> mMarkers;
     const FbxFileChannel* mReadChannel = nullptr;  // null: the text holds no block as read
     int64_t mReadStart = 0;

@@ -9,16 +9,20 @@
 namespace vuvuvu {
 
 class FbxErrorState;
-class FbxFileChannel;
 
 struct FbxCutShort {
     // Room for the longest description, a name's 64 bytes in it.
     static constexpr size_t kNoteBytes = 256;
 
     enum class Where : uint8_t {
-        eNowhere,        // the file did not end too soon
-        eInsideHeader,   // inside the 27-byte header of a binary file
-        eInsideRecord,   // inside the record at `at`
+        eNowhere,       // the file did not end too soon
+        eInsideHeader,  // inside the 27-byte header of a binary file
+        eInsideRecord,  // inside the record at `at`
+        eInsideName,    // inside the name of the record at `at`
+        eInsideFooter,  // inside the null record at `at` that ends the records, and the footer after it
+        // inside the header at `at`, whose bytes there (zeros, the end offset not all
+        // there) may begin a record or the null record before the footer
+        eInsideRecordOrFooter,
         eAfterRecord,    // right after the record at `at`, the null record of its list missing
         eBeforeRecords,  // where the first record of a list should begin
         eInsideQuote,    // inside a quoted text of a text file
@@ -35,13 +39,6 @@ struct FbxCutShort {
 // "the file ends at byte N, <where>" into `out` (cut to `size`, kNoteBytes holds it
 // whole); empty for eNowhere.
 void FbxDescribeCutShort(const FbxCutShort& cut, char* out, size_t size);
-
-// Where the file ends inside the text block at `start` (a section's root at depth 0,
-// which starts a line; deeper blocks start right after their opening brace), scanned
-// from there without stepping over blocks an earlier scan knew, which would hide the
-// innermost: inside a quoted text, else the innermost block open, else, at the root,
-// inside its last record.
-FbxCutShort FbxFindTextCut(FbxFileChannel* channel, int64_t start, int32_t depth);
 
 // That description as a warning of the status, where there is one; false, for a load
 // that failed to return.

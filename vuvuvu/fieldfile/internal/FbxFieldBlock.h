@@ -7,6 +7,7 @@
 // memory line counts the buffer as far as values are written into it, not the span.
 // Internal to the library: the field file's own machinery, not in vuvuvu/vuvuvu.h.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vuvuvu/base/containers/FbxDynArray.h"
@@ -96,6 +97,10 @@ public:
     bool Load();
     // Where the file ended, when a binary Load failed because it ended too soon.
     const FbxCutShort& CutShort() const { return mCutShort; }
+    // When a binary Load failed on a record whose values do not take all its value
+    // bytes, `field "<name>" at byte <offset>: ...` into `out` (cut to `size`); empty
+    // otherwise.
+    void DescribeUnfilled(char* out, size_t size);
     // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
     // The new child block (not yet loaded) replaces any open child. Its records, null
@@ -153,8 +158,13 @@ private:
     // the record at `previous` (-1: where the list should begin). Nothing when the file
     // is long enough (the read failed for another reason). False, for the load to return.
     bool NoteCutShort(int64_t record, int64_t previous, int64_t needed, int64_t fileSize);
-    // The name of the record at `record`, empty where the file holds none.
-    void ReadNameAt(int64_t record, char (&name)[256]);
+    // The name of the record at `record`, and what of the record the file holds: its
+    // header and name (eInsideRecord, `name` set), its header alone (eInsideName), or
+    // part of a header, a record's or the null record's before the footer, as far as
+    // its bytes tell (`name` empty).
+    FbxCutShort::Where ReadNameAt(int64_t record, char (&name)[256]);
+    // For DescribeUnfilled. False, for the load to return.
+    bool NoteUnfilledValues(int64_t record, int64_t taken, int64_t valueBytes);
     void DecodeAhead();
     // Before values are read into the buffer this block shares up to `end`: the line
     // counts the buffer as far as it is written (std::bad_alloc past it).
@@ -192,6 +202,12 @@ private:
     FbxFieldValuesShared mShared{&mOwnPool, nullptr, nullptr};
     FbxTaskPool* mDecodePool = nullptr;
     FbxCutShort mCutShort;
+    // The record whose values left bytes over (-1: none), what they took, what it had.
+    struct Unfilled {
+        int64_t record = -1;
+        int64_t taken = 0;
+        int64_t valueBytes = 0;
+    } mUnfilled;
 };
 
 }  // namespace vuvuvu

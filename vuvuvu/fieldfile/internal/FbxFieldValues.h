@@ -45,7 +45,9 @@ public:
     FbxFieldValues& operator=(const FbxFieldValues&) = delete;
 
     // Indexes binary values; false when a value is unknown or runs past valueBytes.
-    bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData);
+    // `taken`, where given, is set to the bytes the values take (what ends the last).
+    bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData,
+               int64_t* taken = nullptr);
     // ASCII: appends a copy of one value text, cut at a NUL it holds; `quotedWithMore`
     // as the text reader found it (internal/FbxAsciiReader.h), making the value no
     // number of a list. Without a length, the terminated text's own.
@@ -190,7 +192,7 @@ public:
     void SetCursor(int32_t cursor) { mCursor = cursor; }
 
 private:
-    bool IndexValues();
+    bool IndexValues(int64_t& taken);
     // Whether every value is one fixed-size type, mStride bytes apart.
     bool IndexUniformValues();
     template <typename T>
