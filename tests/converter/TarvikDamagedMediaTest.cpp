@@ -40,6 +40,8 @@ TEST(TarvikDamagedMedia, DamagedBytesFailTheRunNamingFileAndField) {
          "Embedded file 'big.mov': its \"BinaryData\" chunk 2 of 3 is empty"},
         {"embedding7_text_declared_more",
          "Embedded file 'big.mov': its \"Content\" declares 2600 bytes and holds 2500"},
+        {"media7_text_lone_nul",
+         "Embedded file 'big.mov': its \"Content\" value 1 of 1 holds a character that is no base64"},
         {"media6_text_padding_inside",
          "Embedded file 'big.mov': its \"Content\" value 2 of 3 holds padding before its end"},
         {"template7_text_lone_length",

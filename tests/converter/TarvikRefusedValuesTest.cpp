@@ -111,8 +111,8 @@ TEST(TarvikRefusedValues, ReferenceCountsThatDoNotFitTheKeysAreSaid) {
         {"-1", "\"4294967295\" runs past the curve's 2 keys"},
         {"3", "\"3\" runs past the curve's 2 keys"},
         {"1e3", "\"1000\" runs past the curve's 2 keys"},
-        // Read as a 32-bit unsigned number, as this system's strtoul gives it.
-        {"4294967296", "its counts cover 0 of the curve's 2 keys"},
+        // Beyond both the signed and the unsigned range of the counts' 32 bits.
+        {"4294967296", "\"4294967296\" is out of range"},
         {"1", "its counts cover 1 of the curve's 2 keys"},
         {"-0", "its counts cover 0 of the curve's 2 keys"},
     };

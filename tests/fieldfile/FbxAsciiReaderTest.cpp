@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -193,8 +194,8 @@ TEST(FbxAsciiReaderTest, RecordsAndValues) {
         {"A: 1,\n\t\t2,\n\t\t3\n", {"name=A", "value=1", "value=2", "value=3"}},
         {"A: 1\r\nB: \"x\"\r\n", {"name=A", "value=1", "name=B", "value=x"}},
         {"A: 1,2", {"name=A", "value=1", "value=2"}},
-        // The file's own '@' separates values and marks nothing.
-        {"A: 12@ , 5\nB: 34@\n", {"name=A", "value=12", "value=5", "name=B", "value=34"}},
+        // The file's own '@' separates values as a comma does and marks nothing.
+        {"A: 12@ , 5\nB: 34@\n", {"name=A", "value=12", "value=", "value=5", "name=B", "value=34"}},
         // Values before any name belong to the unnamed field.
         {"7, 8\n", {"name=", "value=7", "value=8"}},
         // Text before an opening quote or after a closing quote up to the separator is
@@ -204,7 +205,12 @@ TEST(FbxAsciiReaderTest, RecordsAndValues) {
          {"name=A", "value=7.0 (quoted with more)", "value=1 (quoted with more)",
           "value= (quoted with more)"}},
         {"A:  \"1\" , \"2\"\t,\"3\"\n", {"name=A", "value=1", "value=2", "value=3"}},
-        {"A: ,,3\n", {"name=A", "value=3"}},
+        // A comma after the name is none between values, as writers write "Content: ,"
+        // before the first chunk; two commas hold an empty value, in its place.
+        {"A: ,,3\n", {"name=A", "value=", "value=3"}},
+        {"A: 1, ,\n,3\n", {"name=A", "value=1", "value=", "value=", "value=3"}},
+        // Blanks inside a value are its own.
+        {"A: 2 3 , 4\n", {"name=A", "value=2 3", "value=4"}},
         // A quoted text ends with its line, and one that no quote closes is told so.
         {"A: \"open\nB: 2\n", {"name=A", "value=open (quoted with more)", "name=B", "value=2"}},
         {"A: 1,\"0.3125\r\n", {"name=A", "value=1", "value=0.3125 (quoted with more)"}},
@@ -481,10 +487,11 @@ TEST(FbxAsciiReaderTest, HostileTextEndsBounded) {
         EXPECT_LE(sink.events.size(), text.size());
     }
 
-    // Many blanks between words with no colon: lookahead must not go quadratic.
+    // Many blanks between words with no colon: lookahead must not go quadratic. The
+    // words and their blanks are one value.
     std::string words;
     for (int i = 0; i < 200000; ++i) words += "w ";
-    EXPECT_EQ(Load(words).size(), 200001u);
+    EXPECT_EQ(Load(words).size(), 2u);
 }
 
 TEST(FbxAsciiReaderTest, HugeToken) {
@@ -507,12 +514,20 @@ TEST(FbxAsciiReaderTest, HugeToken) {
 // same count: for every short text over the characters that matter to the tokens, after
 // names and lead-ins that do and do not make the plain form.
 TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
+    // Separators that part no two numbers as one comma does (an empty value between two
+    // commas, blanks alone between two numbers) may give a count of their own: the
+    // parse's values then hold such a value, and the bare read refuses the text.
     struct CountSink : FbxAsciiBlockSink {
         void StartOccurrence(const char*, int64_t) override { ++names; }
-        void AppendValue(const char*, int64_t, bool) override { ++values; }
+        void AppendValue(const char* text, int64_t length, bool) override {
+            ++values;
+            irregular |= length == 0 || std::string_view(text, size_t(length)).find_first_of(" \t") !=
+                                            std::string_view::npos;
+        }
         void SetChildOffset(int64_t) override {}
         int64_t names = 0;
         int64_t values = 0;
+        bool irregular = false;
     };
     const std::string characters("1e-.,: \t\n\r\"&@x;{}\0", 19);
     const char* const leads[] = {"a:",  " \n\ta:", "a: 1,", "a:\n-1 ", "a:1e", "\r\na:1",
@@ -529,6 +544,7 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
         CountSink sink;
         FbxAsciiParser parser;
         parser.Parse(statement, sink);
+        if (sink.irregular) return;
         ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << '"' << text << '"';
     };
     std::string body;
@@ -566,6 +582,7 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
             CountSink sink;
             FbxAsciiParser parser;
             parser.Parse(statement, sink);
+            if (sink.irregular) continue;
             ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
         }
     }

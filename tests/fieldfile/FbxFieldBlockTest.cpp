@@ -354,7 +354,8 @@ TEST(FbxFieldValues, TextChunkLengthsSayTheirOwnFault) {
 }
 
 // Texts added in a batch over one base, between texts added one by one, read in
-// order, each cut at a NUL it holds; the batch's quoted marks land on their own values.
+// order, each as a string up to a NUL it holds and as a number with all its bytes; the
+// batch's quoted marks land on their own values.
 TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {
     static const char kBase[] = "7,5\0y,\"4\"z,";
     FbxFieldValues v;
@@ -376,8 +377,8 @@ TEST(FbxFieldValues, TextsAddedInABatchReadInOrder) {
     double reals[6] = {};
     int32_t notNumbers = -1;
     ASSERT_EQ(v.CopyTextNumbers(1, reals, 6, notNumbers), 6);
-    EXPECT_EQ(notNumbers, 3);
-    EXPECT_EQ(std::vector<double>(reals, reals + 6), (std::vector<double>{7, 5, 0, 0, 0, 9}));
+    EXPECT_EQ(notNumbers, 4);
+    EXPECT_EQ(std::vector<double>(reals, reals + 6), (std::vector<double>{7, 0, 0, 0, 0, 9}));
 }
 
 // A long list of plain numbers copied whole gives its pages back and reads them again

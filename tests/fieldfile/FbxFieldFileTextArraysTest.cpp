@@ -162,8 +162,9 @@ TEST(FbxFieldFileTest, ATextArrayWithoutABlockOfItsOwnIsReported) {
 // Text arrays convert each element exactly as the matching getter converts a value text,
 // and refuse what it refuses: a real's spelling that is no whole number ("1e-40") is
 // damage in an integer array (internal/FbxTextNumbers.h) and read by an integer getter.
+// Whole numbers in a byte's signed or unsigned range read as their bits in every width.
 TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
-    const std::string wholes = "99999999999,-2147483648,300,-9223372036854775808";
+    const std::string wholes = "-128,255,127,-1";
     const std::string texts = wholes + ",1e-40,4.9e-324,7,0";
     const std::string wholeTexts = wholes + ",7,0";
     constexpr int32_t kReals[] = {4, 5};  // the texts spelled as reals
@@ -188,10 +189,10 @@ TEST(FbxFieldFileTest, TextArraysConvertLikeTheGetters) {
         int64_t int64Value;
     };
     const Expected expected[8] = {
-        {255, true, 2147483647, 1215752191u, 99999997952.0f, 99999999999.0, 99999999999LL},
-        {0, true, INT32_MIN, 2147483648u, -2147483648.0f, -2147483648.0, -2147483648LL},
-        {44, true, 300, 300u, 300.0f, 300.0, 300},
-        {0, true, 2147483647, 0u, -9.223372036854775808e18f, -9.223372036854775808e18, INT64_MIN},
+        {128, true, -128, 4294967168u, -128.0f, -128.0, -128},
+        {255, true, 255, 255u, 255.0f, 255.0, 255},
+        {127, true, 127, 127u, 127.0f, 127.0, 127},
+        {255, true, -1, 4294967295u, -1.0f, -1.0, -1},
         {1, true, 1, 1u, 0.0f, 1e-40, 1},  // a denormal float reads as 0
         {4, true, 4, 4u, 0.0f, 0.0, 4},    // so does a denormal double
         {7, true, 7, 7u, 7.0f, 7.0, 7},

@@ -126,17 +126,24 @@ TEST(FbxTextNumbers, EveryGetterReadsLikeTheStandardConversions) {
         long asLong = std::strtol(text, nullptr, 10);
         long long asLongLong = std::strtoll(text, nullptr, 10);
         EXPECT_EQ(FbxFieldValues::ByteFromText(text), uint8_t(asLong));
-        // Out of range reads as the largest value; the smallest reads as itself.
+        // A value in the signed or the unsigned range of the width reads as its bits;
+        // beyond both, as the largest value.
         EXPECT_EQ(FbxFieldValues::ShortFromText(text),
-                  asLong < -32768 || asLong > 32767 ? int16_t(32767) : int16_t(asLong));
+                  asLong < -32768 || asLong > 65535 ? int16_t(32767) : int16_t(uint16_t(asLong)));
         EXPECT_EQ(FbxFieldValues::UShortFromText(text),
                   asLong < -32768 || asLong > 65535 ? uint16_t(65535) : uint16_t(asLong));
-        EXPECT_EQ(FbxFieldValues::IntFromText(text),
-                  asLongLong < -2147483648LL || asLongLong > 2147483647LL ? INT32_MAX : int32_t(asLongLong));
+        EXPECT_EQ(FbxFieldValues::IntFromText(text), asLongLong < -2147483648LL || asLongLong > 4294967295LL
+                                                         ? INT32_MAX
+                                                         : int32_t(uint32_t(asLongLong)));
         EXPECT_EQ(FbxFieldValues::UIntFromText(text), uint32_t(std::strtoul(text, nullptr, 10)));
-        const bool smallest = std::strcmp(text, "-9223372036854775808") == 0;
-        EXPECT_EQ(FbxFieldValues::Int64FromText(text),
-                  asLongLong == LLONG_MIN && !smallest ? INT64_MAX : int64_t(asLongLong));
+        // strtoull reads a negative text beyond int64 as its negation, strtoll holds it.
+        const unsigned long long unsignedBits = std::strtoull(text, nullptr, 10);
+        const bool pastBoth = (asLongLong == LLONG_MIN && std::strcmp(text, "-9223372036854775808") != 0) ||
+                              (asLongLong == LLONG_MAX && unsignedBits == ULLONG_MAX &&
+                               std::strcmp(text, "18446744073709551615") != 0);
+        EXPECT_EQ(FbxFieldValues::Int64FromText(text), pastBoth                  ? INT64_MAX
+                                                       : asLongLong == LLONG_MAX ? int64_t(unsignedBits)
+                                                                                 : int64_t(asLongLong));
         EXPECT_EQ(FbxFieldValues::UInt64FromText(text), uint64_t(std::strtoull(text, nullptr, 10)));
 
         // Text arrays hand the length over; the results are the same.
@@ -212,11 +219,13 @@ TEST(FbxTextNumbers, AGivenLengthIsAllThatIsRead) {
 }
 
 // A real's spelling of a whole value in an unsigned list reads as its digits do there,
-// whatever the stack held before: "-1.0" as "-1", the largest value.
+// whatever the stack held before: "-1.0" as "-1", the largest value. Digits beyond both
+// the signed and the unsigned range of 32 bits are no number of a 32-bit list.
 TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
     const struct {
         const char* text;
         const char* digits;
+        bool narrow = true;  // in 32 bits' signed or unsigned range
     } cases[] = {
         {"-1.0", "-1"},
         {"-1e0", "-1"},
@@ -224,8 +233,9 @@ TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
         {"+7.0", "7"},
         {"-0.0", "0"},
         {"4294967295.0", "4294967295"},
-        {"4294967296e0", "4294967296"},
-        {"-4294967295.0", "-4294967295"},
+        {"-2147483648.0", "-2147483648"},
+        {"4294967296e0", "4294967296", false},
+        {"-4294967295.0", "-4294967295", false},
     };
     for (const auto& c : cases) {
         for (int shift = 0; shift < 3; ++shift) {
@@ -233,9 +243,12 @@ TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
             uint32_t narrow = 0;
             uint64_t wide = 0;
             LeaveDigitsOnTheStack(shift);
-            ASSERT_TRUE((FbxReadWholeTextNumber<uint32_t, FbxFieldValues::UIntFromText>(
-                c.text, int64_t(std::strlen(c.text)), narrow)));
-            EXPECT_EQ(narrow, FbxFieldValues::UIntFromText(c.digits));
+            ASSERT_EQ((FbxReadWholeTextNumber<uint32_t, FbxFieldValues::UIntFromText>(
+                          c.text, int64_t(std::strlen(c.text)), narrow)),
+                      c.narrow);
+            if (c.narrow) {
+                EXPECT_EQ(narrow, FbxFieldValues::UIntFromText(c.digits));
+            }
             LeaveDigitsOnTheStack(shift);
             ASSERT_TRUE((FbxReadWholeTextNumber<uint64_t, FbxFieldValues::UInt64FromText>(
                 c.text, int64_t(std::strlen(c.text)), wide)));

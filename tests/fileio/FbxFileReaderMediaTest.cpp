@@ -550,6 +550,9 @@ TEST(FbxFileReaderDamagedMediaTest, AnEmbeddedFileIsWholeOrTheReadFails) {
         {"padding_inside", Forms::eText, "2 of 3 holds padding before its end", nullptr},
         {"lone_not_base64", Forms::eText, "1 of 1 holds a character that is no base64", nullptr},
         {"lone_length", Forms::eText, "1 of 1 has a length that is no multiple of 4", nullptr},
+        // A NUL inside the quotes is one of the value's bytes, not its end.
+        {"lone_nul", Forms::eText, "1 of 1 holds a character that is no base64", nullptr},
+        {"first_nul", Forms::eText, "1 of 2 holds a character that is no base64", nullptr},
         // Whole base64 up to the line's end or the next quote, but not the chunk written.
         {"lone_open_quote", Forms::eText, "1 of 1 has a quote left open or text beside its quotes", nullptr},
         {"middle_open_quote", Forms::eText, "2 of 3 has a quote left open or text beside its quotes",

@@ -675,7 +675,7 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                 return i + 1 - position;
             case ' ':
             case '\t':
-            case '\0':
+            case '\0': {
                 if (i > position) {
                     int64_t colon = FindNameColon(text, i, limit);
                     if (colon >= 0) {
@@ -684,9 +684,20 @@ int64_t FbxAsciiParser::ScanAsciiToken(const char* text, int64_t position, int64
                         return colon + 1 - position;
                     }
                 }
+                // Blanks end a value only before its comma, its line's end or a block:
+                // blanks between its characters ("2 3") are its own, and make it no
+                // number, not two.
+                int64_t next = i + 1;
+                while (next < limit && IsBlank(text[next])) ++next;
+                if (i > position && next < limit && !IsBlankOrBreak(text[next]) && text[next] != ',' &&
+                    text[next] != '@') {
+                    i = next;
+                    break;
+                }
                 token.end = i;
                 token.separator = ' ';
                 return i + 1 - position;
+            }
             default:
                 // '&', which may start an escape.
                 token.escaped = true;
@@ -735,6 +746,10 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
     int64_t nameLength = 0;
     bool haveOccurrence = false;
     int64_t position = 0;
+    // What ended the token before: a comma after a comma, blanks and line breaks aside,
+    // ends an empty value, which is no value left out. One after a name's colon parts
+    // nothing: writers write "Content: ," before the first chunk.
+    char before = ' ';
 
     // Texts are terminated in place for the length of the call: the byte after a token
     // is its separator or a quote, which the parse has already consumed.
@@ -762,6 +777,7 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
             ensureOccurrence();
             sink.SetChildOffset(markers[nextMarker].childOffset);
             ++nextMarker;
+            before = ' ';
             continue;
         }
         FbxAsciiToken token;
@@ -782,7 +798,14 @@ void FbxAsciiParser::Parse(FbxAsciiStatement& statement, FbxAsciiBlockSink& sink
             value[tokenLength] = '\0';
             sink.AppendValue(value, tokenLength, token.quotedWithMore);
             value[tokenLength] = saved;
+        } else if (token.separator == ',' && before == ',') {
+            ensureOccurrence();
+            char saved = text[token.start];
+            text[token.start] = '\0';
+            sink.AppendValue(text + token.start, 0, false);
+            text[token.start] = saved;
         }
+        before = token.separator;
         if (consumed == 0 && position >= limit && !markerAhead) break;
     }
     sink.Finish();

@@ -3,7 +3,9 @@
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -228,13 +230,24 @@ void FbxFieldFile::NoteRefusedText(const char* text, int64_t length, bool quoted
     }
     while (length > 0 && (*text == ' ' || *text == '\t')) ++text, --length;
     while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
-    // A number that its list refuses can only be a real where whole numbers are kept.
+    // A number that its list refuses can only be a real where whole numbers are kept,
+    // or a whole number beyond the field's range.
     const bool number = length > 0 && FbxNumberTextEnd(text, text + length) == text + length;
-    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "%s \"%.64s\": \"%.*s\" is no %s",
-                  kind, name, int(std::min<int64_t>(length, 32)), text,
-                  quotedWithMore ? "number (a quote left open or text beside its quotes)"
-                  : number       ? "whole number"
-                                 : "number");
+    double read = 0.0;
+    const char* digits = length > 0 && *text == '+' ? text + 1 : text;
+    const auto [stop, error] = std::from_chars(digits, text + length, read);
+    const bool whole = number && error == std::errc() && stop == text + length && std::isfinite(read) &&
+                       read == std::trunc(read);
+    // The note is a terminated text: a value's NUL ends what it shows.
+    const void* nul = std::memchr(text, '\0', size_t(length));
+    const int64_t shown = nul ? static_cast<const char*>(nul) - text : length;
+    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "%s \"%.64s\": \"%.*s\" %s", kind,
+                  name, int(std::min<int64_t>(shown, 32)), text,
+                  quotedWithMore ? "is no number (a quote left open or text beside its quotes)"
+                  : nul          ? "is no number (it holds a NUL byte)"
+                  : whole        ? "is out of range"
+                  : number       ? "is no whole number"
+                                 : "is no number");
 }
 
 void FbxFieldReadProtocol::NoteRefusedField(FbxFieldFile& file, const char* field, const char* why) {

@@ -286,8 +286,10 @@ public:
     char CurrentValueType() const;
     char ReadCharValue();
     // The numeric reads take a text value as a numeric list of the type takes its
-    // values: one that is no number, or no whole number where a whole number is read,
-    // reads as 0, sets code 7 and is named when the read ends.
+    // values: one that is no number, no whole number where a whole number is read, or
+    // a whole number beyond both the signed and the unsigned range of the read's width
+    // (a whole number within either reads as its bits), reads as 0, sets code 7 and is
+    // named when the read ends.
     uint8_t ReadByteValue();
     int16_t ReadShortValue();
     // The 16 bits of a short, as WriteUShortValue (or WriteShortValue) gave them.
@@ -432,8 +434,9 @@ private:
     // read refuses, for a warning of the status when the read ends
     // (FbxFieldReadProtocol::CheckValuesIntact, SayRefusedValue):
     // `field "<name>": "<value>" is no number` ("is no whole number" for a real in an
-    // integer list, a note of the quotes for a value quoted with more), the value cut to
-    // 32 bytes; the values a reader named (FbxFieldReadProtocol::NameValues) say
+    // integer list, "is out of range" for a whole number beyond the field's, a note of
+    // the quotes for a value quoted with more or of a NUL byte it holds, which ends what
+    // is shown), the value cut to 32 bytes; the values a reader named (FbxFieldReadProtocol::NameValues) say
     // `<kind> "<name>"` in place of the field. Nothing once a value is kept, so a file
     // of bad values adds one line.
     void NoteRefusedText(const char* text, int64_t length, bool quotedWithMore = false) const;

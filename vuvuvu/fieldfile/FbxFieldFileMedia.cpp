@@ -461,7 +461,7 @@ int64_t FbxFieldFile::ReadByteCountValue() {
         const char type = values->TypeCodeAt(at);
         if (type == 'Y' || type == 'I' || type == 'L') count = values->Int64At(at, Swapped());
     } else {
-        const std::string_view text = values->StringViewAt(at, Swapped());
+        const std::string_view text = values->WholeTextAt(at);
         if (!FbxReadWholeTextNumber<int64_t, &FbxFieldValues::Int64FromText>(text.data(),
                                                                              int64_t(text.size()), count))
             count = -1;

@@ -31,7 +31,10 @@ bool ConvertValue(const char* text, int64_t length, void* slot) {
 }
 
 // The values of bare array text: numbers between separators, each checked where it
-// is read, so that the check costs no pass of its own.
+// is read, so that the check costs no pass of its own. As the parse of any other
+// layout takes them: one comma between two numbers, or a line break, blanks aside (and
+// one before the first, which parts nothing); two commas hold an empty value and blanks
+// alone join two numbers into one, neither of them a number.
 template <typename T, T (*FromText)(const char*, int64_t)>
 int64_t ConvertBare(const char* text, int64_t length, void* out, int64_t capacity) {
     const char* at = text;
@@ -39,7 +42,13 @@ int64_t ConvertBare(const char* text, int64_t length, void* out, int64_t capacit
     T* slots = static_cast<T*>(out);
     int64_t count = 0;
     while (true) {
-        while (at < end && FbxIsListSeparator(*at)) ++at;
+        int32_t commas = 0;
+        bool lineBreak = false;
+        for (; at < end && FbxIsListSeparator(*at); ++at) {
+            commas += *at == ',';
+            lineBreak |= *at == '\n' || *at == '\r';
+        }
+        if (commas > 1 || (at < end && count > 0 && commas == 0 && !lineBreak)) return -1;
         if (at == end) return count;
         if (count == capacity) return count + 1;
         const char* stop = FbxReadTextNumber<T, FromText>(at, end, slots[count]);
@@ -59,10 +68,6 @@ constexpr Pair Converter() {
 
 bool BoolFromText(const char* text, int64_t length) {
     return FbxFieldValues::IntFromText(text, length) != 0;
-}
-
-uint8_t BoolByteFromText(const char* text, int64_t length) {
-    return BoolFromText(text, length) ? 1 : 0;
 }
 
 }  // namespace
@@ -283,8 +288,8 @@ void FbxFieldFile::NoteRefusedListValue(FbxFieldValues* values, int32_t read) co
         T one;
         int32_t notNumber = 0;
         if (values->CopyTextNumbers(i, &one, 1, notNumber) != 1 || notNumber == 0) continue;
-        const char* text = values->StringAt(i, false);
-        if (text) NoteRefusedText(text, int64_t(std::strlen(text)), values->IsQuotedWithMore(i));
+        const std::string_view text = values->WholeTextAt(i);
+        NoteRefusedText(text.data(), int64_t(text.size()), values->IsQuotedWithMore(i));
         return;
     }
 }
@@ -296,8 +301,9 @@ T FbxFieldFile::ReadNumberValue(T (FbxFieldValues::*get)(int32_t, bool) const) {
         return ReadAtCursor(values, get, Swapped());
     const int32_t i = values->Cursor();
     values->SetCursor(i + 1);
-    const char* text = values->StringAt(i, false);
-    const int64_t length = int64_t(std::strlen(text));
+    const std::string_view whole = values->WholeTextAt(i);
+    const char* text = whole.data();
+    const int64_t length = int64_t(whole.size());
     const bool quoted = values->IsQuotedWithMore(i);
     T value = T(0);
     if (!quoted && FbxReadWholeTextNumber<T, FromText>(text, length, value)) return value;
@@ -583,8 +589,7 @@ int32_t FbxFieldFile::ReadByteArrayInto(uint8_t* out, int32_t capacity) {
 int32_t FbxFieldFile::ReadBoolArrayInto(bool* out, int32_t capacity) {
     // Decoded as bytes first: a stored byte other than 0 or 1 is no valid bool.
     auto* bytes = reinterpret_cast<uint8_t*>(out);
-    int32_t count =
-        ReadArrayInto('b', 1, Converter<TextConverter, uint8_t, BoolByteFromText>(), bytes, capacity);
+    int32_t count = ReadArrayInto('b', 1, Converter<TextConverter, bool, BoolFromText>(), bytes, capacity);
     for (int32_t k = 0; k < count; ++k) bytes[k] = bytes[k] != 0;
     return count;
 }

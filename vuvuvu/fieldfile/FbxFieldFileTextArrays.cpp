@@ -158,12 +158,13 @@ bool ConvertElements(FbxAsciiStatement& statement, int32_t expected, int32_t ele
 }  // namespace
 
 int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
-    const char* text = values->StringAt(index, false);
-    if (!text || text[0] != '*' || values->ChildOffset() <= mReader->currentBlock->Start()) return -1;
+    const std::string_view whole = values->WholeTextAt(index);
+    const char* text = whole.data();
+    if (whole.empty() || text[0] != '*' || values->ChildOffset() <= mReader->currentBlock->Start()) return -1;
     // A "*" value with a block after it is an array: from here a count that does not
     // say how many values the block holds is damage, never an empty array. Writers
     // write the count as plain digits; anything else ("12abc", "12.0", "+12") is no count.
-    const char* end = text + std::strlen(text);
+    const char* end = text + whole.size();
     long long count = -1;
     const auto [stop, error] = std::from_chars(text + 1, end, count);
     const bool digits = error == std::errc() && stop == end && text[1] != '-';

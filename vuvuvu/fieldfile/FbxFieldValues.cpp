@@ -347,17 +347,17 @@ void FbxFieldValues::AppendTexts(int32_t count, TextOf textOf, const int32_t* qu
     if (quotedCount > mQuotedWithMore.Capacity() - mQuotedWithMore.Count())
         mQuotedWithMore.Reserve(mQuotedWithMore.Count() + quotedCount);
     const int32_t total = mCount + count;
-    // Every text starts before the end of them all.
-    const bool wide = bytes - 1 > UINT32_MAX;
+    // One start per text and the end of them all after the last: a text's length is
+    // where the next one starts, whatever bytes it holds.
+    const uint64_t places = uint64_t(total) + 1;
+    const bool wide = bytes > UINT32_MAX;
     if (wide && !mWideTextStarts && mCount > 0) {
-        auto* widened =
-            static_cast<int64_t*>(FbxAllocMemory(FbxCheckedSize(uint64_t(total), sizeof(int64_t))));
+        auto* widened = static_cast<int64_t*>(FbxAllocMemory(FbxCheckedSize(places, sizeof(int64_t))));
         for (int32_t i = 0; i < mCount; ++i) widened[i] = TextStart(i);
         mOffsets.reset(reinterpret_cast<int32_t*>(widened));
     } else {
         void* grown = FbxReallocMemoryToFill(
-            mOffsets.get(),
-            size_t(FbxCheckedSize(uint64_t(total), wide ? sizeof(int64_t) : sizeof(uint32_t))));
+            mOffsets.get(), size_t(FbxCheckedSize(places, wide ? sizeof(int64_t) : sizeof(uint32_t))));
         (void)mOffsets.release();
         mOffsets.reset(static_cast<int32_t*>(grown));
     }
@@ -369,10 +369,7 @@ void FbxFieldValues::AppendTexts(int32_t count, TextOf textOf, const int32_t* qu
     int64_t at = held;
     for (int32_t k = 0; k < count; ++k) {
         const std::string_view text = textOf(k);
-        size_t length = text.size();
-        // Read as a terminated text, a value ends at its first NUL.
-        if (const void* nul = std::memchr(text.data(), '\0', length))
-            length = size_t(static_cast<const char*>(nul) - text.data());
+        const size_t length = text.size();
         std::memcpy(out + at, text.data(), length);
         out[at + int64_t(length)] = '\0';
         if (wide) {
@@ -381,6 +378,11 @@ void FbxFieldValues::AppendTexts(int32_t count, TextOf textOf, const int32_t* qu
             reinterpret_cast<uint32_t*>(mOffsets.get())[mCount + k] = uint32_t(at);
         }
         at += int64_t(length) + 1;
+    }
+    if (wide) {
+        reinterpret_cast<int64_t*>(mOffsets.get())[total] = at;
+    } else {
+        reinterpret_cast<uint32_t*>(mOffsets.get())[total] = uint32_t(at);
     }
     for (int32_t q = 0; q < quotedCount; ++q) mQuotedWithMore.Append(mCount + quoted[q]);
     mCount = total;
@@ -403,17 +405,17 @@ void FbxFieldValues::AddTexts(const char* base, const TextPlace* places, int32_t
 }
 
 int64_t FbxFieldValues::TextBytes() const {
-    if (mData || mCount == 0) return 0;
-    const int64_t last = TextStart(mCount - 1);
-    return last + int64_t(std::strlen(mOwnedData.get() + last)) + 1;
+    return mData || mCount == 0 ? 0 : TextStart(mCount);
 }
 
 int64_t FbxFieldValues::TextLengthAt(int32_t i) const {
-    // The texts lie back to back, each cut at its first NUL: the next one starts right
-    // after its end.
-    const int64_t start = TextStart(i);
-    if (i + 1 < mCount) return TextStart(i + 1) - 1 - start;
-    return int64_t(std::strlen(mOwnedData.get() + start));
+    // The texts lie back to back, each followed by its NUL.
+    return TextStart(i + 1) - 1 - TextStart(i);
+}
+
+std::string_view FbxFieldValues::WholeTextAt(int32_t i) const {
+    const char* text = TextAt(i);
+    return text ? std::string_view(text, size_t(TextLengthAt(i))) : std::string_view();
 }
 
 int32_t FbxFieldValues::Count() const {
@@ -467,19 +469,20 @@ T FbxFieldValues::ReadNumber(int32_t i, bool byteSwapped) const {
     return T(0);
 }
 
+// A whole number in the signed or the unsigned range of its width reads as its bits,
+// written either way: what a writer wrote comes back. The reads refuse one beyond both
+// (FbxWholeFits); the conversions alone hold it at a bound.
+
 uint8_t FbxFieldValues::ByteFromText(const char* text, int64_t length) {
     // strtol, not atoi: atoi has no defined result for text beyond an int.
     return uint8_t(TextToLong(text, length));
 }
 
-// Out of range reads as the largest value, but every value of the type, its smallest
-// included, reads as itself: what a writer wrote comes back.
 int16_t FbxFieldValues::ShortFromText(const char* text, int64_t length) {
     long value = TextToLong(text, length);
-    return value < INT16_MIN || value > INT16_MAX ? int16_t(INT16_MAX) : int16_t(value);
+    return value < INT16_MIN || value > UINT16_MAX ? int16_t(INT16_MAX) : int16_t(uint16_t(value));
 }
 
-// A short written signed or unsigned reads back as the same 16 bits, as in binary files.
 uint16_t FbxFieldValues::UShortFromText(const char* text, int64_t length) {
     long value = TextToLong(text, length);
     return value < INT16_MIN || value > UINT16_MAX ? uint16_t(UINT16_MAX) : uint16_t(value);
@@ -497,11 +500,12 @@ uint32_t FbxFieldValues::UIntFromText(const char* text, int64_t length) {
 
 int64_t FbxFieldValues::Int64FromText(const char* text, int64_t length) {
     long long value = TextToLongLong(text, length);
-    if (value != LLONG_MIN) return int64_t(value);
-    // The smallest value itself, not a text beyond it held there.
+    if (value != LLONG_MIN && value != LLONG_MAX) return int64_t(value);
+    // The bound itself, an unsigned spelling or a text beyond both ranges held there.
     const char* end = text + (length >= 0 ? size_t(length) : std::strlen(text));
-    auto [stop, error] = std::from_chars(text, end, value);
-    return error == std::errc() && stop == end ? INT64_MIN : INT64_MAX;
+    const LeadingWhole whole(text, end);
+    if (whole.past || (whole.negative && whole.magnitude > uint64_t(INT64_MAX) + 1)) return INT64_MAX;
+    return int64_t(whole.negative ? 0 - whole.magnitude : whole.magnitude);
 }
 
 uint64_t FbxFieldValues::UInt64FromText(const char* text, int64_t length) {
@@ -530,7 +534,7 @@ char FbxFieldValues::CharAt(int32_t i, bool byteSwapped) const {
 uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? ByteFromText(text) : 0;
+        return text ? ByteFromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<uint8_t>(i, byteSwapped);
 }
@@ -538,7 +542,7 @@ uint8_t FbxFieldValues::ByteAt(int32_t i, bool byteSwapped) const {
 int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? ShortFromText(text) : 0;
+        return text ? ShortFromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<int16_t>(i, byteSwapped);
 }
@@ -546,7 +550,7 @@ int16_t FbxFieldValues::ShortAt(int32_t i, bool byteSwapped) const {
 uint16_t FbxFieldValues::UShortAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? UShortFromText(text) : 0;
+        return text ? UShortFromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<uint16_t>(i, byteSwapped);
 }
@@ -554,7 +558,7 @@ uint16_t FbxFieldValues::UShortAt(int32_t i, bool byteSwapped) const {
 int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? IntFromText(text) : 0;
+        return text ? IntFromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<int32_t>(i, byteSwapped);
 }
@@ -562,7 +566,7 @@ int32_t FbxFieldValues::IntAt(int32_t i, bool byteSwapped) const {
 uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? UIntFromText(text) : 0;
+        return text ? UIntFromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<uint32_t>(i, byteSwapped);
 }
@@ -570,7 +574,7 @@ uint32_t FbxFieldValues::UIntAt(int32_t i, bool byteSwapped) const {
 int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? Int64FromText(text) : 0;
+        return text ? Int64FromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<int64_t>(i, byteSwapped);
 }
@@ -578,7 +582,7 @@ int64_t FbxFieldValues::Int64At(int32_t i, bool byteSwapped) const {
 uint64_t FbxFieldValues::UInt64At(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? UInt64FromText(text) : 0;
+        return text ? UInt64FromText(text, TextLengthAt(i)) : 0;
     }
     return ReadNumber<uint64_t>(i, byteSwapped);
 }
@@ -586,7 +590,7 @@ uint64_t FbxFieldValues::UInt64At(int32_t i, bool byteSwapped) const {
 float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? FloatFromText(text) : 0.0f;
+        return text ? FloatFromText(text, TextLengthAt(i)) : 0.0f;
     }
     float value = 0.0f;
     if (TypeCodeAt(i) == 'F') {
@@ -600,7 +604,7 @@ float FbxFieldValues::FloatAt(int32_t i, bool byteSwapped) const {
 double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
     if (!mData) {
         const char* text = TextAt(i);
-        return text ? DoubleFromText(text) : 0.0;
+        return text ? DoubleFromText(text, TextLengthAt(i)) : 0.0;
     }
     double value = 0.0;
     if (TypeCodeAt(i) == 'D') {

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FbxReaderV7TestSupport.h"
 #include "vuvuvu/base/math/FbxAffineMatrix.h"
 #include "vuvuvu/base/time/FbxTimeValue.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fileio/records/internal/FbxPropertyFlags.h"
 #include "vuvuvu/objects/FbxBlobValue.h"
 #include "vuvuvu/objects/FbxCalendarTime.h"
@@ -71,6 +73,23 @@ protected:
         EXPECT_TRUE(mReader->ReadProperties70(*props));
         read.LeaveReadBlock();
         read.CloseReadField();
+        return props;
+    }
+
+    // A text file, written here, whose "Props" block holds a "Properties70" block of the
+    // one record `record`, read into a new generic node; null when it could not be opened.
+    FbxGenericNode* ReadTextProps(const char* fileName, const std::string& record) {
+        const std::string path = testing::ScratchPath(fileName);
+        const std::string text =
+            "; FBX 7.4.0 project file\nProps:  {\n\tProperties70:  {\n\t\t" + record + "\n\t}\n}\n";
+        testing::WriteWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+        if (!mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain)) return nullptr;
+        mReader->LoadReadOptions();
+        FbxFieldFile& read = *mReader->GetFieldFile();
+        if (!read.OpenFirstSection() || !read.OpenReadField("Props") || !read.EnterReadBlock())
+            return nullptr;
+        FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
+        mReader->ReadProperties70(*props);
         return props;
     }
 };
@@ -281,6 +300,71 @@ TEST_F(FbxProperties70Test, PropertiesMadeAndMetAgainTakeTheRecordsFlagsAlike) {
 }
 
 // 20,000 records in one block, as one batch.
+// A text property whose value is no number of its field says so with the property and
+// the value, and reads as 0, its limits in their own places after it: a whole number
+// beyond both the signed and the unsigned range of the field's width, a bool that is
+// no whole number, an empty value (the next one is not read in its place), blanks
+// inside a value.
+TEST_F(FbxProperties70Test, ATextValueThatIsNoNumberOfItsFieldIsSaidWithTheProperty) {
+    const struct {
+        const char* type;
+        const char* flags;
+        const char* values;  // after the flags' comma
+        const char* said;    // after `property "X": `
+        double low, high;    // the limits of a user property
+    } cases[] = {
+        {"Byte", "", "300", "\"300\" is out of range", 0, 0},
+        {"Byte", "", "-129", "\"-129\" is out of range", 0, 0},
+        {"UByte", "", "256", "\"256\" is out of range", 0, 0},
+        {"Short", "", "70000", "\"70000\" is out of range", 0, 0},
+        {"UShort", "", "-40000", "\"-40000\" is out of range", 0, 0},
+        {"int", "", "5000000000", "\"5000000000\" is out of range", 0, 0},
+        {"UInteger", "", "4294967296", "\"4294967296\" is out of range", 0, 0},
+        {"enum", "", "-5000000000", "\"-5000000000\" is out of range", 0, 0},
+        {"bool", "", "2.5", "\"2.5\" is no whole number", 0, 0},
+        {"bool", "", "nan", "\"nan\" is no whole number", 0, 0},
+        {"bool", "", "inf", "\"inf\" is no whole number", 0, 0},
+        {"bool", "", "1e400", "\"1e400\" is no whole number", 0, 0},
+        {"Byte", "U", ",-10,10", "\"\" is no number", -10, 10},
+        {"int", "U", "2 3,-10,10", "\"2 3\" is no number", -10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.values);
+        FbxGenericNode* props =
+            ReadTextProps("fbx7_refused_property.fbx",
+                          std::string("P: \"X\", \"") + c.type + "\", \"\", \"" + c.flags + "\"," + c.values);
+        ASSERT_NE(props, nullptr);
+        EXPECT_EQ(Status().Code(), eFbxInvalidFile);
+        Status().Clear();
+        EXPECT_FALSE(FbxFieldReadProtocol::CheckValuesIntact(*mReader->GetFieldFile()));
+        bool said = false;
+        for (int32_t i = 0; i < Status().HistoryCount(); ++i)
+            said |= Status().HistoryAt(i) == std::string("property \"X\": ") + c.said;
+        EXPECT_TRUE(said) << Status().HistoryAt(Status().HistoryCount() - 1);
+        const FbxPropertyRef property = Find(*props, "X");
+        ASSERT_TRUE(property.IsValid());
+        double value = -1;
+        ASSERT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+        EXPECT_EQ(value, 0);
+        if (c.flags[0] == 'U') {
+            EXPECT_EQ(property.GetLimitLow(), c.low);
+            EXPECT_EQ(property.GetLimitHigh(), c.high);
+        }
+        Renew();
+    }
+}
+
+// A colour whose first value is empty reads it as 0, not as its second one.
+TEST_F(FbxProperties70Test, AnEmptyValueKeepsItsPlaceInAColour) {
+    FbxGenericNode* props =
+        ReadTextProps("fbx7_empty_colour.fbx", "P: \"C\", \"ColorRGB\", \"Color\", \"A\",,0.25,0.375");
+    ASSERT_NE(props, nullptr);
+    double rgb[3] = {-1, -1, -1};
+    ASSERT_TRUE(Find(*props, "C").GetValueTyped(rgb, FbxValueType::Vector));
+    EXPECT_EQ(std::vector<double>(rgb, rgb + 3), (std::vector<double>{0, 0.25, 0.375}));
+    EXPECT_EQ(Status().Code(), eFbxInvalidFile);
+}
+
 TEST_F(FbxProperties70Test, ABlockOfManyRecordsReadsWhole) {
     ASSERT_TRUE(OpenSection("many_properties7_7400.fbx"));
     ReadObjects();

@@ -1,7 +1,8 @@
 #pragma once
 // The values of one record occurrence. Binary records keep their value bytes and an
 // index of where each value starts; ASCII records keep their value texts back to back
-// in one block, each ended by a NUL, and where each starts. Getters
+// in one block, each followed by a NUL, and where each starts and where the last ends:
+// a text is all its bytes, a NUL among them included. Getters
 // never fail loudly: an index out of range, a type mismatch or damaged data answers
 // 0, "" or an empty array. Number getters read only inside their own value's bytes;
 // no getter reads past the record's value bytes.
@@ -48,7 +49,7 @@ public:
     // `taken`, where given, is set to the bytes the values take (what ends the last).
     bool Parse(int32_t count, int32_t valueBytes, const char* data, bool byteSwapped, bool ownsData,
                int64_t* taken = nullptr);
-    // ASCII: appends a copy of one value text, cut at a NUL it holds; `quotedWithMore`
+    // ASCII: appends a copy of one value text, whatever bytes it holds; `quotedWithMore`
     // as the text reader found it (internal/FbxAsciiReader.h), making the value no
     // number of a list. Without a length, the terminated text's own.
     void AddText(const char* text, bool quotedWithMore = false, int64_t length = -1);
@@ -58,8 +59,8 @@ public:
         uint32_t start;
         uint32_t length;
     };
-    // ASCII: appends copies of `count` value texts at once, each cut at a NUL it holds,
-    // into room made once for them all; `quoted` lists, ascending, which of them (0 the
+    // ASCII: appends copies of `count` value texts at once, into room made once for
+    // them all; `quoted` lists, ascending, which of them (0 the
     // first given) are quotedWithMore as AddText takes it.
     void AddTexts(const char* base, const TextPlace* places, int32_t count, const int32_t* quoted,
                   int32_t quotedCount);
@@ -77,7 +78,8 @@ public:
     uint64_t UInt64At(int32_t i, bool byteSwapped) const;
     float FloatAt(int32_t i, bool byteSwapped) const;
     double DoubleAt(int32_t i, bool byteSwapped) const;
-    // Valid until the next decoding call on this occurrence; never null.
+    // Valid until the next decoding call on this occurrence; never null. A text read
+    // as a string ends at its first NUL, as a binary one does.
     const char* StringAt(int32_t i, bool byteSwapped);
     // The same text where the record holds it, neither copied nor terminated: valid while
     // the record lives. A text the record holds in two parts ("name\0\x01class") is
@@ -97,6 +99,9 @@ public:
     // `notNumbers`. -1 for a binary record.
     int32_t CopyTextNumbers(int32_t first, double* out, int32_t count, int32_t& notNumbers) const;
     int32_t CopyTextNumbers(int32_t first, int32_t* out, int32_t count, int32_t& notNumbers) const;
+    // Text value i, all its bytes (a quoted one's up to its closing quote, a NUL among
+    // them included): what a number or base64 is read from. Empty for a binary record.
+    std::string_view WholeTextAt(int32_t i) const;
     // Text value `i` is the quoted part of a token with more beside its quotes, or a
     // quote that nothing closes: no number, whatever it reads as.
     bool IsQuotedWithMore(int32_t i) const;
@@ -203,7 +208,8 @@ private:
     bool Span(int32_t i, int64_t& begin, int64_t& end) const;
     int64_t OffsetOf(int32_t i) const;
     const char* TextAt(int32_t i) const;
-    // Text value i's length, and where it starts in mOwnedData.
+    // Text value i's length, and where it starts in mOwnedData (i == mCount: where the
+    // last one's NUL ends).
     int64_t TextLengthAt(int32_t i) const;
     int64_t TextStart(int32_t i) const {
         return mWideTextStarts ? reinterpret_cast<const int64_t*>(mOffsets.get())[i]
@@ -230,7 +236,7 @@ private:
     // write.
     FbxDynArray<int32_t> mQuotedWithMore;
     // Binary: the value bytes, null when they lie in the block's buffer. Text: the
-    // texts, back to back, each ended by a NUL.
+    // texts, back to back, each followed by a NUL.
     FbxOwnedBlock<const char> mOwnedData;
     const char* mData = nullptr;  // binary only: null for a text record
     int32_t mCount = 0;
@@ -238,7 +244,8 @@ private:
     // Values of one fixed-size type need no table: value i starts at i * mStride.
     int32_t mStride = 0;
     // Binary: where each value starts, when the inline offsets do not do. Text: where
-    // each text starts in mOwnedData, as uint32_t or, for texts past 4 GiB, int64_t.
+    // each text starts in mOwnedData, and the end of them all, as uint32_t or, for
+    // texts past 4 GiB, int64_t.
     FbxOwnedBlock<int32_t> mOffsets;
     int32_t mValueBytes = 0;
     int64_t mChildOffset = 0;

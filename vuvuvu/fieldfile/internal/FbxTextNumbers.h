@@ -25,10 +25,11 @@ const char* FbxNumberTextEnd(const char* text, const char* end);
 const char* FbxWholeTextEnd(const char* text, const char* end);
 
 // The getters' rules past the parse, one for every reading of a text: a whole number
-// outside int32's range reads as INT32_MAX, and a real whose binary exponent lies below
+// in int32's or uint32's range reads as its 32 bits, one beyond both as INT32_MAX (the
+// reads refuse it first, FbxWholeFits), and a real whose binary exponent lies below
 // -125 (float) or -1021 (double), zero apart, reads as 0.
 inline int32_t FbxIntOfText(long long value) {
-    return value < INT32_MIN || value > INT32_MAX ? INT32_MAX : int32_t(value);
+    return value < INT32_MIN || value > UINT32_MAX ? INT32_MAX : int32_t(uint32_t(value));
 }
 inline float FbxFlushTiny(float value) {
     return value != 0.0f && (value < 0x1p-125f && value > -0x1p-125f) ? 0.0f : value;
@@ -42,9 +43,31 @@ inline bool FbxIsListSeparator(char c) {
     return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The bits of a whole number read as T: a bool is read as an int.
+template <typename T>
+inline constexpr int kFbxWholeBits = std::is_same_v<T, bool> ? 32 : int(sizeof(T) * CHAR_BIT);
+
+// Whether the whole number [text, end), an optional sign and digits, lies in the signed
+// or the unsigned range of `bits` bits: writers write a field of either kind in the
+// other's spelling (-1 for an unsigned one, 255 for a byte), and it reads as its bits.
+// Beyond both it is no number of the field.
+inline bool FbxWholeFits(const char* text, const char* end, int bits) {
+    bool negative = false;
+    if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
+    uint64_t magnitude = 0;
+    for (; text < end; ++text) {
+        const unsigned digit = unsigned(*text - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    const uint64_t largest = bits >= 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
+    return negative ? magnitude <= (uint64_t(1) << (bits - 1)) : magnitude <= largest;
+}
+
 // A real's spelling of an integer element, [text, end) as FbxNumberTextEnd found it: a
 // whole value ("1.0", "1e0", "-2.5e1") reads as its digits would; any other ("7.9",
-// "1e-3", "inf", "nan", a value past int64) is no number of the element's (false).
+// "1e-3", "inf", "nan", a value past int64 or T's range) is no number of the element's
+// (false).
 template <typename T, T (*FromText)(const char*, int64_t)>
 inline bool FbxReadWholeReal(const char* text, const char* end, T& value) {
     if (text < end && *text == '+') ++text;
@@ -55,6 +78,7 @@ inline bool FbxReadWholeReal(const char* text, const char* end, T& value) {
         return false;
     char digits[24];
     const auto printed = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(read));
+    if (!FbxWholeFits(digits, printed.ptr, kFbxWholeBits<T>)) return false;
     // Not terminated: a conversion reads the length it is given and nothing after it.
     value = FromText(digits, printed.ptr - digits);
     return true;
@@ -88,6 +112,7 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
         // The smallest value goes the long way, as Int64FromText takes it.
         if (error == std::errc() && read != LLONG_MIN && (stop == end || FbxIsListSeparator(*stop))) {
             if constexpr (std::is_same_v<T, int32_t>) {
+                if (read < INT32_MIN || read > UINT32_MAX) return nullptr;
                 value = FbxIntOfText(read);
             } else {
                 value = T(read);
@@ -101,6 +126,7 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
         // Written as a real: taken for its value where that is whole.
         if (numberEnd && (!wholeEnd || numberEnd > wholeEnd))
             return FbxReadWholeReal<T, FromText>(text, numberEnd, value) ? numberEnd : nullptr;
+        if (wholeEnd && !FbxWholeFits(text, wholeEnd, kFbxWholeBits<T>)) return nullptr;
         numberEnd = wholeEnd;
     }
     if (!numberEnd) return nullptr;

@@ -141,34 +141,34 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
     if (carriesValue) {
         switch (type) {
             case FbxValueType::Byte:
-                SetValue(property, int8_t(ReadStoredInteger(file)), type);
+                SetValue(property, ReadStoredWhole<int8_t>(file), type);
                 break;
             case FbxValueType::UByte:
-                SetValue(property, uint8_t(ReadStoredUnsigned(file)), type);
+                SetValue(property, ReadStoredWhole<uint8_t>(file), type);
                 break;
             case FbxValueType::Short:
-                SetValue(property, int16_t(ReadStoredInteger(file)), type);
+                SetValue(property, ReadStoredWhole<int16_t>(file), type);
                 break;
             case FbxValueType::UShort:
-                SetValue(property, uint16_t(ReadStoredUnsigned(file)), type);
+                SetValue(property, ReadStoredWhole<uint16_t>(file), type);
                 break;
             case FbxValueType::UInteger:
-                SetValue(property, uint32_t(ReadStoredUnsigned(file)), type);
+                SetValue(property, ReadStoredWhole<uint32_t>(file), type);
                 break;
             case FbxValueType::LongLong:
-                SetValue(property, ReadStoredInteger(file), type);
+                SetValue(property, ReadStoredWhole<int64_t>(file), type);
                 break;
             case FbxValueType::ULongLong:
-                SetValue(property, ReadStoredUnsigned(file), type);
+                SetValue(property, ReadStoredWhole<uint64_t>(file), type);
                 break;
             case FbxValueType::HalfFloat:
                 SetValue(property, FbxHalfFloat::FromFloat(float(ReadStoredNumber(file))), type);
                 break;
             case FbxValueType::Bool:
-                SetValue(property, ReadStoredNumber(file) != 0.0, type);
+                SetValue(property, ReadStoredBool(file), type);
                 break;
             case FbxValueType::Integer:
-                SetValue(property, int32_t(ReadStoredInteger(file)), type);
+                SetValue(property, ReadStoredWhole<int32_t>(file), type);
                 break;
             case FbxValueType::Float:
                 SetValue(property, float(ReadStoredNumber(file)), type);
@@ -205,7 +205,7 @@ void ReadPropertyRecordValue(FbxFieldFile& file, FbxErrorState& status, const Fb
             }
             case FbxValueType::Enum:
             case FbxValueType::StringListEnum:
-                enumValue = int32_t(ReadStoredInteger(file));
+                enumValue = ReadStoredWhole<int32_t>(file);
                 SetValue(property, enumValue, FbxValueType::Integer);
                 break;
             case FbxValueType::String:

@@ -109,10 +109,44 @@ double ReadStoredNumber(FbxFieldFile& file) {
 }
 
 int32_t ReadStoredInt32(FbxFieldFile& file) {
+    if (!file.IsBinary()) return file.ReadIntValue();
     const int64_t value = ReadStoredInteger(file);
     if (value < std::numeric_limits<int32_t>::lowest()) return std::numeric_limits<int32_t>::lowest();
     if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     return int32_t(value);
+}
+
+template <typename T>
+T ReadStoredWhole(FbxFieldFile& file) {
+    if (file.IsBinary()) {
+        if constexpr (std::is_signed_v<T>) {
+            return T(ReadStoredInteger(file));
+        } else {
+            return T(ReadStoredUnsigned(file));
+        }
+    }
+    if constexpr (sizeof(T) == 1) {
+        return T(file.ReadByteValue());
+    } else if constexpr (sizeof(T) == 2) {
+        return std::is_signed_v<T> ? T(file.ReadShortValue()) : T(file.ReadUShortValue());
+    } else if constexpr (sizeof(T) == 4) {
+        return std::is_signed_v<T> ? T(file.ReadIntValue()) : T(file.ReadUIntValue());
+    } else {
+        return std::is_signed_v<T> ? T(file.ReadInt64Value()) : T(file.ReadUInt64Value());
+    }
+}
+
+template int8_t ReadStoredWhole<int8_t>(FbxFieldFile&);
+template uint8_t ReadStoredWhole<uint8_t>(FbxFieldFile&);
+template int16_t ReadStoredWhole<int16_t>(FbxFieldFile&);
+template uint16_t ReadStoredWhole<uint16_t>(FbxFieldFile&);
+template int32_t ReadStoredWhole<int32_t>(FbxFieldFile&);
+template uint32_t ReadStoredWhole<uint32_t>(FbxFieldFile&);
+template int64_t ReadStoredWhole<int64_t>(FbxFieldFile&);
+template uint64_t ReadStoredWhole<uint64_t>(FbxFieldFile&);
+
+bool ReadStoredBool(FbxFieldFile& file) {
+    return file.IsBinary() ? ReadStoredNumber(file) != 0.0 : file.ReadIntValue() != 0;
 }
 
 int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback) {
