@@ -303,6 +303,68 @@ TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
     }
 }
 
+// A file kept in the window and a flush refused after it: the list stays for the next
+// run, whose recovery finishes the commit and leaves the kept file for the user, said.
+TEST(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    gSavedAt = folder.File("in.fbx.bin");
+    std::string runPath;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        runPath = run.Path();
+        gRunOfTheRefusal = runPath;
+        gFlushRefusedPastPoint = fs::canonical(folder.Path()).string();
+        gFailAtFlush = 1;
+        gFlushFails = IsRefusedPastThePoint;
+        EXPECT_EQ(CommitWithHook(run, run_folder_test::SaveInTheWindow), Committed::eUnfinished);
+        gFlushFails = nullptr;
+        EXPECT_EQ(std::string(run.Said()),
+                  gSavedAt + " was made meanwhile and stays; the run's file stays as " + runPath +
+                      "/kept/0; could not flush " + folder.Path().string() +
+                      ": Input/output error; the next run finishes the commit from " + runPath);
+    }
+    const fs::path kept = fs::path(runPath) / "kept/0";
+    std::string said;
+    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eFinished);
+    EXPECT_NE(said.find("finished the commit of an earlier run: " + runPath), std::string::npos) << said;
+    EXPECT_NE(said.find(kept.parent_path().string() + " holds files"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(kept), "new model");
+    EXPECT_EQ(ReadFile(gSavedAt), "the user's save");
+    EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
+    EXPECT_EQ(ReadFile(kept), "new model");
+}
+
+// The set past its point with a folder's flush refused: not finished, and what stays
+// names the folder and the next run's work (the library import answers false by it).
+TEST(FbxRunFolderCommit, ASetWhoseFolderCannotBeFlushedIsNotFinished) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    FbxReplacingFileSet set;
+    set.RunFolderStem(kStem);
+    FbxDiskFile file;
+    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+    ASSERT_GE(entry, 0);
+    ASSERT_EQ(file.Write("new model", 9), 9u);
+    ASSERT_TRUE(set.Finish(entry, file));
+    const std::vector<std::string> runs = RunFolders(folder);
+    ASSERT_EQ(runs.size(), 1u);
+    gRunOfTheRefusal = folder.Path() / runs[0];
+    gFlushRefusedPastPoint = fs::canonical(folder.Path()).string();
+    gFailAtFlush = 1;
+    gFlushFails = IsRefusedPastThePoint;
+    const FbxReplacingFileSet::Committed committed = set.Commit();
+    gFlushFails = nullptr;
+    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eNotFinished);
+    EXPECT_EQ(set.SystemError(), EIO);
+    EXPECT_EQ(std::string(set.LeftBehind()),
+              "could not flush " + folder.Path().string() +
+                  ": Input/output error; the next run finishes the commit from " + gRunOfTheRefusal.string());
+    EXPECT_EQ(ReadFile(folder.Path() / "in.fbx.bin"), "new model");
+    EXPECT_TRUE(fs::exists(gRunOfTheRefusal / "list"));
+}
+
 // A list of media only (an import's) names nothing in the input's folder, which holds
 // the media folder the killed run made: the recovery flushes it too, once.
 TEST(FbxRunFolderCommit, ARecoveryFlushesTheFolderHoldingAMediaFolderItMade) {
