@@ -392,9 +392,12 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     GiveRoomToSay(paths);
     int pointError = 0;
     int listUnflushed = 0;
+    int unflushed = 0;
+    size_t unflushedAt = 0;
     Entry* refused = nullptr;
     {
-        // From the point to the last name, one step to a signal.
+        // From the point to the names on the disk, one step to a signal: one that
+        // comes meanwhile ends the process once they are, the folder gone with it.
         const platform::UndoHold hold;
         pointError = Point(paths.newList.c_str(), paths.list.c_str());
         if (pointError == 0) {
@@ -405,6 +408,8 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             if (!platform::SyncFolder(mPath.Text())) listUnflushed = RefusalError();
             if (listUnflushed == 0) refused = TakeNames();
             if (withTheNames) withTheNames(context);
+            if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
+            if (listUnflushed == 0 && unflushed == 0 && !refused && !AnyKept()) ArmRemoval();
         }
     }
     if (pointError != 0) {
@@ -412,19 +417,12 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         AppendInRoom(mFailedPath, HolderOf(false));
         return Committed::eNotPointed;
     }
-    size_t unflushedAt = 0;
-    const int unflushed = listUnflushed == 0 ? FlushFolders(paths.finalFolders, unflushedAt) : 0;
     SayWhatStays();
     if (listUnflushed != 0) return LeaveUnflushedList(listUnflushed);
     if (refused || unflushed != 0)
         return LeaveToTheRecovery(refused, unflushed != 0 ? paths.finalFolders[unflushedAt].c_str() : nullptr,
                                   unflushed);
     if (AnyKept()) return LeaveKept(paths);
-    {
-        // Every name taken and on the disk: the folder goes, by a signal's steps too.
-        const platform::UndoHold hold;
-        ArmRemoval();
-    }
     RemoveCommittedFolder();
     return Committed::eDone;
 }
