@@ -86,6 +86,25 @@ void StageIn(FbxRunFolder& run, const char* name, const std::string& bytes) {
     WriteAll(descriptor, bytes);
 }
 
+// Over the earlier set: a model, its summary, a media file in two new folders and
+// one over the earlier; the animation and its summary go.
+void StageDeepSet(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
+    StageModel(folder, run, ownMedia);
+    StageIn(run, "in.fbx.bin.txt", "new summary");
+    StageIn(run, "in.fbm/a/b/x.png", "new x");
+    StageIn(run, "in.fbm/skin.png", "new skin");
+    run.Goes("in.fbx.anm");
+    run.Goes("in.fbx.anm.txt");
+}
+
+// How often each path outside the run folders was flushed.
+std::map<std::string, int> FlushedBesideTheRun(const std::vector<std::string>& flushes) {
+    std::map<std::string, int> flushed;
+    for (const std::string& path : flushes)
+        if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
+    return flushed;
+}
+
 // Once the run's model has its name, the user saves over it (a new file renamed onto
 // the name, as an editor saves), and the media folder becomes read-only: the media
 // file's earlier one cannot be set aside.
@@ -231,12 +250,7 @@ TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
         int error = 0;
         {
             FbxRunFolder run;
-            StageModel(folder, run);
-            StageIn(run, "in.fbx.bin.txt", "new summary");
-            StageIn(run, "in.fbm/a/b/x.png", "new x");
-            StageIn(run, "in.fbm/skin.png", "new skin");
-            run.Goes("in.fbx.anm");
-            run.Goes("in.fbx.anm.txt");
+            StageDeepSet(folder, run);
             runPath = run.Path();
             gRunOfTheRefusal = runPath;
             gFlushRefusedPastPoint = atTheList  ? fs::canonical(runPath).string()
@@ -293,13 +307,11 @@ TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
         EXPECT_EQ(recoverySaid, "finished the commit of an earlier run: " + runPath);
         EXPECT_EQ(Finals(folder), expected);
         EXPECT_TRUE(RunFolders(folder).empty());
-        std::map<std::string, int> flushed;
-        for (const std::string& path : flushes)
-            if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
-        EXPECT_EQ(flushed, (std::map<std::string, int>{{input.string(), 1},
-                                                       {(input / "in.fbm").string(), 1},
-                                                       {(input / "in.fbm/a").string(), 1},
-                                                       {(input / "in.fbm/a/b").string(), 1}}));
+        EXPECT_EQ(FlushedBesideTheRun(flushes),
+                  (std::map<std::string, int>{{input.string(), 1},
+                                              {(input / "in.fbm").string(), 1},
+                                              {(input / "in.fbm/a").string(), 1},
+                                              {(input / "in.fbm/a/b").string(), 1}}));
     }
 }
 
@@ -389,10 +401,8 @@ TEST(FbxRunFolderCommit, ARecoveryFlushesTheFolderHoldingAMediaFolderItMade) {
     gFlushes = &flushes;
     EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
     gFlushes = nullptr;
-    std::map<std::string, int> flushed;
-    for (const std::string& path : flushes)
-        if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
-    EXPECT_EQ(flushed, (std::map<std::string, int>{{input.string(), 1}, {(input / "in.fbm").string(), 1}}));
+    EXPECT_EQ(FlushedBesideTheRun(flushes),
+              (std::map<std::string, int>{{input.string(), 1}, {(input / "in.fbm").string(), 1}}));
     EXPECT_EQ(ReadFile(folder.Path() / "in.fbm/normal.png"), "new normal");
 }
 
@@ -414,20 +424,13 @@ TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
         TempFolder folder;
         WriteEarlier(folder);
         FbxRunFolder run;
-        StageModel(folder, run, ownMedia);
-        StageIn(run, "in.fbx.bin.txt", "new summary");
-        StageIn(run, "in.fbm/a/b/x.png", "new x");
-        StageIn(run, "in.fbm/skin.png", "new skin");
-        run.Goes("in.fbx.anm");
-        run.Goes("in.fbx.anm.txt");
+        StageDeepSet(folder, run, ownMedia);
         gPastThePoint.clear();
         gWatchedRun = run.Path();
         EXPECT_EQ(CommitWithHook(run, WatchFlushesPastThePoint), Committed::eDone);
         gFlushes = nullptr;
         gWatchedRun.clear();
-        std::map<std::string, int> flushed;
-        for (const std::string& path : gPastThePoint)
-            if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
+        const std::map<std::string, int> flushed = FlushedBesideTheRun(gPastThePoint);
         const fs::path input = fs::canonical(folder.Path());
         EXPECT_EQ(flushed, (std::map<std::string, int>{{input.string(), 1},
                                                        {(input / "in.fbm").string(), 1},
