@@ -277,8 +277,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
         media.Remove();
         return -1;
     }
-    if (!input.IsNamedBy(inputPath.c_str())) {
-        PrintLine({"Failed Import ", inputPath, kReplacedWhileRead});
+    if (!InputStillNamed(inputPath, input)) {
         media.Remove();
         return -1;
     }

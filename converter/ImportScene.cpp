@@ -75,10 +75,7 @@ void PrintReadFailure(const vuvuvu::FbxImporter* importer, const ConversionConte
                       const std::string& inputPath, const vuvuvu::FbxMadeFiles& media,
                       const vuvuvu::FbxHeldFile& input) {
     // A read of another file, or of none, says nothing of the one the run holds.
-    if (!input.IsNamedBy(inputPath.c_str())) {
-        PrintLine({kFailedImport, inputPath, kReplacedWhileRead});
-        return;
-    }
+    if (!InputStillNamed(inputPath, input)) return;
     // Where the file ended then says nothing of the file the user gave.
     if (input.IsShorterNow()) {
         PrintLine({kFailedImport, inputPath, kCutWhileRead});
@@ -269,6 +266,17 @@ bool ImportScene(ConversionContext& context, const std::string& inputPath, const
     if (importer) media.Append(importer->TakeExtractedMedia());
     return read && ConvertScene(manager.get(), *scene, context, inputPath) &&
            ExtractFromScene(*scene, context, inputPath);
+}
+
+bool InputStillNamed(const std::string& inputPath, const vuvuvu::FbxHeldFile& input) {
+    int refusal = 0;
+    if (input.IsNamedBy(inputPath.c_str(), &refusal)) return true;
+    if (refusal != 0) {
+        PrintFailedFor(kFailedImport, inputPath, refusal);
+    } else {
+        PrintLine({kFailedImport, inputPath, kReplacedWhileRead});
+    }
+    return false;
 }
 
 }  // namespace tarvik

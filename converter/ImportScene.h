@@ -42,4 +42,10 @@ bool MeasureInput(ConversionContext& context, const std::string& inputPath, cons
 bool ImportScene(ConversionContext& context, const std::string& inputPath, const vuvuvu::FbxHeldFile& input,
                  vuvuvu::FbxMadeFiles& media, vuvuvu::FbxReplacingFileSet* stage = nullptr);
 
+// Whether the path still names `input`, the file the run holds; else false after
+// "Failed Import <input>: the input was replaced or removed while the run read it"
+// where another file or none has the name, or "Failed Import <input>: <the system's
+// reason>" where the look at it was refused (a failing disk), which tells neither.
+bool InputStillNamed(const std::string& inputPath, const vuvuvu::FbxHeldFile& input);
+
 }  // namespace tarvik

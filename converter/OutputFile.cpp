@@ -156,7 +156,7 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
     }
 }
 
-OutputSet::OutputSet(const std::string& inputPath) {
+OutputSet::OutputSet(const std::string& inputPath) : mInputPath(inputPath) {
     if (inputPath.empty()) return;
     mFiles.RunFolderStem(RunFolderStemOf(inputPath).c_str());
     mFiles.StageMediaIn(InputFolderOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
@@ -173,8 +173,10 @@ bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {
     }
     const int error = mFiles.SystemError();
     if (committed == Committed::eNotFinished) {
-        // Past the commit point: what stands stays, and each name not taken is said.
-        PrintLine({"Failed Convert ", mFiles.FailedPath(), ": ", mFiles.LeftBehind()});
+        // Past the commit point: what stands stays, and each name not taken is said,
+        // naming itself: the line names the run by its input.
+        PrintLine({"Failed Convert ", mInputPath.empty() ? mFiles.FailedPath() : mInputPath.c_str(), ": ",
+                   mFiles.LeftBehind()});
     } else if (committed == Committed::eNotMarked) {
         PrintLine({"Failed Convert ", mFiles.FailedPath(), ": the new files could not be put on the disk",
                    error ? ": " : "", error ? vuvuvu::FbxSystemErrorText(error) : ""});

@@ -43,7 +43,11 @@ public:
     // whole; when a name could not be taken ("Failed Convert <path>: <why>", the
     // earlier files put back); when the new files or the commit point could not be
     // put on the disk ("Failed Convert <path>: the new files could not be put on the
-    // disk: <why>"). The staged media take their names with the outputs. With
+    // disk: <why>"). Past the commit point (the list's rename) a name kept or a step
+    // the system refused, a flush too, fails the run with what stands in place: "Failed
+    // Convert <input>: <each name or folder and why>; the next run finishes the commit
+    // from <run folder>", or "...: <name> was made meanwhile and stays; the run's file
+    // stays as <kept file>". The staged media take their names with the outputs. With
     // `keptWith`, what the record holds (media made outside the media folder) stands
     // with the outputs once they are in place, kept in the same step
     // (vuvuvu::FbxReplacingFileSet::Commit).
@@ -55,6 +59,7 @@ public:
 private:
     friend class OutputFile;
     vuvuvu::FbxReplacingFileSet mFiles;
+    std::string mInputPath;
 };
 
 // The input's folder, as the set finds it from the outputs' paths: empty for the

@@ -50,6 +50,7 @@ constexpr uint64_t kMadeByTheHandler = 0x5eedfa17c0ffee11u;
 std::atomic<int> gCalls{0};
 std::atomic<int> gRefusedCall{0};  // from 1; 0 refuses none
 std::atomic<int> gRefusedWith{0};
+char gRefusedFlush[256];  // the file a refused flush was of
 // Whether the call writes to something other than a file (a pipe the process keeps
 // for itself), which no refusal stands in for.
 bool WritesNoFile(long number, greg_t descriptor) {
@@ -64,6 +65,13 @@ void AnswerTracedCall(int, siginfo_t* info, void* context) {
     long result = 0;
     if (!WritesNoFile(info->si_syscall, registers[REG_RDI]) && ++gCalls == gRefusedCall) {
         result = -gRefusedWith;
+        if (info->si_syscall == SYS_fsync || info->si_syscall == SYS_fdatasync ||
+            info->si_syscall == SYS_syncfs) {
+            char link[32];
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", int(registers[REG_RDI]));
+            const ssize_t length = readlink(link, gRefusedFlush, sizeof gRefusedFlush - 1);
+            gRefusedFlush[length > 0 ? length : 0] = '\0';
+        }
     } else {
         const long made =
             syscall(info->si_syscall, registers[REG_RDI], registers[REG_RSI], registers[REG_RDX],
@@ -139,7 +147,8 @@ constexpr int kNoFilter = 126;
 
 struct RefusedRun {
     ProgramRun program;
-    int calls = 0;  // the traced calls the run made
+    int calls = 0;             // the traced calls the run made
+    std::string refusedFlush;  // the file of a refused flush
 };
 
 // tarvik's main in a child in the folder, the traced call of that number (from 1)
@@ -156,6 +165,7 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
         if (chdir(folder.c_str()) != 0) _exit(127);
         vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(mediaMounted);
         gCalls = 0;
+        gRefusedFlush[0] = '\0';
         gRefusedCall = refusedCall;
         gRefusedWith = error;
         struct sigaction answer = {};
@@ -171,10 +181,13 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
         const int status = ConvertMain(2, arguments);
         const int calls = gCalls;
         syscall(SYS_write, counted[1], &calls, sizeof calls, 0, 0, kMadeByTheHandler);
+        syscall(SYS_write, counted[1], gRefusedFlush, sizeof gRefusedFlush, 0, 0, kMadeByTheHandler);
         _exit(status == 0 ? 0 : 255);
     });
     close(counted[1]);
     if (read(counted[0], &run.calls, sizeof run.calls) != sizeof run.calls) run.calls = -1;
+    char flushed[sizeof gRefusedFlush] = {};
+    if (read(counted[0], flushed, sizeof flushed) == sizeof flushed) run.refusedFlush = flushed;
     close(counted[0]);
     return run;
 }
@@ -243,6 +256,14 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             Lay(folder, layout);
             const RefusedRun run = RunRefusing(folder.Path(), call, error, 0, mediaMounted);
             if (run.program.status == 0) {
+                // A flush of the set refused (its files, its folders, the folders of its
+                // names) is never a run that ended well: before the point the run fails,
+                // past it the commit is left to the next run.
+                const std::string input = fs::canonical(folder.Path()).string();
+                const std::string& flushed = run.refusedFlush;
+                EXPECT_FALSE(flushed.find("/.in.fbx.tarvik-") != std::string::npos || flushed == input ||
+                             flushed == input + "/in.fbm" || flushed.starts_with(input + "/in.fbm/"))
+                    << flushed;
                 // A removal of the run's own folder refused after the commit leaves it,
                 // said on standard error; the next run's recovery removes it.
                 EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx"), vuvuvu::FbxFileLock(),

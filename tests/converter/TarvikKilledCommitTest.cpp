@@ -720,7 +720,7 @@ TEST(TarvikKilledCommit, AMediaFileMadeAtItsNameInTheCommitStays) {
     ASSERT_FALSE(run.lines.empty());
     const std::string& last = run.lines.back();
     EXPECT_TRUE(
-        last.starts_with("Failed Convert in.fbm/skin.png: in.fbm/skin.png was made meanwhile and "
+        last.starts_with("Failed Convert in.fbx: in.fbm/skin.png was made meanwhile and "
                          "stays; the run's file stays as .in.fbx.tarvik-"))
         << last;
     const Entries after = EntriesBelow(folder.Path());

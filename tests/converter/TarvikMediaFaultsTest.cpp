@@ -130,9 +130,9 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          FailAt("close", EDQUOT, "big.mov"), "in.fbm/big.mov: Disk quota exceeded"},
         {"no room as the user's file is set aside", Scene::eEmbedding, kEarlierSet,
          FailAt("aside", ENOSPC, "skin.png"),
-         "in.fbm/skin.png: could not name in.fbm/skin.png: No space left on device", kPastThePoint},
+         "in.fbx: could not name in.fbm/skin.png: No space left on device", kPastThePoint},
         {"an I/O error as it is named", Scene::eVideo7Binary, "", FailAt("name", EIO, "big.mov"),
-         "in.fbm/big.mov: could not name in.fbm/big.mov: Input/output error", kPastThePoint},
+         "in.fbx: could not name in.fbm/big.mov: Input/output error", kPastThePoint},
         {"past the file-size limit, FBX 6.1 text", Scene::eVideo6Text, "", "ulimit -f 2; ",
          "in.fbm/big.mov: File too large"},
         {"a media folder the user may not write", Scene::eVideo7Binary, kEarlierSet,
@@ -159,7 +159,7 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
          "in.fbm/skin.png: the file system refuses this name (Invalid argument)"},
         {"a name the file system refuses as the file is named", Scene::eVideo7Binary, "",
          FailAt("name", ENOENT, "big.mov"),
-         "in.fbm/big.mov: could not name in.fbm/big.mov: No such file or directory", kPastThePoint},
+         "in.fbx: could not name in.fbm/big.mov: No such file or directory", kPastThePoint},
         {"a name the file system does not permit", Scene::eVideo6Text, kEarlierSet,
          FailAt("create", EPERM, "big.mov"),
          "in.fbm/big.mov: Operation not permitted (the file system may refuse this name)"},
@@ -183,6 +183,10 @@ TEST(TarvikMediaFaults, AMediaFileTheSystemRefusesFailsTheRunNamingFileAndReason
             << ran.lines.back();
         const ProgramRun next = run.Run();
         EXPECT_EQ(next.status, 0) << next.errors;
+        // The commit it finished for the failed run is said.
+        EXPECT_NE(next.errors.find("tarvik: finished the commit of an earlier run: .in.fbx.tarvik-"),
+                  std::string::npos)
+            << next.errors;
         for (const auto& [name, what] : TreeBelow(run.folder.Path()))
             EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
     }

@@ -226,6 +226,13 @@ TEST_P(FbxFileReaderMediaTest, TheNextImportPutsRightWhatAKilledOneLeft) {
         ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
         ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
             << mImporter->GetStatus().MessageText();
+        // A commit it finished for the killed one is said among the warnings.
+        const FbxErrorState& said = mImporter->GetStatus();
+        std::string warnings;
+        for (int32_t i = 0; i < said.HistoryCount(); ++i) warnings += said.HistoryAt(i);
+        EXPECT_EQ(warnings.find("finished the commit of an earlier run: ") != std::string::npos,
+                  std::string(killedHolding) == "list")
+            << warnings;
         EXPECT_FALSE(HoldsARunFolder(mFolder));
         EXPECT_FALSE(fs::exists(media.string() + ".lock"));
         std::map<std::string, std::string> expected = extracted;

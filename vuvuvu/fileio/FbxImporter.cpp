@@ -369,8 +369,9 @@ bool FbxImporter::CommitOwnStage() {
         return true;
     }
     if (committed == Committed::eNotFinished) {
-        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s: %s",
-                                      mOwnStage->FailedPath(), mOwnStage->LeftBehind());
+        // What stays names each file itself.
+        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s",
+                                      mOwnStage->LeftBehind());
         return false;
     }
     const int error = mOwnStage->SystemError();

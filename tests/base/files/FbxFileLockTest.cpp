@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,20 @@
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+// The look at this path answered EIO, as a failing disk answers it.
+namespace vuvuvu::held_file_test {
+std::string gLookFails;
+}  // namespace vuvuvu::held_file_test
+
+extern "C" int stat(const char* path, struct stat* status) noexcept {
+    const std::string& failing = vuvuvu::held_file_test::gLookFails;
+    if (!failing.empty() && failing == path) {
+        errno = EIO;
+        return -1;
+    }
+    return int(syscall(SYS_newfstatat, AT_FDCWD, path, status, 0));
+}
 
 namespace vuvuvu {
 namespace {
@@ -379,6 +394,56 @@ TEST(FbxFileLock, ANamesLockIsHeldByOneAtATime) {
         EXPECT_EQ(most, 1);
         EXPECT_EQ(held, 6 * 20);
         EXPECT_FALSE(fs::exists(folder.Path() / "in.fbx.lock"));
+    }
+}
+
+// Only another file or none at the name is a file replaced or removed; a look the
+// system refuses tells neither, and gives its reason.
+TEST(FbxHeldFile, ARefusedLookAtTheNameGivesTheSystemsReason) {
+    const testing_support::TempFolder folder;
+    fs::create_directory(folder.Path() / "d");
+    folder.Write("d/in.fbx", "scene");
+    const std::string input = folder.File("d/in.fbx");
+    const struct {
+        const char* label;
+        void (*change)(const fs::path& folder);
+        int refusal;
+    } cases[] = {
+        {"another file",
+         [](const fs::path& at) {
+             std::ofstream(at / "d/in.fbx.new") << "other";
+             fs::rename(at / "d/in.fbx.new", at / "d/in.fbx");
+         },
+         0},
+        {"none", [](const fs::path& at) { fs::remove(at / "d/in.fbx"); }, 0},
+        {"a file at its folder's name",
+         [](const fs::path& at) {
+             fs::rename(at / "d", at / "held");
+             std::ofstream(at / "d") << "file";
+         },
+         0},
+        {"a link loop at its folder's name",
+         [](const fs::path& at) {
+             fs::rename(at / "d", at / "held");
+             fs::create_symlink("d", at / "d");
+         },
+         ELOOP},
+        {"a failing disk", [](const fs::path&) {}, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder.Path() / "d");
+        fs::remove_all(folder.Path() / "held");
+        fs::create_directory(folder.Path() / "d");
+        folder.Write("d/in.fbx", "scene");
+        FbxHeldFile held;
+        ASSERT_TRUE(held.Hold(input.c_str()));
+        c.change(folder.Path());
+        if (c.refusal == EIO) held_file_test::gLookFails = input;
+        int refusal = -1;
+        EXPECT_FALSE(held.IsNamedBy(input.c_str(), &refusal));
+        held_file_test::gLookFails.clear();
+        EXPECT_EQ(refusal, c.refusal);
     }
 }
 

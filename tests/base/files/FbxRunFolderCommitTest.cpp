@@ -86,6 +86,25 @@ void StageIn(FbxRunFolder& run, const char* name, const std::string& bytes) {
     WriteAll(descriptor, bytes);
 }
 
+// Over the earlier set: a model, its summary, a media file in two new folders and
+// one over the earlier; the animation and its summary go.
+void StageDeepSet(const TempFolder& folder, FbxRunFolder& run, bool ownMedia = false) {
+    StageModel(folder, run, ownMedia);
+    StageIn(run, "in.fbx.bin.txt", "new summary");
+    StageIn(run, "in.fbm/a/b/x.png", "new x");
+    StageIn(run, "in.fbm/skin.png", "new skin");
+    run.Goes("in.fbx.anm");
+    run.Goes("in.fbx.anm.txt");
+}
+
+// How often each path outside the run folders was flushed.
+std::map<std::string, int> FlushedBesideTheRun(const std::vector<std::string>& flushes) {
+    std::map<std::string, int> flushed;
+    for (const std::string& path : flushes)
+        if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
+    return flushed;
+}
+
 // Once the run's model has its name, the user saves over it (a new file renamed onto
 // the name, as an editor saves), and the media folder becomes read-only: the media
 // file's earlier one cannot be set aside.
@@ -126,7 +145,8 @@ TEST(FbxRunFolderCommit, ARefusalPastThePointLeavesAUsersSaveAndTheListForTheNex
     EXPECT_EQ(committed, Committed::eUnfinished);
     EXPECT_EQ(error, EACCES);
     EXPECT_EQ(failedPath, folder.File("in.fbm/skin.png"));
-    EXPECT_NE(said.find("could not name " + folder.File("in.fbm/skin.png") + ": Permission denied"),
+    EXPECT_NE(said.find("could not move the earlier " + folder.File("in.fbm/skin.png") +
+                        " aside: Permission denied"),
               std::string::npos)
         << said;
     EXPECT_NE(said.find("the next run finishes the commit from " + runPath), std::string::npos) << said;
@@ -169,7 +189,6 @@ TEST(FbxRunFolderCommit, ARefusalBeforeThePointNamesWhatTheUserCanFind) {
         {"the staged files' folder", false, "", "new", 1, ""},
         {"the run's folder", false, "", "", 1, ""},
         {"the list", false, "", "list.new", 1, ""},
-        {"the run's folder at the point", false, "", "", 2, ""},
         {"a staged folder in the media's own", true, "in.fbm", "new/maps", 1, "in.fbm/maps"},
         {"the media's own run folder", true, "in.fbm", "", 1, "in.fbm"},
     };
@@ -202,6 +221,191 @@ TEST(FbxRunFolderCommit, ARefusalBeforeThePointNamesWhatTheUserCanFind) {
     }
 }
 
+// Past the point, the flush of one path refused: the run's folder right after the
+// list's rename, or a folder of the names.
+std::string gFlushRefusedPastPoint;
+fs::path gRunOfTheRefusal;
+bool IsRefusedPastThePoint(const std::string& path) {
+    return path == gFlushRefusedPastPoint && fs::exists(gRunOfTheRefusal / "list");
+}
+
+// Past the list's rename the commit only goes forward: a flush the system refuses
+// there (the run's folder's, or a folder of the names') leaves the list and says the
+// folder, why and that the next run finishes the commit, which does so, said, unless
+// its own flush of that folder is refused: then the folder stays with its list, said,
+// for a later run. Each recovery flushes each folder of the names, and each above
+// them, once.
+TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
+    const char* const cases[] = {"the run's folder", "", "in.fbm", "in.fbm/a", "in.fbm/a/b"};
+    for (const char* refused : cases) {
+        SCOPED_TRACE(*refused ? refused : "the input's folder");
+        const bool atTheList = refused == cases[0];
+        TempFolder folder;
+        WriteEarlier(folder);
+        const fs::path input = fs::canonical(folder.Path());
+        Committed committed;
+        std::string said;
+        std::string failedPath;
+        std::string runPath;
+        int error = 0;
+        {
+            FbxRunFolder run;
+            StageDeepSet(folder, run);
+            runPath = run.Path();
+            gRunOfTheRefusal = runPath;
+            gFlushRefusedPastPoint = atTheList  ? fs::canonical(runPath).string()
+                                     : *refused ? (input / refused).string()
+                                                : input.string();
+            gFailAtFlush = 1;
+            gFlushFails = IsRefusedPastThePoint;
+            committed = run.Commit();
+            gFlushFails = nullptr;
+            said = run.Said();
+            failedPath = run.FailedPath();
+            error = run.SystemError();
+        }
+        const std::string shown = atTheList  ? runPath
+                                  : *refused ? folder.File(refused)
+                                             : folder.Path().string();
+        EXPECT_EQ(committed, Committed::eUnfinished);
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(failedPath, shown);
+        EXPECT_EQ(said, (atTheList ? std::string("could not flush the commit's list")
+                                   : "could not flush " + shown) +
+                            ": Input/output error; the next run finishes the commit from " + runPath);
+        EXPECT_TRUE(fs::exists(fs::path(runPath) / "list"));
+        if (atTheList) {
+            EXPECT_EQ(Finals(folder), kEarlier);
+        }
+
+        FolderEntries expected = kEarlier;
+        expected["in.fbx.bin"] = "new model";
+        expected["in.fbx.bin.txt"] = "new summary";
+        expected.erase("in.fbx.anm");
+        expected.erase("in.fbx.anm.txt");
+        expected["in.fbm/skin.png"] = "new skin";
+        expected["in.fbm/a"] = "folder";
+        expected["in.fbm/a/b"] = "folder";
+        expected["in.fbm/a/b/x.png"] = "new x";
+        if (!atTheList) {
+            gFailAtFlush = 1;
+            gFlushFails = IsRefusedPastThePoint;
+            std::string recoverySaid;
+            EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eUnfinished);
+            gFlushFails = nullptr;
+            EXPECT_EQ(recoverySaid, "could not flush " + shown + ": Input/output error; " + runPath +
+                                        " kept for the next run");
+            EXPECT_TRUE(fs::exists(fs::path(runPath) / "list"));
+            EXPECT_EQ(Finals(folder), expected);
+        }
+
+        std::vector<std::string> flushes;
+        gFlushes = &flushes;
+        std::string recoverySaid;
+        EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eFinished);
+        gFlushes = nullptr;
+        EXPECT_EQ(recoverySaid, "finished the commit of an earlier run: " + runPath);
+        EXPECT_EQ(Finals(folder), expected);
+        EXPECT_TRUE(RunFolders(folder).empty());
+        EXPECT_EQ(FlushedBesideTheRun(flushes),
+                  (std::map<std::string, int>{{input.string(), 1},
+                                              {(input / "in.fbm").string(), 1},
+                                              {(input / "in.fbm/a").string(), 1},
+                                              {(input / "in.fbm/a/b").string(), 1}}));
+    }
+}
+
+// A file kept in the window and a flush refused after it: the list stays for the next
+// run, whose recovery finishes the commit and leaves the kept file for the user, said.
+TEST(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    gSavedAt = folder.File("in.fbx.bin");
+    std::string runPath;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        runPath = run.Path();
+        gRunOfTheRefusal = runPath;
+        gFlushRefusedPastPoint = fs::canonical(folder.Path()).string();
+        gFailAtFlush = 1;
+        gFlushFails = IsRefusedPastThePoint;
+        EXPECT_EQ(CommitWithHook(run, run_folder_test::SaveInTheWindow), Committed::eUnfinished);
+        gFlushFails = nullptr;
+        EXPECT_EQ(std::string(run.Said()),
+                  gSavedAt + " was made meanwhile and stays; the run's file stays as " + runPath +
+                      "/kept/0; could not flush " + folder.Path().string() +
+                      ": Input/output error; the next run finishes the commit from " + runPath);
+    }
+    const fs::path kept = fs::path(runPath) / "kept/0";
+    std::string said;
+    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eFinished);
+    EXPECT_NE(said.find("finished the commit of an earlier run: " + runPath), std::string::npos) << said;
+    EXPECT_NE(said.find(kept.parent_path().string() + " holds files"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(kept), "new model");
+    EXPECT_EQ(ReadFile(gSavedAt), "the user's save");
+    EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
+    EXPECT_EQ(ReadFile(kept), "new model");
+}
+
+// The set past its point with a folder's flush refused: not finished, and what stays
+// names the folder and the next run's work (the library import answers false by it).
+TEST(FbxRunFolderCommit, ASetWhoseFolderCannotBeFlushedIsNotFinished) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    FbxReplacingFileSet set;
+    set.RunFolderStem(kStem);
+    FbxDiskFile file;
+    const int32_t entry = set.Create(folder.File("in.fbx.bin").c_str(), file);
+    ASSERT_GE(entry, 0);
+    ASSERT_EQ(file.Write("new model", 9), 9u);
+    ASSERT_TRUE(set.Finish(entry, file));
+    const std::vector<std::string> runs = RunFolders(folder);
+    ASSERT_EQ(runs.size(), 1u);
+    gRunOfTheRefusal = folder.Path() / runs[0];
+    gFlushRefusedPastPoint = fs::canonical(folder.Path()).string();
+    gFailAtFlush = 1;
+    gFlushFails = IsRefusedPastThePoint;
+    const FbxReplacingFileSet::Committed committed = set.Commit();
+    gFlushFails = nullptr;
+    EXPECT_EQ(committed, FbxReplacingFileSet::Committed::eNotFinished);
+    EXPECT_EQ(set.SystemError(), EIO);
+    EXPECT_EQ(std::string(set.LeftBehind()),
+              "could not flush " + folder.Path().string() +
+                  ": Input/output error; the next run finishes the commit from " + gRunOfTheRefusal.string());
+    EXPECT_EQ(ReadFile(folder.Path() / "in.fbx.bin"), "new model");
+    EXPECT_TRUE(fs::exists(gRunOfTheRefusal / "list"));
+}
+
+// A list of media only (an import's) names nothing in the input's folder, which holds
+// the media folder the killed run made: the recovery flushes it too, once.
+TEST(FbxRunFolderCommit, ARecoveryFlushesTheFolderHoldingAMediaFolderItMade) {
+    TempFolder folder;
+    const fs::path input = fs::canonical(folder.Path());
+    std::string runPath;
+    {
+        FbxRunFolder run;
+        ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+        StageIn(run, "in.fbm/skin.png", "new skin");
+        StageIn(run, "in.fbm/normal.png", "new normal");
+        runPath = run.Path();
+        gRunOfTheRefusal = runPath;
+        gFlushRefusedPastPoint = fs::canonical(runPath).string();
+        gFailAtFlush = 1;
+        gFlushFails = IsRefusedPastThePoint;
+        EXPECT_EQ(run.Commit(), Committed::eUnfinished);
+        gFlushFails = nullptr;
+    }
+    EXPECT_FALSE(fs::exists(folder.Path() / "in.fbm"));
+    std::vector<std::string> flushes;
+    gFlushes = &flushes;
+    EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);
+    gFlushes = nullptr;
+    EXPECT_EQ(FlushedBesideTheRun(flushes),
+              (std::map<std::string, int>{{input.string(), 1}, {(input / "in.fbm").string(), 1}}));
+    EXPECT_EQ(ReadFile(folder.Path() / "in.fbm/normal.png"), "new normal");
+}
+
 // Flushes are watched from the point on: the list's rename is the step before the
 // first one a commit makes once "list" is there.
 std::string gWatchedRun;
@@ -220,20 +424,13 @@ TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
         TempFolder folder;
         WriteEarlier(folder);
         FbxRunFolder run;
-        StageModel(folder, run, ownMedia);
-        StageIn(run, "in.fbx.bin.txt", "new summary");
-        StageIn(run, "in.fbm/a/b/x.png", "new x");
-        StageIn(run, "in.fbm/skin.png", "new skin");
-        run.Goes("in.fbx.anm");
-        run.Goes("in.fbx.anm.txt");
+        StageDeepSet(folder, run, ownMedia);
         gPastThePoint.clear();
         gWatchedRun = run.Path();
         EXPECT_EQ(CommitWithHook(run, WatchFlushesPastThePoint), Committed::eDone);
         gFlushes = nullptr;
         gWatchedRun.clear();
-        std::map<std::string, int> flushed;
-        for (const std::string& path : gPastThePoint)
-            if (path.find("/.in.fbx.tarvik-") == std::string::npos) ++flushed[path];
+        const std::map<std::string, int> flushed = FlushedBesideTheRun(gPastThePoint);
         const fs::path input = fs::canonical(folder.Path());
         EXPECT_EQ(flushed, (std::map<std::string, int>{{input.string(), 1},
                                                        {(input / "in.fbm").string(), 1},

@@ -386,10 +386,10 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointLeavesTheCommitToTheRecovery) {
         EXPECT_EQ(committed, Committed::eUnfinished);
         EXPECT_EQ(run.SystemError(), ENOTDIR);
         EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.anm"));
-        EXPECT_NE(
-            std::string(run.Said()).find("the next run finishes the commit from " + std::string(run.Path())),
-            std::string::npos)
-            << run.Said();
+        // The earlier file named once, with what could not be done to it.
+        const std::string said = run.Said();
+        EXPECT_EQ(said, "could not move the earlier " + folder.File("in.fbx.anm") +
+                            " aside: Not a directory; the next run finishes the commit from " + run.Path());
     }
     EXPECT_EQ(Finals(folder), kEarlier);
     ASSERT_EQ(RunFolders(folder).size(), 1u);

@@ -28,8 +28,8 @@ bool FbxHeldFile::Hold(const char* path) {
     return false;
 }
 
-bool FbxHeldFile::IsNamedBy(const char* path) const {
-    return platform::NamesOpenFile(path, mDescriptor);
+bool FbxHeldFile::IsNamedBy(const char* path, int* refusal) const {
+    return platform::NamesOpenFile(path, mDescriptor, refusal);
 }
 
 bool FbxHeldFile::IsShorterNow() const {

@@ -24,8 +24,10 @@ public:
     bool IsRegular() const { return mRegular; }
     // Its size in bytes as it was held.
     int64_t Size() const { return mSize; }
-    // Whether the path, through links, names the held file now.
-    bool IsNamedBy(const char* path) const;
+    // Whether the path, through links, names the held file now. False with the
+    // system's error in `refusal`, when given, where the look was refused, which tells
+    // nothing of the name; 0 where another file has it, or none.
+    bool IsNamedBy(const char* path, int* refusal = nullptr) const;
     // Whether the held file is shorter now than it was held: cut in place since. False
     // where it cannot be examined.
     bool IsShorterNow() const;

@@ -109,13 +109,15 @@ public:
     // - eNotTaken: a path could not be taken (a folder there, an entry the system
     //   refuses to move, such as another user's in a sticky folder); every path as it
     //   was, the set's new files gone;
-    // - eNotMarked: the new files or the commit point could not be put on the disk
-    //   (a flush or the list's write failed; FailedPath is the file's path, or the
-    //   folder the paths lie in); every path as it was;
+    // - eNotMarked: the new files or the list could not be put on the disk before
+    //   the commit point, the list's rename (a flush, the list's write or its rename
+    //   failed; FailedPath is the file's path, or the folder the paths lie in); every
+    //   path as it was;
     // - eNotFinished: past the commit point, a path could not be taken (a step the
-    //   system refused, which the next run's recovery finishes; or a file made at the
-    //   path meanwhile, which stays): LeftBehind says each, and where the set's file
-    //   stays. What `keptWith` holds is kept.
+    //   system refused, a flush of the list or of a path's folder too, which the next
+    //   run's recovery finishes; or a file made at the path meanwhile, which stays):
+    //   LeftBehind says each, naming it, and where the set's file stays. What
+    //   `keptWith` holds is kept.
     // The new files of a failed commit before its point go when the set does. A
     // refused allocation throws std::bad_alloc before any path is touched.
     enum class Committed { eInPlace, eNotWhole, eLockHeld, eNotTaken, eNotMarked, eNotFinished };

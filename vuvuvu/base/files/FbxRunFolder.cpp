@@ -393,16 +393,25 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     GiveRoomToSay(paths);
     int pointError = 0;
+    int listUnflushed = 0;
+    int unflushed = 0;
+    size_t unflushedAt = 0;
     Entry* refused = nullptr;
     {
-        // From the point to the last name, one step to a signal.
+        // From the point to the names on the disk, one step to a signal: one that
+        // comes meanwhile ends the process once they are, the folder gone with it.
         const platform::UndoHold hold;
         pointError = Point(paths.newList.c_str(), paths.list.c_str());
         if (pointError == 0) {
             PassPoint();
-            refused = TakeNames();
+            // The rename is the point: a list the system will not put on the disk is a
+            // commit the next run finishes, as is any refusal past it.
+            Step();
+            if (!platform::SyncFolder(mPath.Text())) listUnflushed = RefusalError();
+            if (listUnflushed == 0) refused = TakeNames();
             if (withTheNames) withTheNames(context);
-            if (!refused && !AnyKept()) ArmRemoval();
+            if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
+            if (listUnflushed == 0 && unflushed == 0 && !refused && !AnyKept()) ArmRemoval();
         }
     }
     if (pointError != 0) {
@@ -410,9 +419,11 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         AppendInRoom(mFailedPath, HolderOf(false));
         return Committed::eNotPointed;
     }
-    FlushFinalFolders(paths.finalFolders);
     SayWhatStays();
-    if (refused) return LeaveToTheRecovery(*refused);
+    if (listUnflushed != 0) return LeaveUnflushedList(listUnflushed);
+    if (refused || unflushed != 0)
+        return LeaveToTheRecovery(refused, unflushed != 0 ? paths.finalFolders[unflushedAt].c_str() : nullptr,
+                                  unflushed);
     if (AnyKept()) return LeaveKept(paths);
     RemoveCommittedFolder();
     return Committed::eDone;
@@ -425,6 +436,11 @@ bool FbxRunFolder::OwnMade() const {
 const char* FbxRunFolder::HolderOf(bool inOwn) const {
     if (inOwn) return mOwn->holder.Text();
     return mFolder.IsEmpty() ? "." : mFolder.Text();
+}
+
+int FbxRunFolder::RefusalError() {
+    const int error = platform::LastError();
+    return error != 0 ? error : EIO;
 }
 
 bool FbxRunFolder::Refused(std::string_view path) {
@@ -650,19 +666,13 @@ void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
     // The first kept names in full and the refused one, the rest counted; the refused
     // removal.
     const size_t eachSaid = longestFinal + longestAside + kPhraseRoom;
+    // A folder the system would not flush, and the run's folder named for the next run.
     mSaid.reserve(2 * (mPath.Length() + kPhraseRoom) + (OwnMade() ? mOwn->path.Length() : 0) +
-                  std::min(active, kSaidInFull + 1) * eachSaid + kPhraseRoom);
+                  std::min(active, kSaidInFull + 1) * eachSaid + longestFinal + 2 * kPhraseRoom);
 }
 
 int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
-    if (Move(newListPath, listPath) != platform::Naming::eNamed) return platform::LastError();
-    Step();
-    if (platform::SyncFolder(mPath.Text())) return 0;
-    // Not on the disk: a power cut could find the names taken without the list.
-    const int error = platform::LastError();
-    Step();
-    platform::RemoveFile(listPath);
-    return error != 0 ? error : EIO;
+    return Move(newListPath, listPath) == platform::Naming::eNamed ? 0 : RefusalError();
 }
 
 void FbxRunFolder::PassPoint() noexcept {
@@ -687,7 +697,7 @@ FbxRunFolder::Entry* FbxRunFolder::TakeNames() noexcept {
             entry->outcome = goes ? LetGo(paths.final, paths.old, entry->error)
                                   : TakeName(paths.final, folderLength, entry->stagedPath.Text(), paths.old,
                                              paths.kept, entry->error);
-            if (entry->outcome == Outcome::eRefused) return entry;
+            if (IsRefused(entry->outcome)) return entry;
         }
     }
     return nullptr;
@@ -719,14 +729,6 @@ void FbxRunFolder::ArmRemoval() noexcept {
     }
 }
 
-void FbxRunFolder::FlushFinalFolders(const FbxHandlerVector<FbxHandlerString>& folders) noexcept {
-    // The names on the disk before the list goes.
-    for (const FbxHandlerString& folder : folders) {
-        Step();
-        platform::SyncFolder(folder.c_str());
-    }
-}
-
 void FbxRunFolder::Say(std::string_view piece) noexcept {
     AppendInRoom(mSaid, piece);
 }
@@ -736,8 +738,7 @@ void FbxRunFolder::SayWhatStays() noexcept {
     int32_t saidInFull = 0;
     int64_t more = 0;
     for (const Entry* entry : mEntries) {
-        if (entry->dropped || (entry->outcome != Outcome::eKept && entry->outcome != Outcome::eRefused))
-            continue;
+        if (entry->dropped || (entry->outcome != Outcome::eKept && !IsRefused(entry->outcome))) continue;
         // A refused step stops the run: it comes last, always said.
         if (entry->outcome == Outcome::eKept && saidInFull == kSaidInFull) {
             ++more;
@@ -749,7 +750,7 @@ void FbxRunFolder::SayWhatStays() noexcept {
             SayKept(say, paths.final, paths.kept, entry->error);
             ++saidInFull;
         } else {
-            SayRefused(say, paths.final, entry->error);
+            SayRefused(say, paths.final, entry->outcome, entry->error);
         }
     }
     if (more == 0) return;
@@ -760,9 +761,29 @@ void FbxRunFolder::SayWhatStays() noexcept {
     Say(" more names likewise");
 }
 
-FbxRunFolder::Committed FbxRunFolder::LeaveToTheRecovery(const Entry& refused) noexcept {
-    AppendInRoom(mFailedPath, PathsOf(refused).final);
-    mSystemError = refused.error;
+FbxRunFolder::Committed FbxRunFolder::LeaveToTheRecovery(const Entry* refused, const char* unflushed,
+                                                         int flushError) noexcept {
+    if (refused) {
+        AppendInRoom(mFailedPath, PathsOf(*refused).final);
+        mSystemError = refused->error;
+    } else {
+        AppendInRoom(mFailedPath, unflushed);
+        mSystemError = flushError;
+    }
+    if (unflushed) {
+        if (!mSaid.empty()) Say("; ");
+        SayUnflushed([this](std::string_view piece) { Say(piece); }, unflushed, flushError);
+    }
+    Say("; the next run finishes the commit from ");
+    Say(mPath.Text());
+    return Committed::eUnfinished;
+}
+
+FbxRunFolder::Committed FbxRunFolder::LeaveUnflushedList(int error) noexcept {
+    AppendInRoom(mFailedPath, mPath.Text());
+    mSystemError = error;
+    Say("could not flush the commit's list: ");
+    Say(ErrorPhrase(error));
     Say("; the next run finishes the commit from ");
     Say(mPath.Text());
     return Committed::eUnfinished;

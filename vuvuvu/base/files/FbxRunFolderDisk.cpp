@@ -161,18 +161,15 @@ bool IsFree(const char* path) {
     return RunPresenceAt(path) == RunPresence::eFree;
 }
 
-void SyncFolderHolding(char* path) {
-    const std::string_view folder = FbxFolderOf(path);
-    Step();
-    if (folder.empty()) {
-        platform::SyncFolder(".");
-        return;
+int FlushFolders(const FbxHandlerVector<FbxHandlerString>& folders, size_t& refused) {
+    int first = 0;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        Step();
+        if (platform::SyncFolder(folders[i].c_str()) || first != 0) continue;
+        first = platform::LastError() != 0 ? platform::LastError() : EIO;
+        refused = i;
     }
-    char* const end = path + folder.size();
-    const char cut = *end;
-    *end = '\0';
-    platform::SyncFolder(path);
-    *end = cut;
+    return first;
 }
 
 Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
@@ -199,7 +196,7 @@ Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const
         const platform::Naming aside = Move(finalPath, old);
         if (aside != platform::Naming::eNamed && platform::LastError() != ENOENT) {
             error = platform::LastError();
-            return Outcome::eRefused;
+            return Outcome::eNotAside;
         }
     }
     const platform::Naming named = Move(staged, finalPath);
@@ -218,7 +215,7 @@ Outcome LetGo(const char* finalPath, const char* old, int& error) {
         return Outcome::eDone;
     if (oldThere == RunPresence::eFree && platform::LastError() == ENOENT) return Outcome::eAlready;
     error = platform::LastError();
-    return Outcome::eRefused;
+    return Outcome::eNotAside;
 }
 
 void AppendListLine(FbxHandlerString& list, char kind, std::string_view name) {

@@ -317,11 +317,37 @@ bool FollowsNoLink(Recovery& r, const FbxHandlerString& path, const RunList& lis
     return true;
 }
 
+// The folders a list's names are in, and each folder above them up to the names'
+// folder, each once: a name's folder a killed run made is named in the one holding it,
+// which the list may name nothing in (an import's list holds its media only).
+FbxHandlerVector<FbxHandlerString> FoldersOfNames(const Recovery& r, const RunList& list) {
+    FbxHandlerVector<FbxHandlerString> folders;
+    FbxHandlerSet<FbxHandlerString> added;
+    const auto add = [&folders, &added](FbxHandlerString folder) {
+        if (added.insert(folder).second) folders.push_back(std::move(folder));
+    };
+    add(r.base.empty() ? FbxHandlerString(".") : r.base);
+    for (const ListLine& line : list.lines)
+        for (size_t slash = line.name.find('/'); slash != FbxHandlerString::npos;
+             slash = line.name.find('/', slash + 1))
+            add(FbxJoinedPath<FbxHandlerString>(r.base, std::string_view(line.name).substr(0, slash)));
+    return folders;
+}
+
+// What the forward steps did, and the first folder the system would not flush.
+struct Forward {
+    FbxHandlerVector<ForwardName> names;
+    FbxHandlerVector<FbxHandlerString> folders;
+    size_t unflushedAt = 0;
+    int unflushed = 0;
+};
+
 // Rule 5 from where the run stopped, the names that go first, then the names taken,
-// one step to a signal; then each name's folder flushed.
-FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& list,
-                                            const ListFolders& folders) {
-    FbxHandlerVector<ForwardName> names(list.lines.size());
+// one step to a signal; then the names' folders flushed.
+Forward FinishForward(const Recovery& r, const RunList& list, const ListFolders& folders) {
+    Forward forward;
+    FbxHandlerVector<ForwardName>& names = forward.names;
+    names.resize(list.lines.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const ListLine& line = list.lines[i];
         const StagedPlace place = StagedPlaceOf(folders, line);
@@ -332,6 +358,7 @@ FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& li
         name.old = OldPath(place.root, i);
         name.kept = KeptPath(place.root, i);
     }
+    forward.folders = FoldersOfNames(r, list);
     {
         const platform::UndoHold hold;
         const size_t folderLength = r.base.empty() ? 0 : r.base.size() + 1;
@@ -344,8 +371,8 @@ FbxHandlerVector<ForwardName> FinishForward(const Recovery& r, const RunList& li
             }
         }
     }
-    for (ForwardName& name : names) SyncFolderHolding(name.finalPath.data());
-    return names;
+    forward.unflushed = FlushFolders(forward.folders, forward.unflushedAt);
+    return forward;
 }
 
 struct ForwardAnswer {
@@ -353,38 +380,68 @@ struct ForwardAnswer {
     bool kept = false;
 };
 
-// Each name refused or kept, said.
-ForwardAnswer SayForward(Recovery& r, const FbxHandlerVector<ForwardName>& names) {
+// Each name refused or kept, and a folder not flushed, said.
+ForwardAnswer SayForward(Recovery& r, const Forward& forward) {
     ForwardAnswer answer;
-    for (const ForwardName& name : names) {
+    for (const ForwardName& name : forward.names) {
         FbxHandlerString line;
         const auto append = [&line](const char* piece) { line += piece; };
-        if (name.outcome == Outcome::eRefused) {
+        if (IsRefused(name.outcome)) {
             answer.refused = true;
-            SayRefused(append, name.finalPath.c_str(), name.error);
+            SayRefused(append, name.finalPath.c_str(), name.outcome, name.error);
         } else if (name.outcome == Outcome::eKept) {
             answer.kept = true;
             SayKept(append, name.finalPath.c_str(), name.kept.c_str(), name.error);
         }
         if (!line.empty()) r.Say(line);
     }
+    if (forward.unflushed != 0) {
+        answer.refused = true;
+        FbxHandlerString line;
+        SayUnflushed([&line](const char* piece) { line += piece; },
+                     forward.folders[forward.unflushedAt].c_str(), forward.unflushed);
+        r.Say(line);
+    }
     return answer;
+}
+
+// Whether the folder holds any entry.
+bool HoldsEntries(const FbxHandlerString& folder) {
+    platform::DirectoryListing* const listing = platform::OpenDirectory(folder.c_str());
+    platform::DirectoryEntry entry;
+    const bool holds = listing && platform::NextDirectoryEntry(listing, entry);
+    platform::CloseDirectory(listing);
+    return holds;
+}
+
+// Files a run kept before it stopped short of its commit's end (a name's flush
+// refused after a file was made at another): the user's to take, as the run said.
+bool KeepsFiles(Recovery& r, const FbxHandlerString& root) {
+    const FbxHandlerString kept = FbxJoinedPath<FbxHandlerString>(root, "kept");
+    if (!HoldsEntries(kept)) return false;
+    r.Say(kept + " holds files a run could not give their names; they stay for you to take");
+    return true;
 }
 
 // After the forward steps: the folder stays for the next run where a step was refused
 // or what the run kept with its names could not be put right; where a file was kept,
 // only the list and the earlier files go; else rule 7's folder goes first (the list
-// stays until it has), then the run's.
+// stays until it has), then the run's. A commit finished is said.
 void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answer) {
     const bool ownThere = !folders.own.empty() && RunPresenceAt(folders.own.c_str()) != RunPresence::eFree;
     if (!answer.refused && r.beforeRemoval && !r.beforeRemoval(r.context)) {
         r.Say(folders.run +
               " kept for the next run: what its run kept with its names could not be put right");
         r.Worse(Recovered::eUnfinished);
-    } else if (answer.refused) {
+        return;
+    }
+    if (answer.refused) {
         r.Say(folders.run + " kept for the next run");
         r.Worse(Recovered::eUnfinished);
-    } else if (answer.kept) {
+        return;
+    }
+    r.Say("finished the commit of an earlier run: " + folders.run);
+    if (answer.kept || KeepsFiles(r, folders.run) || (ownThere && KeepsFiles(r, folders.own))) {
         RemoveListAndOld(FbxJoinedPath<FbxHandlerString>(folders.run, kListName).c_str(),
                          FbxJoinedPath<FbxHandlerString>(folders.run, "old").c_str());
         if (ownThere) {
@@ -417,8 +474,8 @@ void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandler
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
         !FollowsNoLink(r, path, list, folders))
         return;
-    const FbxHandlerVector<ForwardName> names = FinishForward(r, list, folders);
-    RemoveFinished(r, folders, SayForward(r, names));
+    const Forward forward = FinishForward(r, list, folders);
+    RemoveFinished(r, folders, SayForward(r, forward));
 }
 
 // Rule 7's folders beside the names that no list names: killed before the point. A

@@ -42,8 +42,21 @@ bool StatDescriptor(int descriptor, FileStatus& status, bool& regular) {
     return true;
 }
 
-bool NamesOpenFile(const char* path, int descriptor) {
-    return descriptor >= 0 && path && detail::StillNamedBy(descriptor, path);
+bool NamesOpenFile(const char* path, int descriptor, int* refusal) {
+    if (refusal) *refusal = 0;
+    if (descriptor < 0 || !path) return false;
+    struct stat held;
+    struct stat named;
+    if (fstat(descriptor, &held) != 0) {
+        if (refusal) *refusal = errno;
+        return false;
+    }
+    if (stat(path, &named) != 0) {
+        // No file at the name is an answer; any other refusal tells nothing of the name.
+        if (refusal && errno != ENOENT && errno != ENOTDIR) *refusal = errno;
+        return false;
+    }
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 std::FILE* OpenFile(const char* path, const char* mode, bool* outOfMemory) {

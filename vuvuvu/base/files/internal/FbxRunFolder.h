@@ -18,10 +18,12 @@
 //    by the file system's write-back (syncfs) where the system tells one that failed
 //    (syncfs waits for others' writes on the file system too, so it pays only for many).
 // 4. The point. A list of each final name a staged file takes and each final name
-//    that goes is written as "list.new", flushed, and renamed to "list"; the folder
-//    is flushed. That rename is the commit point. Before it, nothing at a final name
-//    has been touched: a failure, a signal or a recovery removes the run's folder and
-//    nothing else.
+//    that goes is written as "list.new", flushed, and renamed to "list". That rename
+//    is the commit point, and nothing past it is taken back. Before it, nothing at a
+//    final name has been touched: a failure, a signal or a recovery removes the run's
+//    folder and nothing else. Then the folder is flushed: a flush refused there is a
+//    refused step of 5, taken before any name (the list stays, said, for the next run
+//    to finish), as a list once named may be on the disk all the same.
 // 5. Forward only after it. For each name that goes, what is there moves into the
 //    run's folder ("old/<n>"); for each name a staged file takes, what is there moves
 //    into "old/<n>", then the staged file takes the name by a rename that never
@@ -35,7 +37,9 @@
 //    stays with "kept/" for the user. Past the point nothing takes memory: what is
 //    said has its room before it. A step the system refuses stops the run there:
 //    the list stays, the name and the system's reason are said, and the next run's
-//    recovery finishes the commit by these same steps.
+//    recovery finishes the commit by these same steps. So does a flush refused: the
+//    commit is not done until its names are on the disk (the other folders are
+//    flushed all the same), so the list stays, the folder and the reason are said.
 // 6. Recovery. The next run on the stem, before it makes anything, looks at every
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
@@ -49,7 +53,12 @@
 //    (a staged file gone has its name; "old/<n>" there means its earlier file went):
 //    so what is at a final name whose "old/<n>" is free goes as the earlier file would
 //    have, a file the user saved there after the kill too, which nothing but identity
-//    could tell apart; a folder there stays. With no list, or a torn one (its bytes
+//    could tell apart; a folder there stays. Then each folder of the names and each
+//    above them up to the names' folder is flushed, once (which folders the run made
+//    is not known); a flush refused keeps the folder with its list, said, as a step
+//    refused does. A commit finished is said ("finished the commit of an earlier run:
+//    <folder>"), so that no run's failure is put right without a word; where "kept/"
+//    holds files, they stay as 5 leaves them. With no list, or a torn one (its bytes
 //    there but not holding), it removes the folder and touches no final name, unless
 //    "kept/" holds files: those are the user's to take, as the run said, and the
 //    folder stays, said at each recovery until "kept/" is empty. A run's folder is
@@ -149,12 +158,14 @@ public:
         eNotPointed,  // before the point: a flush, the list or its rename refused; or a
                       // final name is a folder. Nothing at a final name was touched.
         eUnfinished,  // past the point, a final name taken meanwhile or a folder there
-                      // (it stays, the staged file kept), or a refused step (the list
-                      // stays for the next recovery): Said says each
+                      // (it stays, the staged file kept), or a refused step, a flush's
+                      // too (the list stays for the next recovery): Said says each
     };
     // The commit (rule 3 to 5). FailedPath and SystemError say why it is not eDone
     // (EEXIST for a name taken meanwhile, EISDIR for a folder there): a final name, or
-    // the folder the run's folder lies in where the refusal was the run's own files';
+    // the folder the run's folder lies in where the refusal was the run's own files'
+    // before the point; past it, a final name, a folder not flushed, or the run's folder
+    // where its list was not;
     // Said adds what the user must know after the point (a name kept, a step refused
     // and left to the next run, a removal refused). Throws
     // std::bad_alloc before the point only; past it nothing allocates.
@@ -239,8 +250,7 @@ private:
     bool WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath);
     // Room for all that is said, and the paths built, past the point.
     void GiveRoomToSay(const CommitPaths& paths);
-    // 4, inside the commit's hold: the list's rename and the folder's flush, 0 or the
-    // system's error (the list gone again).
+    // 4, inside the commit's hold: the list's rename, 0 or the system's error.
     int Point(const char* newListPath, const char* listPath);
     // Past the point: a signal leaves the folder for the recovery.
     void PassPoint() noexcept;
@@ -249,10 +259,12 @@ private:
     bool AnyKept() const noexcept;
     // 5, every name taken: what the folder holds goes by the signal's steps.
     void ArmRemoval() noexcept;
-    void FlushFinalFolders(const FbxHandlerVector<FbxHandlerString>& folders) noexcept;
     void SayWhatStays() noexcept;
-    // 5: a refused step leaves the list for the next recovery, said.
-    Committed LeaveToTheRecovery(const Entry& refused) noexcept;
+    // 5: a refused step, or a folder of the names the system would not flush, leaves
+    // the list for the next recovery, said.
+    Committed LeaveToTheRecovery(const Entry* refused, const char* unflushed, int flushError) noexcept;
+    // 4: the list named but not on the disk: left for the next recovery, said.
+    Committed LeaveUnflushedList(int error) noexcept;
     // 5: a file kept leaves the folder with "kept/", the list and the earlier files gone.
     Committed LeaveKept(const CommitPaths& paths) noexcept;
     // 5, the names taken: the run's folder goes by its armed steps, the mark last.
@@ -261,6 +273,8 @@ private:
 
     // False, with the system's error and `path` as FailedPath.
     bool Refused(std::string_view path);
+    // The system's error of the call just refused; EIO where it gave none.
+    static int RefusalError();
     // The folder a run folder lies in, the run's or rule 7's: what the user is told of
     // before the point, as the run's folders are gone by the time it is read.
     const char* HolderOf(bool inOwn) const;

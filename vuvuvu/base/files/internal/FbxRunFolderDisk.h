@@ -21,8 +21,12 @@ inline constexpr char kListHeader[] = "tarvik-run-list 1\n";
 // no run's, and is not read into memory.
 inline constexpr uint64_t kLargestList = uint64_t{64} << 20;
 
-// What a forward step did with a name.
-enum class Outcome : uint8_t { eWaiting, eDone, eAlready, eKept, eRefused };
+// What a forward step did with a name: refused as it took the name, or as it moved the
+// earlier file aside.
+enum class Outcome : uint8_t { eWaiting, eDone, eAlready, eKept, eRefused, eNotAside };
+inline bool IsRefused(Outcome outcome) {
+    return outcome == Outcome::eRefused || outcome == Outcome::eNotAside;
+}
 enum class RunPresence { eFree, eThere, eUnknown };
 
 // Counts a step that changes the disk, for the tests' hook (FbxRunFolderSteps.h).
@@ -40,9 +44,10 @@ RunPresence RunPresenceAt(const char* path);
 bool IsFree(const char* path);
 // A counted rename that never replaces.
 platform::Naming Move(const char* from, const char* to);
-// Flushes the folder holding the entry at the path, cut in place for the call and
-// whole again afterwards. System calls only.
-void SyncFolderHolding(char* path);
+// Past the point: flushes each folder, a counted step each, all of them even after a
+// refusal; 0, or the system's error of the first refused, whose index `refused` gets.
+// System calls only.
+int FlushFolders(const FbxHandlerVector<FbxHandlerString>& folders, size_t& refused);
 
 // Rule 5 for a name a staged file takes, from wherever a run stopped: what is at the
 // name goes to `old` unless something went there already, then the staged file takes
@@ -104,9 +109,18 @@ void SayKept(Say say, const char* finalPath, const char* keptPath, int error) {
     say(keptPath);
 }
 template <typename Say>
-void SayRefused(Say say, const char* finalPath, int error) {
-    say("could not name ");
+void SayRefused(Say say, const char* finalPath, Outcome outcome, int error) {
+    say(outcome == Outcome::eNotAside ? "could not move the earlier " : "could not name ");
     say(finalPath);
+    say(outcome == Outcome::eNotAside ? " aside: " : ": ");
+    say(ErrorPhrase(error));
+}
+// A folder whose names the system would not put on the disk: the commit is not done
+// until they are, so its list stays for the next run.
+template <typename Say>
+void SayUnflushed(Say say, const char* folder, int error) {
+    say("could not flush ");
+    say(folder);
     say(": ");
     say(ErrorPhrase(error));
 }

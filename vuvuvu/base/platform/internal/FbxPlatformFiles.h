@@ -326,8 +326,10 @@ int OpenToRead(const char* path);
 bool StatDescriptor(int descriptor, FileStatus& status, bool& regular);
 // Whether the path, through links as an open follows them, names the open file now.
 // While it is open no other file can take its identity, so a file saved over the path
-// meanwhile is told apart on any file system.
-bool NamesOpenFile(const char* path, int descriptor);
+// meanwhile is told apart on any file system. False with the system's error in
+// `refusal`, when given, where the look at the name was refused (a failing disk's EIO,
+// EACCES): that says nothing of which file has the name; 0 for another file or none.
+bool NamesOpenFile(const char* path, int descriptor, int* refusal = nullptr);
 
 // stdio with 64-bit positions. The mode text is the usual fopen text ("rb", "w+t" ...).
 // Null on failure, `outOfMemory` (where given) then set when the C library had not the
