@@ -364,6 +364,7 @@ TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMed
                 ++refused;
                 EXPECT_EQ(mImporter->GetStatus().Code(), eFbxInsufficientMemory)
                     << mImporter->GetStatus().MessageText();
+                EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Insufficient memory");
                 EXPECT_EQ(testing::FilesBelow(media), earlier);
             }
             EXPECT_FALSE(HoldsARunFolder(mFolder));

@@ -95,9 +95,10 @@ TEST(FbxErrorStateTest, SetCodeDefaultClearsOnlyWithoutHistory) {
     }
 }
 
-// The handlers of std::bad_alloc set code 2 without throwing again; with no room
-// left for its text, the code stands alone rather than beside an earlier text.
-TEST(FbxErrorStateTest, InsufficientMemoryIsSetEvenWithoutRoomForItsText) {
+// The handlers of std::bad_alloc set code 2 without throwing again, its text with it
+// though not a byte is left for it: the record made its room when it was made. Copies
+// of the record, made with memory, carry the text too.
+TEST(FbxErrorStateTest, InsufficientMemoryCarriesItsTextWithoutRoomLeft) {
     for (const bool room : {true, false}) {
         for (const bool keepHistory : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "room " << room << " history " << keepHistory);
@@ -109,7 +110,29 @@ TEST(FbxErrorStateTest, InsufficientMemoryIsSetEvenWithoutRoomForItsText) {
                 state.SetInsufficientMemory();
             }
             EXPECT_EQ(state.Code(), eFbxInsufficientMemory);
-            EXPECT_STREQ(state.MessageText(), room ? "Insufficient memory" : "");
+            EXPECT_STREQ(state.MessageText(), "Insufficient memory");
+            EXPECT_STREQ(state.Message().Text(), "Insufficient memory");
+            const std::vector<std::string> history =
+                !keepHistory ? std::vector<std::string>{}
+                : room       ? std::vector<std::string>{"earlier", "Insufficient memory"}
+                             : std::vector<std::string>{"earlier"};
+            EXPECT_EQ(History(state), history);
+
+            FbxErrorState copy(state);
+            FbxErrorState assigned;
+            assigned = state;
+            FbxErrorState merged;
+            merged.Merge(state);
+            for (const FbxErrorState* other : {&copy, &assigned, &merged}) {
+                EXPECT_EQ(other->Code(), eFbxInsufficientMemory);
+                EXPECT_STREQ(other->MessageText(), "Insufficient memory");
+            }
+            // A later text replaces it.
+            state.SetCodeAndMessage(eFbxInvalidFile, "later");
+            EXPECT_STREQ(state.MessageText(), "later");
+            state.SetInsufficientMemory();
+            state.Clear();
+            EXPECT_STREQ(state.MessageText(), "");
         }
     }
 }

@@ -2,20 +2,42 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 namespace vuvuvu {
 
+namespace {
+
+// "Insufficient memory" in a string of its own. Never destroyed, so never freed
+// through handlers a program replaced since.
+const FbxCharString& MadeMemoryText() {
+    alignas(FbxCharString) static unsigned char storage[sizeof(FbxCharString)];
+    static const FbxCharString* const text =
+        new (storage) FbxCharString(FbxErrorState::DefaultText(eFbxInsufficientMemory));
+    return *text;
+}
+
+// Made before main, while memory is there.
+[[maybe_unused]] const FbxCharString& gMemoryTextBeforeMain = MadeMemoryText();
+
+}  // namespace
+
 FbxErrorState::FbxErrorState(const FbxErrorState& other)
-    : mCode(other.mCode), mMessage(other.mMessage), mKeepHistory(other.mKeepHistory) {
+    : mCode(other.mCode), mMessage(other.Message()), mKeepHistory(other.mKeepHistory) {
     AppendHistoryCopies(other);
+}
+
+const FbxCharString& FbxErrorState::MemoryText() noexcept {
+    return MadeMemoryText();
 }
 
 void FbxErrorState::Assign(const FbxErrorState& other) {
     if (this == &other) return;
     mCode = other.mCode;
-    mMessage.Assign(other.mMessage);
+    mMessage.Assign(other.Message());
+    mShowsMemoryText = false;
     mKeepHistory = other.mKeepHistory;
     mHistory.Clear();
     AppendHistoryCopies(other);
@@ -24,6 +46,7 @@ void FbxErrorState::Assign(const FbxErrorState& other) {
 void FbxErrorState::Clear() {
     mCode = eFbxSuccess;
     mMessage.Clear();
+    mShowsMemoryText = false;
     mHistory.Clear();
 }
 
@@ -49,11 +72,15 @@ void FbxErrorState::SetCodeDefault(int32_t code) {
 }
 
 void FbxErrorState::SetInsufficientMemory() noexcept {
+    if (!mKeepHistory) Clear();
+    mCode = eFbxInsufficientMemory;
+    mMessage.Clear();
+    mShowsMemoryText = true;
+    if (!mKeepHistory || HistoryHolds(MemoryText().Text())) return;
     try {
-        SetCodeDefault(eFbxInsufficientMemory);
+        mHistory.Append(FbxMakeOwned<FbxCharString>(MemoryText()));
     } catch (const std::bad_alloc&) {
-        mCode = eFbxInsufficientMemory;
-        mMessage.Clear();  // an earlier text would tell of something else
+        // The message says it: the history goes without.
     }
 }
 
@@ -83,17 +110,23 @@ void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list
     platform::FormatV(buffer, sizeof(buffer), format, args);
     mCode = code;
     mMessage.AssignText(buffer);
-    if (!mKeepHistory) return;
-    for (const FbxCharString* entry : mHistory) {
-        if (entry->Compare(buffer) == 0) return;
-    }
+    mShowsMemoryText = false;
+    if (!mKeepHistory || HistoryHolds(buffer)) return;
     mHistory.Append(FbxMakeOwned<FbxCharString>(buffer));
 }
 
+bool FbxErrorState::HistoryHolds(const char* text) const {
+    for (const FbxCharString* entry : mHistory) {
+        if (entry->Compare(text) == 0) return true;
+    }
+    return false;
+}
+
 void FbxErrorState::Merge(const FbxErrorState& other) {
-    if (mCode == eFbxSuccess) {
+    if (mCode == eFbxSuccess && this != &other) {
         mCode = other.mCode;
-        if (this != &other) mMessage.Assign(other.mMessage);
+        mMessage.Assign(other.Message());
+        mShowsMemoryText = false;
     }
     if (other.mHistory.Count() == 0) return;
     mKeepHistory = true;

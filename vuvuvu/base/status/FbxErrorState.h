@@ -73,7 +73,8 @@ public:
     // default text; any other code sets nothing more.
     void SetCodeDefault(int32_t code);
     // SetCodeDefault(eFbxInsufficientMemory), for the handlers of std::bad_alloc: it
-    // never throws, and when not even the text fits the code stands alone.
+    // never throws, and its text takes no memory (one the library made before main,
+    // shared by every record); the history notes it where memory allows.
     void SetInsufficientMemory() noexcept;
 
     // The format is a printf format written in the code: texts read from a file
@@ -93,8 +94,8 @@ public:
 
     int32_t Code() const { return mCode; }
     bool IsError() const { return mCode != eFbxSuccess; }
-    const FbxCharString& Message() const { return mMessage; }
-    const char* MessageText() const { return mMessage.Text(); }
+    const FbxCharString& Message() const { return mShowsMemoryText ? MemoryText() : mMessage; }
+    const char* MessageText() const { return Message().Text(); }
     bool KeepsHistory() const { return mKeepHistory; }
     int32_t HistoryCount() const { return mHistory.Count(); }
     // Null for an index outside the history.
@@ -104,12 +105,17 @@ public:
     static const char* DefaultText(int32_t code);
 
 private:
+    // "Insufficient memory", made before main and never freed: a record shows it in
+    // place of a message of its own once memory ran out.
+    static const FbxCharString& MemoryText() noexcept;
     void AppendHistoryCopies(const FbxErrorState& other);
+    bool HistoryHolds(const char* text) const;
 
     int32_t mCode = eFbxSuccess;
     FbxCharString mMessage;
     bool mKeepHistory = false;
     FbxOwningArray<FbxCharString> mHistory;
+    bool mShowsMemoryText = false;
 };
 
 }  // namespace vuvuvu
