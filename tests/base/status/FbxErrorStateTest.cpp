@@ -137,6 +137,51 @@ TEST(FbxErrorStateTest, InsufficientMemoryCarriesItsTextWithoutRoomLeft) {
     }
 }
 
+// What a room set aside says takes no memory, as the record's own calls would say it:
+// a warning goes to the history, and becomes the message of a success only; a code
+// and message are set, the history noting the text once. One call says it, the room
+// is gone after; a text past kMaxMessageLength is cut.
+TEST(FbxErrorStateTest, ARoomSetAsideSaysItsMessageWithoutMemory) {
+    const std::string longText(FbxErrorState::kMaxMessageLength + 10, 'x');
+    const std::string cut(FbxErrorState::kMaxMessageLength, 'x');
+    const struct {
+        const char* label;
+        bool failedBefore;
+        bool warning;
+        const char* text;
+        int32_t code;
+        const char* message;
+        std::vector<std::string> history;
+    } cases[] = {
+        {"a warning on a success", false, true, "kept aside", 0, "kept aside", {"earlier", "kept aside"}},
+        {"a warning on a failure", true, true, "kept aside", 7, "earlier", {"earlier", "kept aside"}},
+        {"a failure", false, false, "not named", 1, "not named", {"earlier", "not named"}},
+        {"a failure noted before", false, false, "earlier", 1, "earlier", {"earlier"}},
+        {"a long warning", false, true, longText.c_str(), 0, cut.c_str(), {"earlier", cut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FbxErrorState state;
+        state.SetKeepHistory(true);
+        state.SetCodeAndMessage(c.failedBefore ? eFbxInvalidFile : eFbxSuccess, "earlier");
+        FbxErrorState::Room room(state);
+        {
+            const testing::FbxAllocationLimit limit(0);
+            if (c.warning) {
+                room.AddWarning(c.text);
+                room.AddWarning("once only");
+            } else {
+                room.SetCodeAndMessage(eFbxUnknownError, "%s", c.text);
+                room.SetCodeAndMessage(eFbxInvalidFile, "once only");
+            }
+            EXPECT_FALSE(limit.Refused());
+        }
+        EXPECT_EQ(state.Code(), c.code);
+        EXPECT_EQ(state.MessageText(), std::string(c.message));
+        EXPECT_EQ(History(state), c.history);
+    }
+}
+
 TEST(FbxErrorStateTest, HistoryKeepsDistinctMessagesInOrder) {
     FbxErrorState state;
     EXPECT_FALSE(state.SetKeepHistory(true));

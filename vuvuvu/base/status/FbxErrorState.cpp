@@ -1,5 +1,6 @@
 #include "vuvuvu/base/status/FbxErrorState.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -92,13 +93,65 @@ void FbxErrorState::SetCodeAndMessage(int32_t code, const char* format, ...) {
 }
 
 void FbxErrorState::AddWarning(const char* format, ...) {
-    FbxErrorState warning;
-    warning.SetKeepHistory(true);
+    if (!format || format[0] == '\0') return;
+    char buffer[kMaxMessageLength + 1];
     va_list args;
     va_start(args, format);
-    warning.SetCodeAndMessageV(eFbxSuccess, format, args);
+    platform::FormatV(buffer, sizeof(buffer), format, args);
     va_end(args);
-    Merge(warning);
+    FbxOwned<FbxCharString> entry = FbxMakeOwned<FbxCharString>(buffer);
+    FbxCharString message;
+    if (mCode == eFbxSuccess) message.AssignText(buffer);
+    mHistory.ReserveOneMore();
+    TakeWarning(std::move(entry), message);
+}
+
+void FbxErrorState::TakeWarning(FbxOwned<FbxCharString> entry, FbxCharString& message) noexcept {
+    mKeepHistory = true;
+    if (mCode == eFbxSuccess) {
+        FbxSwapPointers(mMessage, message);
+        mShowsMemoryText = false;
+    }
+    mHistory.Append(std::move(entry));
+}
+
+FbxErrorState::Room::Room(FbxErrorState& status) : mStatus(status), mEntry(FbxMakeOwned<FbxCharString>()) {
+    for (FbxCharString* room : {mEntry.get(), &mMessage}) {
+        room->Reserve(kMaxMessageLength);
+        room->Data()[0] = '\0';
+    }
+    mStatus.mHistory.ReserveOneMore();
+}
+
+bool FbxErrorState::Room::HasRoom() const {
+    return mEntry && mStatus.mHistory.Count() < mStatus.mHistory.Capacity();
+}
+
+void FbxErrorState::Room::AddWarning(const char* text) noexcept {
+    if (!text || !HasRoom()) return;
+    const size_t length = strnlen(text, kMaxMessageLength);
+    for (FbxCharString* room : {mEntry.get(), &mMessage}) {
+        std::memcpy(room->Data(), text, length);
+        room->Data()[length] = '\0';
+    }
+    mStatus.TakeWarning(std::move(mEntry), mMessage);
+}
+
+void FbxErrorState::Room::SetCodeAndMessage(int32_t code, const char* format, ...) noexcept {
+    if (!format || !HasRoom()) return;
+    // Used once, whether the history takes the entry or not.
+    FbxOwned<FbxCharString> entry = std::move(mEntry);
+    va_list args;
+    va_start(args, format);
+    platform::FormatV(mMessage.Data(), kMaxMessageLength + 1, format, args);
+    va_end(args);
+    mStatus.mCode = code;
+    FbxSwapPointers(mStatus.mMessage, mMessage);
+    mStatus.mShowsMemoryText = false;
+    const char* text = mStatus.mMessage.Text();
+    if (!mStatus.mKeepHistory || mStatus.HistoryHolds(text)) return;
+    std::memcpy(entry->Data(), text, std::strlen(text) + 1);
+    mStatus.mHistory.Append(std::move(entry));
 }
 
 void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list args) {
