@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"

@@ -379,6 +379,8 @@ public:
     bool Next(DirectoryEntry& entry);
     int Refusal() const { return mRefusal; }
 
+    // What one read of a folder gives, taken an entry at a time; a tree's removal
+    // reads every folder of it through one.
     static constexpr size_t kRoom = 4096;
     struct Block {
         size_t at = 0;
@@ -392,10 +394,10 @@ private:
     Block mBlock;
 };
 
-// As RemoveFolderTree, without taking memory: one FolderReader's buffer for every
-// level, a level opened below the one above it, and the walk's way back by names kept
-// in place. It stops at the first removal the system refuses, which LastError then
-// tells (ENAMETOOLONG for a folder deeper than a path can name).
+// As RemoveFolderTree, without taking memory: one Block for every level, a level
+// opened below the one above it, and the walk's way back by names kept in place. It
+// stops at the first removal the system refuses, which LastError then tells
+// (ENAMETOOLONG for a folder deeper than a path can name).
 bool RemoveFolderTreeWithoutMemory(const char* path);
 
 }  // namespace vuvuvu::platform
