@@ -3,34 +3,89 @@
 // and stop being its own once it opens another file. Each reader family, through the
 // importer, from copies in a folder of the test's own.
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxKillInRunFolder.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
+
+// This program's rmdir, opendir and fdopendir. While gRunFolderRemovalRefused is set,
+// the removal of a run folder (".<stem>.tarvik-" and six letters) is refused as in a
+// folder the user may not write. While gCLibraryMemoryFollowsTheLimit is set, the C
+// library's own memory runs out with the library's (FbxAllocationLimit): the two
+// calls that take a folder's buffer from malloc fail as glibc's do then.
+namespace {
+std::atomic<bool> gRunFolderRemovalRefused{false};
+std::atomic<bool> gCLibraryMemoryFollowsTheLimit{false};
+
+bool CLibraryMemoryRefused() {
+    return gCLibraryMemoryFollowsTheLimit && vuvuvu::testing::gAllocationsLeft <= 0;
+}
+
+template <typename Call>
+Call NextCall(const char* name) {
+    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int rmdir(const char* path) noexcept {
+    const char* slash = std::strrchr(path, '/');
+    const char* leaf = slash ? slash + 1 : path;
+    if (gRunFolderRemovalRefused && leaf[0] == '.' && std::strstr(leaf, ".tarvik-")) {
+        errno = EACCES;
+        return -1;
+    }
+    return int(syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
+}
+
+extern "C" DIR* opendir(const char* path) {
+    static const auto next = NextCall<DIR* (*)(const char*)>("opendir");
+    if (CLibraryMemoryRefused()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return next(path);
+}
+
+extern "C" DIR* fdopendir(int descriptor) {
+    static const auto next = NextCall<DIR* (*)(int)>("fdopendir");
+    if (CLibraryMemoryRefused()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return next(descriptor);
+}
 
 namespace vuvuvu::reader_media_test {
 namespace {
@@ -325,11 +380,13 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
         const testing::FbxAllocationLimit limit(allowed);
         Counter counter{limit};
         importer.GetProgress().SetCallback(&Counter::Heard, &counter);
+        gCLibraryMemoryFollowsTheLimit = true;
         result.imported = importer.Import(scene, nonBlocking);
         if (nonBlocking && result.imported) {
             while (importer.IsImportRunning()) std::this_thread::yield();
             result.imported = importer.GetLastImportResult();
         }
+        gCLibraryMemoryFollowsTheLimit = false;
         importer.GetProgress().SetCallback(nullptr, nullptr);
         result.atReadEnd = counter.atReadEnd;
         result.used = limit.Used();
@@ -339,10 +396,10 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
 }
 
 // Memory refused at each allocation from the read's end through the commit of the
-// import's own set (and a little before, where the count drifts), on either path:
-// an import either answers true with every media file at its name, or false, saying
-// memory ran out, with the media folder as it was (a user's file at a media name
-// kept), no run folder and no lock file left.
+// import's own set (and a little before, where the count drifts), the C library's own
+// with it, on either path: an import either answers true with every media file at its
+// name, or false, saying memory ran out, with the media folder as it was (a user's
+// file at a media name kept), no run folder and no lock file left.
 TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMedia) {
     const std::string copy = ImportCopy("scene.fbx");
     const fs::path media = MediaFolderOf(copy);
@@ -371,6 +428,7 @@ TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMed
                 ++refused;
                 EXPECT_EQ(mImporter->GetStatus().Code(), eFbxInsufficientMemory)
                     << mImporter->GetStatus().MessageText();
+                EXPECT_STREQ(mImporter->GetStatus().MessageText(), "Insufficient memory");
                 EXPECT_EQ(testing::FilesBelow(media), earlier);
             }
             EXPECT_FALSE(HoldsARunFolder(mFolder));
@@ -378,6 +436,93 @@ TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMed
             if (::testing::Test::HasFailure()) return;
         }
         EXPECT_GT(refused, 0);
+    }
+}
+
+// Before each step of a commit in gCommitFolder: once its run folder holds its list
+// (past the point), memory is refused; and, with gSaveAt set, once the earlier file at
+// that name has been set aside, the user saves a file there, as an editor would.
+std::string gCommitFolder;
+std::string gSaveAt;
+void RefuseMemoryPastThePoint(int32_t) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(gCommitFolder)) {
+        const fs::path run = entry.path();
+        if (run.filename().string().find(".tarvik-") == std::string::npos || !fs::exists(run / "list"))
+            continue;
+        testing::gAllocationsLeft = 0;
+        std::error_code noOld;
+        if (!gSaveAt.empty() && !fs::is_empty(run / "old", noOld) && !noOld && !fs::exists(gSaveAt)) {
+            WriteText(gSaveAt, "the user's save");
+            gSaveAt.clear();
+        }
+    }
+}
+
+// Past its point a commit takes no memory, what it has to say included: with memory
+// refused from the point on, on either path, an import whose run folder cannot be
+// removed has its media in place, answers true and says what stays; one whose media
+// name the user took meanwhile answers false, naming it, not as memory running out.
+TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
+    const std::string userFile = extracted.begin()->first;
+    const struct {
+        const char* label;
+        bool removalRefused;
+        bool saved;
+        bool imported;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"the run folder's removal refused",
+         true,
+         false,
+         true,
+         {"could not remove ", ": Permission denied (the next run removes it)"}},
+        {"a media name taken meanwhile",
+         false,
+         true,
+         false,
+         {"Unable to put the extracted media in place: " + userFile + ": " + userFile +
+          " was made meanwhile and stays"}},
+    };
+    for (const bool nonBlocking : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (nonBlocking ? ", on a worker" : ", on the calling thread"));
+            WriteText(userFile, "the user's own");
+            FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+            gCommitFolder = mFolder.string();
+            gSaveAt = c.saved ? userFile : "";
+            gRunFolderRemovalRefused = c.removalRefused;
+            bool imported = false;
+            {
+                const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
+                FbxSetRunFolderStepHook(RefuseMemoryPastThePoint);
+                imported = mImporter->Import(FbxScene::Create(mManager.get(), ""), nonBlocking);
+                while (nonBlocking && mImporter->IsImportRunning()) std::this_thread::yield();
+                if (nonBlocking) imported = imported && mImporter->GetLastImportResult();
+                FbxSetRunFolderStepHook(nullptr);
+                EXPECT_EQ(testing::gAllocationsLeft, 0) << "refused from the point, and none asked for after";
+            }
+            gRunFolderRemovalRefused = false;
+            const FbxErrorState& status = mImporter->GetStatus();
+            std::string said = status.MessageText();
+            for (int32_t i = 0; i < status.HistoryCount(); ++i)
+                said += std::string("\n") + status.HistoryAt(i);
+            EXPECT_EQ(imported, c.imported) << said;
+            EXPECT_EQ(status.Code(), c.imported ? eFbxSuccess : eFbxUnknownError) << said;
+            for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said;
+            std::map<std::string, std::string> expected = extracted;
+            if (c.saved) expected[userFile] = "the user's save";
+            EXPECT_EQ(testing::FilesBelow(media), expected);
+            for (const fs::directory_entry& entry : fs::directory_iterator(mFolder)) {
+                if (entry.path().filename().string().find(".tarvik-") != std::string::npos)
+                    fs::remove_all(entry.path());
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 

@@ -52,12 +52,13 @@ struct FbxImportFileFault {
 };
 
 // Whether the import read the file (or met only the file's own fault); a failed
-// one must answer that memory ran out.
+// one must answer that memory ran out, in its code and its text.
 inline bool FbxImportReadTheFile(FbxImporter& importer, bool imported, const FbxImportFileFault* fault) {
     const FbxErrorState& status = importer.GetStatus();
     if (imported) return true;
     if (fault && status.Code() == fault->code && fault->message == status.MessageText()) return true;
     EXPECT_EQ(status.Code(), eFbxInsufficientMemory) << status.MessageText();
+    EXPECT_STREQ(status.MessageText(), "Insufficient memory");
     return false;
 }
 

@@ -363,15 +363,18 @@ bool FbxImporter::CommitOwnStage() {
         ~TakenBackUnlessKept() { made.Remove(); }
     } record{mReader->TakeExtractedMedia()};
     using Committed = FbxReplacingFileSet::Committed;
+    // Past the commit's point nothing takes memory, so what it says has its room first:
+    // media put in place are never answered for as memory running out.
+    FbxErrorState::Room room(GetStatus());
     const Committed committed = mOwnStage->Commit(&record.made);
     if (committed == Committed::eInPlace) {
-        if (*mOwnStage->LeftBehind()) GetStatus().AddWarning("%s", mOwnStage->LeftBehind());
+        if (*mOwnStage->LeftBehind()) room.AddWarning(mOwnStage->LeftBehind());
         return true;
     }
     if (committed == Committed::eNotFinished) {
         // What stays names each file itself.
-        GetStatus().SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s",
-                                      mOwnStage->LeftBehind());
+        room.SetCodeAndMessage(eFbxUnknownError, "Unable to put the extracted media in place: %s",
+                               mOwnStage->LeftBehind());
         return false;
     }
     const int error = mOwnStage->SystemError();

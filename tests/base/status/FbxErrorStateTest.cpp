@@ -95,9 +95,10 @@ TEST(FbxErrorStateTest, SetCodeDefaultClearsOnlyWithoutHistory) {
     }
 }
 
-// The handlers of std::bad_alloc set code 2 without throwing again; with no room
-// left for its text, the code stands alone rather than beside an earlier text.
-TEST(FbxErrorStateTest, InsufficientMemoryIsSetEvenWithoutRoomForItsText) {
+// The handlers of std::bad_alloc set code 2 without throwing again, its text with it
+// though not a byte is left for it: the record made its room when it was made. Copies
+// of the record, made with memory, carry the text too.
+TEST(FbxErrorStateTest, InsufficientMemoryCarriesItsTextWithoutRoomLeft) {
     for (const bool room : {true, false}) {
         for (const bool keepHistory : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "room " << room << " history " << keepHistory);
@@ -109,8 +110,75 @@ TEST(FbxErrorStateTest, InsufficientMemoryIsSetEvenWithoutRoomForItsText) {
                 state.SetInsufficientMemory();
             }
             EXPECT_EQ(state.Code(), eFbxInsufficientMemory);
-            EXPECT_STREQ(state.MessageText(), room ? "Insufficient memory" : "");
+            EXPECT_STREQ(state.MessageText(), "Insufficient memory");
+            EXPECT_STREQ(state.Message().Text(), "Insufficient memory");
+            const std::vector<std::string> history =
+                !keepHistory ? std::vector<std::string>{}
+                : room       ? std::vector<std::string>{"earlier", "Insufficient memory"}
+                             : std::vector<std::string>{"earlier"};
+            EXPECT_EQ(History(state), history);
+
+            FbxErrorState copy(state);
+            FbxErrorState assigned;
+            assigned = state;
+            FbxErrorState merged;
+            merged.Merge(state);
+            for (const FbxErrorState* other : {&copy, &assigned, &merged}) {
+                EXPECT_EQ(other->Code(), eFbxInsufficientMemory);
+                EXPECT_STREQ(other->MessageText(), "Insufficient memory");
+            }
+            // A later text replaces it.
+            state.SetCodeAndMessage(eFbxInvalidFile, "later");
+            EXPECT_STREQ(state.MessageText(), "later");
+            state.SetInsufficientMemory();
+            state.Clear();
+            EXPECT_STREQ(state.MessageText(), "");
         }
+    }
+}
+
+// What a room set aside says takes no memory, as the record's own calls would say it:
+// a warning goes to the history, and becomes the message of a success only; a code
+// and message are set, the history noting the text once. One call says it, the room
+// is gone after; a text past kMaxMessageLength is cut.
+TEST(FbxErrorStateTest, ARoomSetAsideSaysItsMessageWithoutMemory) {
+    const std::string longText(FbxErrorState::kMaxMessageLength + 10, 'x');
+    const std::string cut(FbxErrorState::kMaxMessageLength, 'x');
+    const struct {
+        const char* label;
+        bool failedBefore;
+        bool warning;
+        const char* text;
+        int32_t code;
+        const char* message;
+        std::vector<std::string> history;
+    } cases[] = {
+        {"a warning on a success", false, true, "kept aside", 0, "kept aside", {"earlier", "kept aside"}},
+        {"a warning on a failure", true, true, "kept aside", 7, "earlier", {"earlier", "kept aside"}},
+        {"a failure", false, false, "not named", 1, "not named", {"earlier", "not named"}},
+        {"a failure noted before", false, false, "earlier", 1, "earlier", {"earlier"}},
+        {"a long warning", false, true, longText.c_str(), 0, cut.c_str(), {"earlier", cut}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FbxErrorState state;
+        state.SetKeepHistory(true);
+        state.SetCodeAndMessage(c.failedBefore ? eFbxInvalidFile : eFbxSuccess, "earlier");
+        FbxErrorState::Room room(state);
+        {
+            const testing::FbxAllocationLimit limit(0);
+            if (c.warning) {
+                room.AddWarning(c.text);
+                room.AddWarning("once only");
+            } else {
+                room.SetCodeAndMessage(eFbxUnknownError, "%s", c.text);
+                room.SetCodeAndMessage(eFbxInvalidFile, "once only");
+            }
+            EXPECT_FALSE(limit.Refused());
+        }
+        EXPECT_EQ(state.Code(), c.code);
+        EXPECT_EQ(state.MessageText(), std::string(c.message));
+        EXPECT_EQ(History(state), c.history);
     }
 }
 

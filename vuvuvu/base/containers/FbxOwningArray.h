@@ -31,6 +31,7 @@ public:
     }
 
     int32_t Count() const { return mItems.Count(); }
+    int32_t Capacity() const { return mItems.Capacity(); }
     bool IsEmpty() const { return mItems.IsEmpty(); }
     // Unchecked: the caller keeps i within 0 ..< Count(). The array keeps the object.
     T* operator[](int32_t i) const { return mItems[i]; }

@@ -793,7 +793,7 @@ FbxRunFolder::Committed FbxRunFolder::LeaveKept(const CommitPaths& paths) noexce
     RemoveListAndOld(paths.list.c_str(), paths.old.c_str());
     if (OwnMade()) {
         Step();
-        platform::RemoveFolderTree(paths.ownOld.c_str());
+        platform::RemoveFolderTreeWithoutMemory(paths.ownOld.c_str());
     }
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->outcome != Outcome::eKept) continue;

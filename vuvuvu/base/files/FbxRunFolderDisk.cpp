@@ -87,7 +87,8 @@ int RemoveEntry(EntryPath& at, const platform::DirectoryEntry& entry) {
     const char* const path = at.Of(entry.name);
     if (!path) return ENAMETOOLONG;
     Step();
-    const bool gone = entry.isFolder ? platform::RemoveFolderTree(path) : platform::RemoveFile(path);
+    const bool gone =
+        entry.isFolder ? platform::RemoveFolderTreeWithoutMemory(path) : platform::RemoveFile(path);
     return gone || platform::LastError() == ENOENT ? 0 : platform::LastError();
 }
 
@@ -96,17 +97,17 @@ int RemoveEntry(EntryPath& at, const platform::DirectoryEntry& entry) {
 // (exFAT's) skip entries of a folder read while its entries go.
 int RemoveAllButTheMark(const char* folder, EntryPath& at) {
     for (int pass = 0; pass < 8; ++pass) {
-        platform::DirectoryListing* const listing = platform::OpenDirectory(folder);
-        if (!listing) return platform::LastError();
+        platform::FolderReader reader(folder);
+        if (!reader.IsOpen()) return platform::LastError();
         bool found = false;
         int refused = 0;
         platform::DirectoryEntry entry;
-        while (refused == 0 && platform::NextDirectoryEntry(listing, entry)) {
+        while (refused == 0 && reader.Next(entry)) {
             if (std::strcmp(entry.name, kMarkName) == 0) continue;
             found = true;
             refused = RemoveEntry(at, entry);
         }
-        platform::CloseDirectory(listing);
+        if (refused == 0) refused = reader.Refusal();
         if (refused != 0 || !found) return refused;
     }
     return ENOTEMPTY;
@@ -329,7 +330,7 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     Step();
     platform::RemoveFile(listPath);
     Step();
-    platform::RemoveFolderTree(oldPath);
+    platform::RemoveFolderTreeWithoutMemory(oldPath);
 }
 
 int RemoveRunFolder(const char* path) {

@@ -1,21 +1,44 @@
 #include "vuvuvu/base/status/FbxErrorState.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 
 namespace vuvuvu {
 
+namespace {
+
+// "Insufficient memory" in a string of its own. Never destroyed, so never freed
+// through handlers a program replaced since.
+const FbxCharString& MadeMemoryText() {
+    alignas(FbxCharString) static unsigned char storage[sizeof(FbxCharString)];
+    static const FbxCharString* const text =
+        new (storage) FbxCharString(FbxErrorState::DefaultText(eFbxInsufficientMemory));
+    return *text;
+}
+
+// Made before main, while memory is there.
+[[maybe_unused]] const FbxCharString& gMemoryTextBeforeMain = MadeMemoryText();
+
+}  // namespace
+
 FbxErrorState::FbxErrorState(const FbxErrorState& other)
-    : mCode(other.mCode), mMessage(other.mMessage), mKeepHistory(other.mKeepHistory) {
+    : mCode(other.mCode), mMessage(other.Message()), mKeepHistory(other.mKeepHistory) {
     AppendHistoryCopies(other);
+}
+
+const FbxCharString& FbxErrorState::MemoryText() noexcept {
+    return MadeMemoryText();
 }
 
 void FbxErrorState::Assign(const FbxErrorState& other) {
     if (this == &other) return;
     mCode = other.mCode;
-    mMessage.Assign(other.mMessage);
+    mMessage.Assign(other.Message());
+    mShowsMemoryText = false;
     mKeepHistory = other.mKeepHistory;
     mHistory.Clear();
     AppendHistoryCopies(other);
@@ -24,6 +47,7 @@ void FbxErrorState::Assign(const FbxErrorState& other) {
 void FbxErrorState::Clear() {
     mCode = eFbxSuccess;
     mMessage.Clear();
+    mShowsMemoryText = false;
     mHistory.Clear();
 }
 
@@ -49,11 +73,15 @@ void FbxErrorState::SetCodeDefault(int32_t code) {
 }
 
 void FbxErrorState::SetInsufficientMemory() noexcept {
+    if (!mKeepHistory) Clear();
+    mCode = eFbxInsufficientMemory;
+    mMessage.Clear();
+    mShowsMemoryText = true;
+    if (!mKeepHistory || HistoryHolds(MemoryText().Text())) return;
     try {
-        SetCodeDefault(eFbxInsufficientMemory);
+        mHistory.Append(FbxMakeOwned<FbxCharString>(MemoryText()));
     } catch (const std::bad_alloc&) {
-        mCode = eFbxInsufficientMemory;
-        mMessage.Clear();  // an earlier text would tell of something else
+        // The message says it: the history goes without.
     }
 }
 
@@ -65,13 +93,65 @@ void FbxErrorState::SetCodeAndMessage(int32_t code, const char* format, ...) {
 }
 
 void FbxErrorState::AddWarning(const char* format, ...) {
-    FbxErrorState warning;
-    warning.SetKeepHistory(true);
+    if (!format || format[0] == '\0') return;
+    char buffer[kMaxMessageLength + 1];
     va_list args;
     va_start(args, format);
-    warning.SetCodeAndMessageV(eFbxSuccess, format, args);
+    platform::FormatV(buffer, sizeof(buffer), format, args);
     va_end(args);
-    Merge(warning);
+    FbxOwned<FbxCharString> entry = FbxMakeOwned<FbxCharString>(buffer);
+    FbxCharString message;
+    if (mCode == eFbxSuccess) message.AssignText(buffer);
+    mHistory.ReserveOneMore();
+    TakeWarning(std::move(entry), message);
+}
+
+void FbxErrorState::TakeWarning(FbxOwned<FbxCharString> entry, FbxCharString& message) noexcept {
+    mKeepHistory = true;
+    if (mCode == eFbxSuccess) {
+        FbxSwapPointers(mMessage, message);
+        mShowsMemoryText = false;
+    }
+    mHistory.Append(std::move(entry));
+}
+
+FbxErrorState::Room::Room(FbxErrorState& status) : mStatus(status), mEntry(FbxMakeOwned<FbxCharString>()) {
+    for (FbxCharString* room : {mEntry.get(), &mMessage}) {
+        room->Reserve(kMaxMessageLength);
+        room->Data()[0] = '\0';
+    }
+    mStatus.mHistory.ReserveOneMore();
+}
+
+bool FbxErrorState::Room::HasRoom() const {
+    return mEntry && mStatus.mHistory.Count() < mStatus.mHistory.Capacity();
+}
+
+void FbxErrorState::Room::AddWarning(const char* text) noexcept {
+    if (!text || !HasRoom()) return;
+    const size_t length = strnlen(text, kMaxMessageLength);
+    for (FbxCharString* room : {mEntry.get(), &mMessage}) {
+        std::memcpy(room->Data(), text, length);
+        room->Data()[length] = '\0';
+    }
+    mStatus.TakeWarning(std::move(mEntry), mMessage);
+}
+
+void FbxErrorState::Room::SetCodeAndMessage(int32_t code, const char* format, ...) noexcept {
+    if (!format || !HasRoom()) return;
+    // Used once, whether the history takes the entry or not.
+    FbxOwned<FbxCharString> entry = std::move(mEntry);
+    va_list args;
+    va_start(args, format);
+    platform::FormatV(mMessage.Data(), kMaxMessageLength + 1, format, args);
+    va_end(args);
+    mStatus.mCode = code;
+    FbxSwapPointers(mStatus.mMessage, mMessage);
+    mStatus.mShowsMemoryText = false;
+    const char* text = mStatus.mMessage.Text();
+    if (!mStatus.mKeepHistory || mStatus.HistoryHolds(text)) return;
+    std::memcpy(entry->Data(), text, std::strlen(text) + 1);
+    mStatus.mHistory.Append(std::move(entry));
 }
 
 void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list args) {
@@ -83,17 +163,23 @@ void FbxErrorState::SetCodeAndMessageV(int32_t code, const char* format, va_list
     platform::FormatV(buffer, sizeof(buffer), format, args);
     mCode = code;
     mMessage.AssignText(buffer);
-    if (!mKeepHistory) return;
-    for (const FbxCharString* entry : mHistory) {
-        if (entry->Compare(buffer) == 0) return;
-    }
+    mShowsMemoryText = false;
+    if (!mKeepHistory || HistoryHolds(buffer)) return;
     mHistory.Append(FbxMakeOwned<FbxCharString>(buffer));
 }
 
+bool FbxErrorState::HistoryHolds(const char* text) const {
+    for (const FbxCharString* entry : mHistory) {
+        if (entry->Compare(text) == 0) return true;
+    }
+    return false;
+}
+
 void FbxErrorState::Merge(const FbxErrorState& other) {
-    if (mCode == eFbxSuccess) {
+    if (mCode == eFbxSuccess && this != &other) {
         mCode = other.mCode;
-        if (this != &other) mMessage.Assign(other.mMessage);
+        mMessage.Assign(other.Message());
+        mShowsMemoryText = false;
     }
     if (other.mHistory.Count() == 0) return;
     mKeepHistory = true;

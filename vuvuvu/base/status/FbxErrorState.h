@@ -73,7 +73,8 @@ public:
     // default text; any other code sets nothing more.
     void SetCodeDefault(int32_t code);
     // SetCodeDefault(eFbxInsufficientMemory), for the handlers of std::bad_alloc: it
-    // never throws, and when not even the text fits the code stands alone.
+    // never throws, and its text takes no memory (one the library made before main,
+    // shared by every record); the history notes it where memory allows.
     void SetInsufficientMemory() noexcept;
 
     // The format is a printf format written in the code: texts read from a file
@@ -87,14 +88,39 @@ public:
     // other's history, when it has one, is appended to this one's (turning it on).
     void Merge(const FbxErrorState& other);
 
-    // Notes a message in the history (turning it on) as a merged success would: the
-    // code and message stay as they are. For findings that must not fail a read.
+    // Notes a message in the history (turning it on) as a merged success would: a
+    // failure's code and message stay as they are, a success takes the message. For
+    // findings that must not fail a read.
     void AddWarning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Room for one message, set aside before a step past which nothing may take memory
+    // (a commit's point), so that what the step has to say is said all the same. A
+    // record cleared meanwhile is told nothing.
+    class Room {
+    public:
+        // Throws std::bad_alloc.
+        explicit Room(FbxErrorState& status);
+        Room(const Room&) = delete;
+        Room& operator=(const Room&) = delete;
+
+        // As the record's own, without taking memory; the first call only, a later one
+        // says nothing. The text is cut to kMaxMessageLength characters.
+        void AddWarning(const char* text) noexcept;
+        void SetCodeAndMessage(int32_t code, const char* format, ...) noexcept
+            __attribute__((format(printf, 3, 4)));
+
+    private:
+        bool HasRoom() const;
+
+        FbxErrorState& mStatus;
+        FbxOwned<FbxCharString> mEntry;
+        FbxCharString mMessage;
+    };
 
     int32_t Code() const { return mCode; }
     bool IsError() const { return mCode != eFbxSuccess; }
-    const FbxCharString& Message() const { return mMessage; }
-    const char* MessageText() const { return mMessage.Text(); }
+    const FbxCharString& Message() const { return mShowsMemoryText ? MemoryText() : mMessage; }
+    const char* MessageText() const { return Message().Text(); }
     bool KeepsHistory() const { return mKeepHistory; }
     int32_t HistoryCount() const { return mHistory.Count(); }
     // Null for an index outside the history.
@@ -104,12 +130,20 @@ public:
     static const char* DefaultText(int32_t code);
 
 private:
+    // "Insufficient memory", made before main and never freed: a record shows it in
+    // place of a message of its own once memory ran out.
+    static const FbxCharString& MemoryText() noexcept;
     void AppendHistoryCopies(const FbxErrorState& other);
+    // The warning's history entry, and its message where the record holds success, taken
+    // in without memory: the history has room for one more.
+    void TakeWarning(FbxOwned<FbxCharString> entry, FbxCharString& message) noexcept;
+    bool HistoryHolds(const char* text) const;
 
     int32_t mCode = eFbxSuccess;
     FbxCharString mMessage;
     bool mKeepHistory = false;
     FbxOwningArray<FbxCharString> mHistory;
+    bool mShowsMemoryText = false;
 };
 
 }  // namespace vuvuvu

@@ -58,13 +58,15 @@ Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const
 // it is a folder, which stays as it does before the point.
 Outcome LetGo(const char* finalPath, const char* old, int& error);
 // Past the point with a name kept: the list and the earlier files go, and the run's
-// kept files stay in its folder for the user, who is told where.
+// kept files stay in its folder for the user, who is told where. Allocates nothing.
 void RemoveListAndOld(const char* listPath, const char* oldPath);
 // A run's folder (or rule 7's) removed whole: its list first, so that no later recovery
 // goes forward by a list whose earlier files are gone; then all else it holds; its mark
 // only then, so that a folder a kill or a refusal cut short is still known as a run's;
 // then the folder. Each removal is a counted step. 0, or the system's error of the
-// first refusal, after which the mark stays. Allocates nothing.
+// first refusal, after which the mark stays. Allocates nothing, the C library's
+// buffers for a folder's entries neither: a run that fails as memory runs out leaves
+// no folder behind.
 int RemoveRunFolder(const char* path);
 
 void AppendListLine(FbxHandlerString& list, char kind, std::string_view name);

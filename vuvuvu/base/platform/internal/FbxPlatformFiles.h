@@ -374,4 +374,43 @@ DirectoryListing* OpenDirectory(const char* path);
 bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry);
 void CloseDirectory(DirectoryListing* listing);
 
+// The same without taking memory, for what must work while every allocation is
+// refused (a run folder's removal): the entries come into the reader's own buffer,
+// read by the system's call on the folder opened without following a link
+// (getdents64), where opendir takes its buffer from malloc.
+class FolderReader {
+public:
+    explicit FolderReader(const char* path);
+    ~FolderReader();
+    FolderReader(const FolderReader&) = delete;
+    FolderReader& operator=(const FolderReader&) = delete;
+
+    // False, with the system's error (LastError), where the folder could not be opened.
+    bool IsOpen() const { return mFolder >= 0; }
+    // The next entry; false at the end, or where the system refused a read: Refusal
+    // then says why (0 at the end).
+    bool Next(DirectoryEntry& entry);
+    int Refusal() const { return mRefusal; }
+
+    // What one read of a folder gives, taken an entry at a time; a tree's removal
+    // reads every folder of it through one.
+    static constexpr size_t kRoom = 4096;
+    struct Block {
+        size_t at = 0;
+        size_t end = 0;
+        alignas(8) char bytes[kRoom];
+    };
+
+private:
+    int mFolder;
+    int mRefusal = 0;
+    Block mBlock;
+};
+
+// As RemoveFolderTree, without taking memory: one Block for every level, a level
+// opened below the one above it, and the walk's way back by names kept in place. It
+// stops at the first removal the system refuses, which LastError then tells
+// (ENAMETOOLONG for a folder deeper than a path can name).
+bool RemoveFolderTreeWithoutMemory(const char* path);
+
 }  // namespace vuvuvu::platform

@@ -1,0 +1,213 @@
+// A folder's entries read, and a folder removed with all below it, without taking
+// memory: what a run folder's removal needs while every allocation is refused.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+
+namespace vuvuvu::platform {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Reads in a row of a folder below the top that removed nothing, after which a folder
+// the system will not remove though it shows nothing (some FUSE file systems skip
+// entries of a folder read while its entries go) is given up on.
+constexpr int kFruitlessReads = 8;
+
+// The next entry of the open folder, read through `block`; false at its end, or with
+// the system's error in `refusal`.
+bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, int& refusal) {
+    for (;;) {
+        if (block.at >= block.end) {
+            const ssize_t read = getdents64(folder, block.bytes, sizeof block.bytes);
+            if (read <= 0) {
+                refusal = read < 0 ? errno : 0;
+                return false;
+            }
+            block.at = 0;
+            block.end = size_t(read);
+        }
+        const auto* found = reinterpret_cast<const dirent64*>(block.bytes + block.at);
+        block.at += found->d_reclen;
+        const char* name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        entry.name = name;
+        entry.isFolder = found->d_type == DT_DIR;
+        entry.isLink = found->d_type == DT_LNK;
+        if (found->d_type == DT_UNKNOWN) {
+            struct stat info;
+            const bool known = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+            entry.isFolder = known && S_ISDIR(info.st_mode);
+            entry.isLink = known && S_ISLNK(info.st_mode);
+        }
+        return true;
+    }
+}
+
+// The folder `below` names under `top` (each part opened without following a link),
+// or `top` itself for the empty name; -1 with the system's error.
+int OpenBelow(int top, const char* below) {
+    if (below[0] == '\0') return top;
+    int folder = top;
+    char part[NAME_MAX + 1];
+    for (const char* at = below;;) {
+        const char* slash = std::strchr(at, '/');
+        const size_t length = slash ? size_t(slash - at) : std::strlen(at);
+        std::memcpy(part, at, length);
+        part[length] = '\0';
+        const int next = openat(folder, part, kFolderFlags);
+        const int error = errno;
+        if (folder != top) close(folder);
+        errno = error;
+        if (next < 0 || !slash) return next;
+        folder = next;
+        at = slash + 1;
+    }
+}
+
+// A walk down a tree and back, one folder open at a time: its name below the top
+// kept in place, so that going up opens the parent again from the top.
+class TreeWalk {
+public:
+    explicit TreeWalk(int top) : mTop(top), mFolder(top) { mBelow[0] = '\0'; }
+    ~TreeWalk() { CloseCurrent(); }
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+    int Folder() const { return mFolder; }
+    bool AtTop() const { return mLength == 0; }
+
+    // Into the current folder's entry `name`; the system's error, or 0.
+    int Down(const char* name) {
+        const size_t length = std::strlen(name);
+        if (mLength + 1 + length >= sizeof mBelow) return ENAMETOOLONG;
+        const int child = openat(mFolder, name, kFolderFlags);
+        if (child < 0) return errno;
+        CloseCurrent();
+        mFolder = child;
+        if (mLength > 0) mBelow[mLength++] = '/';
+        std::memcpy(mBelow + mLength, name, length + 1);
+        mLength += length;
+        return 0;
+    }
+
+    // Back to the parent; the system's error, or 0.
+    int Up() {
+        char* const slash = std::strrchr(mBelow, '/');
+        mLength = slash ? size_t(slash - mBelow) : 0;
+        mBelow[mLength] = '\0';
+        CloseCurrent();
+        mFolder = OpenBelow(mTop, mBelow);
+        return mFolder < 0 ? errno : 0;
+    }
+
+private:
+    void CloseCurrent() {
+        if (mFolder >= 0 && mFolder != mTop) close(mFolder);
+        mFolder = -1;
+    }
+
+    int mTop;
+    int mFolder;
+    size_t mLength = 0;
+    char mBelow[kResolvedPathRoom + 256];
+};
+
+// One read of the walk's folder from its first entry: each file goes, each folder that
+// is empty goes, and the walk goes down into the first that is not. What the read did.
+enum class Read { eNothingLeft, eRemoved, eWentDown };
+Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal) {
+    if (lseek(walk.Folder(), 0, SEEK_SET) < 0) {
+        refusal = errno;
+        return Read::eNothingLeft;
+    }
+    block.at = block.end = 0;
+    bool removed = false;
+    DirectoryEntry entry;
+    while (NextEntry(walk.Folder(), block, entry, refusal)) {
+        if (unlinkat(walk.Folder(), entry.name, entry.isFolder ? AT_REMOVEDIR : 0) == 0) {
+            removed = true;
+            continue;
+        }
+        if (errno == ENOENT) continue;
+        if (!entry.isFolder || (errno != ENOTEMPTY && errno != EEXIST)) {
+            refusal = errno;
+            break;
+        }
+        refusal = walk.Down(entry.name);
+        if (refusal == ENOENT) continue;
+        if (refusal == 0) return Read::eWentDown;
+        break;
+    }
+    return removed ? Read::eRemoved : Read::eNothingLeft;
+}
+
+// Empties the folder open as `top` (left open), what lies deepest first; 0 or the
+// system's error of the first removal refused.
+int EmptyTree(int top) {
+    TreeWalk walk(top);
+    FolderReader::Block block;
+    int fruitless = 0;
+    for (;;) {
+        int refusal = 0;
+        const Read read = ReadOnce(walk, block, refusal);
+        if (refusal != 0) return refusal;
+        if (read == Read::eWentDown) continue;
+        // The top is read again until a read finds it empty; a folder below goes back
+        // up, where its own removal is tried again.
+        if (walk.AtTop()) {
+            if (read == Read::eNothingLeft) return 0;
+            continue;
+        }
+        fruitless = read == Read::eRemoved ? 0 : fruitless + 1;
+        if (fruitless > kFruitlessReads) return ENOTEMPTY;
+        if (const int error = walk.Up()) return error;
+    }
+}
+
+}  // namespace
+
+FolderReader::FolderReader(const char* path) : mFolder(path ? open(path, kFolderFlags) : -1) {
+    if (!path) errno = EINVAL;
+}
+
+FolderReader::~FolderReader() {
+    if (mFolder >= 0) close(mFolder);
+}
+
+bool FolderReader::Next(DirectoryEntry& entry) {
+    mRefusal = 0;
+    return mFolder >= 0 && NextEntry(mFolder, mBlock, entry, mRefusal);
+}
+
+bool RemoveFolderTreeWithoutMemory(const char* path) {
+    if (!path || !*path) {
+        errno = EINVAL;
+        return false;
+    }
+    // A folder that reads empty but will not go (the FUSE file systems' skip) is read
+    // again, a few times at most.
+    for (int pass = 0; pass < kFruitlessReads; ++pass) {
+        const int top = open(path, kFolderFlags);
+        if (top < 0) return false;
+        const int refusal = EmptyTree(top);
+        close(top);
+        if (refusal != 0) {
+            errno = refusal;
+            return false;
+        }
+        if (rmdir(path) == 0) return true;
+        if (errno != ENOTEMPTY && errno != EEXIST) return false;
+    }
+    return false;
+}
+
+}  // namespace vuvuvu::platform
