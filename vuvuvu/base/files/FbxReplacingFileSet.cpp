@@ -42,15 +42,15 @@ struct FbxReplacingFileSet::Media {
     FbxStagedMediaTable staged;               // the staged files, by their paths below the folder
     FbxHandlerSet<FbxHandlerString> folders;  // absolute paths of the folders to be made
     bool ownFolder = false;                   // another file system: a run folder of its own
-    // Each staged file's path in the run folder is its path below the media folder
-    // behind a prefix all of them share (the folder's "new/" and the media folder's
-    // name): its length, once the first is staged.
+    // Each staged file's name in the run folder is its path below the media folder
+    // behind a prefix all of them share (the media folder's name, but in a run folder
+    // of its own): its length, once the first is staged.
     size_t stagedPrefix = std::string_view::npos;
 
     // The path below the media folder of the run folder's entry.
     std::string_view BelowOf(int32_t entry, const FbxRunFolder& run) const noexcept {
-        const std::string_view path = run.StagedPath(entry);
-        return path.size() >= stagedPrefix ? path.substr(stagedPrefix) : std::string_view();
+        const std::string_view staged = run.StagedName(entry);
+        return staged.size() >= stagedPrefix ? staged.substr(stagedPrefix) : std::string_view();
     }
 };
 
@@ -215,7 +215,7 @@ int32_t FbxReplacingFileSet::StageMedia(const char* absolutePath, int& descripto
     const int32_t entry = mRun->Stage(name.c_str(), descriptor);
     mSystemError = mRun->SystemError();
     if (entry < 0) return entry;
-    const std::string_view staged = mRun->StagedPath(entry);
+    const std::string_view staged = mRun->StagedName(entry);
     if (mMedia->stagedPrefix == std::string_view::npos) mMedia->stagedPrefix = staged.size() - below.size();
     assert(staged.size() == mMedia->stagedPrefix + below.size() &&
            staged.substr(mMedia->stagedPrefix) == below);
