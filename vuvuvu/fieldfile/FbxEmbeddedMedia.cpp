@@ -75,12 +75,18 @@ const FbxEmbeddedMedia::Handled* FbxEmbeddedMedia::Find(const char* name) const 
 void FbxEmbeddedMedia::Record(const char* name, Handling handling, const char* path) {
     FbxOwned<Handled> handled = FbxMakeOwned<Handled>();
     handled->handling = handling;
-    handled->path.AssignText(path);
+    if (path && *path) {
+        int32_t index = -1;
+        mPaths.Find(path, &index);
+        if (index < 0) index = mPaths.Add(path, reinterpret_cast<void*>(intptr_t{1}));
+        mPaths.ItemAt(index, &handled->path);
+        if (std::strcmp(handled->path, path) != 0) {
+            handled->own.AssignText(path);
+            handled->path = handled->own.Text();
+        }
+    }
     mNames.Add(name, handled.get());
     (void)handled.release();  // the table's now
-    int32_t index = -1;
-    mPaths.Find(path, &index);
-    if (path && *path && index < 0) mPaths.Add(path, reinterpret_cast<void*>(intptr_t{1}));
 }
 
 FbxCharString FbxEmbeddedMedia::FreeName(const char* folder, const char* fileName) {

@@ -500,7 +500,7 @@ bool FbxFieldFile::ExtractEmbeddedBytes(FbxCharString& name, FbxCharString& rela
         if (handled->handling == Handling::eByCallback) return true;
         // The file this name became earlier in the read, not a second copy.
         name = handled->path;
-        relativeName = RelativeToFileFolder(handled->path.Text());
+        relativeName = RelativeToFileFolder(handled->path);
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -502,6 +503,35 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
     const std::string tooLong = "in.fbm/" + std::string(256, 'L');
     EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
     EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
+}
+
+// A staged file's path is built where it is used, in a room of the longest path the
+// system takes: a name whose staged path just fits is staged and takes its name; one a
+// byte longer is refused as too long before anything is made.
+TEST(FbxRunFolder, AStagedPathAsLongAsTheSystemTakesTakesItsName) {
+    TempFolder folder;
+    FbxRunFolder run;
+    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+    // "in.fbm/" and parts of 200 letters, the staged path `length` bytes long.
+    const auto nameStagedAt = [&run](size_t length) {
+        const size_t fixed = std::strlen(run.Path()) + std::strlen("/new/");
+        std::string name = "in.fbm";
+        while (fixed + name.size() + 220 < length) name += "/" + std::string(200, 'd');
+        return name + "/" + std::string(length - fixed - name.size() - 1, 'f');
+    };
+    const std::string longest = nameStagedAt(platform::kPathRoom - 1);
+    const std::string tooLong = nameStagedAt(platform::kPathRoom);
+    int descriptor = -1;
+    EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
+    EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
+    EXPECT_TRUE(fs::is_empty(fs::path(run.Path()) / "new"));
+    const int32_t entry = run.Stage(longest.c_str(), descriptor);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(std::strlen(run.StagedPath(entry)), platform::kPathRoom - 1);
+    WriteAll(descriptor, "longest");
+    EXPECT_EQ(run.Commit(), Committed::eDone);
+    std::ifstream taken(folder.Path() / longest);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "longest");
 }
 
 // A look the system refuses inside a run's own folder (its mark, its list, the folder

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
+#include "vuvuvu/base/files/internal/FbxStagedMediaTable.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
@@ -35,88 +35,23 @@ FbxReplacingFileSet::FbxReplacingFileSet(const char* lockPath) {
 
 // The media folder's names, by their absolute paths.
 struct FbxReplacingFileSet::Media {
-    // The staged media files by their paths below the media folder ("/a/skin.png"), with
-    // no path kept here: each one's path in the run folder is that path behind a prefix
-    // all of them share (the folder's "new/" and the media folder's name), so the run
-    // folder's entry tells it. Thousands of media would otherwise hold every path twice.
-    // Open addressing over the entries.
-    class StagedMediaTable {
-    public:
-        // The entry staged for the path, or -1.
-        int32_t Find(std::string_view below, const FbxRunFolder& run) const {
-            if (mSlots.empty()) return -1;
-            for (size_t at = FirstSlot(below);; at = (at + 1) & (mSlots.size() - 1)) {
-                const int32_t entry = mSlots[at];
-                if (entry == kEmpty) return -1;
-                if (entry != kGone && BelowOf(entry, run) == below) return entry;
-            }
-        }
-        // Room for one more entry, taken before its file is staged. Throws std::bad_alloc.
-        void ReserveOneMore(const FbxRunFolder& run) {
-            if ((mTaken + 1) * 2 <= mSlots.size()) return;
-            size_t size = 16;
-            while (size < (Count() + 1) * 2) size *= 2;
-            FbxHandlerVector<int32_t> slots(size, kEmpty);
-            slots.swap(mSlots);
-            mTaken = mGone = 0;
-            for (const int32_t entry : slots)
-                if (entry >= 0) Place(entry, BelowOf(entry, run));
-        }
-        // The entry just staged for the path (ReserveOneMore first).
-        void Add(int32_t entry, std::string_view below, const FbxRunFolder& run) noexcept {
-            const std::string_view staged = run.StagedPath(entry);
-            if (mPrefix == std::string_view::npos) mPrefix = staged.size() - below.size();
-            assert(staged.size() == mPrefix + below.size() && staged.substr(mPrefix) == below);
-            Place(entry, below);
-        }
-        void Remove(int32_t entry, const FbxRunFolder& run) noexcept {
-            if (mSlots.empty()) return;
-            for (size_t at = FirstSlot(BelowOf(entry, run));; at = (at + 1) & (mSlots.size() - 1)) {
-                if (mSlots[at] == kEmpty) return;
-                if (mSlots[at] != entry) continue;
-                mSlots[at] = kGone;
-                ++mGone;
-                return;
-            }
-        }
-        // For the next run folder.
-        void Clear() noexcept {
-            FbxHandlerVector<int32_t>().swap(mSlots);
-            mTaken = mGone = 0;
-            mPrefix = std::string_view::npos;
-        }
-
-    private:
-        static constexpr int32_t kEmpty = -1;
-        static constexpr int32_t kGone = -2;
-
-        size_t Count() const { return mTaken - mGone; }
-        size_t FirstSlot(std::string_view below) const {
-            return std::hash<std::string_view>()(below) & (mSlots.size() - 1);
-        }
-        std::string_view BelowOf(int32_t entry, const FbxRunFolder& run) const {
-            return std::string_view(run.StagedPath(entry)).substr(mPrefix);
-        }
-        void Place(int32_t entry, std::string_view below) noexcept {
-            size_t at = FirstSlot(below);
-            while (mSlots[at] != kEmpty) at = (at + 1) & (mSlots.size() - 1);
-            mSlots[at] = entry;
-            ++mTaken;
-        }
-
-        FbxHandlerVector<int32_t> mSlots;  // a power of two, at most half taken
-        size_t mTaken = 0;                 // slots not empty, gone ones too
-        size_t mGone = 0;
-        size_t mPrefix = std::string_view::npos;  // the staged paths' shared prefix's length
-    };
-
     FbxHandlerString folder;                  // where the set's paths lie
     FbxHandlerString name;                    // the media folder's name there
     FbxHandlerString absolute;                // the media folder's absolute path, no closing "/"
     FbxHandlerString resolved;                // the same, its folder part as the system resolves it
-    StagedMediaTable staged;                  // the staged files, by their paths below the folder
+    FbxStagedMediaTable staged;               // the staged files, by their paths below the folder
     FbxHandlerSet<FbxHandlerString> folders;  // absolute paths of the folders to be made
     bool ownFolder = false;                   // another file system: a run folder of its own
+    // Each staged file's name in the run folder is its path below the media folder
+    // behind a prefix all of them share (the media folder's name, but in a run folder
+    // of its own): its length, once the first is staged.
+    size_t stagedPrefix = std::string_view::npos;
+
+    // The path below the media folder of the run folder's entry.
+    std::string_view BelowOf(int32_t entry, const FbxRunFolder& run) const noexcept {
+        const std::string_view staged = run.StagedName(entry);
+        return staged.size() >= stagedPrefix ? staged.substr(stagedPrefix) : std::string_view();
+    }
 };
 
 FbxReplacingFileSet::~FbxReplacingFileSet() = default;
@@ -271,6 +206,11 @@ size_t FbxReplacingFileSet::MediaFolderLength(const char* absolutePath) const {
     return FbxHandlerString::npos;
 }
 
+int32_t FbxReplacingFileSet::FindStaged(std::string_view below) const {
+    const FbxRunFolder& run = *mRun;
+    return mMedia->staged.Find(below, [this, &run](int32_t entry) { return mMedia->BelowOf(entry, run); });
+}
+
 bool FbxReplacingFileSet::StagesMedia(const char* absolutePath) const {
     return MediaFolderLength(absolutePath) != FbxHandlerString::npos;
 }
@@ -281,19 +221,25 @@ int32_t FbxReplacingFileSet::StageMedia(const char* absolutePath, int& descripto
     const size_t length = MediaFolderLength(absolutePath);
     if (length == FbxHandlerString::npos) return -1;
     const std::string_view below = WithoutClosingSlash(absolutePath).substr(length);
-    if (below.empty() || (mRun && mMedia->staged.Find(below, *mRun) >= 0)) return -1;
+    if (below.empty() || (mRun && FindStaged(below) >= 0)) return -1;
     const FbxHandlerString name = mMedia->name + FbxHandlerString(below);
     if (!MakeRunFolder(FbxJoinedPath<FbxHandlerString>(mMedia->folder, mMedia->name).c_str())) return -1;
-    mMedia->staged.ReserveOneMore(*mRun);
+    const FbxRunFolder& run = *mRun;
+    mMedia->staged.ReserveOneMore([this, &run](int32_t staged) { return mMedia->BelowOf(staged, run); });
     const int32_t entry = mRun->Stage(name.c_str(), descriptor);
     mSystemError = mRun->SystemError();
-    if (entry >= 0) mMedia->staged.Add(entry, below, *mRun);
+    if (entry < 0) return entry;
+    const std::string_view staged = mRun->StagedName(entry);
+    if (mMedia->stagedPrefix == std::string_view::npos) mMedia->stagedPrefix = staged.size() - below.size();
+    assert(staged.size() == mMedia->stagedPrefix + below.size() &&
+           staged.substr(mMedia->stagedPrefix) == below);
+    mMedia->staged.Add(entry, below);
     return entry;
 }
 
 void FbxReplacingFileSet::UnstageMedia(int32_t entry) noexcept {
     if (!mRun || !mMedia) return;
-    mMedia->staged.Remove(entry, *mRun);
+    mMedia->staged.Remove(entry, mMedia->BelowOf(entry, *mRun));
     mRun->Unstage(entry);
 }
 
@@ -321,7 +267,7 @@ bool FbxReplacingFileSet::IsStagedMediaFolder(const char* absolutePath) const {
 const char* FbxReplacingFileSet::StagedMediaPath(const char* absolutePath) const {
     if (!StagesMedia(absolutePath) || !mRun) return nullptr;
     const int32_t entry =
-        mMedia->staged.Find(WithoutClosingSlash(absolutePath).substr(MediaFolderLength(absolutePath)), *mRun);
+        FindStaged(WithoutClosingSlash(absolutePath).substr(MediaFolderLength(absolutePath)));
     return entry < 0 ? nullptr : mRun->StagedPath(entry);
 }
 
@@ -401,6 +347,7 @@ FbxReplacingFileSet::Committed FbxReplacingFileSet::Commit(FbxMadeFiles* keptWit
     mRun.reset();
     if (mMedia) {
         mMedia->staged.Clear();
+        mMedia->stagedPrefix = std::string_view::npos;
         mMedia->folders.clear();
     }
     return answer;

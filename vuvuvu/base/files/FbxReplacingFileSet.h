@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
@@ -166,6 +167,8 @@ private:
     // The length of the media folder's path the absolute path begins with, as given or
     // with its folder resolved; npos when it lies outside.
     size_t MediaFolderLength(const char* absolutePath) const;
+    // The run folder's entry staged for the path below the media folder, or -1.
+    int32_t FindStaged(std::string_view below) const;
     // Whether the entry is a new file of the set not yet in place nor dropped.
     bool IsWaiting(int32_t entry) const;
     // The run folder beside the path, made at the first call; false when it cannot be

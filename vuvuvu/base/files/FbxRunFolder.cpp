@@ -15,6 +15,7 @@
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformText.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
@@ -99,23 +100,38 @@ bool HasPartLongerThanAName(std::string_view path) {
 
 }  // namespace
 
+// Made by NewEntry, its name in the same block right after it.
 struct FbxRunFolder::Entry {
-    FbxCharString finalName;
-    // In the run folder (or rule 7's), below "new/"; empty for a name that goes. The
-    // other paths of the entry are built where they are used, as a run of thousands of
-    // media holds them all at once.
-    FbxCharString stagedPath;
-    // "old/<n>", below the run folder, set at the commit: the text `gone` names.
-    std::array<char, 24> oldRelative{};
+    // A staged file's path below its root (the run folder or rule 7's), "new/" and its
+    // final name less rule 7's folder: the text its removal names; a name that goes,
+    // the final name. The entry's paths are built from it where they are used, as a
+    // run of thousands of media holds every entry at once.
+    const char* Name() const { return reinterpret_cast<const char*>(this + 1); }
+    // What the entry leaves in the run folder past the point, below its root: its
+    // earlier file, "old/<n>", set at the commit; the list, for the list's entry.
+    std::array<char, 16> oldRelative{};
+    // Before the point, the removal of its staged file (the list's new file, the
+    // mark); once every name is taken, of what it leaves (ArmRemoval). One step for
+    // both, as the first is let go at the point: thousands of media hold one each.
     platform::UndoStep removal;
-    // Past the point: the removal of what the entry leaves in the run folder (its
-    // earlier file; the list, for the list's entry).
-    platform::UndoStep gone;
+    bool goes = false;
     bool dropped = false;
     bool inOwn = false;  // staged in rule 7's folder
     Outcome outcome = Outcome::eWaiting;
     int error = 0;
 };
+
+namespace {
+
+FbxOwned<FbxRunFolder::Entry> NewEntry(std::string_view name) {
+    FbxOwned<FbxRunFolder::Entry> entry(FbxNewWithRoom<FbxRunFolder::Entry>(name.size() + 1));
+    char* const room = reinterpret_cast<char*>(entry.get() + 1);
+    if (!name.empty()) std::memcpy(room, name.data(), name.size());
+    room[name.size()] = '\0';
+    return entry;
+}
+
+}  // namespace
 
 struct FbxRunFolder::MadeFolder {
     FbxCharString relative;  // below the run folder; empty for the run folder itself
@@ -125,6 +141,7 @@ struct FbxRunFolder::MadeFolder {
 
 struct FbxRunFolder::OwnFolder {
     FbxCharString below;     // the folder's name beside the final names
+    FbxCharString prefix;    // the same and its '/', as its names' final names begin
     FbxCharString holder;    // its path
     FbxCharString path;      // the run's folder inside it; empty until made
     FbxCharString relative;  // the same below the names' folder, as the list names it
@@ -150,7 +167,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
     MadeFolder* fresh = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
     fresh->relative.AssignText("new");
-    Entry* mark = mEntries[mEntries.Append(FbxMakeOwned<Entry>())];
+    Entry* mark = mEntries[mEntries.Append(NewEntry({}))];
     mark->dropped = true;
     {
         const platform::UndoHold hold;
@@ -184,6 +201,8 @@ void FbxRunFolder::StageInOwnFolder(const char* subfolder) {
         return;
     FbxOwned<OwnFolder> own = FbxMakeOwned<OwnFolder>();
     own->below.AssignText(subfolder);
+    own->prefix.AssignText(subfolder);
+    own->prefix.AppendChar('/');
     own->holder.AssignText(FbxJoinedPath<FbxHandlerString>(mFolder.Text(), subfolder).c_str());
     mOwn = std::move(own);
 }
@@ -237,7 +256,47 @@ bool FbxRunFolder::MakeOwnFolder() {
 }
 
 const char* FbxRunFolder::StagedPath(int32_t entry) const {
-    return entry >= 0 && entry < mEntries.Count() ? mEntries[entry]->stagedPath.Text() : "";
+    if (entry < 0 || entry >= mEntries.Count() || !*mEntries[entry]->Name() || mEntries[entry]->goes)
+        return "";
+    return WriteStagedPath(mStagedPathRoom.data(), *mEntries[entry]);
+}
+
+std::string_view FbxRunFolder::StagedName(int32_t entry) const {
+    if (entry < 0 || entry >= mEntries.Count() || !*mEntries[entry]->Name() || mEntries[entry]->goes)
+        return {};
+    return std::string_view(mEntries[entry]->Name()).substr(3);
+}
+
+FbxRunFolder::FinalName FbxRunFolder::FinalNameOf(const Entry& entry) const noexcept {
+    const std::string_view name = entry.Name();
+    const std::string_view none = "";
+    // The mark's entry and the list's have no name.
+    if (entry.goes || name.empty()) return {none, name};
+    return {entry.inOwn ? std::string_view(mOwn->prefix.Text()) : none, name.substr(4)};
+}
+
+FbxHandlerString FbxRunFolder::FinalNameText(const Entry& entry) const {
+    const FinalName name = FinalNameOf(entry);
+    FbxHandlerString text(name.head);
+    text += name.tail;
+    return text;
+}
+
+char* FbxRunFolder::WriteStagedPath(char* room, const Entry& entry) const noexcept {
+    return WriteJoined(room, RootOf(entry.inOwn), entry.Name());
+}
+
+char* FbxRunFolder::WriteFinalPath(char* room, const Entry& entry) const noexcept {
+    const FinalName name = FinalNameOf(entry);
+    const size_t head = std::strlen(WriteJoined(room, mFolder.Text(), name.head));
+    std::memcpy(room + head, name.tail.data(), name.tail.size());
+    room[head + name.tail.size()] = '\0';
+    return room;
+}
+
+size_t FbxRunFolder::FinalPathLength(const Entry& entry) const noexcept {
+    const FinalName name = FinalNameOf(entry);
+    return JoinedLength(mFolder.Text(), name.head) + name.tail.size();
 }
 
 int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
@@ -250,18 +309,20 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         if (HasPartLongerThanAName(finalName)) mSystemError = ENAMETOOLONG;
         return -1;
     }
-    FbxOwned<Entry> added = FbxMakeOwned<Entry>();
-    added->finalName.AssignText(finalName);
     const size_t below = OwnPartOf(finalName);
-    added->inOwn = below > 0;
     const FbxHandlerString relative = FbxHandlerString("new/") + (finalName + below);
+    FbxOwned<Entry> added = NewEntry(relative);
+    added->inOwn = below > 0;
     mEntries.ReserveOneMore();
     if (added->inOwn && !MakeOwnFolder()) return -1;
-    added->stagedPath.AssignText(FbxJoinedPath<FbxHandlerString>(RootOf(added->inOwn), relative).c_str());
+    // Its path is built in a room of the longest path the system takes wherever it is
+    // used, so one longer fails here, with nothing made.
+    if (JoinedLength(RootOf(added->inOwn), relative) >= platform::kPathRoom) {
+        mSystemError = ENAMETOOLONG;
+        return -1;
+    }
     if (!MakeStagedFolders(relative, false, added->inOwn)) return -1;
-    // The staged path's tail, below its root, is the text its step names.
-    const char* const stagedRelative =
-        added->stagedPath.Text() + (added->stagedPath.Length() - relative.size());
+    const char* const stagedRelative = added->Name();
     {
         const platform::UndoHold hold;
         Step();
@@ -280,9 +341,10 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
         // The one name to the file system as another of the run's.
         if (mSystemError == EEXIST) {
             for (const Entry* entry : mEntries) {
-                if (!entry->dropped && !entry->stagedPath.IsEmpty() &&
-                    entry->finalName.CompareIgnoringCase(finalName) == 0) {
-                    mClash.Assign(entry->finalName);
+                if (entry->dropped || entry->goes || !*entry->Name()) continue;
+                const FbxHandlerString other = FinalNameText(*entry);
+                if (platform::CompareIgnoringCase(other.c_str(), finalName) == 0) {
+                    mClash.AssignText(other.c_str());
                     break;
                 }
             }
@@ -339,17 +401,20 @@ void FbxRunFolder::Unstage(int32_t entry) noexcept {
     if (entry < 0 || entry >= mEntries.Count() || mPointed) return;
     Entry& dropped = *mEntries[entry];
     if (dropped.dropped) return;
+    // Built where nothing allocates: the path fits, as Stage saw.
+    char staged[platform::kPathRoom] = "";
+    if (!dropped.goes) WriteStagedPath(staged, dropped);
     const platform::UndoHold hold;
     Step();
-    platform::RemoveFile(dropped.stagedPath.Text());
+    platform::RemoveFile(staged);
     platform::DisarmUndo(dropped.removal);
     dropped.dropped = true;
 }
 
 void FbxRunFolder::Goes(const char* finalName) {
     if (!IsMade() || mPointed || !finalName || !HasPlainParts(finalName)) return;
-    FbxOwned<Entry> added = FbxMakeOwned<Entry>();
-    added->finalName.AssignText(finalName);
+    FbxOwned<Entry> added = NewEntry(finalName);
+    added->goes = true;
     mEntries.Append(std::move(added));
 }
 
@@ -386,10 +451,9 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         return Committed::eNotPointed;
     }
     // Everything that takes memory or may fail without harm comes before the point.
-    FbxHandlerString list;
-    if (!ListNames(list)) return Committed::eNotPointed;
+    if (!ListNames()) return Committed::eNotPointed;
     const CommitPaths paths = PathsOfCommit();
-    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(list, paths.newList))
+    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(paths.newList))
         return Committed::eNotPointed;
     GiveRoomToSay(paths);
     int pointError = 0;
@@ -449,9 +513,7 @@ bool FbxRunFolder::Refused(std::string_view path) {
     return false;
 }
 
-bool FbxRunFolder::ListNames(FbxHandlerString& list) {
-    list = kListHeader;
-    if (OwnMade()) AppendListLine(list, 'F', mOwn->relative.Text());
+bool FbxRunFolder::ListNames() {
     size_t index = 0;
     for (Entry* entry : mEntries) {
         if (entry->dropped) continue;
@@ -459,7 +521,7 @@ bool FbxRunFolder::ListNames(FbxHandlerString& list) {
         platform::FileStatus status;
         if (platform::StatPathNoFollow(finalPath.c_str(), status) && status.isFolder) {
             // A folder at a name that goes stays, as it would were nothing written.
-            if (entry->stagedPath.IsEmpty()) {
+            if (entry->goes) {
                 entry->dropped = true;
                 continue;
             }
@@ -470,25 +532,21 @@ bool FbxRunFolder::ListNames(FbxHandlerString& list) {
         // A refusal known now fails the run before the point, with nothing touched.
         if (!platform::StickyAllowsMove(finalPath.c_str())) return Refused(finalPath);
         PlaceAside(*entry, index);
-        AppendListLine(list, entry->stagedPath.IsEmpty() ? 'G' : 'P', entry->finalName.Text());
         ++index;
     }
-    SealList(list, index);
     return true;
 }
 
 void FbxRunFolder::PlaceAside(Entry& entry, size_t index) {
     // A name below rule 7's folder is set aside and kept in that folder's own.
-    entry.inOwn = OwnPartOf(entry.finalName.Text()) > 0 && OwnMade();
+    if (entry.goes) entry.inOwn = OwnPartOf(entry.Name()) > 0 && OwnMade();
     char* const end = entry.oldRelative.data() + entry.oldRelative.size() - 1;
     std::memcpy(entry.oldRelative.data(), "old/", 4);
     *std::to_chars(entry.oldRelative.data() + 4, end, index).ptr = '\0';
-    entry.gone.trusted = RootOf(entry.inOwn);
-    entry.gone.relative = entry.oldRelative.data();
 }
 
 FbxHandlerString FbxRunFolder::FinalPathOf(const Entry& entry) const {
-    return FbxJoinedPath<FbxHandlerString>(mFolder.Text(), entry.finalName.Text());
+    return FbxJoinedPath<FbxHandlerString>(mFolder.Text(), FinalNameText(entry));
 }
 
 FbxRunFolder::EntryPaths FbxRunFolder::PathsOf(const Entry& entry) noexcept {
@@ -496,10 +554,11 @@ FbxRunFolder::EntryPaths FbxRunFolder::PathsOf(const Entry& entry) noexcept {
     char* const room = mPathRoom.data();
     const char* const root = RootOf(entry.inOwn);
     EntryPaths paths;
-    paths.final = WriteJoined(room, mFolder.Text(), entry.finalName.Text());
+    paths.final = WriteFinalPath(room, entry);
     paths.old = WriteJoined(room + mPathSlot, root, entry.oldRelative.data());
     paths.kept = WriteJoined(room + 2 * mPathSlot, root, "kept/");
     std::strcat(paths.kept, entry.oldRelative.data() + 4);
+    if (!entry.goes) paths.staged = WriteStagedPath(room + 3 * mPathSlot, entry);
     return paths;
 }
 
@@ -526,8 +585,8 @@ FbxRunFolder::CommitPaths FbxRunFolder::PathsOfCommit() const {
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
         AddOnce(paths.finalFolders, added, FbxFolderOf(FinalPathOf(*entry)));
-        if (entry->stagedPath.IsEmpty()) continue;
-        const std::string_view name = entry->finalName.Text();
+        if (entry->goes) continue;
+        const FbxHandlerString name = FinalNameText(*entry);
         for (size_t slash = name.find('/'); slash != std::string_view::npos;
              slash = name.find('/', slash + 1)) {
             FbxHandlerString folder = FbxJoinedPath<FbxHandlerString>(mFolder.Text(), name.substr(0, slash));
@@ -564,7 +623,7 @@ bool FbxRunFolder::FlushStaged() {
     // a write-back that failed. The write-back waits for others' writes to the file
     // system too, so a few files are not worth it.
     int32_t staged = 0;
-    for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->stagedPath.IsEmpty();
+    for (const Entry* entry : mEntries) staged += !entry->dropped && !entry->goes;
     if (staged <= kFlushedEach) return FlushEachStaged();
     const bool withOwn = OwnMade();
     for (const bool inOwn : {false, true}) {
@@ -578,10 +637,11 @@ bool FbxRunFolder::FlushStaged() {
 }
 
 bool FbxRunFolder::FlushEachStaged() {
+    char staged[platform::kPathRoom];
     for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->stagedPath.IsEmpty()) continue;
+        if (entry->dropped || entry->goes) continue;
         Step();
-        if (!platform::SyncPath(entry->stagedPath.Text())) return Refused(FinalPathOf(*entry));
+        if (!platform::SyncPath(WriteStagedPath(staged, *entry))) return Refused(FinalPathOf(*entry));
     }
     for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
         const MadeFolder& made = *mMade[i];
@@ -616,11 +676,14 @@ bool FbxRunFolder::FlushRunFolderNames() {
     return true;
 }
 
-bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath) {
-    FbxOwned<Entry> newList = FbxMakeOwned<Entry>();
+bool FbxRunFolder::WriteList(const FbxHandlerString& newListPath) {
+    // Written a piece at a time, never held whole: thousands of media names make a list
+    // of megabytes.
+    FbxHandlerString piece;
+    piece.reserve(kListPiece + kListLineRoom + platform::kPathRoom);
+    FbxOwned<Entry> newList = NewEntry({});
     newList->dropped = true;
-    newList->gone.trusted = mPath.Text();
-    newList->gone.relative = kListName;
+    std::memcpy(newList->oldRelative.data(), kListName, sizeof kListName);
     mEntries.ReserveOneMore();
     int descriptor = -1;
     {
@@ -636,7 +699,28 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerStrin
     }
     if (descriptor < 0) return Refused(HolderOf(false));
     Step();
-    bool written = platform::WriteAllAt(descriptor, 0, list.data(), list.size());
+    bool written = true;
+    uint64_t at = 0;
+    uint64_t check = kListCheckStart;
+    const auto write = [&] {
+        check = ListCheck(piece, check);
+        written = written && platform::WriteAllAt(descriptor, at, piece.data(), piece.size());
+        at += piece.size();
+        piece.clear();
+    };
+    piece = kListHeader;
+    if (OwnMade()) AppendListLine(piece, 'F', mOwn->relative.Text());
+    size_t count = 0;
+    for (const Entry* entry : mEntries) {
+        if (entry->dropped) continue;
+        const FinalName name = FinalNameOf(*entry);
+        AppendListLine(piece, entry->goes ? 'G' : 'P', name.head, name.tail);
+        ++count;
+        if (piece.size() >= kListPiece) write();
+    }
+    write();
+    SealList(piece, count, check);
+    write();
     Step();
     written = written && platform::SyncDescriptor(descriptor);
     const int error = platform::LastError();
@@ -652,17 +736,20 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& list, const FbxHandlerStrin
 void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
     size_t longestFinal = 0;
     size_t longestAside = 0;
+    size_t longestStaged = 0;
     int32_t active = 0;
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
-        longestFinal = std::max(longestFinal, JoinedLength(mFolder.Text(), entry->finalName.Text()));
+        longestFinal = std::max(longestFinal, FinalPathLength(*entry));
         longestAside = std::max(longestAside, JoinedLength(RootOf(entry->inOwn), "kept/") +
                                                   std::strlen(entry->oldRelative.data()));
+        if (!entry->goes)
+            longestStaged = std::max(longestStaged, JoinedLength(RootOf(entry->inOwn), entry->Name()));
         ++active;
     }
     mFailedPath.reserve(std::max({paths.list.size(), mPath.Length(), longestFinal}));
-    mPathSlot = std::max(longestFinal, longestAside) + 1;
-    mPathRoom.resize(3 * mPathSlot);
+    mPathSlot = std::max({longestFinal, longestAside, longestStaged}) + 1;
+    mPathRoom.resize(4 * mPathSlot);
     // The first kept names in full and the refused one, the rest counted; the refused
     // removal.
     const size_t eachSaid = longestFinal + longestAside + kPhraseRoom;
@@ -692,11 +779,11 @@ FbxRunFolder::Entry* FbxRunFolder::TakeNames() noexcept {
     const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
     for (const bool goes : {true, false}) {
         for (Entry* entry : mEntries) {
-            if (entry->dropped || entry->stagedPath.IsEmpty() != goes) continue;
+            if (entry->dropped || entry->goes != goes) continue;
             const EntryPaths paths = PathsOf(*entry);
-            entry->outcome = goes ? LetGo(paths.final, paths.old, entry->error)
-                                  : TakeName(paths.final, folderLength, entry->stagedPath.Text(), paths.old,
-                                             paths.kept, entry->error);
+            entry->outcome =
+                goes ? LetGo(paths.final, paths.old, entry->error)
+                     : TakeName(paths.final, folderLength, paths.staged, paths.old, paths.kept, entry->error);
             if (IsRefused(entry->outcome)) return entry;
         }
     }
@@ -724,8 +811,11 @@ void FbxRunFolder::ArmRemoval() noexcept {
     for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
     for (int32_t i = 1; i < mEntries.Count(); ++i) {
         Entry& entry = *mEntries[i];
-        if (entry.dropped && !entry.gone.relative) continue;
-        platform::ArmUndo(entry.gone);
+        if (entry.oldRelative[0] == '\0') continue;
+        entry.removal = platform::UndoStep();
+        entry.removal.trusted = RootOf(entry.inOwn);
+        entry.removal.relative = entry.oldRelative.data();
+        platform::ArmUndo(entry.removal);
     }
 }
 
@@ -832,7 +922,7 @@ void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
 void FbxRunFolder::RemoveCommittedFolder() noexcept {
     // The newest first, as a signal's handler would.
     Removal removal;
-    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->gone, removal);
+    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->removal, removal);
     for (int32_t i = mMade.Count() - 1; i >= 1; --i) CarryOut(mMade[i]->removal, removal);
     if (OwnMade()) {
         CarryOut(mOwn->mark, removal);

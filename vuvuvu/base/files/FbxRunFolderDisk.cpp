@@ -50,13 +50,6 @@ void MakeFoldersOf(char* path, size_t from) {
     }
 }
 
-// FNV-1a, 64 bits: what tells a whole list from a torn one.
-uint64_t ListCheck(std::string_view bytes) {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * 1099511628211ull;
-    return hash;
-}
-
 // An entry's path in a run folder, built in place: a removal, run from a destructor
 // too, allocates nothing. A path the system could not take is none.
 class EntryPath {
@@ -219,19 +212,25 @@ Outcome LetGo(const char* finalPath, const char* old, int& error) {
     return Outcome::eNotAside;
 }
 
-void AppendListLine(FbxHandlerString& list, char kind, std::string_view name) {
+// What tells a whole list from a torn one.
+uint64_t ListCheck(std::string_view bytes, uint64_t check) {
+    for (const char c : bytes) check = (check ^ uint8_t(c)) * 1099511628211ull;
+    return check;
+}
+
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view head, std::string_view tail) {
     list += kind;
     list += ' ';
-    list += FbxHandlerDecimal(name.size());
+    list += FbxHandlerDecimal(head.size() + tail.size());
     list += ' ';
-    list.append(name);
+    list.append(head);
+    list.append(tail);
     list += '\n';
 }
 
-void SealList(FbxHandlerString& list, size_t count) {
+void SealList(FbxHandlerString& list, size_t count, uint64_t check) {
     char end[64];
-    std::snprintf(end, sizeof end, "E %zu %016llx\n", count,
-                  static_cast<unsigned long long>(ListCheck(list)));
+    std::snprintf(end, sizeof end, "E %zu %016llx\n", count, static_cast<unsigned long long>(check));
     list += end;
 }
 

@@ -397,6 +397,7 @@ bool SetWorkingFolder(const char* path) {
 
 bool ResolveFolder(const char* path, char* buffer) {
     static_assert(PATH_MAX <= kResolvedPathRoom, "realpath writes up to PATH_MAX bytes");
+    static_assert(PATH_MAX == kPathRoom, "the longest path a call takes");
     struct stat info;
     return path && *path && realpath(path, buffer) && stat(buffer, &info) == 0 && S_ISDIR(info.st_mode);
 }

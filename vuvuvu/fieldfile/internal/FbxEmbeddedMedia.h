@@ -25,7 +25,11 @@ public:
     };
     struct Handled {
         Handling handling;
-        FbxCharString path;  // the file written; empty when the callback took the bytes
+        // The file written, the table of paths' own text (a read of thousands of media
+        // holds each path once), or `own`'s where that table holds the path in other
+        // letter case; empty when the callback took the bytes.
+        const char* path = "";
+        FbxCharString own;
     };
 
     FbxEmbeddedMedia();

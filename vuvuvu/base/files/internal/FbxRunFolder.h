@@ -97,6 +97,7 @@
 // stem must not overlap (the caller holds the stem's lock, FbxFileLock::TakeName).
 // A run folder is used by one thread.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -107,6 +108,7 @@
 #include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
 
@@ -130,7 +132,8 @@ public:
     // A new file for `finalName` (relative to the folder given to Make, its parts plain
     // names), opened for writing in `descriptor`; the file's entry, or -1 with
     // SystemError (EEXIST when the run stages another name the file system takes for
-    // the same one: ClashingName says which) and nothing made. Throws std::bad_alloc
+    // the same one: ClashingName says which; ENAMETOOLONG when its staged path would
+    // be longer than a path the system takes) and nothing made. Throws std::bad_alloc
     // before anything is made.
     int32_t Stage(const char* finalName, int& descriptor);
     // The folder "new/<finalName>" and those above it, made where missing, so that a
@@ -146,7 +149,11 @@ public:
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
     void Unstage(int32_t entry) noexcept;
+    // The entry's staged file, valid until the next call; empty for none.
     const char* StagedPath(int32_t entry) const;
+    // Its path below the "new" folder it is staged in ("/in.fbm/a/skin.png", or in
+    // rule 7's "/a/skin.png"); empty for none.
+    std::string_view StagedName(int32_t entry) const;
     // The run's other final name that the last Stage refused as the same one; empty
     // when none is known.
     const char* ClashingName() const { return mClash.Text(); }
@@ -220,20 +227,35 @@ public:
 
 private:
     struct CommitPaths;
-    // An entry's final path, and where its earlier file and its kept file go.
+    // An entry's final path, where its earlier file and its kept file go, and where it
+    // is staged (null for a name that goes).
     struct EntryPaths {
         char* final = nullptr;
         char* old = nullptr;
         char* kept = nullptr;
+        char* staged = nullptr;
+    };
+    // An entry's final name in two pieces: rule 7's folder and its '/', or nothing; and
+    // the rest.
+    struct FinalName {
+        std::string_view head;
+        std::string_view tail;
     };
 
     // The commit's steps, in their order (the rule's numbers).
     // 4: the list of the final names, each given its places in the run's folders; false
     // with FailedPath where a name cannot be taken (a folder there, a sticky folder's
     // refusal), nothing touched. A folder at a name that goes is passed over.
-    bool ListNames(FbxHandlerString& list);
+    bool ListNames();
     void PlaceAside(Entry& entry, size_t index);
+    FinalName FinalNameOf(const Entry& entry) const noexcept;
+    FbxHandlerString FinalNameText(const Entry& entry) const;
     FbxHandlerString FinalPathOf(const Entry& entry) const;
+    size_t FinalPathLength(const Entry& entry) const noexcept;
+    // The entry's paths written into a room that holds them, as nothing allocates
+    // where they are used; the room.
+    char* WriteFinalPath(char* room, const Entry& entry) const noexcept;
+    char* WriteStagedPath(char* room, const Entry& entry) const noexcept;
     // Past the point: the entry's paths, built in the room GiveRoomToSay gave, each
     // call over the last's.
     EntryPaths PathsOf(const Entry& entry) noexcept;
@@ -246,8 +268,8 @@ private:
     bool FlushEachStaged();
     // 3: the run folder's own name in its parent, and rule 7's folder's.
     bool FlushRunFolderNames();
-    // 4: the list written and flushed as "list.new".
-    bool WriteList(const FbxHandlerString& list, const FbxHandlerString& newListPath);
+    // 4: the list of the names ListNames placed written and flushed as "list.new".
+    bool WriteList(const FbxHandlerString& newListPath);
     // Room for all that is said, and the paths built, past the point.
     void GiveRoomToSay(const CommitPaths& paths);
     // 4, inside the commit's hold: the list's rename, 0 or the system's error.
@@ -302,10 +324,11 @@ private:
     // Given their room before the point, and filled within it after.
     FbxHandlerString mFailedPath;
     FbxHandlerString mSaid;
-    FbxHandlerString mPathRoom;  // three paths of mPathSlot bytes
+    FbxHandlerString mPathRoom;  // four paths of mPathSlot bytes
     size_t mPathSlot = 0;
     int mSystemError = 0;
     bool mPointed = false;
+    mutable std::array<char, platform::kPathRoom> mStagedPathRoom{};  // StagedPath's answer
 };
 
 }  // namespace vuvuvu

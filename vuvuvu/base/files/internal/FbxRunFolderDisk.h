@@ -69,8 +69,18 @@ void RemoveListAndOld(const char* listPath, const char* oldPath);
 // no folder behind.
 int RemoveRunFolder(const char* path);
 
-void AppendListLine(FbxHandlerString& list, char kind, std::string_view name);
-void SealList(FbxHandlerString& list, size_t count);
+// A list is written in pieces of about this many bytes, each line whole in one.
+inline constexpr size_t kListPiece = size_t{64} << 10;
+// Room enough for a line's bytes beside its name, and for the list's seal.
+inline constexpr size_t kListLineRoom = 64;
+// A line of the name, given in two parts (`head` and `tail`) or one.
+void AppendListLine(FbxHandlerString& list, char kind, std::string_view head, std::string_view tail = {});
+// FNV-1a, 64 bits, over the list's bytes, carried on from the check of those before.
+inline constexpr uint64_t kListCheckStart = 14695981039346656037ull;
+uint64_t ListCheck(std::string_view bytes, uint64_t check = kListCheckStart);
+// The list's last line, from the check of all its bytes before it and the count of
+// its names.
+void SealList(FbxHandlerString& list, size_t count, uint64_t check);
 struct ListLine {
     bool goes = false;
     FbxHandlerString name;

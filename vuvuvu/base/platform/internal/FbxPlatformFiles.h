@@ -70,6 +70,9 @@ bool RemoveFolderTree(const char* path);
 enum class FolderRead { eRead, eTooSmall, eFailed };
 FolderRead GetWorkingFolder(char* buffer, size_t size);
 bool SetWorkingFolder(const char* path);
+// The room of the longest path a system call takes, its closing NUL included
+// (PATH_MAX): a path built for a call where nothing may allocate fits in it.
+inline constexpr size_t kPathRoom = 4096;
 // realpath(3): the folder as the system resolves it, every link and ".." taken as the
 // system takes them, into buffer (terminated), which holds kResolvedPathRoom bytes;
 // false when it cannot be resolved (missing, no folder, too long). Allocates nothing.
