@@ -483,8 +483,7 @@ TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
          false,
          true,
          false,
-         {"Unable to put the extracted media in place: " + userFile + ": " + userFile +
-          " was made meanwhile and stays"}},
+         {"Unable to put the extracted media in place: " + userFile + " was made meanwhile and stays"}},
     };
     for (const bool nonBlocking : {false, true}) {
         for (const auto& c : cases) {

@@ -109,6 +109,19 @@ void KillBeforeThePoint(const TempFolder& folder) {
 }
 
 // A failed run whose clean-up is refused part way.
+// The one folder a run over the earlier set leaves, killed once its list is whole or
+// before it; empty where it left none or more.
+fs::path KilledRunOverTheEarlier(const TempFolder& folder, bool listed) {
+    WriteEarlier(folder);
+    if (listed) {
+        KillAtThePoint(folder, {});
+    } else {
+        KillBeforeThePoint(folder);
+    }
+    const std::vector<std::string> runs = RunFolders(folder);
+    return runs.size() == 1 ? folder.Path() / runs[0] : fs::path();
+}
+
 void RefuseTheCleanUp(const TempFolder& folder) {
     const pid_t child = fork();
     if (child == 0) {
@@ -228,14 +241,8 @@ TEST(FbxRunFolderRecovery, AMarkNamingALiveProcessIsAKilledRunsWhileTheLockHolds
                      << "process " << c.named << ", of " << int(c.of) << (c.listed ? ", listed" : "")
                      << (c.lock == StemLock::eHeld ? ", locked" : ""));
         TempFolder folder;
-        WriteEarlier(folder);
-        if (c.listed) {
-            KillAtThePoint(folder, {});
-        } else {
-            KillBeforeThePoint(folder);
-        }
-        ASSERT_EQ(RunFolders(folder).size(), 1u);
-        const fs::path run = folder.Path() / RunFolders(folder)[0];
+        const fs::path run = KilledRunOverTheEarlier(folder, c.listed);
+        ASSERT_FALSE(run.empty());
         std::ofstream mark(run / "tarvik-run", std::ios::binary | std::ios::trunc);
         mark << "tarvik-run " << c.named << " " << boot << "\n";
         if (c.of != Of::eNoStem) mark << "for " << (c.of == Of::eTheStem ? kStem : "in.fbx.") << "\n";
@@ -361,14 +368,8 @@ TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.link) + (c.listed ? ", past the point" : ", before it"));
         TempFolder folder;
-        WriteEarlier(folder);
-        if (c.listed) {
-            KillAtThePoint(folder, {});
-        } else {
-            KillBeforeThePoint(folder);
-        }
-        ASSERT_EQ(RunFolders(folder).size(), 1u);
-        const fs::path run = folder.Path() / RunFolders(folder)[0];
+        const fs::path run = KilledRunOverTheEarlier(folder, c.listed);
+        ASSERT_FALSE(run.empty());
         const TempFolder user;
         const std::string linked = c.link;
         if (linked == "new") {

@@ -63,14 +63,22 @@ protected:
         file.EndWriteBlock();
         file.EndWriteField();
         if (!file.Close()) return nullptr;
+        bool readWell = false;
+        FbxGenericNode* props = ReadPropsAt(path, readWell);
+        EXPECT_TRUE(!props || readWell);
+        return props;
+    }
 
+    // The "Props" block of the file at `path` read into a new generic node, `readWell`
+    // what its "Properties70" read answered; null when the file could not be opened.
+    FbxGenericNode* ReadPropsAt(const std::string& path, bool& readWell) {
         if (!mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain)) return nullptr;
         mReader->LoadReadOptions();
         FbxFieldFile& read = *mReader->GetFieldFile();
         if (!read.OpenFirstSection() || !read.OpenReadField("Props") || !read.EnterReadBlock())
             return nullptr;
         FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
-        EXPECT_TRUE(mReader->ReadProperties70(*props));
+        readWell = mReader->ReadProperties70(*props);
         read.LeaveReadBlock();
         read.CloseReadField();
         return props;
@@ -83,14 +91,8 @@ protected:
         const std::string text =
             "; FBX 7.4.0 project file\nProps:  {\n\tProperties70:  {\n\t\t" + record + "\n\t}\n}\n";
         testing::WriteWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
-        if (!mReader->FileOpenWithFlags(path.c_str(), eFbxOpenPlain)) return nullptr;
-        mReader->LoadReadOptions();
-        FbxFieldFile& read = *mReader->GetFieldFile();
-        if (!read.OpenFirstSection() || !read.OpenReadField("Props") || !read.EnterReadBlock())
-            return nullptr;
-        FbxGenericNode* props = FbxGenericNode::Create(mManager, "Props");
-        mReader->ReadProperties70(*props);
-        return props;
+        bool readWell = false;
+        return ReadPropsAt(path, readWell);
     }
 };
 
