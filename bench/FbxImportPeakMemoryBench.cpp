@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FbxBenchTiming.h"
@@ -225,7 +226,14 @@ int main(int argc, char** argv) {
         }
         rows.push_back(row);
     }
-    if (rows.empty()) rows = {{2000, 250}, {13000, 250}, {13000, 16}};
+    if (rows.empty()) {
+        for (const auto& [count, nameLength] :
+             {std::pair(2000, 250), std::pair(13000, 250), std::pair(13000, 16)}) {
+            rows.emplace_back();
+            rows.back().count = count;
+            rows.back().nameLength = nameLength;
+        }
+    }
 
     const char* tmp = std::getenv("TMPDIR");
     const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / "vuvuvu-import-peak-bench";

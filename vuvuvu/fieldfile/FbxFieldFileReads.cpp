@@ -24,7 +24,7 @@ alignas(16) const unsigned char kEmptyArray[16] = {};
 // value that is no number is damage.
 template <typename T, T (*FromText)(const char*, int64_t)>
 bool ConvertValue(const char* text, int64_t length, void* slot) {
-    T value;
+    T value{};
     if (!FbxReadWholeTextNumber<T, FromText>(text, length, value)) return false;
     std::memcpy(slot, &value, sizeof(T));
     return true;
