@@ -22,6 +22,9 @@ namespace vuvuvu::platform {
 
 namespace {
 
+using detail::kPartBytes;
+using detail::TakePart;
+
 // Set by a test standing in for a file system that keeps no birth time.
 std::atomic<bool> gBirthDropped{false};
 
@@ -53,23 +56,6 @@ void EmptyFolderAt(int folderFd) {
 // One part of a relative name below a trusted folder: a plain name.
 bool IsPlainPart(const char* part) {
     return IsPlainName(part, std::strlen(part));
-}
-
-// The parts of relative names are walked in place, one at a time, so that making or
-// opening a file below a folder takes no memory: a part is at most a name long.
-constexpr size_t kPartBytes = NAME_MAX + 1;
-
-// Copies the part that begins at `at` into `part` and moves `at` to the next one;
-// `last` tells whether there is none. False for a part longer than a name can be.
-bool TakePart(const char*& at, char (&part)[kPartBytes], bool& last) {
-    const char* slash = std::strchr(at, '/');
-    const size_t length = slash ? size_t(slash - at) : std::strlen(at);
-    if (length >= kPartBytes) return false;
-    std::memcpy(part, at, length);
-    part[length] = '\0';
-    last = !slash;
-    at = slash ? slash + 1 : at + length;
-    return true;
 }
 
 // How many parts the relative name has; 0 when one is not a plain name.
@@ -113,6 +99,17 @@ int OpenFolderChain(const char* trusted, const char* relative, size_t count, boo
 }  // namespace
 
 namespace detail {
+
+bool TakePart(const char*& at, char (&part)[kPartBytes], bool& last) {
+    const char* slash = std::strchr(at, '/');
+    const size_t length = slash ? size_t(slash - at) : std::strlen(at);
+    if (length >= kPartBytes) return false;
+    std::memcpy(part, at, length);
+    part[length] = '\0';
+    last = !slash;
+    at = slash ? slash + 1 : at + length;
+    return true;
+}
 
 void FillStatus(const struct stat& info, FileStatus& status) {
     status.isFolder = S_ISDIR(info.st_mode);

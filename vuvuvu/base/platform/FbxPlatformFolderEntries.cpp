@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
 
 namespace vuvuvu::platform {
 
@@ -57,20 +58,21 @@ bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, in
 int OpenBelow(int top, const char* below) {
     if (below[0] == '\0') return top;
     int folder = top;
-    char part[NAME_MAX + 1];
-    for (const char* at = below;;) {
-        const char* slash = std::strchr(at, '/');
-        const size_t length = slash ? size_t(slash - at) : std::strlen(at);
-        std::memcpy(part, at, length);
-        part[length] = '\0';
-        const int next = openat(folder, part, kFolderFlags);
+    char part[detail::kPartBytes];
+    for (bool last = false; !last;) {
+        int next = -1;
+        if (detail::TakePart(below, part, last)) {
+            next = openat(folder, part, kFolderFlags);
+        } else {
+            errno = ENAMETOOLONG;
+        }
         const int error = errno;
         if (folder != top) close(folder);
         errno = error;
-        if (next < 0 || !slash) return next;
+        if (next < 0) return -1;
         folder = next;
-        at = slash + 1;
     }
+    return folder;
 }
 
 // A walk down a tree and back, one folder open at a time: its name below the top

@@ -6,10 +6,18 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstddef>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu::platform::detail {
+
+// The parts of relative names are walked in place, one at a time, so that making or
+// opening a file below a folder takes no memory: a part is at most a name long.
+inline constexpr size_t kPartBytes = NAME_MAX + 1;
+// Copies the part that begins at `at` into `part` and moves `at` to the next one;
+// `last` tells whether there is none. False for a part longer than a name can be.
+bool TakePart(const char*& at, char (&part)[kPartBytes], bool& last);
 
 void FillStatus(const struct stat& info, FileStatus& status);
 // stat with the birth time, where the file system keeps one (statx).
