@@ -52,10 +52,13 @@ const char* CutShortNote(const vuvuvu::FbxErrorState& status) {
 }
 
 // The note a damaged file's read keeps of the first text value it refused
-// (`field "<name>": "<value>" is no number`, or `property "<name>": ...`); null when
-// there is none.
+// (`field "<name>": "<value>" is no number`, or `property "<name>": ...`) or of a
+// binary record whose values do not take its value bytes (`field "<name>" at byte
+// ...`); null when there is none. A damaged record of the header extension fails the
+// open, so that no reader takes the file: its note says why.
 const char* RefusedValueNote(const vuvuvu::FbxErrorState& status) {
-    if (status.Code() != vuvuvu::eFbxInvalidFile) return nullptr;
+    if (status.Code() != vuvuvu::eFbxInvalidFile && std::string_view(status.MessageText()) != kNoReader)
+        return nullptr;
     for (int32_t i = 0; i < status.HistoryCount(); ++i) {
         const std::string_view line = status.HistoryAt(i);
         if (line.starts_with(kRefusedValue) || line.starts_with(kRefusedPropertyValue))

@@ -302,36 +302,45 @@ bool FbxFieldBlock::LoadBinary() {
         // The values must lie inside their record, and every value takes at least two
         // bytes: a count beyond that is a lie, refused before anything is sized by it.
         if (int64_t(end) < valuesStart || valueBytes > uint64_t(int64_t(end) - valuesStart) ||
-            valueBytes > uint64_t(INT32_MAX) || count > valueBytes / 2) {
+            valueBytes > uint64_t(INT32_MAX)) {
             return false;
         }
+        if (count > valueBytes / 2)
+            return NoteDamagedValues(
+                FbxFindValuesFault(position, nullptr, count, int64_t(valueBytes), mByteSwapped));
 
         FbxFieldGroup* group = AddFieldGroup(name);
         FbxFieldValues* values = group->LastAdded();
+        const char* data = nullptr;
         int64_t taken = 0;
         if (count != 0) {
             FbxOwnedBlock<char> ownData;
-            char* data;
+            char* buffer;
             if (perRecord) {
                 ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
-                data = ownData.get();
+                buffer = ownData.get();
             } else {
                 if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
-                data = mBuffer + mUsed;
-                UseBuffer(data + valueBytes);
+                buffer = mBuffer + mUsed;
+                UseBuffer(buffer + valueBytes);
                 mUsed += int64_t(valueBytes);
             }
-            if (mChannel->Read(data, valueBytes) != valueBytes)
+            if (mChannel->Read(buffer, valueBytes) != valueBytes)
                 return NoteCutShort(position, -1, valuesStart + int64_t(valueBytes), mChannel->GetSize());
             // From here the values own a per-record buffer, whether or not they parse.
             const bool ownsData = ownData.release() != nullptr;
-            if (!values->Parse(int32_t(count), int32_t(valueBytes), data, mByteSwapped, ownsData, &taken))
-                return false;
-            values->SetFileOffset(valuesStart);
+            data = buffer;
+            if (values->Parse(int32_t(count), int32_t(valueBytes), buffer, mByteSwapped, ownsData, &taken))
+                values->SetFileOffset(valuesStart);
+            else
+                taken = -1;
         }
         // Values fill their record's value bytes: one whose own length falls short of
         // what follows it (a raw chunk one byte short) would otherwise read as whole.
-        if (taken != int64_t(valueBytes)) return NoteUnfilledValues(position, taken, int64_t(valueBytes));
+        // The bytes stay the values' own after a failed parse, for the walk that says why.
+        if (taken != int64_t(valueBytes))
+            return NoteDamagedValues(
+                FbxFindValuesFault(position, data, count, int64_t(valueBytes), mByteSwapped));
         if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
             values->SetChildOffset(valuesStart + int64_t(valueBytes));
             values->SetChildEnd(int64_t(end));
@@ -387,20 +396,91 @@ FbxCutShort::Where FbxFieldBlock::ReadNameAt(int64_t record, char (&name)[256]) 
     return Where::eInsideRecord;
 }
 
-bool FbxFieldBlock::NoteUnfilledValues(int64_t record, int64_t taken, int64_t valueBytes) {
-    mUnfilled = Unfilled{record, taken, valueBytes};
+bool FbxFieldBlock::NoteDamagedValues(const FbxValuesFault& fault) {
+    mDamagedValues = fault;
     return false;
 }
 
-void FbxFieldBlock::DescribeUnfilled(char* out, size_t size) {
+void FbxFieldBlock::DescribeDamagedValues(char* out, size_t size) {
     if (size == 0) return;
     out[0] = '\0';
-    if (mUnfilled.record < 0) return;
+    if (mDamagedValues.kind == FbxValuesFault::Kind::eNone) return;
     char name[256];
-    ReadNameAt(mUnfilled.record, name);
-    std::snprintf(out, size, "field \"%.64s\" at byte %lld: its values take %lld of its %lld value bytes",
-                  name, static_cast<long long>(mUnfilled.record), static_cast<long long>(mUnfilled.taken),
-                  static_cast<long long>(mUnfilled.valueBytes));
+    ReadNameAt(mDamagedValues.record, name);
+    FbxDescribeValuesFault(mDamagedValues, name, out, size);
+}
+
+FbxValuesFault FbxFindValuesFault(int64_t record, const char* data, uint64_t count, int64_t valueBytes,
+                                  bool byteSwapped) {
+    using binary_layout::ValueFault;
+    FbxValuesFault fault;
+    fault.record = record;
+    fault.count = count;
+    fault.valueBytes = valueBytes;
+    if (count > uint64_t(valueBytes) / 2) {
+        fault.kind = FbxValuesFault::Kind::eTooMany;
+        return fault;
+    }
+    int64_t pos = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const binary_layout::ValueMeasure measure =
+            pos < valueBytes ? binary_layout::MeasureValue(data, pos, valueBytes, byteSwapped)
+                             : binary_layout::ValueMeasure{0, ValueFault::eRunsPast};
+        if (measure.fault != ValueFault::eNone) {
+            fault.kind = FbxValuesFault::Kind::eValue;
+            fault.value = int64_t(i);
+            fault.at = pos;
+            fault.why = measure.fault;
+            if (measure.fault == ValueFault::eUnknownType) fault.detail = uint8_t(data[pos]);
+            if (measure.fault == ValueFault::eUnknownEncoding) fault.detail = uint8_t(data[pos + 5]);
+            return fault;
+        }
+        pos += measure.step;
+    }
+    if (pos != valueBytes) {
+        fault.kind = FbxValuesFault::Kind::eBytesOver;
+        fault.at = pos;
+    }
+    return fault;
+}
+
+void FbxDescribeValuesFault(const FbxValuesFault& fault, const char* name, char* out, size_t size) {
+    using binary_layout::ValueFault;
+    using Kind = FbxValuesFault::Kind;
+    if (size == 0) return;
+    out[0] = '\0';
+    const auto record = static_cast<long long>(fault.record);
+    const auto count = static_cast<unsigned long long>(fault.count);
+    const auto valueBytes = static_cast<long long>(fault.valueBytes);
+    const auto at = static_cast<long long>(fault.at);
+    if (fault.kind == Kind::eBytesOver) {
+        std::snprintf(out, size, "field \"%.64s\" at byte %lld: its values take %lld of its %lld value bytes",
+                      name, record, at, valueBytes);
+    } else if (fault.kind == Kind::eTooMany) {
+        std::snprintf(
+            out, size,
+            "field \"%.64s\" at byte %lld: its value count %llu is more than its %lld value bytes hold", name,
+            record, count, valueBytes);
+    } else if (fault.kind == Kind::eValue) {
+        char why[64];
+        switch (fault.why) {
+            case ValueFault::eUnknownType:
+                std::snprintf(why, sizeof why, "has an unknown type code 0x%02x", unsigned(fault.detail));
+                break;
+            case ValueFault::eNegativeLength:
+                std::snprintf(why, sizeof why, "has a negative length");
+                break;
+            case ValueFault::eUnknownEncoding:
+                std::snprintf(why, sizeof why, "is an array of unknown encoding %d", int(fault.detail));
+                break;
+            default:
+                std::snprintf(why, sizeof why, "runs past its %lld value bytes", valueBytes);
+                break;
+        }
+        std::snprintf(out, size,
+                      "field \"%.64s\" at byte %lld: its value %lld of %llu, at value byte %lld, %s", name,
+                      record, static_cast<long long>(fault.value) + 1, count, at, why);
+    }
 }
 
 }  // namespace vuvuvu

@@ -502,7 +502,8 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
         FbxNoteCutShort(mStatus, cut);
     }
     if (end > uint64_t(INT64_MAX) || int64_t(end) < valuesEnd || (fileSize > 0 && int64_t(end) > fileSize) ||
-        valueBytes > uint64_t(int64_t(end) - valuesEnd)) {
+        valueBytes > uint64_t(int64_t(end) - valuesEnd) ||
+        !HeaderExtensionValuesFit(start, record, valuesEnd)) {
         childOffset = -1;  // present but unreadable
         return true;
     }
@@ -518,6 +519,42 @@ bool FbxFieldFile::FindBinaryHeaderExtension(int64_t start, int64_t& childOffset
         bool allZero = true;
         for (int64_t k = 0; k < nullBytes; ++k) allZero = allZero && null[k] == 0;
         if (allZero) after += nullBytes;
+    }
+    return true;
+}
+
+bool FbxFieldFile::HeaderExtensionValuesFit(int64_t start, const FbxRecordHeader& record,
+                                            int64_t valuesStart) {
+    // Writers give the extension no values; any it has must still take its value bytes
+    // exactly, as every other record's do. Its bytes lie inside the file, checked first.
+    FbxOwnedBlock<char> data;
+    if (record.valueCount != 0 && record.valueCount <= record.valueBytes / 2) {
+        data.reset(static_cast<char*>(FbxAllocBytes(record.valueBytes)));
+        if (mCurrentChannel->Seek(valuesStart) != 0 ||
+            mCurrentChannel->Read(data.get(), record.valueBytes) != record.valueBytes)
+            return false;
+    }
+    const FbxValuesFault fault =
+        FbxFindValuesFault(start, data.get(), record.valueCount, int64_t(record.valueBytes), mByteSwapped);
+    if (fault.kind == FbxValuesFault::Kind::eNone) return true;
+    char note[FbxCutShort::kNoteBytes];
+    FbxDescribeValuesFault(fault, "FBXHeaderExtension", note, sizeof note);
+    mStatus.AddWarning("%s", note);
+    return false;
+}
+
+bool FbxFieldFile::LoadEveryBlockBelow(FbxFieldBlock* block, int32_t depth) {
+    for (int32_t i = 0; i < block->RecordCount(); ++i) {
+        int32_t occurrence = 0;
+        const FbxFieldGroup* group = block->RecordAt(i, &occurrence);
+        const FbxFieldValues* values = group ? group->At(occurrence) : nullptr;
+        if (!values || values->ChildOffset() == 0) continue;
+        // As entering it would: children follow their record.
+        if (values->ChildOffset() <= block->Start()) return false;
+        FbxFieldBlock* child = block->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
+        const bool loaded = LoadBlock(child, depth + 1) && LoadEveryBlockBelow(child, depth + 1);
+        block->CloseChildBlock();
+        if (!loaded) return false;
     }
     return true;
 }
@@ -540,7 +577,9 @@ bool FbxFieldFile::ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& a
     block->LimitTo(childEnd);
     block->SetAccount(&mReader->account);
     block->SetScratchPool(&mReader->scratchPool);
-    if (!LoadBlock(block.get(), 1)) return Corrupted();
+    // Every record of the extension is checked as the scene's are, those the reads
+    // below never enter included: a damaged one fails the open, with its note.
+    if (!LoadBlock(block.get(), 1) || !LoadEveryBlockBelow(block.get(), 1)) return Corrupted();
     mReader->currentBlock = block.get();
     mReader->depth = 1;
     bool result = true;

@@ -445,7 +445,13 @@ private:
     bool ReadBinaryHeader(int32_t& version);
     bool ReadHeaderExtension(FbxFileHeaderSummary* summary, int64_t& after, bool& found);
     bool FindBinaryHeaderExtension(int64_t start, int64_t& childOffset, int64_t& childEnd, int64_t& after);
+    // Whether the values of the extension's own record, at `start`, take its value bytes
+    // exactly; false with the note of what they do instead.
+    bool HeaderExtensionValuesFit(int64_t start, const FbxRecordHeader& record, int64_t valuesStart);
     bool LoadBlock(FbxFieldBlock* block, int32_t depth);
+    // Loads every block below the loaded `block` (at `depth`), each left again: false at
+    // the first that does not load, its note in the status.
+    bool LoadEveryBlockBelow(FbxFieldBlock* block, int32_t depth);
     void FreeSectionBlocks();
     void CheckSectionIdentity();
     void ReadNodeId();

@@ -111,9 +111,9 @@ bool FbxFieldFile::LoadBlock(FbxFieldBlock* block, int32_t depth) {
     if (depth > kFbxAsciiMaxBlockDepth) return false;
     if (block->IsBinary()) {
         if (block->Load()) return true;
-        char unfilled[FbxCutShort::kNoteBytes];
-        block->DescribeUnfilled(unfilled, sizeof unfilled);
-        if (unfilled[0]) mStatus.AddWarning("%s", unfilled);
+        char damaged[FbxCutShort::kNoteBytes];
+        block->DescribeDamagedValues(damaged, sizeof damaged);
+        if (damaged[0]) mStatus.AddWarning("%s", damaged);
         return FbxNoteCutShort(mStatus, block->CutShort());
     }
     BlockSink sink(*block);

@@ -78,24 +78,47 @@ constexpr int64_t FixedValueStep(char code) {
     }
 }
 
-// Bytes taken by the value whose type code is at pos, code included; -1 when the
-// code is unknown, a length is negative, or the value runs past end (the offset in
-// data where the record's values stop).
-inline int64_t ValueStep(const char* data, int64_t pos, int64_t end, bool byteSwapped) {
+// Why a value cannot be taken where it stands; eNone where it can.
+enum class ValueFault : uint8_t {
+    eNone,
+    eRunsPast,         // it, or its length or array header, reaches past the values' end
+    eUnknownType,      // its type code is none a value has
+    eNegativeLength,   // a text's or raw chunk's length below 0
+    eUnknownEncoding,  // an array stored neither raw (0) nor compressed (1)
+};
+
+struct ValueMeasure {
+    int64_t step;  // bytes taken, code included; 0 with a fault
+    ValueFault fault;
+};
+
+// The value whose type code is at pos, before end (the offset in data where the
+// record's values stop; pos < end).
+inline ValueMeasure MeasureValue(const char* data, int64_t pos, int64_t end, bool byteSwapped) {
     int64_t step = FixedValueStep(data[pos]);
     if (step == 0 && (data[pos] == 'S' || data[pos] == 'R')) {
-        if (pos + 5 > end) return -1;
+        if (pos + 5 > end) return {0, ValueFault::eRunsPast};
         const int32_t length = FbxLoadFileOrder<int32_t>(data + pos + 1, byteSwapped);
         // A negative length would step the walk backwards.
-        if (length < 0) return -1;
+        if (length < 0) return {0, ValueFault::eNegativeLength};
         step = 5 + int64_t(length);
     } else if (step == 0) {
-        if (!IsArrayCode(data[pos]) || pos + 1 + kArrayHeaderBytes > end) return -1;
+        if (!IsArrayCode(data[pos])) return {0, ValueFault::eUnknownType};
+        if (pos + 1 + kArrayHeaderBytes > end) return {0, ValueFault::eRunsPast};
         const ArrayHeader header = LoadArrayHeader(data + pos + 1, byteSwapped);
-        if (header.encoding >= 2 || header.length > uint64_t(end)) return -1;
+        if (header.encoding >= 2) return {0, ValueFault::eUnknownEncoding};
+        if (header.length > uint64_t(end)) return {0, ValueFault::eRunsPast};
         step = 1 + kArrayHeaderBytes + int64_t(header.length);
     }
-    return pos + step <= end ? step : -1;
+    if (pos + step > end) return {0, ValueFault::eRunsPast};
+    return {step, ValueFault::eNone};
+}
+
+// Bytes taken by the value whose type code is at pos, code included; -1 where
+// MeasureValue finds a fault.
+inline int64_t ValueStep(const char* data, int64_t pos, int64_t end, bool byteSwapped) {
+    const ValueMeasure measure = MeasureValue(data, pos, end, byteSwapped);
+    return measure.fault == ValueFault::eNone ? measure.step : -1;
 }
 
 }  // namespace vuvuvu::binary_layout

@@ -14,6 +14,7 @@
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/base/text/FbxNameTable.h"
 #include "vuvuvu/fieldfile/FbxFieldRecord.h"
+#include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxCutShort.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxScratchPool.h"
@@ -25,6 +26,34 @@ class FbxFileAccount;
 class FbxFileChannel;
 class FbxFieldValues;
 class FbxTaskPool;
+
+// How a binary record's values fail to take exactly its value bytes.
+struct FbxValuesFault {
+    enum class Kind : uint8_t {
+        eNone,
+        eBytesOver,  // the values end `at` bytes in, before the value bytes do
+        eTooMany,    // more values than the value bytes can hold, two bytes each at least
+        eValue,      // value `value` (from 0), `at` bytes in, cannot be taken: `why`
+    };
+    Kind kind = Kind::eNone;
+    int64_t record = -1;  // where the record starts in the file
+    uint64_t count = 0;   // the values the record says it holds
+    int64_t valueBytes = 0;
+    int64_t value = 0;
+    int64_t at = 0;
+    binary_layout::ValueFault why = binary_layout::ValueFault::eNone;
+    int32_t detail = 0;  // eUnknownType: the type code's byte; eUnknownEncoding: the encoding
+};
+
+// The first fault of the `count` values that `data` holds in `valueBytes` bytes, for the
+// record at `record`: kind eNone where they take those bytes exactly. Data is read only
+// where the count fits them.
+FbxValuesFault FbxFindValuesFault(int64_t record, const char* data, uint64_t count, int64_t valueBytes,
+                                  bool byteSwapped);
+
+// `field "<name>" at byte <record>: <what is wrong>` into `out` (cut to `size`); empty
+// for kind eNone.
+void FbxDescribeValuesFault(const FbxValuesFault& fault, const char* name, char* out, size_t size);
 
 // The value records of one block, made in chunks and freed all together with the
 // block: freeing a block of a million records one by one costs a scattered free each.
@@ -97,10 +126,10 @@ public:
     bool Load();
     // Where the file ended, when a binary Load failed because it ended too soon.
     const FbxCutShort& CutShort() const { return mCutShort; }
-    // When a binary Load failed on a record whose values do not take all its value
-    // bytes, `field "<name>" at byte <offset>: ...` into `out` (cut to `size`); empty
-    // otherwise.
-    void DescribeUnfilled(char* out, size_t size);
+    // When a binary Load failed on a record whose values do not take exactly its value
+    // bytes (they leave some over, run past them, or one of them cannot be measured),
+    // `field "<name>" at byte <offset>: ...` into `out` (cut to `size`); empty otherwise.
+    void DescribeDamagedValues(char* out, size_t size);
     // The group of that name, found or created, with a new empty occurrence appended.
     FbxFieldGroup* AddFieldGroup(const char* name);
     // The new child block (not yet loaded) replaces any open child. Its records, null
@@ -163,8 +192,8 @@ private:
     // part of a header, a record's or the null record's before the footer, as far as
     // its bytes tell (`name` empty).
     FbxCutShort::Where ReadNameAt(int64_t record, char (&name)[256]);
-    // For DescribeUnfilled. False, for the load to return.
-    bool NoteUnfilledValues(int64_t record, int64_t taken, int64_t valueBytes);
+    // For DescribeDamagedValues. False, for the load to return.
+    bool NoteDamagedValues(const FbxValuesFault& fault);
     void DecodeAhead();
     // Before values are read into the buffer this block shares up to `end`: the line
     // counts the buffer as far as it is written (std::bad_alloc past it).
@@ -202,12 +231,7 @@ private:
     FbxFieldValuesShared mShared{&mOwnPool, nullptr, nullptr};
     FbxTaskPool* mDecodePool = nullptr;
     FbxCutShort mCutShort;
-    // The record whose values left bytes over (-1: none), what they took, what it had.
-    struct Unfilled {
-        int64_t record = -1;
-        int64_t taken = 0;
-        int64_t valueBytes = 0;
-    } mUnfilled;
+    FbxValuesFault mDamagedValues;
 };
 
 }  // namespace vuvuvu
