@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,39 @@ TEST(TarvikRefusedValues, ReferenceCountsThatDoNotFitTheKeysAreSaid) {
         const ProgramRun run = RunSpelled(kRefCount, c.spelling);
         EXPECT_EQ(run.status, kTarvikFailed);
         EXPECT_EQ(LastLine(run), std::string("Failed Import in.fbx: field \"KeyAttrRefCount\": ") + c.why);
+    }
+}
+
+// A record of a binary file's header extension whose count is one more than its
+// values: the open fails, and the run names the record, where no reader taking the
+// file would say nothing of it, at any depth of the extension, its own record too.
+TEST(TarvikRefusedValues, ADamagedRecordOfTheHeaderExtensionIsSaid) {
+    const std::vector<unsigned char> bytes =
+        vuvuvu::testing::ReadWholeFile(vuvuvu::testing::FixturePath("converter7_7400.fbx"));
+    constexpr size_t kFieldBytes = 4;
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {"FBXHeaderExtension", "its value count 1 is more than its 0 value bytes hold"},
+        {"FBXHeaderVersion", "its value 2 of 2, at value byte 5, runs past its 5 value bytes"},
+        {"CameraName", "its value 2 of 2, at value byte 25, runs past its 25 value bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first record of the name: its name's length byte, then the name.
+        const std::string lead = char(c.name.size()) + c.name;
+        const auto found = std::search(bytes.begin(), bytes.end(), lead.begin(), lead.end());
+        ASSERT_NE(found, bytes.end());
+        const size_t start = size_t(found - bytes.begin()) - 3 * kFieldBytes;
+        std::vector<unsigned char> damaged = bytes;
+        ++damaged[start + kFieldBytes];
+        const vuvuvu::testing_support::TempFolder folder;
+        vuvuvu::testing::WriteWholeFile(folder.File("in.fbx"), damaged);
+        const ProgramRun run = RunTarvik(folder.Path(), {"in.fbx"});
+        EXPECT_EQ(run.status, kTarvikFailed);
+        EXPECT_EQ(LastLine(run), "Failed Import in.fbx: field \"" + c.name + "\" at byte " +
+                                     std::to_string(start) + ": " + c.why);
     }
 }
 

@@ -1,4 +1,4 @@
-// What a read says of a file cut short, or of a record whose values leave bytes over,
+// What a read says of a file cut short, or of a record whose values do not take its bytes,
 // checked against the places the fixture writer recorded as it wrote the file
 // (fbxfieldfiles.py's cut_places_* and unfilled_*, with their ".places"), not against a
 // second reading of it: a binary file cut inside a record's header, its name or its
@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,15 +203,28 @@ TEST(FbxFieldFileCutPlacesTest, ATextCutSaysTheInnermostBlockOpen) {
     }
 }
 
-// A record whose values leave bytes of its value bytes over (its "Content", one case a
-// top-level record whose name ends in how many) is damage said with the record; in
-// both header widths, whatever its values are: a raw value one byte short of them,
-// a text, a number, numbers, a raw or compressed array, no values at all.
-TEST(FbxFieldFileCutPlacesTest, ValuesThatLeaveBytesOverAreDamage) {
+// A record whose values do not take exactly its value bytes is damage said with the
+// record, in both header widths. Its "Content" (one case a top-level record) leaves
+// bytes over, as many as its case's name ends in, whatever its values are: a raw value
+// one byte short of them, a text, a number, numbers, a raw or compressed array, no
+// values at all. Or its values do not fit them, which the note says as it is for each.
+TEST(FbxFieldFileCutPlacesTest, ValuesThatDoNotTakeTheirBytesAreDamage) {
+    const std::map<std::string, std::string> misfits = {
+        {"PastText", "its value 1 of 1, at value byte 0, runs past its 10 value bytes"},
+        {"PastRaw", "its value 1 of 1, at value byte 0, runs past its 105 value bytes"},
+        {"PastScalar", "its value 1 of 1, at value byte 0, runs past its 4 value bytes"},
+        {"PastArray", "its value 1 of 1, at value byte 0, runs past its 24 value bytes"},
+        {"PastCount", "its value 11 of 11, at value byte 50, runs past its 50 value bytes"},
+        {"TooMany", "its value count 3 is more than its 4 value bytes hold"},
+        {"UnknownType", "its value 1 of 1, at value byte 0, has an unknown type code 0x78"},
+        {"NegativeLength", "its value 2 of 2, at value byte 5, has a negative length"},
+        {"UnknownEncoding", "its value 1 of 1, at value byte 0, is an array of unknown encoding 2"},
+    };
     for (const char* file : {"unfilled_7400.fbx", "unfilled_7500.fbx"}) {
         const std::vector<WrittenPlace> places = PlacesOf(file);
         Opened opened(file);
         ASSERT_TRUE(opened.ok) << History(opened.status);
+        std::set<std::string> seen;
         for (size_t k = 0; k + 1 < places.size(); ++k) {
             const WrittenPlace& top = places[k];
             if (top.kind != "record" || top.depth != 0) continue;
@@ -217,7 +232,8 @@ TEST(FbxFieldFileCutPlacesTest, ValuesThatLeaveBytesOverAreDamage) {
             SCOPED_TRACE(std::string(file) + " " + top.name);
             ASSERT_TRUE(opened.file.OpenReadField(top.name.c_str()));
             const size_t underscore = top.name.rfind('_');
-            if (underscore == std::string::npos) {
+            const auto misfit = misfits.find(top.name);
+            if (underscore == std::string::npos && misfit == misfits.end()) {
                 EXPECT_TRUE(opened.file.EnterReadBlock());
                 if (opened.file.OpenReadField("Content")) {
                     EXPECT_EQ(opened.file.ValueCount(), 2);
@@ -227,16 +243,22 @@ TEST(FbxFieldFileCutPlacesTest, ValuesThatLeaveBytesOverAreDamage) {
                 opened.file.CloseReadField();
                 continue;
             }
-            const int64_t over = std::stoll(top.name.substr(underscore + 1));
-            const int64_t valueBytes = content.at[3] - content.at[2];
-            const std::string note = "field \"Content\" at byte " + std::to_string(content.at[0]) +
-                                     ": its values take " + std::to_string(valueBytes - over) + " of its " +
-                                     std::to_string(valueBytes) + " value bytes";
+            std::string note = "field \"Content\" at byte " + std::to_string(content.at[0]) + ": ";
+            if (misfit != misfits.end()) {
+                note += misfit->second;
+                seen.insert(top.name);
+            } else {
+                const int64_t over = std::stoll(top.name.substr(underscore + 1));
+                const int64_t valueBytes = content.at[3] - content.at[2];
+                note += "its values take " + std::to_string(valueBytes - over) + " of its " +
+                        std::to_string(valueBytes) + " value bytes";
+            }
             EXPECT_FALSE(opened.file.EnterReadBlock());
             EXPECT_EQ(opened.status.Code(), 7);
             EXPECT_TRUE(HistoryHolds(opened.status, note)) << note << "\n" << History(opened.status);
             opened.file.CloseReadField();
         }
+        EXPECT_EQ(seen.size(), misfits.size()) << "a case of the table is missing from " << file;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "FbxFieldFileTestSupport.h"
 #include "FbxFixtures.h"
+#include "tests/base/files/FbxTempFolder.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -76,6 +77,86 @@ TEST(FbxFieldFileTest, OpensEveryKindWithItsVersionAndHeader) {
     EXPECT_STREQ(s.creator.Text(), "fixture writer");
     EXPECT_TRUE(s.ioPlugin);
     EXPECT_FALSE(s.ple);
+}
+
+// A record of a binary file's header extension, found by walking its headers here,
+// apart from the library.
+struct HeaderExtensionRecord {
+    std::string name;
+    size_t start;
+    uint64_t count;
+};
+
+uint64_t LoadRecordField(const std::vector<unsigned char>& bytes, size_t at, size_t width) {
+    uint64_t value = 0;
+    for (size_t k = 0; k < width; ++k) value |= uint64_t(bytes[at + k]) << (8 * k);
+    return value;
+}
+
+// The records of the list at `start` and below them, depth first, each after its parent.
+void WalkHeaderRecords(const std::vector<unsigned char>& bytes, size_t start, size_t width,
+                       std::vector<HeaderExtensionRecord>& records) {
+    const size_t header = 3 * width + 1;
+    for (size_t at = start; LoadRecordField(bytes, at, width) != 0; at = LoadRecordField(bytes, at, width)) {
+        const size_t nameLength = bytes[at + 3 * width];
+        const size_t children = at + header + nameLength + LoadRecordField(bytes, at + 2 * width, width);
+        records.push_back(
+            {std::string(bytes.begin() + long(at + header), bytes.begin() + long(at + header + nameLength)),
+             at, LoadRecordField(bytes, at + width, width)});
+        if (children < LoadRecordField(bytes, at, width)) WalkHeaderRecords(bytes, children, width, records);
+    }
+}
+
+// A record of the header extension whose value count is one more or one less than its
+// values fails the open, whatever its depth, the extension's own record and the
+// records below those that the open reads included, and the note names the record.
+TEST(FbxFieldFileTest, ADamagedRecordOfTheHeaderExtensionFailsTheOpenWithItsName) {
+    const vuvuvu::testing_support::TempFolder folder;
+    for (const char* fixture : {"same_7400.fbx", "same_7500.fbx"}) {
+        const std::vector<unsigned char> bytes = testing::ReadWholeFile(FieldFixture(fixture));
+        const size_t width = WidthOf(fixture) == kWide ? 8 : 4;
+        const size_t header = 3 * width + 1;
+        constexpr size_t kExtensionStart = 27;
+        const size_t extensionNameLength = bytes[kExtensionStart + 3 * width];
+        std::vector<HeaderExtensionRecord> records = {
+            {"FBXHeaderExtension", kExtensionStart, LoadRecordField(bytes, kExtensionStart + width, width)}};
+        WalkHeaderRecords(bytes,
+                          kExtensionStart + header + extensionNameLength +
+                              LoadRecordField(bytes, kExtensionStart + 2 * width, width),
+                          width, records);
+        for (const char* below : {"CameraName", "Millisecond", "FlagPLE"}) {
+            EXPECT_TRUE(std::any_of(records.begin(), records.end(),
+                                    [&](const HeaderExtensionRecord& r) { return r.name == below; }))
+                << below << " in " << fixture;
+        }
+        for (const HeaderExtensionRecord& record : records) {
+            for (const int change : {1, -1}) {
+                if (record.count == 0 && change < 0) continue;
+                SCOPED_TRACE(std::string(fixture) + " " + record.name + (change > 0 ? " +1" : " -1"));
+                std::vector<unsigned char> damaged = bytes;
+                const uint64_t count = record.count + uint64_t(int64_t(change));
+                for (size_t k = 0; k < width; ++k)
+                    damaged[record.start + width + k] = uint8_t(count >> (8 * k));
+                testing::WriteWholeFile(folder.File("damaged.fbx"), damaged);
+                FbxErrorState status;
+                FbxFieldFile file(WidthOf(fixture), status);
+                file.SetVersion7Mode(true);
+                FbxFileHeaderSummary summary;
+                EXPECT_FALSE(
+                    file.OpenProject(folder.File("damaged.fbx").c_str(), nullptr, true, true, &summary));
+                EXPECT_EQ(status.Code(), 7);
+                const std::string note =
+                    "field \"" + record.name + "\" at byte " + std::to_string(record.start) + ": ";
+                bool named = false;
+                std::string history;
+                for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+                    named = named || std::string(status.HistoryAt(i)).starts_with(note);
+                    history += std::string(status.HistoryAt(i)) + "\n";
+                }
+                EXPECT_TRUE(named) << note << "\n" << history;
+            }
+        }
+    }
 }
 
 // Every failure of opening, with its code and message.
