@@ -16,6 +16,7 @@
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
+#include "vuvuvu/base/files/FbxInputNames.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxRandomBytes.h"
 #include "vuvuvu/base/memory/FbxMemoryAccount.h"
@@ -86,18 +87,22 @@ bool TookNameLock(const std::string& inputPath, const std::string& name, vuvuvu:
 }
 
 // The run's locks of the names beside the input: its own, and its media folder's,
-// which runs on other inputs may share. False after the run's failure line when
+// which runs on other inputs may share (none where the media folder's name is the
+// input's own: its lock is the input's). False after the run's failure line when
 // another holds one, no lock file can be had or memory ran out. A file system that
 // offers no lock is said once, on the standard error, and the run goes on.
 bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuvuvu::FbxFileLock& mediaLock,
                int32_t waitMilliseconds) {
     try {
         bool noLocks = false;
-        const std::string folder = MediaFolderPathOf(inputPath);
-        if (!TookNameLock(inputPath, inputPath, inputLock, waitMilliseconds,
+        const vuvuvu::FbxInputNames names(inputPath.c_str());
+        const char* media = names.MediaFolderLockName();
+        if (!TookNameLock(inputPath, names.InputLockName(), inputLock, waitMilliseconds,
                           "another process holds the input's lock", noLocks) ||
-            !TookNameLock(inputPath, folder, mediaLock, waitMilliseconds,
-                          "another process holds the lock of the media folder " + folder, noLocks))
+            (media &&
+             !TookNameLock(inputPath, media, mediaLock, waitMilliseconds,
+                           std::string("another process holds the lock of the media folder ") + media,
+                           noLocks)))
             return false;
         if (noLocks)
             PrintNote({"the file system offers no locks: another run on this input is not kept out"});
@@ -205,8 +210,15 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
     // names, not of the file the input names now: a save (a new file renamed onto the
     // name) takes neither away. Runs on inputs that share a media folder ("in.fbx" and
     // "in.FBX", "hero.fbx" and "hero.bak") exclude each other by its name, there or
-    // not. Only a regular file is locked for: the import refuses anything else.
-    const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str());
+    // not. Only a regular file is locked for: the import refuses anything else. A look
+    // the system refused (a failing disk) tells nothing of what is there: said as the
+    // system says it, before anything is locked or made.
+    int refusal = 0;
+    const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str(), refusal);
+    if (refusal != 0) {
+        PrintLine({"Failed Import ", inputPath, ": ", vuvuvu::FbxSystemErrorText(refusal)});
+        return -1;
+    }
     vuvuvu::FbxFileLock inputLock;
     vuvuvu::FbxFileLock mediaLock;
     if (!RandomBytesGiven(inputPath)) return -1;

@@ -46,7 +46,12 @@ inline constexpr int32_t kInputLockWaitMilliseconds = 5000;
 // "Failed Convert <input>: another process holds the input's lock", having touched
 // nothing, whatever file the name holds by then. It holds the lock of its media
 // folder's name ("<folder>.lock") the same way, there or not, so runs on inputs that
-// share one exclude each other ("... holds the lock of the media folder <folder>").
+// share one exclude each other ("... holds the lock of the media folder <folder>"); an
+// input named as its own media folder ("scene.fbm") holds its own lock alone, and a
+// read of it with media to extract beside it fails ("Failed Import <input>: <input>:
+// the media folder's name is the input's own: nothing is extracted"). A first look at
+// the input that the system refuses fails the run before anything else with "Failed
+// Import <input>: <reason>" (a failing disk's "Input/output error").
 // Something at a lock file's name that is no regular file (a link, even a broken one,
 // a folder, a FIFO), or no lock file to be made there, fails the run before it reads:
 // "Failed Convert <lock file>: <why>". The read opens the input by its name more than

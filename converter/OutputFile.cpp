@@ -6,7 +6,7 @@
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
-#include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxInputNames.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 
@@ -16,15 +16,6 @@ std::string JournalPathOf(const std::string& inputPath) {
     return inputPath + ".journal";
 }
 
-std::string MediaFolderNameOf(const std::string& inputPath) {
-    const vuvuvu::FbxCharString leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true);
-    return vuvuvu::FbxFilePath::SwapExtension(leaf.Text(), ".fbm").Text();
-}
-
-std::string MediaFolderPathOf(const std::string& inputPath) {
-    return vuvuvu::FbxFilePath::SwapExtension(inputPath.c_str(), ".fbm").Text();
-}
-
 namespace {
 
 // The four a run writes: a record or run folder naming any other file beside the input
@@ -32,8 +23,7 @@ namespace {
 struct OutputNames {
     std::string outputs[4];
     const char* names[5];
-    explicit OutputNames(const std::string& inputPath) {
-        const std::string leaf = vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
+    explicit OutputNames(const std::string& leaf) {
         const char* endings[] = {".bin", ".bin.txt", ".anm", ".anm.txt"};
         for (int i = 0; i < 4; ++i) {
             outputs[i] = leaf + endings[i];
@@ -68,16 +58,6 @@ vuvuvu::FbxReplacingFileSet::StemLock StemLockOf(const vuvuvu::FbxFileLock& lock
 
 }  // namespace
 
-std::string InputFolderOf(const std::string& inputPath) {
-    // As the output set finds it from its paths: "/" for one at the root.
-    const size_t slash = inputPath.rfind('/');
-    return slash == std::string::npos ? "" : inputPath.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string RunFolderStemOf(const std::string& inputPath) {
-    return vuvuvu::FbxFilePath::FileNamePart(inputPath.c_str(), true).Text();
-}
-
 bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
                          const vuvuvu::FbxFileLock& mediaLock) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
@@ -87,8 +67,9 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
     vuvuvu::FbxCharString said;
     try {
         journalPath = JournalPathOf(inputPath);
-        const OutputNames outputs(inputPath);
-        const std::string mediaName = MediaFolderNameOf(inputPath);
+        const vuvuvu::FbxInputNames names(inputPath.c_str());
+        const OutputNames outputs(names.Leaf());
+        const std::string mediaName = names.MediaFolderName();
         // The run folders first: one past its point takes its names, the staged media's
         // too (and the journal of an earlier build's read forward with them); any other
         // goes, and such a journal is rolled back below.
@@ -105,16 +86,17 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
             return true;
         };
         JournalForward forward{&journalPath, &mediaName, outputs.names};
-        if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(
-                InputFolderOf(inputPath).c_str(), RunFolderStemOf(inputPath).c_str(), StemLockOf(inputLock),
-                outputs.names, mediaName.c_str(), &said, &JournalForward::Recover, &forward)))
+        if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(names.Folder(), names.Leaf(), StemLockOf(inputLock),
+                                                         outputs.names, mediaName.c_str(), &said,
+                                                         &JournalForward::Recover, &forward)))
             return false;
         // A library import on this input stages its media under the media folder's own
         // stem; left past its point, its list would later be finished over this run's.
+        // Where that stem is the input's own, the recovery above has looked at its folders.
         static const char* const kNoOutputs[] = {nullptr};
-        if (!goesOn(vuvuvu::FbxReplacingFileSet::Recover(InputFolderOf(inputPath).c_str(), mediaName.c_str(),
-                                                         StemLockOf(mediaLock), kNoOutputs, mediaName.c_str(),
-                                                         &said)))
+        if (!names.MediaFolderIsInput() && !goesOn(vuvuvu::FbxReplacingFileSet::Recover(
+                                               names.Folder(), mediaName.c_str(), StemLockOf(mediaLock),
+                                               kNoOutputs, mediaName.c_str(), &said)))
             return false;
         // Most runs find no journal, and then take nothing more from the library's
         // allocator. The caller holds the input's lock.
@@ -158,8 +140,9 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
 
 OutputSet::OutputSet(const std::string& inputPath) : mInputPath(inputPath) {
     if (inputPath.empty()) return;
-    mFiles.RunFolderStem(RunFolderStemOf(inputPath).c_str());
-    mFiles.StageMediaIn(InputFolderOf(inputPath).c_str(), MediaFolderNameOf(inputPath).c_str());
+    const vuvuvu::FbxInputNames names(inputPath.c_str());
+    mFiles.RunFolderStem(names.Leaf());
+    mFiles.StageMediaIn(names.Folder(), names.MediaFolderName());
 }
 
 bool OutputSet::Commit(vuvuvu::FbxMadeFiles* keptWith) {

@@ -25,9 +25,9 @@ namespace tarvik {
 // (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
-    // With an input path, the run folder is named by the input (RunFolderStemOf), and
-    // the set stages the media the read makes in the input's media folder
-    // (MediaFolderNameOf) in it too, so that they take their names with the outputs;
+    // With an input path, the run folder is named by the input, and the set stages the
+    // media the read makes in the input's media folder in it too
+    // (vuvuvu::FbxInputNames), so that they take their names with the outputs;
     // the next run recovers it first (RecoverKilledCommit). It takes no lock: the run
     // holds the input's for its whole length (ConvertMain), so runs on one input never
     // overlap.
@@ -62,18 +62,8 @@ private:
     std::string mInputPath;
 };
 
-// The input's folder, as the set finds it from the outputs' paths: empty for the
-// working folder.
-std::string InputFolderOf(const std::string& inputPath);
-// The stem of a run's own folder beside the input (vuvuvu::FbxReplacingFileSet::
-// RunFolderStem): the input's name.
-std::string RunFolderStemOf(const std::string& inputPath);
 // The journal of what a run's read makes: "<input>.journal", beside the outputs.
 std::string JournalPathOf(const std::string& inputPath);
-// The media folder a read of the input extracts into beside it: its name with ".fbm"
-// for its extension; and its path.
-std::string MediaFolderNameOf(const std::string& inputPath);
-std::string MediaFolderPathOf(const std::string& inputPath);
 // What a run on the input killed while writing its outputs or inside its commit left,
 // put right (the outputs all earlier or all its own, the user's media files back at
 // their names, no temporary left), before anything else is read or made, with the
@@ -91,7 +81,8 @@ std::string MediaFolderPathOf(const std::string& inputPath);
 // run), or after "Failed Convert <input>: another process holds the input's lock"
 // when the record is a live run's (one that could take no lock of the names, on a file
 // system without locks). `inputLock` and `mediaLock` are the run's locks of the input's
-// name and of its media folder's: where one holds (a file system with locks), a run
+// name and of its media folder's (none where that is the input's own, whose lock is
+// the first): where one holds (a file system with locks), a run
 // folder whose mark names that name is a killed run's whatever process its mark names.
 bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
                          const vuvuvu::FbxFileLock& mediaLock);

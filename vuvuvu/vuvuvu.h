@@ -51,6 +51,7 @@
 #include "vuvuvu/base/files/FbxFileModes.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
+#include "vuvuvu/base/files/FbxInputNames.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxNullPeripheral.h"
 #include "vuvuvu/base/files/FbxPeripheral.h"

@@ -351,6 +351,46 @@ TEST_P(FbxFileReaderMediaTest, AnImportHoldsTheMediaFoldersLockOrSaysWhyNot) {
     }
 }
 
+// A file named as its own media folder ("scene.fbm") has no folder beside it for its
+// media: with media to extract, its import answers false, saying so, and leaves the
+// file alone in its folder; without, it reads, on the one lock of its name.
+TEST(FbxFileReaderOwnNameTest, AFileNamedAsItsMediaFolderReadsOnlyWithoutMedia) {
+    struct Case {
+        const char* fixture;
+        bool imported;
+    };
+    const Case cases[] = {{kMediaReaderFixtures[0], false},
+                          {kMediaReaderFixtures[1], false},
+                          {kMediaReaderFixtures[2], false},
+                          {"converter7_7400.fbx", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const fs::path folder = fs::path(testing::ScratchPath("reader_media")) / "own_name";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path copy = folder / "scene.fbm";
+        fs::copy_file(testing::FixturePath(c.fixture), copy);
+        FbxOwnedManager manager;
+        manager.reset(FbxObjectManager::Create());
+        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+        FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        ASSERT_TRUE(importer->InitializeByName(copy.string().c_str(), -1, settings))
+            << importer->GetStatus().MessageText();
+        EXPECT_EQ(importer->Import(FbxScene::Create(manager.get(), "")), c.imported)
+            << importer->GetStatus().MessageText();
+        if (!c.imported) {
+            EXPECT_STREQ(importer->GetStatus().MessageText(),
+                         "scene.fbm: the media folder's name is the input's own: nothing is extracted");
+        }
+        std::vector<std::string> entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{"scene.fbm"});
+        fs::remove_all(folder);
+    }
+}
+
 // An import of the copy with `allowed` allocations (kUnlimited: all of them), on
 // the calling thread or on a worker: its answer, and the allocations used when the
 // read last reported progress (its end, just before the commit) and in all.
@@ -735,7 +775,8 @@ TEST(FbxFileReaderDamagedMediaTest, AnEmbeddedFileIsWholeOrTheReadFails) {
             SCOPED_TRACE(stem);
             const fs::path path = folder / (stem + ".fbx");
             ASSERT_TRUE(fs::exists(path));
-            FbxOwnedManager manager(FbxObjectManager::Create());
+            FbxOwnedManager manager;
+            manager.reset(FbxObjectManager::Create());
             FbxImporter* importer = FbxImporter::Create(manager.get(), "");
             FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
             ASSERT_TRUE(importer->InitializeByName(path.string().c_str(), -1, settings))

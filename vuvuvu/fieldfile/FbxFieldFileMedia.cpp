@@ -14,6 +14,7 @@
 
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxInputNames.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxFolderLook.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -38,6 +39,8 @@ constexpr char kNoFolderOfItsOwn[] =
     "a symbolic link or no folder, not followed: nothing is extracted into it";
 // Why nothing is extracted into a folder of the shared temporary folder that is another
 // user's, or that others may write.
+// Why nothing is extracted beside an input named as its own media folder ("scene.fbm").
+constexpr char kInputsOwnName[] = "the media folder's name is the input's own: nothing is extracted";
 constexpr char kSharedFolder[] = "a folder others may write or own, not used: nothing is extracted into it";
 
 // A new file or name refused in a folder that is there: exFAT answers a name it cannot hold
@@ -290,10 +293,20 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
                false)) {
         return mReader->media.Folder();
     }
+    // The folder beside the file is its own path where its extension is ".fbm": no
+    // folder can be there, and one elsewhere is not where anyone would look for its
+    // media. The read fails there, said, rather than pass on to another candidate.
+    const FbxInputNames names(mFullPath.Text());
+    const bool besideIsInput = !mFullPath.IsEmpty() && names.MediaFolderIsInput();
+    auto refuseBeside = [this] {
+        RefuseMedia(mFullPath.Text(), 0, kInputsOwnName);
+        return FbxCharString();
+    };
     if (mReader->readContext) {
         if (choose(fromContext("EmbeddedFileProject"), false)) return mReader->media.Folder();
+        if (besideIsInput) return refuseBeside();
         const FbxCharString beside =
-            mFullPath.IsEmpty() ? FbxCharString() : FbxFilePath::SwapExtension(mFullPath.Text(), ".fbm");
+            mFullPath.IsEmpty() ? FbxCharString() : FbxCharString(names.MediaFolderPath());
         if (choose(beside, false)) return mReader->media.Folder();
         const int besideError = madeError;
         if (choose(fromContext("TemporaryFileProject"), false)) return mReader->media.Folder();
@@ -305,6 +318,7 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
         }
     }
     if (refused) return FbxCharString();
+    if (besideIsInput) return refuseBeside();
     mReader->media.SetFolder(MakeFileFolder(true, ".fbm").Text());
     return mReader->media.Folder();
 }

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxInputNames.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/threads/FbxWorkerThread.h"
@@ -304,13 +305,13 @@ bool FbxImporter::MakeOwnStage() {
     if (GetFileName().IsEmpty()) return true;
     // The input's folder as the system finds it, as the reader opens the file: "x/.."
     // through a link is not the folder its text names.
-    const FbxCharString input = FbxFilePath::ResolvedOf(GetFileName().Text());
-    const FbxCharString folder = FbxFilePath::FolderPart(input.Text());
-    const FbxCharString mediaPath = FbxFilePath::SwapExtension(input.Text(), ".fbm");
-    const FbxCharString media = FbxFilePath::FileNamePart(mediaPath.Text(), true);
+    const FbxInputNames names(FbxFilePath::ResolvedOf(GetFileName().Text()).Text());
+    const FbxCharString mediaPath(names.MediaFolderPath());
+    const char* media = names.MediaFolderName();
     // The media folder's lock, as a converter's run takes it: an import or a run on a
     // file sharing the folder waits, so that neither's recovery takes the other's run
-    // folder for a killed one's.
+    // folder for a killed one's (for an input named as its own media folder, the
+    // input's lock, which a run on it holds alone).
     FbxOwned<FbxFileLock> lock = FbxMakeOwned<FbxFileLock>();
     if (!lock->TakeName(mediaPath.Text(), FbxReplacingFileSet::kLockWaitMilliseconds)) {
         if (lock->HeldElsewhere()) {
@@ -331,9 +332,9 @@ bool FbxImporter::MakeOwnStage() {
     FbxCharString said;
     using Recovered = FbxReplacingFileSet::Recovered;
     const Recovered recovered = FbxReplacingFileSet::Recover(
-        folder.Text(), media.Text(),
+        names.Folder(), media,
         lock->IsHeld() ? FbxReplacingFileSet::StemLock::eHeld : FbxReplacingFileSet::StemLock::eNone,
-        kNoOutputs, media.Text(), &said);
+        kNoOutputs, media, &said);
     if (recovered == Recovered::eNoMemory) throw std::bad_alloc();
     if (recovered == Recovered::eUnfinished) {
         // Its list stays, to be finished over this read's media later: this read waits.
@@ -345,8 +346,8 @@ bool FbxImporter::MakeOwnStage() {
     FbxOwned<FbxReplacingFileSet> stage = FbxMakeOwned<FbxReplacingFileSet>();
     // Its own stem: a converter's recovery, on the input's stem, never takes its run
     // folder for one of its own sets.
-    stage->RunFolderStem(media.Text());
-    stage->StageMediaIn(folder.Text(), media.Text());
+    stage->RunFolderStem(media);
+    stage->StageMediaIn(names.Folder(), media);
     mOwnStage = std::move(stage);
     mOwnStageLock = std::move(lock);
     return true;

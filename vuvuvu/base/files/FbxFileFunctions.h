@@ -31,6 +31,11 @@ bool FbxIsPlainFile(const char* path);
 // A regular file, through a symbolic link too: no folder, FIFO, socket or device, so
 // it may be opened for reading without blocking, and read again.
 bool FbxIsRegularFile(const char* path);
+// The same, and where the look itself was refused (EIO, EACCES on a folder on the way,
+// ELOOP), the system's reason in `refusal`, which says nothing of what is there; 0
+// where the answer is known: a regular file, another kind of entry, or none (missing,
+// a folder on the way missing or no folder, a name the system refuses).
+bool FbxIsRegularFile(const char* path, int& refusal);
 // An existing folder that is no symbolic link itself (the link is not followed).
 bool FbxIsFolderNotLink(const char* path);
 // The same, and the user's own, which no other user may write to (no write bit for
