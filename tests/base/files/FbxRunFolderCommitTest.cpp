@@ -472,5 +472,77 @@ TEST(FbxRunFolderCommit, ASetsCommitTakesNoMemoryPastItsPoint) {
     EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "the user's save");
 }
 
+// Before the commit's step gSwapAt, once: in the folder gSwapIn, the run folder's "new"
+// moves out to gSwapAside and a link to gSwapTo, a folder of the user's, takes its
+// place, as a process of the user's could do meanwhile.
+fs::path gSwapIn;
+fs::path gSwapAside;
+fs::path gSwapTo;
+int32_t gSwapAt = 0;
+int32_t gCommitSteps = 0;
+void SwapNewForALink(int32_t step) {
+    gCommitSteps = step;
+    if (step != gSwapAt) return;
+    for (const auto& entry : fs::directory_iterator(gSwapIn)) {
+        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) != 0) continue;
+        // Once the run's folder has let "new" go, there is nothing to swap.
+        std::error_code gone;
+        fs::rename(entry.path() / "new", gSwapAside, gone);
+        if (!gone) fs::create_directory_symlink(gSwapTo, entry.path() / "new");
+    }
+}
+
+// The run's files move from its folders as it opened them, never by a path through
+// them: "new" swapped for a link to the user's files at any step of a commit moves
+// nothing of the user's. A swap before the run has opened its folders fails it before
+// its point, saying why; one after leaves the run's own files to take the names.
+TEST(FbxRunFolderCommit, ANewFolderSwappedForALinkMovesNothingOfTheUsers) {
+    bool failed = false;
+    // The first commit, swapped at no step, counts the steps.
+    for (int32_t step = 0, last = 0; step <= last; ++step) {
+        SCOPED_TRACE("swapped before step " + std::to_string(step));
+        TempFolder folder;
+        const TempFolder user;
+        const TempFolder aside;
+        WriteEarlier(folder);
+        user.Write("in.fbx.bin", "the user's model");
+        fs::create_directories(user.Path() / "in.fbm/maps");
+        user.Write("in.fbm/maps/normal.png", "the user's normal");
+        const FolderEntries users =
+            testing_support::EntriesBelow(user.Path(), testing_support::BytesAsTheyAre);
+        Committed committed = Committed::eDone;
+        int error = 0;
+        std::string failedPath;
+        {
+            FbxRunFolder run;
+            StageModel(folder, run);
+            StageIn(run, "in.fbm/maps/normal.png", "new normal");
+            gSwapIn = folder.Path();
+            gSwapAside = aside.Path() / "new";
+            gSwapTo = user.Path();
+            gSwapAt = step;
+            committed = CommitWithHook(run, SwapNewForALink);
+            if (step == 0) last = gCommitSteps;
+            error = run.SystemError();
+            failedPath = run.FailedPath();
+        }
+        EXPECT_EQ(testing_support::EntriesBelow(user.Path(), testing_support::BytesAsTheyAre), users);
+        // The run's folder and the link in it, where they stay, are no final names.
+        for (const std::string& run : RunFolders(folder))
+            if (fs::is_symlink(folder.Path() / run / "new")) fs::remove(folder.Path() / run / "new");
+        const FolderEntries finals = Finals(folder);
+        EXPECT_NE(finals.at("in.fbx.bin"), "the user's model");
+        EXPECT_NE(finals.count("in.fbm/maps/normal.png") ? finals.at("in.fbm/maps/normal.png") : "",
+                  "the user's normal");
+        if (committed == Committed::eNotPointed) {
+            failed = true;
+            EXPECT_EQ(error, ELOOP);
+            EXPECT_EQ(failedPath, folder.Path().string());
+            EXPECT_EQ(finals, kEarlier);
+        }
+    }
+    EXPECT_TRUE(failed);
+}
+
 }  // namespace
 }  // namespace vuvuvu::run_folder_commit_test

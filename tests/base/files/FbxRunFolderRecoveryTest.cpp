@@ -71,16 +71,23 @@ void KillOnceListed(int32_t) {
         if (fs::exists(entry.path() / "list")) raise(SIGKILL);
 }
 
-// A run killed at its point over the earlier set: its new model and media staged, the
-// names given let go.
-void KillAtThePoint(const TempFolder& folder, const std::vector<std::string>& goes) {
+// What a run killed at its point had staged.
+enum class Staged { eModelAndMedia, eModel, eNothing };
+
+// A run killed at its point over the earlier set: what it staged of its new model and
+// media, the names given let go.
+void KillAtThePoint(const TempFolder& folder, const std::vector<std::string>& goes,
+                    Staged staged = Staged::eModelAndMedia) {
     gListedIn = folder.Path();
-    ASSERT_TRUE(KilledAt(0, [&folder, &goes] {
+    ASSERT_TRUE(KilledAt(0, [&folder, &goes, staged] {
         FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
-        StageModel(folder, *run);
+        if (staged == Staged::eNothing && !run->Make(folder.Path().c_str(), kStem)) _exit(1);
+        if (staged != Staged::eNothing) StageModel(folder, *run);
         int descriptor = -1;
-        if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
-        WriteAll(descriptor, "new normal");
+        if (staged == Staged::eModelAndMedia) {
+            if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
+            WriteAll(descriptor, "new normal");
+        }
         for (const std::string& name : goes) run->Goes(name.c_str());
         FbxSetRunFolderStepHook(KillOnceListed);
         run->Commit();
@@ -109,12 +116,13 @@ void KillBeforeThePoint(const TempFolder& folder) {
 }
 
 // A failed run whose clean-up is refused part way.
-// The one folder a run over the earlier set leaves, killed once its list is whole or
-// before it; empty where it left none or more.
-fs::path KilledRunOverTheEarlier(const TempFolder& folder, bool listed) {
+// The one folder a run over the earlier set leaves, killed once its list is whole
+// (naming what it staged) or before it; empty where it left none or more.
+fs::path KilledRunOverTheEarlier(const TempFolder& folder, bool listed,
+                                 Staged staged = Staged::eModelAndMedia) {
     WriteEarlier(folder);
     if (listed) {
-        KillAtThePoint(folder, {});
+        KillAtThePoint(folder, {}, staged);
     } else {
         KillBeforeThePoint(folder);
     }
@@ -207,6 +215,57 @@ TEST(FbxRunFolderRecovery, AFolderWhoseRemovalWasRefusedIsRemovedLater) {
         EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
         EXPECT_TRUE(RunFolders(folder).empty()) << said;
         EXPECT_EQ(Finals(folder), c.finals);
+    }
+}
+
+// Before a step, once a run folder in gLandIn has lost its mark: a file lands in it, as
+// another process's could.
+fs::path gLandIn;
+bool gLanded = false;
+void LandAFileOnceUnmarked(int32_t) {
+    if (gLanded) return;
+    for (const auto& entry : fs::directory_iterator(gLandIn)) {
+        if (entry.path().filename().string().rfind(".in.fbx.tarvik-", 0) != 0 ||
+            fs::exists(entry.path() / "tarvik-run"))
+            continue;
+        std::ofstream(entry.path() / "landed") << "landed";
+        gLanded = true;
+    }
+}
+
+// A file that lands in a run folder once its mark has gone, as the folder itself is
+// about to go, keeps the folder from going: the mark is made again, so that the next
+// recovery removes the folder as a run's, where one left without it would be no
+// run's for good. So after a commit, a failed run's clean-up and a recovery's removal.
+TEST(FbxRunFolderRecovery, AFileLandingAsTheFolderGoesLeavesItARunsFolder) {
+    enum class Removal { eCommitted, eDiscarded, eRecovered };
+    for (const Removal removal : {Removal::eCommitted, Removal::eDiscarded, Removal::eRecovered}) {
+        SCOPED_TRACE(int(removal));
+        TempFolder folder;
+        WriteEarlier(folder);
+        if (removal == Removal::eRecovered) KillBeforeThePoint(folder);
+        gLandIn = folder.Path();
+        gLanded = false;
+        if (removal == Removal::eRecovered) {
+            FbxSetRunFolderStepHook(LandAFileOnceUnmarked);
+            std::string said;
+            EXPECT_EQ(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
+        } else {
+            FbxRunFolder run;
+            StageModel(folder, run);
+            FbxSetRunFolderStepHook(LandAFileOnceUnmarked);
+            if (removal == Removal::eCommitted) {
+                EXPECT_EQ(run.Commit(), Committed::eDone);
+                EXPECT_NE(std::string(run.Said()).find("could not remove"), std::string::npos) << run.Said();
+            }
+        }
+        FbxSetRunFolderStepHook(nullptr);
+        ASSERT_TRUE(gLanded);
+        ASSERT_EQ(RunFolders(folder).size(), 1u);
+        EXPECT_TRUE(fs::exists(folder.Path() / RunFolders(folder)[0] / "tarvik-run"));
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
+        EXPECT_TRUE(RunFolders(folder).empty()) << said;
     }
 }
 
@@ -355,51 +414,45 @@ TEST(FbxRunFolderRecovery, AListThatLetsAMediaFileGoIsNotTheRuns) {
     }
 }
 
-// A symbolic link in a killed run's folder, where its steps would pass, to a folder of
-// the user's (at "new", at "new/in.fbm", at "old"): a run makes none, so the folder is
-// no run's. Past its point it is left as it is and said, and nothing is moved through
-// the link, the user's files staying where they are; before it the folder goes, the
-// link with it and nothing behind it.
+// A symbolic link anywhere in a killed run's folder, to a folder of the user's: a run
+// makes none, so the folder is no run's, before its point as past it, whether or not
+// its list names what is below the link. It is left as it is and said, and nothing is
+// moved or removed through the link, nor the link itself.
 TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
     const struct {
         const char* link;
         bool listed;
-    } cases[] = {{"new", true}, {"new/in.fbm", true}, {"old", true}, {"new", false}};
+        Staged staged;
+    } cases[] = {{"new", true, Staged::eModelAndMedia},   {"new/in.fbm", true, Staged::eModelAndMedia},
+                 {"old", true, Staged::eModelAndMedia},   {"new", true, Staged::eNothing},
+                 {"new/in.fbm", true, Staged::eModel},    {"new", false, Staged::eModelAndMedia},
+                 {"kept", false, Staged::eModelAndMedia}, {"new/in.fbm/maps", false, Staged::eModelAndMedia}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.link) + (c.listed ? ", past the point" : ", before it"));
+        SCOPED_TRACE(std::string(c.link) + (c.listed ? ", past the point" : ", before it") + ", staged " +
+                     std::to_string(int(c.staged)));
         TempFolder folder;
-        const fs::path run = KilledRunOverTheEarlier(folder, c.listed);
+        const fs::path run = KilledRunOverTheEarlier(folder, c.listed, c.staged);
         ASSERT_FALSE(run.empty());
         const TempFolder user;
-        const std::string linked = c.link;
-        if (linked == "new") {
-            user.Write("in.fbx.bin", "the user's model");
-            fs::create_directories(user.Path() / "in.fbm/maps");
-            user.Write("in.fbm/maps/normal.png", "the user's normal");
-        } else if (linked == "new/in.fbm") {
-            fs::create_directories(user.Path() / "maps");
-            user.Write("maps/normal.png", "the user's normal");
-        }
-        fs::remove_all(run / linked);
-        fs::create_directory_symlink(user.Path(), run / linked);
+        user.Write("in.fbx.bin", "the user's model");
+        fs::create_directories(user.Path() / "in.fbm/maps");
+        user.Write("in.fbm/maps/normal.png", "the user's normal");
+        fs::remove_all(run / c.link);
+        fs::create_directory_symlink(user.Path(), run / c.link);
         const FolderEntries users = EntriesBelow(user.Path(), BytesAsTheyAre);
         std::string said;
         const Recovered recovered = RecoverIn(folder, &said);
         EXPECT_EQ(EntriesBelow(user.Path(), BytesAsTheyAre), users) << said;
+        EXPECT_EQ(recovered, Recovered::eNothing) << said;
+        EXPECT_EQ(RunFolders(folder).size(), 1u) << said;
+        EXPECT_TRUE(fs::is_symlink(run / c.link)) << said;
+        EXPECT_NE(said.find(run.string() + " left as it is: " + (run / c.link).string() +
+                            " is a symbolic link, which no run makes"),
+                  std::string::npos)
+            << said;
         // The link left in the run folder is not listed with the final names.
-        if (c.listed) fs::remove(run / linked);
+        fs::remove(run / c.link);
         EXPECT_EQ(Finals(folder), kEarlier) << said;
-        if (c.listed) {
-            EXPECT_EQ(recovered, Recovered::eNothing) << said;
-            EXPECT_EQ(RunFolders(folder).size(), 1u);
-            EXPECT_NE(said.find(run.string() + " left as it is: " + (run / linked).string() +
-                                " is a symbolic link, which no run makes"),
-                      std::string::npos)
-                << said;
-        } else {
-            EXPECT_EQ(recovered, Recovered::eRemoved) << said;
-            EXPECT_TRUE(RunFolders(folder).empty());
-        }
     }
 }
 

@@ -363,7 +363,8 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
 // A step refused after the point stops the run there: the names as they are, the list
 // kept, the name and the reason said; once the system lets the step be, the next
 // recovery finishes forward. The run's "old" folder turned into a file once the list is
-// there: every move into it is refused (ENOTDIR), whoever runs.
+// there: every move into the folder the run opened is refused, as it is gone (ENOENT),
+// whoever runs, and the recovery cannot open a file as "old".
 fs::path gBlockedOld;
 void BlockOldFolder(int32_t) {
     if (!gBlockedOld.empty() && fs::exists(gBlockedOld.parent_path() / "list")) {
@@ -385,12 +386,13 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointLeavesTheCommitToTheRecovery) {
         gBlockedOld = old;
         const Committed committed = CommitWithHook(run, BlockOldFolder);
         EXPECT_EQ(committed, Committed::eUnfinished);
-        EXPECT_EQ(run.SystemError(), ENOTDIR);
+        EXPECT_EQ(run.SystemError(), ENOENT);
         EXPECT_EQ(run.FailedPath(), folder.File("in.fbx.anm"));
         // The earlier file named once, with what could not be done to it.
         const std::string said = run.Said();
         EXPECT_EQ(said, "could not move the earlier " + folder.File("in.fbx.anm") +
-                            " aside: Not a directory; the next run finishes the commit from " + run.Path());
+                            " aside: No such file or directory; the next run finishes the commit from " +
+                            run.Path());
     }
     EXPECT_EQ(Finals(folder), kEarlier);
     ASSERT_EQ(RunFolders(folder).size(), 1u);

@@ -38,11 +38,10 @@ void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
 // names the run's stem, which a held lock of it vouches for, and its process, for a
 // recovery that no lock vouches for (another stem's, or where locks hold nothing).
 // Throws std::bad_alloc before anything is made.
-bool MarkAndMakeNew(const char* root, std::string_view stem, platform::UndoStep& mark,
+bool MarkAndMakeNew(const char* root, const FbxHandlerString& runner, platform::UndoStep& mark,
                     platform::UndoStep& fresh, const char* freshRelative) {
     const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(root, kMarkName);
     const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(root, "new");
-    const FbxHandlerString runner = RunnerText(stem);
     int descriptor = -1;
     {
         const platform::UndoHold hold;
@@ -160,6 +159,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     if (IsMade() || !folder || !stem || !*stem) return false;
     mFolder.AssignText(folder);
     mStem.AssignText(stem);
+    mMarkText = RunnerText(stem);
     // Rewritten in place by the making, which allocates nothing.
     FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, PatternPrefix(stem) + "XXXXXX").c_str());
     // Every entry is in its list before anything is made, unarmed: a list that grew
@@ -183,7 +183,7 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     }
     // The mark: a folder without it is no run's past its first step.
     const bool made =
-        MarkAndMakeNew(mPath.Text(), mStem.Text(), mark->removal, fresh->removal, fresh->relative.Text());
+        MarkAndMakeNew(mPath.Text(), mMarkText, mark->removal, fresh->removal, fresh->relative.Text());
     if (!made) {
         mSystemError = platform::LastError();
         Discard();
@@ -242,12 +242,12 @@ bool FbxRunFolder::MakeOwnFolder() {
     own.relative.AssignText(
         FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
     // Made as the run's folder is: its mark, then "new".
-    if (MarkAndMakeNew(own.path.Text(), mStem.Text(), own.mark, fresh->removal, fresh->relative.Text())) {
+    if (MarkAndMakeNew(own.path.Text(), mMarkText, own.mark, fresh->removal, fresh->relative.Text())) {
         mMade.Append(std::move(fresh));
         return true;
     }
     mSystemError = platform::LastError();
-    RemoveRunFolder(own.path.Text());
+    RemoveRunFolder(own.path.Text(), mMarkText);
     const platform::UndoHold hold;
     platform::DisarmUndo(own.mark);
     platform::DisarmUndo(own.self);
@@ -421,8 +421,8 @@ void FbxRunFolder::Goes(const char* finalName) {
 void FbxRunFolder::Discard() noexcept {
     if (!IsMade() || mPointed) return;
     const bool ownMade = mOwn && !mOwn->path.IsEmpty();
-    if (ownMade) RemoveRunFolder(mOwn->path.Text());
-    RemoveRunFolder(mPath.Text());
+    if (ownMade) RemoveRunFolder(mOwn->path.Text(), mMarkText);
+    RemoveRunFolder(mPath.Text(), mMarkText);
     const platform::UndoHold hold;
     for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
     for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
@@ -453,7 +453,12 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     // Everything that takes memory or may fail without harm comes before the point.
     if (!ListNames()) return Committed::eNotPointed;
     const CommitPaths paths = PathsOfCommit();
-    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(paths.newList))
+    // The forward steps move the run's files from its folders opened here, so that one
+    // swapped for a link moves nothing of the user's.
+    RunFolderAt runAt;
+    RunFolderAt ownAt;
+    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(paths.newList) ||
+        !OpenRunFolders(runAt, ownAt))
         return Committed::eNotPointed;
     GiveRoomToSay(paths);
     int pointError = 0;
@@ -472,7 +477,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
             // commit the next run finishes, as is any refusal past it.
             Step();
             if (!platform::SyncFolder(mPath.Text())) listUnflushed = RefusalError();
-            if (listUnflushed == 0) refused = TakeNames();
+            if (listUnflushed == 0) refused = TakeNames(runAt, ownAt);
             if (withTheNames) withTheNames(context);
             if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
             if (listUnflushed == 0 && unflushed == 0 && !refused && !AnyKept()) ArmRemoval();
@@ -773,17 +778,32 @@ void FbxRunFolder::PassPoint() noexcept {
     }
 }
 
-FbxRunFolder::Entry* FbxRunFolder::TakeNames() noexcept {
+bool FbxRunFolder::OpenRunFolders(RunFolderAt& run, RunFolderAt& own) {
+    for (const bool inOwn : {false, true}) {
+        if (inOwn && !OwnMade()) break;
+        const char* refused = nullptr;
+        const int error = (inOwn ? own : run).Open(RootOf(inOwn), false, refused);
+        if (error == 0) continue;
+        mSystemError = error;
+        mFailedPath = HolderOf(inOwn);
+        return false;
+    }
+    return true;
+}
+
+FbxRunFolder::Entry* FbxRunFolder::TakeNames(const RunFolderAt& run, const RunFolderAt& own) noexcept {
     // Rule 5: the names that go first, then the names taken; a step refused stops here,
     // the list kept, for the next recovery to go on from.
     const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
     for (const bool goes : {true, false}) {
         for (Entry* entry : mEntries) {
             if (entry->dropped || entry->goes != goes) continue;
-            const EntryPaths paths = PathsOf(*entry);
-            entry->outcome =
-                goes ? LetGo(paths.final, paths.old, entry->error)
-                     : TakeName(paths.final, folderLength, paths.staged, paths.old, paths.kept, entry->error);
+            const RunFolderAt& at = entry->inOwn ? own : run;
+            // "old/<n>": the index is its name in "old" and in "kept".
+            const char* const index = entry->oldRelative.data() + 4;
+            entry->outcome = goes ? LetGo(PathsOf(*entry).final, at, index, entry->error)
+                                  : TakeName(PathsOf(*entry).final, folderLength, at, entry->Name() + 4,
+                                             index, entry->error);
             if (IsRefused(entry->outcome)) return entry;
         }
     }
@@ -917,6 +937,19 @@ void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
     platform::DisarmUndo(step);
 }
 
+// A run folder's mark, then the folder itself, the last of all the run made: where
+// the folder will not go once its mark has (a file landed in it meanwhile), the mark
+// is made again, so that the folder is still known as a run's and the next recovery
+// removes it whole.
+void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, const char* path,
+                          std::string_view markText, Removal& removal) noexcept {
+    const bool removing = removal.error == 0;
+    CarryOut(mark, removal);
+    const bool markGone = removing && removal.error == 0;
+    CarryOut(folder, removal);
+    if (markGone && (removal.error == ENOTEMPTY || removal.error == EEXIST)) RemakeMark(path, markText);
+}
+
 }  // namespace
 
 void FbxRunFolder::RemoveCommittedFolder() noexcept {
@@ -924,12 +957,8 @@ void FbxRunFolder::RemoveCommittedFolder() noexcept {
     Removal removal;
     for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->removal, removal);
     for (int32_t i = mMade.Count() - 1; i >= 1; --i) CarryOut(mMade[i]->removal, removal);
-    if (OwnMade()) {
-        CarryOut(mOwn->mark, removal);
-        CarryOut(mOwn->self, removal);
-    }
-    CarryOut(mEntries[0]->removal, removal);
-    CarryOut(mMade[0]->removal, removal);
+    if (OwnMade()) RemoveMarkThenFolder(mOwn->mark, mOwn->self, mOwn->path.Text(), mMarkText, removal);
+    RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mPath.Text(), mMarkText, removal);
     if (removal.error == 0) return;
     Say("could not remove ");
     Say(removal.folder);

@@ -8,6 +8,7 @@
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {
 
@@ -25,6 +26,11 @@ namespace {
 constexpr char kPatternEnding[] = ".tarvik-";
 constexpr char kMarkStemHead[] = "for ";
 constexpr size_t kRandomLetters = 6;
+
+// The system's error of the call just refused; EIO where it gave none.
+int RefusalOf(int error) {
+    return error != 0 ? error : EIO;
+}
 
 bool IsRandomLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -166,12 +172,94 @@ int FlushFolders(const FbxHandlerVector<FbxHandlerString>& folders, size_t& refu
     return first;
 }
 
-Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
-                 int& error) {
-    const RunPresence stagedThere = RunPresenceAt(staged);
+RunFolderAt::~RunFolderAt() {
+    for (const int folder : {fresh, old, kept, mRoot}) platform::CloseFolder(folder);
+}
+
+int RunFolderAt::Open(const char* path, bool mayBeGone, const char*& refused) {
+    refused = "";
+    mRoot = platform::OpenOwnFolderAt(platform::kWorkingFolder, path);
+    if (mRoot < 0) return RefusalOf(platform::LastError());
+    const struct {
+        int* folder;
+        const char* name;
+    } below[] = {{&fresh, "new"}, {&old, "old"}, {&kept, "kept"}};
+    for (const auto& folder : below) {
+        *folder.folder = platform::OpenOwnFolderAt(mRoot, folder.name);
+        if (*folder.folder >= 0 || (mayBeGone && platform::LastError() == ENOENT)) continue;
+        refused = folder.name;
+        return RefusalOf(platform::LastError());
+    }
+    return 0;
+}
+
+namespace {
+
+// Whether the entry `name` is in the open folder (-1: one gone, which holds none);
+// eUnknown, with the system's error, when it cannot be told.
+RunPresence PresenceIn(int folder, const char* name) {
+    if (folder == -1) return RunPresence::eFree;
+    platform::FileStatus status;
+    if (platform::StatAt(folder, name, status)) return RunPresence::eThere;
+    return platform::LastError() == ENOENT ? RunPresence::eFree : RunPresence::eUnknown;
+}
+
+// A staged file: the folder holding it, opened below "new" without following a link,
+// and its name there.
+class StagedAt {
+public:
+    StagedAt(const RunFolderAt& at, const char* belowNew)
+        : mFolder(at.fresh >= 0 ? platform::OpenFolderOfAt(at.fresh, belowNew, &mLeaf) : -1),
+          mError(mFolder >= 0   ? 0
+                 : at.fresh < 0 ? ENOENT
+                                : platform::LastError()) {}
+    ~StagedAt() { platform::CloseFolder(mFolder); }
+    StagedAt(const StagedAt&) = delete;
+    StagedAt& operator=(const StagedAt&) = delete;
+
+    int Folder() const { return mFolder; }
+    const char* Leaf() const { return mLeaf; }
+    // A folder of it not there holds no staged file: one gone has its name.
+    RunPresence Presence() const {
+        if (mFolder >= 0) return PresenceIn(mFolder, mLeaf);
+        errno = mError;
+        return mError == ENOENT ? RunPresence::eFree : RunPresence::eUnknown;
+    }
+
+private:
+    const char* mLeaf = nullptr;
+    int mFolder;
+    int mError;
+};
+
+// A counted rename that never replaces, between two open folders (or
+// kWorkingFolder for a path).
+platform::Naming MoveAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (fromFolder == -1 || toFolder == -1) {
+        errno = ENOENT;
+        return platform::Naming::eRefused;
+    }
+    Step();
+    return platform::MoveToNameAt(fromFolder, from, toFolder, to);
+}
+
+// After a move from the final name was refused: whether it was for want of a file
+// there, not of the folder it was to go to (an open folder removed meanwhile answers
+// ENOENT too); else false with the move's error.
+bool NothingAt(const char* finalPath, int& error) {
+    error = platform::LastError();
+    return error == ENOENT && IsFree(finalPath);
+}
+
+}  // namespace
+
+Outcome TakeName(char* finalPath, size_t folderLength, const RunFolderAt& at, const char* belowNew,
+                 const char* index, int& error) {
+    const StagedAt staged(at, belowNew);
+    const RunPresence stagedThere = staged.Presence();
     if (stagedThere == RunPresence::eFree) return Outcome::eAlready;
     const RunPresence oldThere =
-        stagedThere == RunPresence::eThere ? RunPresenceAt(old) : RunPresence::eUnknown;
+        stagedThere == RunPresence::eThere ? PresenceIn(at.old, index) : RunPresence::eUnknown;
     if (oldThere == RunPresence::eUnknown) {
         error = platform::LastError();
         return Outcome::eRefused;
@@ -179,36 +267,38 @@ Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const
     MakeFoldersOf(finalPath, folderLength);
     if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) {
         // A folder stays at its name, what it holds with it.
-        if (Move(staged, kept) != platform::Naming::eNamed) {
+        if (MoveAt(staged.Folder(), staged.Leaf(), at.kept, index) != platform::Naming::eNamed) {
             error = platform::LastError();
             return Outcome::eRefused;
         }
         error = EISDIR;
         return Outcome::eKept;
     }
-    if (oldThere == RunPresence::eFree) {
-        const platform::Naming aside = Move(finalPath, old);
-        if (aside != platform::Naming::eNamed && platform::LastError() != ENOENT) {
-            error = platform::LastError();
-            return Outcome::eNotAside;
-        }
-    }
-    const platform::Naming named = Move(staged, finalPath);
+    if (oldThere == RunPresence::eFree &&
+        MoveAt(platform::kWorkingFolder, finalPath, at.old, index) != platform::Naming::eNamed &&
+        !NothingAt(finalPath, error))
+        return Outcome::eNotAside;
+    const platform::Naming named =
+        MoveAt(staged.Folder(), staged.Leaf(), platform::kWorkingFolder, finalPath);
     if (named == platform::Naming::eNamed) return Outcome::eDone;
     error = platform::LastError();
-    if (named == platform::Naming::eTaken && Move(staged, kept) == platform::Naming::eNamed)
+    if (named == platform::Naming::eTaken &&
+        MoveAt(staged.Folder(), staged.Leaf(), at.kept, index) == platform::Naming::eNamed)
         return Outcome::eKept;
     return Outcome::eRefused;
 }
 
-Outcome LetGo(const char* finalPath, const char* old, int& error) {
-    const RunPresence oldThere = RunPresenceAt(old);
+Outcome LetGo(const char* finalPath, const RunFolderAt& at, const char* index, int& error) {
+    // "old" gone went with the folder's removal, every name given before it.
+    if (at.old == -1) return Outcome::eAlready;
+    const RunPresence oldThere = PresenceIn(at.old, index);
     if (oldThere == RunPresence::eThere) return Outcome::eAlready;
     if (oldThere == RunPresence::eFree && IsFolderAt(finalPath)) return Outcome::eAlready;
-    if (oldThere == RunPresence::eFree && Move(finalPath, old) == platform::Naming::eNamed)
+    if (oldThere == RunPresence::eFree &&
+        MoveAt(platform::kWorkingFolder, finalPath, at.old, index) == platform::Naming::eNamed)
         return Outcome::eDone;
-    if (oldThere == RunPresence::eFree && platform::LastError() == ENOENT) return Outcome::eAlready;
-    error = platform::LastError();
+    if (oldThere == RunPresence::eFree && NothingAt(finalPath, error)) return Outcome::eAlready;
+    if (oldThere != RunPresence::eFree) error = platform::LastError();
     return Outcome::eNotAside;
 }
 
@@ -332,7 +422,18 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     platform::RemoveFolderTreeWithoutMemory(oldPath);
 }
 
-int RemoveRunFolder(const char* path) {
+void RemakeMark(const char* path, std::string_view mark) {
+    EntryPath at(path);
+    const char* const markPath = at.Of(kMarkName);
+    if (!markPath) return;
+    Step();
+    const int descriptor = platform::CreateNewFile(markPath);
+    // Even a mark cut short by a refused write marks the folder.
+    if (descriptor >= 0) platform::WriteAllAt(descriptor, 0, mark.data(), mark.size());
+    platform::CloseDescriptor(descriptor);
+}
+
+int RemoveRunFolder(const char* path, std::string_view mark) {
     EntryPath at(path);
     const char* const list = at.Of(kListName);
     if (!list) return ENAMETOOLONG;
@@ -345,7 +446,10 @@ int RemoveRunFolder(const char* path) {
     if (!platform::RemoveFile(at.Of(kMarkName)) && platform::LastError() != ENOENT)
         return platform::LastError();
     Step();
-    return platform::RemoveFolder(path) ? 0 : platform::LastError();
+    if (platform::RemoveFolder(path)) return 0;
+    const int refused = platform::LastError();
+    if (refused == ENOTEMPTY || refused == EEXIST) RemakeMark(path, mark);
+    return refused;
 }
 
 }  // namespace run_folder_detail

@@ -35,6 +35,7 @@ struct Recovery {
         : base(folder ? folder : ""),
           prefix(PatternPrefix(stemGiven ? stemGiven : "")),
           stem(stemGiven ? stemGiven : ""),
+          markText(RunnerText(stem)),
           ownFolderIn(ownFolder),
           lock(stemLock),
           isFinalName(isFinal),
@@ -44,6 +45,9 @@ struct Recovery {
     FbxHandlerString base;
     FbxHandlerString prefix;
     const char* stem;
+    // A mark of this process's, made again in a folder that would not go once its own
+    // mark had.
+    FbxHandlerString markText;
     const char* ownFolderIn;
     FbxRunFolder::StemLock lock;
     const FbxFunctionRef<bool(const char*, NameUse)>& isFinalName;
@@ -75,7 +79,7 @@ struct Recovery {
         unexamined = true;
     }
     bool RemoveRunFolderAt(const FbxHandlerString& path) {
-        const int error = RemoveRunFolder(path.c_str());
+        const int error = RemoveRunFolder(path.c_str(), markText);
         if (error != 0) Say("could not remove " + path + ": " + ErrorPhrase(error));
         return error == 0;
     }
@@ -98,7 +102,10 @@ struct ListFolders {
 // A list line's paths and what its forward step did.
 struct ForwardName {
     bool goes = false;
-    FbxHandlerString finalPath, staged, old, kept;
+    bool inOwn = false;  // staged and set aside in rule 7's folder
+    // Its staged file's path below "new", and its name in "old" and "kept".
+    FbxHandlerString belowNew, index;
+    FbxHandlerString finalPath, old, kept;
     Outcome outcome = Outcome::eWaiting;
     int error = 0;
 };
@@ -278,43 +285,30 @@ bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& l
 // Where a list's name a run takes is staged: the run folder it lies in, and its path
 // below that folder.
 struct StagedPlace {
+    bool inOwn;
     const FbxHandlerString& root;
-    FbxHandlerString relative;
+    FbxHandlerString belowNew;
 };
 StagedPlace StagedPlaceOf(const ListFolders& folders, const ListLine& line) {
     const bool inOwn = !folders.ownPrefix.empty() && line.name.starts_with(folders.ownPrefix);
-    return {inOwn ? folders.own : folders.run,
-            "new/" + line.name.substr(inOwn ? folders.ownPrefix.size() : 0)};
+    return {inOwn, inOwn ? folders.own : folders.run, line.name.substr(inOwn ? folders.ownPrefix.size() : 0)};
 }
 
-// A run makes no symbolic link in its folders, and none is followed there: one where
-// the forward steps would pass (a staged file or a folder above it, "old", "kept")
-// makes the folder no run's, and it is left as it is, said, as a list naming what no
-// run writes is. A look refused tells nothing, as in rule 6.
-bool FollowsNoLink(Recovery& r, const FbxHandlerString& path, const RunList& list,
-                   const ListFolders& folders) {
-    const auto noLink = [&r, &path](const FbxHandlerString& root, const FbxHandlerString& relative) {
-        size_t length = 0;
-        const platform::LinkBelow found = platform::FindLinkBelow(root.c_str(), relative.c_str(), length);
-        if (found == platform::LinkBelow::eLink) {
-            r.Say(path + " left as it is: " +
-                  (length == 0 ? root : FbxJoinedPath<FbxHandlerString>(root, relative.substr(0, length))) +
-                  " is a symbolic link, which no run makes");
-            r.unexamined = true;
-        } else if (found == platform::LinkBelow::eUnknown) {
-            r.RefusedLook(FbxJoinedPath<FbxHandlerString>(root, relative),
-                          ErrorPhrase(platform::LastError()));
-        }
-        return found == platform::LinkBelow::eNone;
-    };
-    for (const FbxHandlerString* root : {&folders.run, &folders.own})
-        if (!root->empty() && (!noLink(*root, "old") || !noLink(*root, "kept"))) return false;
-    for (const ListLine& line : list.lines) {
-        if (line.goes) continue;
-        const StagedPlace place = StagedPlaceOf(folders, line);
-        if (!noLink(place.root, place.relative)) return false;
+// A run makes no symbolic link in its folders, and none is followed there: one
+// anywhere below the run folder `root` (the folder or rule 7's) makes the folder no
+// run's, and it is left as it is, said, as a list naming what no run writes is. A look
+// refused tells nothing, as in rule 6.
+bool HoldsNoLink(Recovery& r, const FbxHandlerString& path, const FbxHandlerString& root) {
+    char found[platform::kPathRoom];
+    const platform::LinkBelow link = platform::FindLinkInTree(root.c_str(), found, sizeof found);
+    if (link == platform::LinkBelow::eLink) {
+        r.Say(path + " left as it is: " + (found[0] ? FbxJoinedPath<FbxHandlerString>(root, found) : root) +
+              " is a symbolic link, which no run makes");
+        r.unexamined = true;
+    } else if (link == platform::LinkBelow::eUnknown) {
+        r.RefusedLook(root, ErrorPhrase(platform::LastError()));
     }
-    return true;
+    return link == platform::LinkBelow::eNone;
 }
 
 // The folders a list's names are in, and each folder above them up to the names'
@@ -342,19 +336,45 @@ struct Forward {
     int unflushed = 0;
 };
 
+// The run folder and rule 7's opened for the forward steps, as the run's own (rule
+// 7's gone has given all its names); a refusal, a link swapped in since the folders
+// were looked at among them, tells nothing, as a look refused.
+bool OpenListFolders(Recovery& r, const ListFolders& folders, RunFolderAt& run, RunFolderAt& own,
+                     bool& ownGone) {
+    ownGone = folders.own.empty();
+    for (const bool inOwn : {false, true}) {
+        const FbxHandlerString& root = inOwn ? folders.own : folders.run;
+        if (root.empty()) continue;
+        const char* refused = nullptr;
+        const int error = (inOwn ? own : run).Open(root.c_str(), true, refused);
+        if (error == 0) continue;
+        if (inOwn && error == ENOENT && !*refused) {
+            ownGone = true;
+            continue;
+        }
+        r.RefusedLook(*refused ? FbxJoinedPath<FbxHandlerString>(root, refused) : root, ErrorPhrase(error));
+        return false;
+    }
+    return true;
+}
+
 // Rule 5 from where the run stopped, the names that go first, then the names taken,
-// one step to a signal; then the names' folders flushed.
-Forward FinishForward(const Recovery& r, const RunList& list, const ListFolders& folders) {
+// one step to a signal, each moved from the run's folders opened; then the names'
+// folders flushed.
+Forward FinishForward(const Recovery& r, const RunList& list, const ListFolders& folders,
+                      const RunFolderAt& run, const RunFolderAt& own, bool ownGone) {
     Forward forward;
     FbxHandlerVector<ForwardName>& names = forward.names;
     names.resize(list.lines.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const ListLine& line = list.lines[i];
-        const StagedPlace place = StagedPlaceOf(folders, line);
+        StagedPlace place = StagedPlaceOf(folders, line);
         ForwardName& name = names[i];
         name.goes = line.goes;
+        name.inOwn = place.inOwn;
         name.finalPath = FbxJoinedPath<FbxHandlerString>(r.base, line.name);
-        if (!line.goes) name.staged = FbxJoinedPath<FbxHandlerString>(place.root, place.relative);
+        name.belowNew = std::move(place.belowNew);
+        name.index = FbxHandlerDecimal(i);
         name.old = OldPath(place.root, i);
         name.kept = KeptPath(place.root, i);
     }
@@ -365,9 +385,15 @@ Forward FinishForward(const Recovery& r, const RunList& list, const ListFolders&
         for (const bool goesPass : {true, false}) {
             for (ForwardName& name : names) {
                 if (name.goes != goesPass) continue;
-                name.outcome = name.goes ? LetGo(name.finalPath.c_str(), name.old.c_str(), name.error)
-                                         : TakeName(name.finalPath.data(), folderLength, name.staged.c_str(),
-                                                    name.old.c_str(), name.kept.c_str(), name.error);
+                const RunFolderAt& at = name.inOwn ? own : run;
+                if (name.inOwn && ownGone) {
+                    name.outcome = Outcome::eAlready;
+                } else if (name.goes) {
+                    name.outcome = LetGo(name.finalPath.c_str(), at, name.index.c_str(), name.error);
+                } else {
+                    name.outcome = TakeName(name.finalPath.data(), folderLength, at, name.belowNew.c_str(),
+                                            name.index.c_str(), name.error);
+                }
             }
         }
     }
@@ -463,6 +489,7 @@ void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandler
     const Mark mark = ReadMark(r, path, process);
     if (mark == Mark::eMissing) RemoveUnmarked(r, path);
     if (mark != Mark::eThere && mark != Mark::eLiveUnlessListed) return;
+    if (!HoldsNoLink(r, path, path)) return;
     RunList list;
     const ListRead read =
         own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), list);
@@ -472,10 +499,17 @@ void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandler
     if (read != ListRead::eWhole) return;
     ListFolders folders;
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
-        !FollowsNoLink(r, path, list, folders))
+        (!folders.own.empty() && !HoldsNoLink(r, path, folders.own)))
         return;
-    const Forward forward = FinishForward(r, list, folders);
-    RemoveFinished(r, folders, SayForward(r, forward));
+    ForwardAnswer answer;
+    {
+        RunFolderAt run;
+        RunFolderAt own;
+        bool ownGone = false;
+        if (!OpenListFolders(r, folders, run, own, ownGone)) return;
+        answer = SayForward(r, FinishForward(r, list, folders, run, own, ownGone));
+    }
+    RemoveFinished(r, folders, answer);
 }
 
 // Rule 7's folders beside the names that no list names: killed before the point. A

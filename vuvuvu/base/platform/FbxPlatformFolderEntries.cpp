@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -25,7 +26,9 @@ constexpr int kFruitlessReads = 8;
 
 // The next entry of the open folder, read through `block`; false at its end, or with
 // the system's error in `refusal`.
-bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, int& refusal) {
+// `after`, when given, gets the folder's offset just past the entry.
+bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, int& refusal,
+               off_t* after = nullptr) {
     for (;;) {
         if (block.at >= block.end) {
             const ssize_t read = getdents64(folder, block.bytes, sizeof block.bytes);
@@ -38,6 +41,7 @@ bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, in
         }
         const auto* found = reinterpret_cast<const dirent64*>(block.bytes + block.at);
         block.at += found->d_reclen;
+        if (after) *after = found->d_off;
         const char* name = found->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         entry.name = name;
@@ -86,6 +90,8 @@ public:
 
     int Folder() const { return mFolder; }
     bool AtTop() const { return mLength == 0; }
+    // The current folder's path below the top.
+    const char* Below() const { return mBelow; }
 
     // Into the current folder's entry `name`; the system's error, or 0.
     int Down(const char* name) {
@@ -175,7 +181,103 @@ int EmptyTree(int top) {
     }
 }
 
+// Where a folder of a tree is taken up again after the one below it: the system's
+// offset just past the entry gone into, one a level.
+class Resumes {
+public:
+    bool Push(off_t offset) {
+        if (mDepth == kDeepest) return false;
+        mOffsets[mDepth++] = offset;
+        return true;
+    }
+    off_t Pop() { return mOffsets[--mDepth]; }
+
+private:
+    // A folder a level down adds two bytes at least to the walk's path.
+    static constexpr size_t kDeepest = (kResolvedPathRoom + 256) / 2;
+    off_t mOffsets[kDeepest];
+    size_t mDepth = 0;
+};
+
+// The link's path below the top, cut to the room.
+void WriteFound(char* found, size_t room, const char* below, const char* name) {
+    if (room == 0) return;
+    const size_t belowLength = std::strlen(below);
+    size_t at = std::min(belowLength, room - 1);
+    std::memcpy(found, below, at);
+    if (belowLength > 0 && at + 1 < room) found[at++] = '/';
+    const size_t nameLength = std::min(std::strlen(name), room - 1 - at);
+    std::memcpy(found + at, name, nameLength);
+    found[at + nameLength] = '\0';
+}
+
+// Whether the entry an open with O_NOFOLLOW refused is a link (ELOOP, or ENOTDIR with
+// O_DIRECTORY); errno as it was.
+bool IsLinkAt(int folder, const char* name) {
+    const int error = errno;
+    struct stat entry;
+    const bool link = (error == ELOOP || error == ENOTDIR) &&
+                      fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+    errno = error;
+    return link;
+}
+
+LinkBelow RefusedLook(int error) {
+    errno = error;
+    return LinkBelow::eUnknown;
+}
+
 }  // namespace
+
+LinkBelow FindLinkInTree(const char* path, char* found, size_t room) {
+    if (room > 0) found[0] = '\0';
+    if (!path || !*path) return RefusedLook(EINVAL);
+    const int top = open(path, kFolderFlags);
+    if (top < 0) {
+        if (IsLinkAt(AT_FDCWD, path)) return LinkBelow::eLink;
+        return errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
+    }
+    LinkBelow answer = LinkBelow::eNone;
+    int refusal = 0;
+    {
+        TreeWalk walk(top);
+        FolderReader::Block block;
+        Resumes resumes;
+        for (;;) {
+            DirectoryEntry entry;
+            off_t after = 0;
+            if (!NextEntry(walk.Folder(), block, entry, refusal, &after)) {
+                if (refusal != 0 || walk.AtTop()) break;
+                refusal = walk.Up();
+                if (refusal == 0 && lseek(walk.Folder(), resumes.Pop(), SEEK_SET) < 0) refusal = errno;
+                if (refusal != 0) break;
+                block.at = block.end = 0;
+                continue;
+            }
+            if (entry.isLink) {
+                WriteFound(found, room, walk.Below(), entry.name);
+                answer = LinkBelow::eLink;
+                break;
+            }
+            if (!entry.isFolder) continue;
+            if (!resumes.Push(after)) {
+                refusal = ENAMETOOLONG;
+                break;
+            }
+            WriteFound(found, room, walk.Below(), entry.name);
+            refusal = walk.Down(entry.name);
+            // A folder swapped for a link since it was read.
+            errno = refusal;
+            if (refusal != 0 && IsLinkAt(walk.Folder(), entry.name)) answer = LinkBelow::eLink;
+            if (refusal != 0) break;
+            block.at = block.end = 0;
+        }
+        if (answer == LinkBelow::eNone && refusal != 0) answer = LinkBelow::eUnknown;
+        if (answer != LinkBelow::eLink && room > 0) found[0] = '\0';
+    }
+    close(top);
+    return answer == LinkBelow::eUnknown ? RefusedLook(refusal) : answer;
+}
 
 FolderReader::FolderReader(const char* path) : mFolder(path ? open(path, kFolderFlags) : -1) {
     if (!path) errno = EINVAL;

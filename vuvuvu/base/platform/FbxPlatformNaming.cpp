@@ -172,23 +172,50 @@ Naming AddNameAt(int folder, const char* name, const char* newName) {
 }
 
 Naming MoveToNameAt(int folder, const char* name, const char* newName) {
+    return MoveToNameAt(folder, name, folder, newName);
+}
+
+Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName) {
     if (!name || !newName) return Naming::eRefused;
-    if (renameat2(folder, name, folder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
+    if (renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
     if (errno == EEXIST) return Naming::eTaken;
     if (!FlagUnsupported(errno)) return Naming::eRefused;
     // Without the flag: a second name, never made over another, then the first goes.
-    if (linkat(folder, name, folder, newName, 0) == 0) {
-        if (unlinkat(folder, name, 0) == 0) return Naming::eNamed;
-        unlinkat(folder, newName, 0);
+    if (linkat(fromFolder, name, toFolder, newName, 0) == 0) {
+        if (unlinkat(fromFolder, name, 0) == 0) return Naming::eNamed;
+        unlinkat(toFolder, newName, 0);
         return Naming::eRefused;
     }
     if (errno == EEXIST) return Naming::eTaken;
     // Nor second names: the name is checked first. A random name in a folder the
     // caller writes to, taken by another in between, is past caring about.
     struct stat taken;
-    if (fstatat(folder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
-    return errno == ENOENT && renameat(folder, name, folder, newName) == 0 ? Naming::eNamed
-                                                                           : Naming::eRefused;
+    if (fstatat(toFolder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
+    return errno == ENOENT && renameat(fromFolder, name, toFolder, newName) == 0 ? Naming::eNamed
+                                                                                 : Naming::eRefused;
+}
+
+int OpenOwnFolderAt(int folder, const char* name) {
+    if (!name) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int opened = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        // A link there is refused as no folder; said as the link it is.
+        struct stat entry;
+        if (errno == ENOTDIR && fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode))
+            errno = ELOOP;
+        return -1;
+    }
+    struct stat info;
+    const bool known = fstat(opened, &info) == 0;
+    if (known && info.st_uid == geteuid()) return opened;
+    const int error = known ? EPERM : errno;
+    close(opened);
+    errno = error;
+    return -1;
 }
 
 bool StatAt(int folder, const char* name, FileStatus& status) {

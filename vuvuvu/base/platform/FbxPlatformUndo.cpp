@@ -234,9 +234,10 @@ void DisarmUndo(UndoStep& step) {
     step.armed = false;
 }
 
-int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
-    if (!trusted || !*trusted || !relative) return -1;
-    int folder = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// The folder holding `relative`'s last part, walked from `folder`, which it closes.
+int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
     const char* part = relative;
     for (const char* slash; folder >= 0 && (slash = std::strchr(part, '/')) != nullptr; part = slash + 1) {
         char name[256];
@@ -259,6 +260,22 @@ int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
     }
     if (leaf) *leaf = part;
     return folder;
+}
+
+}  // namespace
+
+int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
+    if (!trusted || !*trusted || !relative) return -1;
+    return OpenFolderFrom(open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC), relative, leaf);
+}
+
+int OpenFolderOfAt(int folder, const char* relative, const char** leaf) {
+    if (folder < 0 || !relative) {
+        errno = EBADF;
+        return -1;
+    }
+    // The caller's descriptor stays open: the walk starts from a second one.
+    return OpenFolderFrom(fcntl(folder, F_DUPFD_CLOEXEC, 0), relative, leaf);
 }
 
 void CloseFolder(int folder) {

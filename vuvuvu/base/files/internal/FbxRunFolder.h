@@ -45,8 +45,10 @@
 //    user's own (told by the entry's owner before it is opened), no link, that others
 //    may not write to unless they may write to its parent as much (exFAT shows 0777
 //    for every entry), holding the mark. No link below it is followed: a run makes
-//    none, so one where the forward steps would pass ("new" and the folders below it,
-//    a staged file, "old", "kept") makes the folder no run's, left as it is and said.
+//    none, so one anywhere below it makes the folder no run's, left as it is and said.
+//    The forward steps, the run's and a recovery's, move its files from its folders
+//    opened without following a link, never by a path through them, so that a folder
+//    swapped for one meanwhile moves nothing of what the link reaches.
 //    With a whole list that names only what a run
 //    of the stem writes (a name it takes, or one it lets go: the caller tells which a
 //    run may do with each name), it finishes forward by 5 from where the run stopped
@@ -63,7 +65,8 @@
 //    "kept/" holds files: those are the user's to take, as the run said, and the
 //    folder stays, said at each recovery until "kept/" is empty. A run's folder is
 //    removed its list first, its mark last but the folder itself, so that one cut
-//    short by a kill or a refusal is still known as a run's. A look or a read the
+//    short by a kill or a refusal is still known as a run's; a folder that will not go
+//    once its mark has (a file landed in it meanwhile) is marked again. A look or a read the
 //    system refuses in a trusted folder (the folder, its mark, its list) tells nothing
 //    of whether a run is there: the folder stays and the recovery fails, said. An
 //    empty folder at the pattern goes; any other entry there is left as it is, and
@@ -111,6 +114,10 @@
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
+
+namespace run_folder_detail {
+class RunFolderAt;
+}  // namespace run_folder_detail
 
 class FbxRunFolder {
 public:
@@ -276,8 +283,13 @@ private:
     int Point(const char* newListPath, const char* listPath);
     // Past the point: a signal leaves the folder for the recovery.
     void PassPoint() noexcept;
-    // 5: the forward steps; the entry whose step the system refused, or null.
-    Entry* TakeNames() noexcept;
+    using RunFolderAt = run_folder_detail::RunFolderAt;
+    // 4: the run's folder and rule 7's opened, as the run's own, for the forward steps;
+    // false with FailedPath where one is refused (a link there).
+    bool OpenRunFolders(RunFolderAt& run, RunFolderAt& own);
+    // 5: the forward steps, from the folders opened; the entry whose step the system
+    // refused, or null.
+    Entry* TakeNames(const RunFolderAt& run, const RunFolderAt& own) noexcept;
     bool AnyKept() const noexcept;
     // 5, every name taken: what the folder holds goes by the signal's steps.
     void ArmRemoval() noexcept;
@@ -321,6 +333,8 @@ private:
     FbxOwningArray<Entry> mEntries;
     FbxOwningArray<MadeFolder> mMade;
     FbxCharString mClash;
+    // The mark's bytes, made once: a removal that must make it again allocates nothing.
+    FbxHandlerString mMarkText;
     // Given their room before the point, and filled within it after.
     FbxHandlerString mFailedPath;
     FbxHandlerString mSaid;

@@ -49,14 +49,40 @@ platform::Naming Move(const char* from, const char* to);
 // System calls only.
 int FlushFolders(const FbxHandlerVector<FbxHandlerString>& folders, size_t& refused);
 
+// A run folder's own folders, open: the steps past the point move its files from and
+// to them, never by a path through them, so that one swapped for a link after it was
+// opened moves nothing of what the link reaches. Closed as it goes.
+class RunFolderAt {
+public:
+    RunFolderAt() = default;
+    ~RunFolderAt();
+    RunFolderAt(const RunFolderAt&) = delete;
+    RunFolderAt& operator=(const RunFolderAt&) = delete;
+
+    // Opens the run folder at `path` and its "new", "old" and "kept", each without
+    // following a link and only as the user's own; 0, or the system's error with the
+    // folder refused in `refused` ("" for the run folder itself). Where `mayBeGone`, one
+    // of the three that is not there is none (-1): a removal cut short took it once
+    // every name was given. System calls only.
+    int Open(const char* path, bool mayBeGone, const char*& refused);
+
+    int fresh = -1;  // "new"
+    int old = -1;
+    int kept = -1;
+
+private:
+    int mRoot = -1;
+};
+
 // Rule 5 for a name a staged file takes, from wherever a run stopped: what is at the
-// name goes to `old` unless something went there already, then the staged file takes
-// the name, or, when a file has it meanwhile, goes to `kept`. System calls only.
-Outcome TakeName(char* finalPath, size_t folderLength, const char* staged, const char* old, const char* kept,
-                 int& error);
-// Rule 5 for a name that goes: what is there moves to `old`, unless something did or
-// it is a folder, which stays as it does before the point.
-Outcome LetGo(const char* finalPath, const char* old, int& error);
+// name goes to "old/<index>" unless something went there already, then the staged
+// file ("new/<belowNew>") takes the name, or, when a file has it meanwhile, goes to
+// "kept/<index>". System calls only.
+Outcome TakeName(char* finalPath, size_t folderLength, const RunFolderAt& at, const char* belowNew,
+                 const char* index, int& error);
+// Rule 5 for a name that goes: what is there moves to "old/<index>", unless something
+// did or it is a folder, which stays as it does before the point.
+Outcome LetGo(const char* finalPath, const RunFolderAt& at, const char* index, int& error);
 // Past the point with a name kept: the list and the earlier files go, and the run's
 // kept files stay in its folder for the user, who is told where. Allocates nothing.
 void RemoveListAndOld(const char* listPath, const char* oldPath);
@@ -64,10 +90,15 @@ void RemoveListAndOld(const char* listPath, const char* oldPath);
 // goes forward by a list whose earlier files are gone; then all else it holds; its mark
 // only then, so that a folder a kill or a refusal cut short is still known as a run's;
 // then the folder. Each removal is a counted step. 0, or the system's error of the
-// first refusal, after which the mark stays. Allocates nothing, the C library's
-// buffers for a folder's entries neither: a run that fails as memory runs out leaves
-// no folder behind.
-int RemoveRunFolder(const char* path);
+// first refusal, after which the mark stays: where the folder will not go once its
+// mark has (a file landed in it meanwhile), the mark is made again of `mark`'s bytes.
+// Allocates nothing, the C library's buffers for a folder's entries neither: a run
+// that fails as memory runs out leaves no folder behind.
+int RemoveRunFolder(const char* path, std::string_view mark);
+// The mark of the bytes made again in the run folder at `path`, once it went and the
+// folder would not: a folder without it that holds a file is no run's for a recovery.
+// A counted step; system calls only.
+void RemakeMark(const char* path, std::string_view mark);
 
 // A list is written in pieces of about this many bytes, each line whole in one.
 inline constexpr size_t kListPiece = size_t{64} << 10;

@@ -108,6 +108,12 @@ bool RemoveFileBelow(const char* trusted, const char* relative);
 // refused a look.
 enum class LinkBelow { eNone, eLink, eUnknown };
 LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkLength);
+// Whether any entry below the folder at `path` is a symbolic link, the folder itself
+// included, every folder below it opened without following one: eLink, with the
+// first one's path below the folder in `found` (empty: the folder itself; cut to
+// `room`); eNone, also where the folder is not there; eUnknown with errno where the
+// system refused a look. Allocates nothing.
+LinkBelow FindLinkInTree(const char* path, char* found, size_t room);
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
@@ -190,6 +196,12 @@ inline constexpr int kWorkingFolder = -100;
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 // The same to the one name `newName`: eTaken when an entry has it.
 Naming MoveToNameAt(int folder, const char* name, const char* newName);
+// The same from the entry `name` in `fromFolder` to `newName` in `toFolder`.
+Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName);
+// The folder `name` in `folder` (an open folder or kWorkingFolder) opened for the
+// calls above, without following a link (ELOOP), and only where it is the user's own
+// (EPERM); the descriptor, or -1 with the system's error.
+int OpenOwnFolderAt(int folder, const char* name);
 // A second name `newName` in the folder for the file `name` there (link(2)), never over
 // an existing entry; the first stays.
 Naming AddNameAt(int folder, const char* name, const char* newName);

@@ -112,6 +112,8 @@ bool CarryOutUndo(const UndoStep& step, int* error = nullptr);
 // ENAMETOOLONG past 255 bytes) or not a folder (the system's errno). `leaf` is set to
 // the last part, inside `relative`.
 int OpenFolderOf(const char* trusted, const char* relative, const char** leaf);
+// The same below the open folder `folder`, which stays the caller's.
+int OpenFolderOfAt(int folder, const char* relative, const char** leaf);
 void CloseFolder(int folder);
 // A plain file is a regular file, whatever number of names it has; a symbolic link, a
 // device, a FIFO or an entry that cannot be examined is eOther.
