@@ -1,7 +1,9 @@
 #include "converter/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string_view>
 
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
@@ -75,14 +77,20 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
         // goes, and such a journal is rolled back below.
         // Whether the run may go on after a recovery of run folders: one left unfinished
         // fails it, said; what the user is to know is noted.
-        const auto goesOn = [&inputPath, &said](RunRecovered runs) {
+        // The second recovery's stem shares the pattern with the first's where the input's
+        // name is long: it is given what the first said, which it does not say again, and
+        // only what it adds is printed.
+        size_t printed = 0;
+        const auto goesOn = [&inputPath, &said, &printed](RunRecovered runs) {
             if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
+            const std::string_view all = said.Text();
+            const std::string_view added = all.substr(std::min(all.size(), printed == 0 ? 0 : printed + 2));
+            printed = all.size();
             if (runs == RunRecovered::eUnfinished) {
-                PrintLine({"Failed Import ", inputPath, ": ", said.Text()});
+                PrintLine({"Failed Import ", inputPath, ": ", added.empty() ? all : added});
                 return false;
             }
-            if (!said.IsEmpty()) PrintNote({said.Text()});
-            said.Clear();
+            if (!added.empty()) PrintNote({added});
             return true;
         };
         JournalForward forward{&journalPath, &mediaName, outputs.names};
@@ -101,6 +109,7 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
         // Most runs find no journal, and then take nothing more from the library's
         // allocator. The caller holds the input's lock.
         if (vuvuvu::FbxProbePath(journalPath.c_str()) == vuvuvu::FbxPathPresence::eMissing) return true;
+        said.Clear();
         recovered = vuvuvu::FbxCommitJournal::Recover(journalPath.c_str(), mediaName.c_str(), nullptr,
                                                       outputs.names, &said);
     } catch (const std::bad_alloc&) {

@@ -544,6 +544,22 @@ TEST(TarvikKilledCommit, ARecordNotTheUsersOwnIsLeftAlone) {
     }
 }
 
+// An input whose name and its media folder's share the run folders' pattern (their
+// first 240 bytes, all a run folder's name holds of them): each recovers the entries
+// at it, and each line said of one is said once a run.
+TEST(TarvikKilledCommit, AnEntryAtAPatternTwoStemsShareIsSaidOnce) {
+    const vuvuvu::testing_support::TempFolder folder;
+    const std::string input = std::string(240, 'n') + ".fbx";
+    fs::copy_file(vuvuvu::testing::FixturePath(kWithoutMedia), folder.Path() / input);
+    const std::string entry = "." + std::string(240, 'n') + ".tarvik-Ab12Cd";
+    folder.Write(entry, "not a run's");
+    const ProgramRun run = RunTarvik(folder.Path(), {input});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    const std::string said = entry + " left as it is: not a folder";
+    EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(said), run.errors.rfind(said)) << run.errors;
+}
+
 // A step of the recovery the system refuses (the media folder read-only, say) is not
 // reported as done: the record stays, the run names the entry and the reason, exits
 // -1 and converts nothing over it; a run that may take the step puts the user's

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -325,6 +326,34 @@ TEST(FbxMadeFiles, StagedMediaTakeTheirNamesAtTheSetsCommitOnly) {
         expected["in.fbm/a/b"] = "folder";
         expected["in.fbm/a/b/deep.png"] = "deep";
         EXPECT_EQ(TreeOf(scene.folder.Path()), expected);
+    }
+}
+
+// A staged medium or folder whose path is as long as the system takes or longer (its
+// folders there, each part a name) is refused with the system's reason, not as a name
+// taken or no folder.
+TEST(FbxMadeFiles, AStagedPathTooLongSaysTheSystemsReason) {
+    MediaFolderScene scene(false, true);
+    std::string folders;
+    while (scene.media.size() + folders.size() < PATH_MAX - 250) folders += std::string(200, 'd') + "/";
+    ASSERT_TRUE(fs::create_directories(scene.media + folders));
+    const std::string leaf(255, 'n');
+    const struct {
+        const char* what;
+        bool folder;
+    } cases[] = {{"a file", false}, {"a folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string relative = folders + leaf + (c.folder ? "/sub" : "");
+        ASSERT_GE(scene.media.size() + relative.size(), size_t(PATH_MAX));
+        FbxMadeFiles record;
+        if (c.folder) {
+            EXPECT_FALSE(record.MakeFoldersBelow(scene.media.c_str(), relative.c_str(), false, scene.stage));
+        } else {
+            EXPECT_EQ(record.WriteFileBelow(scene.media.c_str(), relative.c_str(), "x", 1, true, scene.stage),
+                      Written::eNotCreated);
+        }
+        EXPECT_EQ(record.LastError(), ENAMETOOLONG);
     }
 }
 

@@ -161,6 +161,53 @@ TEST(FbxRunFolderCommit, ARefusalPastThePointLeavesAUsersSaveAndTheListForTheNex
     EXPECT_TRUE(RunFolders(folder).empty());
 }
 
+// Once every name is taken and the anims let go, the run's folder becomes read-only:
+// its removal is refused.
+fs::path gRunToLock;
+void LockTheRunOnceNamed(int32_t) {
+    if (gRunToLock.empty() || ReadFile(gInput / "in.fbx.bin") != "new model" ||
+        ReadFile(gInput / "in.fbm/skin.png") != "new skin" || fs::exists(gInput / "in.fbx.anm"))
+        return;
+    fs::permissions(gRunToLock, fs::perms::owner_read | fs::perms::owner_exec);
+    gRunToLock.clear();
+}
+
+// A run that took every name but could not remove its folder says so, and that the
+// next run removes it; the next run's recovery says only that it removed it, not that
+// it finished a commit (as it does for a run whose flush was refused).
+TEST(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
+    TempFolder folder;
+    WriteEarlier(folder);
+    Committed committed;
+    std::string said;
+    std::string runPath;
+    {
+        FbxRunFolder run;
+        StageModel(folder, run);
+        StageIn(run, "in.fbm/skin.png", "new skin");
+        run.Goes("in.fbx.anm");
+        runPath = run.Path();
+        gInput = folder.Path();
+        gRunToLock = runPath;
+        {
+            const testing::PermissionBitsBind bind;
+            committed = CommitWithHook(run, LockTheRunOnceNamed);
+        }
+        fs::permissions(runPath, fs::perms::owner_all);
+        said = run.Said();
+    }
+    EXPECT_EQ(committed, Committed::eDone) << said;
+    EXPECT_NE(said.find("could not remove " + runPath), std::string::npos) << said;
+    EXPECT_NE(said.find("(the next run removes it)"), std::string::npos) << said;
+    ASSERT_EQ(RunFolders(folder).size(), 1u);
+    std::string recoverySaid;
+    EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eRemoved);
+    EXPECT_EQ(recoverySaid, "removed what an earlier run left: " + runPath);
+    EXPECT_TRUE(RunFolders(folder).empty());
+    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
+    EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+}
+
 // The path below `below` in the folder's run folder (".in.fbx.tarvik-" and six
 // letters) whose flush fails: "" for the run folder itself.
 std::string gFailingRunsFolder;

@@ -18,6 +18,7 @@
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu::run_folder_test::recovery_test {
@@ -454,6 +455,85 @@ TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
         fs::remove(run / c.link);
         EXPECT_EQ(Finals(folder), kEarlier) << said;
     }
+}
+
+// The owner the file system shows in the owner test: another than the user for every
+// entry (one fixed owner, as FUSE exFAT mounted with uid= or vfat shows), or only for
+// the entry named (another user's folder where each entry shows its maker).
+std::string gShownOthers;  // empty: every entry
+int64_t ShowAnotherOwner(const char* name, int64_t owner) {
+    const std::string leaf = fs::path(name).filename();
+    return gShownOthers.empty() || leaf == gShownOthers ? int64_t(geteuid()) + 1 : owner;
+}
+
+// Where every entry shows one owner, not the user, the owner says nothing: a killed
+// run's folder is trusted as much as the user may write beside it, finished or removed
+// as the user's own. Another user's folder where the file system shows each maker, or
+// a folder beside which the user may make nothing, is left as it is, said.
+TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerTheOwnerSaysNothing) {
+    enum class Shows { eOneOwner, eItsMaker };
+    const struct {
+        Shows shows;
+        bool listed;
+        bool holderWritable;
+        Recovered recovered;
+    } cases[] = {{Shows::eOneOwner, true, true, Recovered::eFinished},
+                 {Shows::eOneOwner, false, true, Recovered::eRemoved},
+                 {Shows::eItsMaker, true, true, Recovered::eNothing},
+                 {Shows::eOneOwner, true, false, Recovered::eNothing}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.shows == Shows::eOneOwner ? "one owner" : "its maker")
+                     << (c.listed ? ", listed" : "") << (c.holderWritable ? "" : ", holder read-only"));
+        TempFolder folder;
+        const fs::path run = KilledRunOverTheEarlier(folder, c.listed);
+        ASSERT_FALSE(run.empty());
+        gShownOthers = c.shows == Shows::eOneOwner ? "" : run.filename().string();
+        if (!c.holderWritable) fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+        platform::SetShownOwnerForTests(ShowAnotherOwner);
+        std::string said;
+        Recovered recovered;
+        {
+            const testing::PermissionBitsBind bind;
+            recovered = RecoverIn(folder, &said, StemLock::eHeld);
+        }
+        platform::SetShownOwnerForTests(nullptr);
+        fs::permissions(folder.Path(), fs::perms::owner_all);
+        EXPECT_EQ(recovered, c.recovered) << said;
+        const bool left = c.recovered == Recovered::eNothing;
+        EXPECT_EQ(RunFolders(folder),
+                  left ? std::vector<std::string>{run.filename()} : std::vector<std::string>{})
+            << said;
+        if (left) {
+            EXPECT_NE(said.find(run.string() + " left as it is: another user's"), std::string::npos) << said;
+        }
+        EXPECT_EQ(Finals(folder).at("in.fbx.bin"),
+                  c.recovered == Recovered::eFinished ? "new model" : "old model");
+    }
+}
+
+// Two recoveries whose stems share the pattern (an input's and its media folder's,
+// their names sharing 240 bytes) see the same entries: given what the first said, the
+// second says none of it again, and adds what it has of its own.
+TEST(FbxRunFolderRecovery, RecoveriesSharingThePatternSayEachLineOnce) {
+    const std::string shared(240, 'n');
+    const std::string stems[] = {shared + ".fbx", shared + ".fbm"};
+    TempFolder folder;
+    std::string name;
+    {
+        FbxRunFolder run;
+        ASSERT_TRUE(run.Make(folder.Path().c_str(), stems[0].c_str()));
+        name = fs::path(run.Path()).filename();
+    }
+    folder.Write(name, "not a run's");
+    const auto noNames = [](const char*, FbxRunFolder::NameUse) { return false; };
+    FbxCharString said;
+    said.AssignText("said before");
+    for (const std::string& stem : stems) {
+        EXPECT_EQ(FbxRunFolder::Recover(folder.Path().c_str(), stem.c_str(), StemLock::eHeld, noNames, &said),
+                  Recovered::eNothing);
+    }
+    EXPECT_EQ(std::string(said.Text()), "said before; " + folder.File(name) + " left as it is: not a folder");
 }
 
 }  // namespace vuvuvu::run_folder_test::recovery_test

@@ -68,6 +68,8 @@ int StageFolder(const char* path, FbxReplacingFileSet& stage, bool mustBeNew) {
             return stage.SystemError() != 0 ? stage.SystemError() : EIO;
         case platform::EntryKind::eFolder:
             return mustBeNew ? EEXIST : 0;
+        case platform::EntryKind::eUnexamined:
+            return SystemError();
         default:
             return mustBeNew ? EEXIST : ENOTDIR;
     }
@@ -280,9 +282,12 @@ struct NewFile {
     }
 };
 
-// What is at a name a new file cannot take, as the system would say it.
+// What is at a name a new file cannot take, as the system would say it; a look it
+// refused, its own reason (a path too long is no name taken).
 int TakenBy(platform::EntryKind there) {
-    return there == platform::EntryKind::eFolder ? EISDIR : EEXIST;
+    return there == platform::EntryKind::eFolder       ? EISDIR
+           : there == platform::EntryKind::eUnexamined ? SystemError()
+                                                       : EEXIST;
 }
 
 }  // namespace

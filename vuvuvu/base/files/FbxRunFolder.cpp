@@ -960,6 +960,16 @@ void FbxRunFolder::RemoveCommittedFolder() noexcept {
     if (OwnMade()) RemoveMarkThenFolder(mOwn->mark, mOwn->self, mOwn->path.Text(), mMarkText, removal);
     RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mPath.Text(), mMarkText, removal);
     if (removal.error == 0) return;
+    // A list left whole would have the next run finish a commit that is done: emptied,
+    // it tells that run only to remove the folder (a file is cut where its folder may
+    // refuse a removal). Where it was removed already, nothing is opened.
+    {
+        const platform::UndoHold hold;
+        const char* leaf = nullptr;
+        const int folder = platform::OpenFolderOf(mPath.Text(), kListName, &leaf);
+        if (folder >= 0) platform::EmptyFileAt(folder, leaf);
+        platform::CloseFolder(folder);
+    }
     Say("could not remove ");
     Say(removal.folder);
     Say(": ");

@@ -61,9 +61,21 @@ struct Recovery {
     FbxHandlerSet<FbxHandlerString> named;
     bool unexamined = false;
 
+    // A line already said (by an earlier recovery whose stem shares the pattern, which
+    // saw the same entries) is not said again.
     void Say(const FbxHandlerString& line) {
+        if (Holds(line)) return;
         if (!lines.empty()) lines += "; ";
         lines += line;
+    }
+    bool Holds(const FbxHandlerString& line) const {
+        for (size_t at = lines.find(line); at != FbxHandlerString::npos; at = lines.find(line, at + 1)) {
+            const size_t end = at + line.size();
+            if ((at == 0 || (at >= 2 && lines.compare(at - 2, 2, "; ") == 0)) &&
+                (end == lines.size() || lines.compare(end, 2, "; ") == 0))
+                return true;
+        }
+        return false;
     }
     void Worse(Recovered r) {
         if (r == Recovered::eUnfinished || result == Recovered::eNothing ||
@@ -127,10 +139,11 @@ int EntriesAtPattern(const FbxHandlerString& holder, std::string_view prefix,
 }
 
 // Rule 6's trust in the entry, told before it is opened; what is not trusted is said
-// (a plain file or another's entry at a run's name is theirs).
+// (a plain file or another's entry at a run's name is theirs). `shown` says whether the
+// file system shows one fixed owner, so that the files in the folder are judged alike.
 bool IsTrusted(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name,
-               const FbxHandlerString& path) {
-    const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str());
+               const FbxHandlerString& path, platform::OwnerShown& shown) {
+    const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str(), shown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(path, ErrorPhrase(platform::LastError()));
     } else if (trust != platform::FolderTrust::eTrusted && trust != platform::FolderTrust::eMissing) {
@@ -154,11 +167,11 @@ void SayLive(Recovery& r, const FbxHandlerString& path, int64_t process) {
 // process 2) is another. Any other folder is a live run's while its mark names a
 // process running on this boot: the pattern cuts a long stem, so another input's runs
 // share it, and hold another lock.
-Mark ReadMark(Recovery& r, const FbxHandlerString& path, int64_t& process) {
+Mark ReadMark(Recovery& r, const FbxHandlerString& path, platform::OwnerShown shown, int64_t& process) {
     const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
     platform::OwnFile verdict;
     platform::FileStatus status;
-    const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, verdict, status);
+    const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, shown, verdict, status);
     const int openError = platform::LastError();
     const size_t room = MarkRoom(std::strlen(r.stem));
     FbxHandlerString markBytes(mark >= 0 ? std::min<uint64_t>(status.size, room) : 0, '\0');
@@ -190,14 +203,16 @@ void RemoveUnmarked(Recovery& r, const FbxHandlerString& path) {
     }
 }
 
-enum class ListRead { eWhole, eNone, eLeft, eRefused };
+enum class ListRead { eWhole, eNone, eEmptied, eLeft, eRefused };
 
 // The folder's list: eNone where there is none or a torn one (its bytes there but not
-// holding); bytes the system does not give are no sign of one.
-ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, RunList& list) {
+// holding); eEmptied where it is named but empty, which only a run that finished its
+// commit leaves (a list is named whole); bytes the system does not give are no sign of
+// one.
+ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, platform::OwnerShown shown, RunList& list) {
     platform::OwnFile verdict;
     platform::FileStatus status;
-    const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, verdict, status);
+    const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, shown, verdict, status);
     const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
                                   ? ErrorPhrase(platform::LastError())
                                   : nullptr;
@@ -223,13 +238,16 @@ ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, RunList& list) 
         r.RefusedLook(listPath, readRefused);
         return ListRead::eRefused;
     }
+    if (listFile >= 0 && status.size == 0) return ListRead::eEmptied;
     return whole ? ListRead::eWhole : ListRead::eNone;
 }
 
 // A folder without a whole list: its run had touched no final name. Files a run kept
 // past its point are the user's to take, as it said; its folder stays while they are
 // there.
-void RemoveUnlisted(Recovery& r, const FbxHandlerString& path) {
+// `emptied`: its run finished its commit but could not remove the folder, and said so:
+// its removal is all there is to say.
+void RemoveUnlisted(Recovery& r, const FbxHandlerString& path, ListRead read) {
     const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
     Step();
     if (!platform::RemoveFolder(keptPath.c_str()) &&
@@ -237,7 +255,9 @@ void RemoveUnlisted(Recovery& r, const FbxHandlerString& path) {
         r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
         return;
     }
-    r.Worse(r.RemoveRunFolderAt(path) ? Recovered::eRemoved : Recovered::eUnfinished);
+    const bool removed = r.RemoveRunFolderAt(path);
+    if (removed && read == ListRead::eEmptied) r.Say("removed what an earlier run left: " + path);
+    r.Worse(removed ? Recovered::eRemoved : Recovered::eUnfinished);
 }
 
 // Whether the list names only what a run of the stem writes: each name one it takes or
@@ -269,7 +289,8 @@ bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& l
     folders.ownPrefix = FbxHandlerString(r.ownFolderIn) + "/";
     const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
     const FbxHandlerString leaf(FbxLeafOf(list.ownRelative));
-    const platform::FolderTrust trust = platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str());
+    platform::OwnerShown shown;
+    const platform::FolderTrust trust = platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str(), shown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(folders.own, ErrorPhrase(platform::LastError()));
         return false;
@@ -484,18 +505,20 @@ void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answe
 // Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
 void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name, bool own) {
     const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
-    if (!IsTrusted(r, holder, name, path)) return;
+    platform::OwnerShown shown;
+    if (!IsTrusted(r, holder, name, path, shown)) return;
     int64_t process = 0;
-    const Mark mark = ReadMark(r, path, process);
+    const Mark mark = ReadMark(r, path, shown, process);
     if (mark == Mark::eMissing) RemoveUnmarked(r, path);
     if (mark != Mark::eThere && mark != Mark::eLiveUnlessListed) return;
     if (!HoldsNoLink(r, path, path)) return;
     RunList list;
     const ListRead read =
-        own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), list);
+        own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), shown, list);
     // A whole list naming only the stem's names (IsTheRunsList) is the stem's run's.
-    if (read == ListRead::eNone && mark == Mark::eLiveUnlessListed) SayLive(r, path, process);
-    if (read == ListRead::eNone && mark == Mark::eThere) RemoveUnlisted(r, path);
+    const bool unlisted = read == ListRead::eNone || read == ListRead::eEmptied;
+    if (unlisted && mark == Mark::eLiveUnlessListed) SayLive(r, path, process);
+    if (unlisted && mark == Mark::eThere) RemoveUnlisted(r, path, read);
     if (read != ListRead::eWhole) return;
     ListFolders folders;
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
@@ -539,19 +562,19 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
                                               void* context, const char* ownFolderIn) noexcept {
     try {
         Recovery r(folder, stem, ownFolderIn, lock, isFinalName, beforeRemoval, context);
+        if (said) r.lines = said->Text();
         // One that cannot be read is no folder without runs: a killed one's list there
         // would be finished later over this run's names.
         FbxHandlerVector<FbxHandlerString> found;
         if (const int error = EntriesAtPattern(r.base, r.prefix, found)) {
-            const FbxHandlerString line = "could not read " +
-                                          (r.base.empty() ? FbxHandlerString(".") : r.base) + ": " +
-                                          ErrorPhrase(error);
-            if (said) said->AssignText(line.c_str());
+            r.Say("could not read " + (r.base.empty() ? FbxHandlerString(".") : r.base) + ": " +
+                  ErrorPhrase(error));
+            if (said) said->AssignText(r.lines.c_str());
             return Recovered::eUnfinished;
         }
         for (const FbxHandlerString& name : found) RecoverFolder(r, r.base, name, false);
         RecoverUnlistedOwnFolders(r);
-        if (said && !r.lines.empty()) said->AssignText(r.lines.c_str());
+        if (said) said->AssignText(r.lines.c_str());
         return r.result;
     } catch (const std::bad_alloc&) {
         return Recovered::eNoMemory;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,13 @@ namespace {
 
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 
+ShownOwnerHook gShownOwner = nullptr;
+
+// The owner the file system shows for the entry looked up by `name`.
+uid_t OwnerOf(const char* name, const struct stat& info) {
+    return gShownOwner ? uid_t(gShownOwner(name, int64_t(info.st_uid))) : info.st_uid;
+}
+
 // What others may write to in the folder whose status is given: a sticky folder lets
 // them remove or rename none of the user's entries.
 mode_t OthersMayWriteIn(const struct stat& folder) {
@@ -29,8 +37,9 @@ mode_t OthersMayWriteIn(const struct stat& folder) {
 
 // The open file judged as the user's own regular file: its descriptor, or -1 with it
 // closed. `oneName`: a second name refuses it; `othersMay`: the write bits for group
-// and others its modes may show.
-int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnFile& verdict, FileStatus& status) {
+// and others its modes may show; `name`: what it was opened by.
+int JudgedOwn(int descriptor, const char* name, bool oneName, mode_t othersMay, OwnerShown shown,
+              OwnFile& verdict, FileStatus& status) {
     struct stat info;
     if (fstat(descriptor, &info) != 0) {
         verdict = OwnFile::eUnreadable;
@@ -38,7 +47,7 @@ int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnFile& verdict, 
         verdict = OwnFile::eNotPlainFile;
     } else if (oneName && info.st_nlink != 1) {
         verdict = OwnFile::eMoreNames;
-    } else if (info.st_uid != geteuid()) {
+    } else if (shown == OwnerShown::eTheMakers && OwnerOf(name, info) != geteuid()) {
         verdict = OwnFile::eOtherOwner;
     } else if ((info.st_mode & kOthersWrite & ~othersMay) != 0) {
         verdict = OwnFile::eWritableByOthers;
@@ -49,6 +58,42 @@ int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnFile& verdict, 
     }
     close(descriptor);
     return -1;
+}
+
+// An entry in the open folder `parentFolder` (at `parentPath`) showing `owner`, not the
+// user: the user's own (eTrusted, `shown` eFixed) where the file system shows that owner
+// for a folder the user makes there too, so that it shows one for every entry; else
+// another user's. A folder the user may not make there leaves the entry theirs: a run
+// folder is trusted no more than the user may write beside it. Another refusal is a look
+// refused (eUnreadable, errno).
+FolderTrust JudgeShownOwner(int parentFolder, const char* parentPath, const char* leaf, uid_t owner,
+                            OwnerShown& shown) {
+    // The probe takes the leaf's own pattern, so that one a kill leaves is an empty
+    // folder at the pattern, which a recovery clears.
+    const size_t leafLength = std::strlen(leaf);
+    const size_t kept = leafLength > 6 ? leafLength - 6 : 0;
+    char probe[PATH_MAX];
+    const int length = std::snprintf(probe, sizeof probe, "%s/%.*sXXXXXX", parentPath, int(kept), leaf);
+    if (length < 0 || size_t(length) >= sizeof probe) {
+        errno = ENAMETOOLONG;
+        return FolderTrust::eUnreadable;
+    }
+    if (mkdtemp(probe) == nullptr) {
+        return errno == EACCES || errno == EPERM || errno == EROFS ? FolderTrust::eOtherOwner
+                                                                   : FolderTrust::eUnreadable;
+    }
+    const char* const probeLeaf = probe + std::strlen(parentPath) + 1;
+    struct stat info;
+    const bool known = fstatat(parentFolder, probeLeaf, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    unlinkat(parentFolder, probeLeaf, AT_REMOVEDIR);
+    if (!known) {
+        errno = error;
+        return FolderTrust::eUnreadable;
+    }
+    if (OwnerOf(probeLeaf, info) != owner) return FolderTrust::eOtherOwner;
+    shown = OwnerShown::eFixed;
+    return FolderTrust::eTrusted;
 }
 
 }  // namespace
@@ -81,12 +126,13 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
         // Another user's record (0600) is refused before it is opened: said as theirs,
         // from the name, which only picks the message.
         struct stat info;
-        if (error == EACCES && lstat(path, &info) == 0 && info.st_uid != geteuid())
+        if (error == EACCES && lstat(path, &info) == 0 && OwnerOf(path, info) != geteuid())
             verdict = OwnFile::eOtherOwner;
         errno = error;
         return -1;
     }
-    return JudgedOwn(descriptor, true, OthersMayWriteIn(folderInfo), verdict, status);
+    return JudgedOwn(descriptor, path, true, OthersMayWriteIn(folderInfo), OwnerShown::eTheMakers, verdict,
+                     status);
 }
 
 bool MakePrivateFolder(char* pathTemplate) {
@@ -116,24 +162,32 @@ bool ProcessIsAlive(int64_t process) {
     return kill(pid_t(process), 0) == 0 || errno == EPERM;
 }
 
-FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown) {
+    shown = OwnerShown::eTheMakers;
     if (!parent || !leaf) {
         errno = EINVAL;
         return FolderTrust::eUnreadable;
     }
-    const int parentFolder = open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char* const parentPath = *parent ? parent : ".";
+    const int parentFolder = open(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentFolder < 0) return FolderTrust::eUnreadable;
     struct stat parentInfo;
     const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
     // The owner first, from the entry itself: another user's folder that this user may
     // not open is theirs, not a look refused.
     struct stat entry;
-    if (fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (!S_ISDIR(entry.st_mode) || entry.st_uid != geteuid())) {
-        close(parentFolder);
-        return S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
-               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
-                                         : FolderTrust::eOtherOwner;
+    if (fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+        FolderTrust verdict = S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
+                              : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
+                                                        : FolderTrust::eTrusted;
+        if (verdict == FolderTrust::eTrusted && OwnerOf(leaf, entry) != geteuid())
+            verdict = JudgeShownOwner(parentFolder, parentPath, leaf, OwnerOf(leaf, entry), shown);
+        if (verdict != FolderTrust::eTrusted) {
+            const int error = errno;
+            close(parentFolder);
+            errno = error;
+            return verdict;
+        }
     }
     const int folder =
         openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -151,13 +205,18 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf) {
     close(folder);
     if (!known || !parentKnown) return FolderTrust::eUnreadable;
     if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
-    if (info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
+    if (shown == OwnerShown::eTheMakers && OwnerOf(leaf, info) != geteuid()) return FolderTrust::eOtherOwner;
     return (info.st_mode & kOthersWrite & ~OthersMayWriteIn(parentInfo)) == 0
                ? FolderTrust::eTrusted
                : FolderTrust::eWritableByOthers;
 }
 
-int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status) {
+void SetShownOwnerForTests(ShownOwnerHook hook) {
+    gShownOwner = hook;
+}
+
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
+                  FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
     const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -167,7 +226,7 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileS
                                    : OwnFile::eUnreadable;
         return -1;
     }
-    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, verdict, status);
+    return JudgedOwn(descriptor, path, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
 }
 
 bool StickyAllowsMove(const char* path) {

@@ -316,13 +316,19 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
 EntryKind ExamineAt(int folder, const char* name) {
     struct stat info;
     if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? EntryKind::eMissing : EntryKind::eOther;
+        return errno == ENOENT ? EntryKind::eMissing : EntryKind::eUnexamined;
     if (S_ISREG(info.st_mode)) return EntryKind::ePlainFile;
     return S_ISDIR(info.st_mode) ? EntryKind::eFolder : EntryKind::eOther;
 }
 
 bool MakeFolderAt(int folder, const char* name) {
     return mkdirat(folder, name, 0777) == 0;
+}
+
+bool EmptyFileAt(int folder, const char* name) {
+    const int descriptor = openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    return close(descriptor) == 0;
 }
 
 int CreateNewFileAt(int folder, const char* name) {

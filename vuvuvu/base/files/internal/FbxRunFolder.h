@@ -34,7 +34,9 @@
 //    The final names' folders and the folders holding a folder the names made are
 //    flushed, each once, then the run's folder goes, the earlier files with it;
 //    where a file was kept, only the list and the earlier files go, and the folder
-//    stays with "kept/" for the user. Past the point nothing takes memory: what is
+//    stays with "kept/" for the user. A removal refused there is said, the list
+//    emptied (a file is cut where its folder refuses a removal), so that the next run
+//    only removes the folder. Past the point nothing takes memory: what is
 //    said has its room before it. A step the system refuses stops the run there:
 //    the list stays, the name and the system's reason are said, and the next run's
 //    recovery finishes the commit by these same steps. So does a flush refused: the
@@ -44,14 +46,18 @@
 //    entry beside the names at the folder's pattern, and trusts only a folder of the
 //    user's own (told by the entry's owner before it is opened), no link, that others
 //    may not write to unless they may write to its parent as much (exFAT shows 0777
-//    for every entry), holding the mark. No link below it is followed: a run makes
-//    none, so one anywhere below it makes the folder no run's, left as it is and said.
-//    The forward steps, the run's and a recovery's, move its files from its folders
-//    opened without following a link, never by a path through them, so that a folder
-//    swapped for one meanwhile moves nothing of what the link reaches.
-//    With a whole list that names only what a run
-//    of the stem writes (a name it takes, or one it lets go: the caller tells which a
-//    run may do with each name), it finishes forward by 5 from where the run stopped
+//    for every entry), holding the mark. Where the file system shows one fixed owner
+//    for every entry, not its maker (FUSE exFAT mounted with uid=, vfat: a folder the
+//    run makes beside the entry, removed at once, shows the entry's owner, not the
+//    user), the owner says nothing: the folder, its mark and list are trusted as much
+//    as the user may write beside it, as the modes are. No link below it is followed:
+//    a run makes none, so one anywhere below it makes the folder no run's, left as it
+//    is and said. The forward steps, the run's and a recovery's, move its files from
+//    its folders opened without following a link, never by a path through them, so
+//    that a folder swapped for one meanwhile moves nothing of what the link reaches.
+//    With a whole list that names only what a run of the stem writes (a name it
+//    takes, or one it lets go: the caller tells which a run may do with each name),
+//    it finishes forward by 5 from where the run stopped
 //    (a staged file gone has its name; "old/<n>" there means its earlier file went):
 //    so what is at a final name whose "old/<n>" is free goes as the earlier file would
 //    have, a file the user saved there after the kill too, which nothing but identity
@@ -61,7 +67,8 @@
 //    refused does. A commit finished is said ("finished the commit of an earlier run:
 //    <folder>"), so that no run's failure is put right without a word; where "kept/"
 //    holds files, they stay as 5 leaves them. With no list, or a torn one (its bytes
-//    there but not holding), it removes the folder and touches no final name, unless
+//    there but not holding), or an emptied one (said: "removed what an earlier run
+//    left: <folder>"), it removes the folder and touches no final name, unless
 //    "kept/" holds files: those are the user's to take, as the run said, and the
 //    folder stays, said at each recovery until "kept/" is empty. A run's folder is
 //    removed its list first, its mark last but the folder itself, so that one cut
@@ -219,7 +226,9 @@ public:
     // left. An entry at the pattern that is not trusted, not marked or not a run's, or
     // a folder holding kept files, is left and said, and does not change the answer; a
     // refused look is eUnfinished. `said`, when given, gets a line per thing left or
-    // kept, "; " between them. Runs of the stem must be held off by the caller.
+    // kept after what it holds, "; " between them, a line it holds already not said
+    // again (a second recovery whose stem shares the pattern sees the same entries).
+    // Runs of the stem must be held off by the caller.
     // `beforeRemoval`, when given, runs after a list's steps are all taken, before the
     // folder goes, for what the run kept with its names: false keeps the folder, so
     // that a later recovery calls it again.

@@ -265,13 +265,29 @@ bool ProcessIsAlive(int64_t process);
 // only where they may write to the parent as much (a file system without modes, such
 // as exFAT, shows 0777 for both), a sticky parent not counting as such. Another user's
 // entry is told by its own status before it is opened; eUnreadable is a look the
-// system refused (errno says why).
+// system refused (errno says why). Where the file system shows one fixed owner for
+// every entry, not their maker (FUSE exFAT mounted with uid=, vfat), the owner says
+// nothing: an entry of another owner is judged as the user's own where a folder the
+// user makes beside it shows that other owner too (made at the leaf's pattern, its
+// last six letters chosen anew, and removed at once; one a kill leaves is an empty
+// folder at the pattern, which a recovery clears), and `shown` says eFixed; a folder
+// the user may not make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
-FolderTrust JudgeOwnFolder(const char* parent, const char* leaf);
+enum class OwnerShown { eTheMakers, eFixed };
+FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The regular file at the path in a folder judged as above, opened for reading once,
 // without following a link or waiting: eOwn when it is the user's and others may not
-// write to it, or `othersMayWrite` (its folder is as open). Its descriptor, or -1.
-int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnFile& verdict, FileStatus& status);
+// write to it, or `othersMayWrite` (its folder is as open); where the folder's owner
+// was `shown` eFixed, a file of that folder is the user's whoever it shows. Its
+// descriptor, or -1.
+int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
+                  FileStatus& status);
+// For tests: the owner the file system shows for an entry, given the name it was
+// looked up by (a plain name or a path) and the owner its status holds, stands in for
+// every owner read above while set (null: the status's own). Set from one thread while
+// nothing is judged.
+using ShownOwnerHook = int64_t (*)(const char* name, int64_t owner);
+void SetShownOwnerForTests(ShownOwnerHook hook);
 // Whether the user running may rename the entry at the path out of its folder as far
 // as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
 // user's entry in a sticky folder of a third.

@@ -115,9 +115,13 @@ int OpenFolderOf(const char* trusted, const char* relative, const char** leaf);
 // The same below the open folder `folder`, which stays the caller's.
 int OpenFolderOfAt(int folder, const char* relative, const char** leaf);
 void CloseFolder(int folder);
+// The regular file `name` in the folder cut to no bytes, opened for writing without
+// following a link or waiting, nothing made; false with errno.
+bool EmptyFileAt(int folder, const char* name);
 // A plain file is a regular file, whatever number of names it has; a symbolic link, a
-// device, a FIFO or an entry that cannot be examined is eOther.
-enum class EntryKind { eMissing, ePlainFile, eFolder, eOther };
+// device or a FIFO is eOther; eUnexamined is a look the system refused (errno says why:
+// a path too long, a folder the user may not search), which says nothing of the name.
+enum class EntryKind { eMissing, ePlainFile, eFolder, eOther, eUnexamined };
 EntryKind ExamineAt(int folder, const char* name);
 bool MakeFolderAt(int folder, const char* name);
 // A new file of the name, never an existing entry nor through a link; the descriptor
