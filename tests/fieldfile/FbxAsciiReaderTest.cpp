@@ -313,6 +313,15 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         {"A: 1,2", false},
         {"A: 1,\n", false},
         {"A: 1,\n    2", false},
+        // A comma or colon inside a quote, closed or left open to the line's end, is text.
+        {"A: \"a,\n", true},
+        {"A: 1,\"a,\r\n", true},
+        {"A: \"a:\n", true},
+        {"A: \"a\" \"b,\n", true},
+        {"A: \"a,\"\n", true},
+        {"A: \"a\",\n", false},
+        {"A: \"a\"\"b\",\n", false},
+        {"A: \"a,", false},
         {"A: \"{\"\n; {\nB: 2", false},
         // A stray closing brace ends the root; what follows is not read.
         {"}\nA: {\n", true},
