@@ -883,43 +883,42 @@ int64_t CountBareValues(const char* text, int64_t first, int64_t length) {
     int64_t i = first;
 #ifdef VUVUVU_ASCII_SSE2
     // Sixteen characters at a time. Most values are told by the character right before
-    // them (a number character after a comma or a line break starts one, a comma after a
-    // comma is an empty one); a number or a comma after a blank, or a comma after a line
-    // break, looks back past the blanks. The values are summed per byte lane and folded
-    // into the count before a lane can wrap, so no bit count is needed (it is a library
+    // them: a number character after a comma or a line break starts one, and a comma
+    // after a number holds none. A number character after a blank, and a comma after
+    // anything else (a line break once a line, an empty value seldom), look back. The values are summed per
+    // byte lane and folded into the count before a lane can wrap, so no bit count is needed (it is a library
     // call where the processor is not known to have the instruction).
     const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), comma = _mm_set1_epi8(',');
-    __m128i carriedNumber = _mm_setzero_si128(), carriedComma = _mm_setzero_si128();
-    __m128i carriedBlank = _mm_setzero_si128();
+    // The characters of each kind, spread over the lanes once; the loops over them run a
+    // fixed number of times, so they unroll.
+    constexpr size_t kMarks = sizeof kFbxNumberMarks - 1, kBlanks = sizeof kFbxListBlanks - 1;
+    constexpr size_t kBreaks = sizeof kFbxListBreaks - 1;
+    __m128i marks[kMarks], blanks[kBlanks], breaks[kBreaks];
+    for (size_t k = 0; k < kMarks; ++k) marks[k] = _mm_set1_epi8(kFbxNumberMarks[k]);
+    for (size_t k = 0; k < kBlanks; ++k) blanks[k] = _mm_set1_epi8(kFbxListBlanks[k]);
+    for (size_t k = 0; k < kBreaks; ++k) breaks[k] = _mm_set1_epi8(kFbxListBreaks[k]);
+    __m128i carriedNumber = _mm_setzero_si128(), carriedBlank = _mm_setzero_si128();
     __m128i lanes = _mm_setzero_si128();
     int32_t pending = 0;
     for (; i + 16 <= length; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i fromZero = _mm_sub_epi8(v, zero);
         __m128i number = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
-        for (const char* c = kFbxNumberMarks; *c; ++c)
-            number = _mm_or_si128(number, _mm_cmpeq_epi8(v, _mm_set1_epi8(*c)));
+        for (const __m128i& mark : marks) number = _mm_or_si128(number, _mm_cmpeq_epi8(v, mark));
         const __m128i commas = _mm_cmpeq_epi8(v, comma);
         __m128i blank = _mm_setzero_si128();
-        for (const char* c = kFbxListBlanks; *c; ++c)
-            blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, _mm_set1_epi8(*c)));
+        for (const __m128i& c : blanks) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, c));
         __m128i known = _mm_or_si128(_mm_or_si128(number, commas), blank);
-        for (const char* c = kFbxListBreaks; *c; ++c)
-            known = _mm_or_si128(known, _mm_cmpeq_epi8(v, _mm_set1_epi8(*c)));
+        for (const __m128i& c : breaks) known = _mm_or_si128(known, _mm_cmpeq_epi8(v, c));
         if (_mm_movemask_epi8(known) != 0xFFFF) return -1;
         const __m128i numberBefore = _mm_or_si128(_mm_slli_si128(number, 1), carriedNumber);
-        const __m128i commaBefore = _mm_or_si128(_mm_slli_si128(commas, 1), carriedComma);
         const __m128i blankBefore = _mm_or_si128(_mm_slli_si128(blank, 1), carriedBlank);
         carriedNumber = _mm_srli_si128(number, 15);
-        carriedComma = _mm_srli_si128(commas, 15);
         carriedBlank = _mm_srli_si128(blank, 15);
         const __m128i starts = _mm_andnot_si128(_mm_or_si128(numberBefore, blankBefore), number);
-        const __m128i empties = _mm_and_si128(commas, commaBefore);
-        lanes = _mm_sub_epi8(lanes, _mm_or_si128(starts, empties));  // +1 per value
-        // A comma after neither a number nor a comma follows a blank or a line break.
+        lanes = _mm_sub_epi8(lanes, starts);  // +1 per value
         const __m128i lookBack =
-            _mm_or_si128(_mm_and_si128(number, blankBefore),
-                         _mm_andnot_si128(_mm_or_si128(numberBefore, commaBefore), commas));
+            _mm_or_si128(_mm_and_si128(number, blankBefore), _mm_andnot_si128(numberBefore, commas));
         for (unsigned mask = unsigned(_mm_movemask_epi8(lookBack)); mask != 0; mask &= mask - 1) {
             const int64_t at = i + std::countr_zero(mask);
             values += AddsValue(text, first, at, FbxListCharOf(text[at]));
