@@ -313,6 +313,15 @@ TEST(FbxAsciiReaderTest, BlocksTheFileEndsInsideFailToLoad) {
         {"A: 1,2", false},
         {"A: 1,\n", false},
         {"A: 1,\n    2", false},
+        // A comma or colon inside a quote, closed or left open to the line's end, is text.
+        {"A: \"a,\n", true},
+        {"A: 1,\"a,\r\n", true},
+        {"A: \"a:\n", true},
+        {"A: \"a\" \"b,\n", true},
+        {"A: \"a,\"\n", true},
+        {"A: \"a\",\n", false},
+        {"A: \"a\"\"b\",\n", false},
+        {"A: \"a,", false},
         {"A: \"{\"\n; {\nB: 2", false},
         // A stray closing brace ends the root; what follows is not read.
         {"}\nA: {\n", true},
@@ -512,22 +521,15 @@ TEST(FbxAsciiReaderTest, HugeToken) {
 
 // Counting an array's values without a parse answers only where a parse would give the
 // same count: for every short text over the characters that matter to the tokens, after
-// names and lead-ins that do and do not make the plain form.
+// names and lead-ins that do and do not make the plain form. An empty value between two
+// commas and numbers that blanks alone join into one value count as the parse counts them.
 TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
-    // Separators that part no two numbers as one comma does (an empty value between two
-    // commas, blanks alone between two numbers) may give a count of their own: the
-    // parse's values then hold such a value, and the bare read refuses the text.
     struct CountSink : FbxAsciiBlockSink {
         void StartOccurrence(const char*, int64_t) override { ++names; }
-        void AppendValue(const char* text, int64_t length, bool) override {
-            ++values;
-            irregular |= length == 0 || std::string_view(text, size_t(length)).find_first_of(" \t") !=
-                                            std::string_view::npos;
-        }
+        void AppendValue(const char*, int64_t, bool) override { ++values; }
         void SetChildOffset(int64_t) override {}
         int64_t names = 0;
         int64_t values = 0;
-        bool irregular = false;
     };
     const std::string characters("1e-.,: \t\n\r\"&@x;{}\0", 19);
     const char* const leads[] = {"a:",  " \n\ta:", "a: 1,", "a:\n-1 ", "a:1e", "\r\na:1",
@@ -544,7 +546,6 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
         CountSink sink;
         FbxAsciiParser parser;
         parser.Parse(statement, sink);
-        if (sink.irregular) return;
         ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << '"' << text << '"';
     };
     std::string body;
@@ -566,12 +567,14 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
         int64_t count;
     } plain[] = {{"a: 1,2,3", 3}, {"\n\t\ta: 1.5,-2e+3,\n\t\t4\n\t", 3}, {"a: ", 0}, {"a: 1 2,,3,", 3}};
     // Long texts are counted many characters at a time: a run across any boundary is
-    // one value, and a character of another form anywhere sends the text to the parse.
+    // one value, so are numbers that blanks join there, a comma after a comma holds an
+    // empty value there too, and a character of another form anywhere sends the text to
+    // the parse.
     std::string longText = "a: ";
     for (int k = 0; k < 40; ++k)
         longText += std::string(size_t(k % 7), ' ') + "-1.5e+" + std::to_string(k) + ",\n\t";
     for (size_t at = 0; at <= longText.size(); ++at) {
-        for (const char* insert : {"", "x", "0", ",", "\""}) {
+        for (const char* insert : {"", "x", "0", ",", "\"", " 7", ", ,"}) {
             const std::string text = longText.substr(0, at) + insert + longText.substr(at);
             TextChannel channel(text + "}");
             statement.Read(&channel.channel, 0, 1, nullptr);
@@ -582,7 +585,6 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
             CountSink sink;
             FbxAsciiParser parser;
             parser.Parse(statement, sink);
-            if (sink.irregular) continue;
             ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
         }
     }

@@ -443,18 +443,43 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
+// The note a read keeps of what it refused, "" for none.
+std::string RefusalNote(FbxFieldFile& f, FbxErrorState& status) {
+    status.Clear();
+    FbxFieldReadProtocol::CheckValuesIntact(f);
+    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+        const std::string said = status.HistoryAt(i);
+        if (said.starts_with("field ")) return said;
+    }
+    return "";
+}
+
 // A text array's "*N" says how many values its block holds; any other count is damage
 // (code 7), whether a reader first asks the count to size storage by or reads the
-// values. "*0" over a block without values is an empty array, no damage.
+// values, said with the field and why. "*0" over a block without values is an empty
+// array, no damage.
 TEST(FbxFieldFileTest, TextArrayCountsThatLieAreDamage) {
     FixtureFolder::Get();
-    const char* lies[] = {"0", "-3", "abc", "3000000000", "268435456", "2", "4"};
-    for (const char* count : lies) {
+    const struct {
+        const char* count;
+        const char* why;
+        const char* whyFirst = nullptr;  // asked first, with no element size known, when it differs
+    } lies[] = {
+        {"*0", "its count is 0, its block holds 3 values"},
+        {"*-3", "its count \"*-3\" is no count (plain digits after its \"*\")"},
+        {"*abc", "its count \"*abc\" is no count (plain digits after its \"*\")"},
+        {"* 3", "its count \"* 3\" is no count (plain digits after its \"*\")"},
+        {"*3000000000", "its count 3000000000 is more elements than an array holds"},
+        {"*268435456", "its count 268435456 is more elements than an array holds",
+         "its count 268435456 is more values than the file's bytes after it hold"},
+        {"*2", "its count is 2, its block holds 3 values"},
+        {"*4", "its count is 4, its block holds 3 values"},
+    };
+    for (const auto& lie : lies) {
         for (bool countFirst : {false, true}) {
-            SCOPED_TRACE(std::string(count) + (countFirst ? " (count first)" : ""));
-            const std::string name =
-                std::string("count_lie_") + count + (countFirst ? "_first" : "") + ".fbx";
-            Opened opened(WriteText(name, std::string("V: *") + count + " {\n\ta: 1.5,2.5,3.5\n}\n"));
+            SCOPED_TRACE(std::string(lie.count) + (countFirst ? " (count first)" : ""));
+            Opened opened(
+                WriteText("count_lie.fbx", std::string("V: ") + lie.count + " {\n\ta: 1.5,2.5,3.5\n}\n"));
             ASSERT_TRUE(opened.ok);
             FbxFieldFile& f = opened.file;
             ASSERT_TRUE(f.OpenReadField("V"));
@@ -467,6 +492,8 @@ TEST(FbxFieldFileTest, TextArrayCountsThatLieAreDamage) {
             }
             f.CloseReadField();
             EXPECT_EQ(opened.status.Code(), 7);
+            EXPECT_EQ(RefusalNote(f, opened.status),
+                      std::string("field \"V\": ") + (countFirst && lie.whyFirst ? lie.whyFirst : lie.why));
         }
     }
     Opened opened(
@@ -505,6 +532,8 @@ TEST(FbxFieldFileTest, TextArrayCountsThatAreNoPlainNumberAreDamage) {
         EXPECT_EQ(f.ArrayValueCount(), 0);
         f.CloseReadField();
         EXPECT_EQ(opened.status.Code(), 7);
+        EXPECT_EQ(RefusalNote(f, opened.status), std::string("field \"V\": its count \"*") + count +
+                                                     "\" is no count (plain digits after its \"*\")");
     }
 }
 

@@ -52,33 +52,33 @@ double ReadAs(FbxFieldFile& f, Kind kind) {
     return -1;
 }
 
-// The first value of a list "L" read as an array of `kind`; -1 without one.
+// The second value of a list "L" read as an array of `kind`; -1 without one.
 double ReadListAs(FbxFieldFile& f, Kind kind, int32_t& count) {
     count = 0;
     switch (kind) {
         case Kind::eByte: {
             const uint8_t* items = f.ReadByteArrayValue(count);
-            return count > 0 ? items[0] : -1;
+            return count > 1 ? items[1] : -1;
         }
         case Kind::eInt: {
             const int32_t* items = f.ReadIntArrayValue(count);
-            return count > 0 ? items[0] : -1;
+            return count > 1 ? items[1] : -1;
         }
         case Kind::eUInt: {
             const uint32_t* items = f.ReadUIntArrayValue(count);
-            return count > 0 ? items[0] : -1;
+            return count > 1 ? items[1] : -1;
         }
         case Kind::eInt64: {
             const int64_t* items = f.ReadInt64ArrayValue(count);
-            return count > 0 ? double(items[0]) : -1;
+            return count > 1 ? double(items[1]) : -1;
         }
         case Kind::eBool: {
             const bool* items = f.ReadBoolArrayValue(count);
-            return count > 0 ? items[0] : -1;
+            return count > 1 ? items[1] : -1;
         }
         case Kind::eDouble: {
             const double* items = f.ReadDoubleArrayValue(count);
-            return count > 0 ? items[0] : -1;
+            return count > 1 ? items[1] : -1;
         }
         default:
             return -1;
@@ -100,10 +100,10 @@ std::string RefusalSaid(FbxFieldFile& f, FbxErrorState& status) {
     return "";
 }
 
-// Each value text read as a field of its kind, alone ("V: 0,<text>,7") and first in a
-// list of two ("L: *2 { a: <text>,7 }") where the kind has lists: the value it reads as,
-// or damage said with the field and the value. The 7 after it stays the record's third
-// value.
+// Each value text read as a field of its kind, alone ("V: 0,<text>,7") and in a list of
+// the same values ("L: *3 { a: 0,<text>,7 }") where the kind has lists: the value it
+// reads as, or damage said with the field and the value. The 7 after it stays the
+// record's third value.
 TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
     testing::FixtureFolder::Get();
     const struct {
@@ -153,12 +153,14 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("\"" + c.text + "\" as " + KindName(c.kind));
-        const std::string body = "V: 0," + c.text + ",7\nL: *2 {\n\ta: " + c.text + ",7\n}\n";
+        const std::string body = "V: 0," + c.text + ",7\nL: *3 {\n\ta: 0," + c.text + ",7\n}\n";
         Opened opened(WriteText("grammar.fbx", body));
         ASSERT_TRUE(opened.ok);
         FbxFieldFile& f = opened.file;
-        const std::string said =
-            std::string("field \"V\": \"") + (c.shown ? c.shown : c.text) + "\" " + (c.why ? c.why : "");
+        const auto said = [&](const char* field) {
+            return std::string("field \"") + field + "\": \"" + (c.shown ? c.shown : c.text) + "\" " +
+                   (c.why ? c.why : "");
+        };
 
         ASSERT_TRUE(f.OpenReadField("V"));
         EXPECT_EQ(f.ValueCount(), 3);
@@ -168,7 +170,7 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
         EXPECT_EQ(read, c.why ? 0 : c.read);
         EXPECT_EQ(f.ReadIntValue(), 7);
         f.CloseReadField();
-        EXPECT_EQ(RefusalSaid(f, opened.status), c.why ? said : "");
+        EXPECT_EQ(RefusalSaid(f, opened.status), c.why ? said("V") : "");
 
         if (!HasArrays(c.kind)) continue;
         Opened list(WriteText("grammar.fbx", body));
@@ -179,46 +181,80 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
         if (c.why) {
             EXPECT_EQ(count, 0);
             EXPECT_EQ(list.status.Code(), 7);
+            list.file.CloseReadField();
+            EXPECT_EQ(RefusalSaid(list.file, list.status), said("L"));
         } else {
-            EXPECT_EQ(count, 2);
+            EXPECT_EQ(count, 3);
             EXPECT_EQ(first, c.kind == Kind::eBool ? double(c.read != 0) : c.read);
             EXPECT_EQ(list.status.Code(), 0);
         }
     }
 }
 
-// A list whose count agrees with its runs of number characters, but whose separators
-// hold an empty value or join two numbers with blanks, is damage, bare as writers write
-// it and parsed as any other layout is (a quoted first value makes it so).
+// A list's values are what its commas and line breaks part, as the parse takes them
+// whether the block is bare, as writers write it, or of any other layout (a quoted first
+// value on a line of its own makes it so): an empty value keeps its place, blanks alone join two numbers into
+// one, a comma after the colon or the last value parts nothing. Its count is the values
+// so counted, both where a reader asks it first and where it reads the values; a list
+// that does not hold is damage said with the field and its first value that is no
+// number, or with the two counts.
 TEST(FbxTextValueGrammarTest, AListsValuesAreWhatItsCommasPartAsTheyAreAlone) {
     testing::FixtureFolder::Get();
     const struct {
         const char* values;
-        int32_t runs;  // of number characters: what a count by them says
+        int32_t claimed;
+        int32_t held;         // values by the parse's rule
+        bool reads;           // the list is whole
+        const char* refused;  // the value the refusal names, null when it names the counts
     } cases[] = {
-        {",,7", 1}, {"2,,7", 2}, {"2, ,7", 2}, {"2,\n,7", 2}, {"2 3,7", 3}, {"2\t3,7", 3}, {"2,3 4", 3},
+        {"1,2,3", 3, 3, true, nullptr},     {"1,2,3,", 3, 3, true, nullptr},
+        {",1,2,3", 3, 3, true, nullptr},    {"1 ,2 , 3", 3, 3, true, nullptr},
+        {"1,\n2\n,3", 3, 3, true, nullptr}, {"1\n\t  2\r\n3", 3, 3, true, nullptr},
+        {"0,,6", 3, 3, false, ""},          {"0,,6", 2, 3, false, ""},
+        {",,7", 1, 2, false, ""},           {"2, ,7", 3, 3, false, ""},
+        {"2,\n,7", 2, 3, false, ""},        {"2,7,,", 2, 3, false, ""},
+        {"0 0", 2, 1, false, "0 0"},        {"0 0,6", 2, 2, false, "0 0"},
+        {"2\t3,7", 3, 2, false, "2\t3"},    {"2,3 4", 3, 2, false, "3 4"},
+        {"1,2", 3, 2, false, nullptr},      {"1,2,3,4", 3, 4, false, nullptr},
+        {"1", 2, 1, false, nullptr},
     };
     for (const auto& c : cases) {
         for (const bool parsed : {false, true}) {
-            SCOPED_TRACE(std::string(c.values) + (parsed ? ", parsed" : ", bare"));
-            const std::string values = parsed ? std::string("\"1\",") + c.values : c.values;
-            const int32_t claimed = c.runs + (parsed ? 1 : 0);
-            Opened opened(WriteText("list_grammar.fbx",
-                                    "L: *" + std::to_string(claimed) + " {\n\ta: " + values + "\n}\nM: *" +
-                                        std::to_string(claimed) + " {\n\ta: " + values + "\n}\n"));
+            SCOPED_TRACE(std::string(c.values) + " as " + std::to_string(c.claimed) +
+                         (parsed ? ", parsed" : ", bare"));
+            const std::string values = parsed ? std::string("\"1\"\n") + c.values : c.values;
+            const int32_t claimed = c.claimed + (parsed ? 1 : 0);
+            const int32_t held = c.held + (parsed ? 1 : 0);
+            const std::string said =
+                c.reads     ? ""
+                : c.refused ? std::string("field \"L\": \"") + c.refused + "\" is no number"
+                            : "field \"L\": its count is " + std::to_string(claimed) + ", its block holds " +
+                                  std::to_string(held) + (held == 1 ? " value" : " values");
+            const std::string block = " {\n\ta: " + values + "\n}\n";
+            Opened opened(WriteText("list_grammar.fbx", "L: *" + std::to_string(claimed) + block));
             ASSERT_TRUE(opened.ok);
             FbxFieldFile& f = opened.file;
             ASSERT_TRUE(f.OpenReadField("L"));
             int32_t count = -1;
             f.ReadDoubleArrayValue(count);
-            EXPECT_EQ(count, 0);
-            EXPECT_EQ(opened.status.Code(), 7);
+            EXPECT_EQ(count, c.reads ? claimed : 0);
+            EXPECT_EQ(opened.status.Code(), c.reads ? 0 : 7);
             f.CloseReadField();
-            opened.status.Clear();
-            ASSERT_TRUE(f.OpenReadField("M"));
+            EXPECT_EQ(RefusalSaid(f, opened.status), said);
+
+            Opened first(WriteText("list_grammar.fbx", "L: *" + std::to_string(claimed) + block));
+            ASSERT_TRUE(first.ok);
+            ASSERT_TRUE(first.file.OpenReadField("L"));
+            // Asked first, the count is the values the block holds, or none.
+            const int32_t asked = first.file.ArrayValueCount();
+            EXPECT_EQ(asked, held == claimed ? claimed : 0);
             std::vector<int32_t> ints(size_t(claimed), -1);
-            EXPECT_EQ(f.ReadIntArrayInto(ints.data(), claimed), 0);
-            EXPECT_EQ(opened.status.Code(), 7);
+            if (asked > 0) {
+                EXPECT_EQ(first.file.ReadIntArrayInto(ints.data(), asked), c.reads ? claimed : 0);
+            }
+            EXPECT_EQ(first.status.Code(), c.reads ? 0 : 7);
+            first.file.CloseReadField();
+            EXPECT_EQ(RefusalSaid(first.file, first.status), said);
         }
     }
 }

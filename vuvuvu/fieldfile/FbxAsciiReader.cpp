@@ -11,6 +11,7 @@
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -166,17 +167,30 @@ inline bool IsBlankOrBreak(char c) {
     return IsBlank(c) || c == '\n' || c == '\r';
 }
 
+int64_t LastLineStart(const char* text, int64_t from, int64_t length) {
+    int64_t lineStart = length;
+    while (lineStart > from && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') --lineStart;
+    return lineStart;
+}
+
 // Where a comment starts on the last line of text[from, length): a ';' outside quotes
 // that starts a token; length when the line has none.
 int64_t TrailingCommentStart(const char* text, int64_t from, int64_t length) {
-    int64_t lineStart = length;
-    while (lineStart > from && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r') --lineStart;
+    const int64_t lineStart = LastLineStart(text, from, length);
     bool quoted = false;
     for (int64_t i = lineStart; i < length; ++i) {
         if (text[i] == '"') quoted = !quoted;
         if (!quoted && text[i] == ';' && (i == lineStart || IsBlank(text[i - 1]))) return i;
     }
     return length;
+}
+
+// Whether the last character of text[from, length) lies inside a quoted text, one that
+// a quote closes after it or one that its line's end closes.
+bool EndsQuoted(const char* text, int64_t from, int64_t length) {
+    bool quoted = false;
+    for (int64_t i = LastLineStart(text, from, length); i < length - 1; ++i) quoted ^= text[i] == '"';
+    return quoted;
 }
 
 constexpr char kEndOfTextMark = '\x1A';
@@ -589,8 +603,11 @@ bool FbxAsciiStatement::LastStatementEnded() const {
         trimBlanks();
     }
     if (last == afterBlocks) return true;
+    // A comma or colon inside a quote is the quoted text's own ("a," read to its line's
+    // end), as it is before a later line.
     const bool announces =
-        text[last - 1] == ',' || (text[last - 1] == ':' && (last == mLength || !IsBlank(text[last])));
+        !EndsQuoted(text, afterBlocks, last) &&
+        (text[last - 1] == ',' || (text[last - 1] == ':' && (last == mLength || !IsBlank(text[last]))));
     return lineEnded && !announces;
 }
 
@@ -834,92 +851,108 @@ bool FbxLoadAsciiBlock(FbxFileChannel* channel, int64_t start, int32_t depth, Fb
 
 namespace {
 
-enum BareArrayChar : unsigned char { kOtherChar = 0, kNumberChar = 1, kSeparatorChar = 2 };
-
-struct BareArrayChars {
-    unsigned char classes[256] = {};
-    constexpr BareArrayChars() {
-        for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', 'e', 'E'})
-            classes[static_cast<unsigned char>(c)] = kNumberChar;
-        for (char c : {',', ' ', '\t', '\n', '\r'}) classes[static_cast<unsigned char>(c)] = kSeparatorChar;
-    }
-};
-constexpr BareArrayChars kBareArrayChars;
-
-}  // namespace
-
-namespace {
-
 int64_t BareValuesStart(const char* text, int64_t length) {
     int64_t i = 0;
-    while (i < length && kBareArrayChars.classes[static_cast<unsigned char>(text[i])] == kSeparatorChar &&
-           text[i] != ',')
-        ++i;
+    while (i < length && FbxIsListSeparator(text[i]) && text[i] != ',') ++i;
     if (length - i < 2 || text[i] != 'a' || text[i + 1] != ':') return -1;
     return i + 2;
 }
 
-// The values of bare text from `i` on, or -1 at a character that is neither a number's
-// nor a separator.
-int64_t CountNumberRuns(const char* text, int64_t i, int64_t length) {
-    int64_t runs = 0;
-    bool inNumber = false;
+// The kind of the character before `at` in [first, at), blanks (and line breaks too,
+// with `breaks`) aside; eOther at the start.
+FbxListChar KindBefore(const char* text, int64_t first, int64_t at, bool breaks) {
+    for (int64_t j = at - 1; j >= first; --j) {
+        const FbxListChar kind = FbxListCharOf(text[j]);
+        if (kind != FbxListChar::eBlank && !(breaks && kind == FbxListChar::eBreak)) return kind;
+    }
+    return FbxListChar::eOther;
+}
+
+// Whether the character at `at`, of `kind`, adds a value by the parse's rule: a number
+// character that blanks alone do not join to the number before it starts one, and a
+// comma after a comma, blanks and line breaks aside, holds an empty value.
+bool AddsValue(const char* text, int64_t first, int64_t at, FbxListChar kind) {
+    if (kind == FbxListChar::eNumber) return KindBefore(text, first, at, false) != FbxListChar::eNumber;
+    return kind == FbxListChar::eComma && KindBefore(text, first, at, true) == FbxListChar::eComma;
+}
+
+// The values of bare text from `first` on, as a parse would give them, or -1 at a
+// character that is neither a number's nor a separator.
+int64_t CountBareValues(const char* text, int64_t first, int64_t length) {
+    int64_t values = 0;
+    int64_t i = first;
 #ifdef VUVUVU_ASCII_SSE2
-    // Sixteen characters at a time: a value starts where a number character follows
-    // anything else. The starts are summed per byte lane and folded into the count
-    // before a lane can wrap, so no bit count is needed (it is a library call where the
-    // processor is not known to have the instruction).
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
-    __m128i carried = _mm_setzero_si128();  // the last character of the stretch before was a number's
+    // Sixteen characters at a time. Most values are told by the character right before
+    // them: a number character after a comma or a line break starts one, and a comma
+    // after a number holds none. A number character after a blank, and a comma after
+    // anything else (a line break once a line, an empty value seldom), look back. The values are summed per
+    // byte lane and folded into the count before a lane can wrap, so no bit count is needed (it is a library
+    // call where the processor is not known to have the instruction).
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), comma = _mm_set1_epi8(',');
+    // The characters of each kind, spread over the lanes once; the loops over them run a
+    // fixed number of times, so they unroll.
+    constexpr size_t kMarks = sizeof kFbxNumberMarks - 1, kBlanks = sizeof kFbxListBlanks - 1;
+    constexpr size_t kBreaks = sizeof kFbxListBreaks - 1;
+    __m128i marks[kMarks], blanks[kBlanks], breaks[kBreaks];
+    for (size_t k = 0; k < kMarks; ++k) marks[k] = _mm_set1_epi8(kFbxNumberMarks[k]);
+    for (size_t k = 0; k < kBlanks; ++k) blanks[k] = _mm_set1_epi8(kFbxListBlanks[k]);
+    for (size_t k = 0; k < kBreaks; ++k) breaks[k] = _mm_set1_epi8(kFbxListBreaks[k]);
+    __m128i carriedNumber = _mm_setzero_si128(), carriedBlank = _mm_setzero_si128();
     __m128i lanes = _mm_setzero_si128();
     int32_t pending = 0;
     for (; i + 16 <= length; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i fromZero = _mm_sub_epi8(v, zero);
         __m128i number = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
-        for (char c : {'.', '+', '-', 'e', 'E'})
-            number = _mm_or_si128(number, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-        __m128i separator = _mm_setzero_si128();
-        for (char c : {',', ' ', '\t', '\n', '\r'})
-            separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
-        if (_mm_movemask_epi8(_mm_or_si128(number, separator)) != 0xFFFF) return -1;
-        const __m128i before = _mm_or_si128(_mm_slli_si128(number, 1), carried);
-        lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(before, number));  // +1 per start
-        carried = _mm_srli_si128(number, 15);
+        for (const __m128i& mark : marks) number = _mm_or_si128(number, _mm_cmpeq_epi8(v, mark));
+        const __m128i commas = _mm_cmpeq_epi8(v, comma);
+        __m128i blank = _mm_setzero_si128();
+        for (const __m128i& c : blanks) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, c));
+        __m128i known = _mm_or_si128(_mm_or_si128(number, commas), blank);
+        for (const __m128i& c : breaks) known = _mm_or_si128(known, _mm_cmpeq_epi8(v, c));
+        if (_mm_movemask_epi8(known) != 0xFFFF) return -1;
+        const __m128i numberBefore = _mm_or_si128(_mm_slli_si128(number, 1), carriedNumber);
+        const __m128i blankBefore = _mm_or_si128(_mm_slli_si128(blank, 1), carriedBlank);
+        carriedNumber = _mm_srli_si128(number, 15);
+        carriedBlank = _mm_srli_si128(blank, 15);
+        const __m128i starts = _mm_andnot_si128(_mm_or_si128(numberBefore, blankBefore), number);
+        lanes = _mm_sub_epi8(lanes, starts);  // +1 per value
+        const __m128i lookBack =
+            _mm_or_si128(_mm_and_si128(number, blankBefore), _mm_andnot_si128(numberBefore, commas));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(lookBack)); mask != 0; mask &= mask - 1) {
+            const int64_t at = i + std::countr_zero(mask);
+            values += AddsValue(text, first, at, FbxListCharOf(text[at]));
+        }
         if (++pending == 255) {
             const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-            runs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            values += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
             lanes = _mm_setzero_si128();
             pending = 0;
         }
     }
     const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    runs += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-    inNumber = _mm_cvtsi128_si32(carried) != 0;
+    values += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 #endif
     for (; i < length; ++i) {
-        const unsigned char kind = kBareArrayChars.classes[static_cast<unsigned char>(text[i])];
-        if (kind == kOtherChar) return -1;
-        const bool number = kind == kNumberChar;
-        runs += number && !inNumber;
-        inNumber = number;
+        const FbxListChar kind = FbxListCharOf(text[i]);
+        if (kind == FbxListChar::eOther) return -1;
+        values += AddsValue(text, first, i, kind);
     }
-    return runs;
+    return values;
 }
 
 }  // namespace
 
 bool FbxCountBareArrayValues(FbxAsciiStatement& statement, int64_t& count) {
     if (statement.mBareCount == FbxAsciiStatement::kCountUnknown) {
-        // None of these characters stops a parse's token or starts a name, quote or
-        // escape, and no nested block cuts the text: a parse ends a value at each
-        // separator and skips empty ones, so the values are the runs of number characters.
+        // None of these characters stops a parse's token otherwise than the list's rule
+        // says, or starts a name, quote or escape, and no nested block cuts the text.
         const int64_t start = BareValuesStart(statement.Text(), statement.Length());
-        const int64_t runs = statement.Markers().Count() != 0 || start < 0
-                                 ? -1
-                                 : CountNumberRuns(statement.Text(), start, statement.Length());
+        const int64_t values = statement.Markers().Count() != 0 || start < 0
+                                   ? -1
+                                   : CountBareValues(statement.Text(), start, statement.Length());
         // As a sink counting the parse's values stops at the largest int32.
-        statement.mBareCount = runs < 0 ? -1 : std::min<int64_t>(runs, INT32_MAX);
+        statement.mBareCount = values < 0 ? -1 : std::min<int64_t>(values, INT32_MAX);
     }
     if (statement.mBareCount < 0) return false;
     count = statement.mBareCount;

@@ -215,19 +215,37 @@ void FbxFieldFile::NoteDamagedValue() const {
     mStatus.SetCodeAndMessage(eFbxInvalidFile, kCorrupted, mFileName.Text());
 }
 
-void FbxFieldFile::NoteRefusedText(const char* text, int64_t length, bool quotedWithMore) const {
-    if (mReader->refusedValue[0]) return;
-    const char* kind = "field";
-    const char* name = "";
+namespace {
+
+// What a refusal names: the values a reader named, or the field being read.
+void RefusalSubject(const FbxFieldReadState& reader, const char*& kind, const char*& name) {
+    kind = "field";
+    name = "";
     const char* groupName = nullptr;
-    if (mReader->valuesOwner) {
-        kind = mReader->valuesOwnerKind;
-        name = mReader->valuesOwner;
-    } else if (mReader->currentBlock &&
-               mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup(), &groupName) &&
-               groupName) {
+    if (reader.valuesOwner) {
+        kind = reader.valuesOwnerKind;
+        name = reader.valuesOwner;
+    } else if (reader.currentBlock &&
+               reader.currentBlock->GroupAt(reader.currentBlock->CurrentGroup(), &groupName) && groupName) {
         name = groupName;
     }
+}
+
+}  // namespace
+
+void FbxFieldFile::NoteRefusedArray(const char* why) const {
+    if (mReader->refusedValue[0]) return;
+    const char* kind = nullptr;
+    const char* name = nullptr;
+    RefusalSubject(*mReader, kind, name);
+    std::snprintf(mReader->refusedValue, sizeof mReader->refusedValue, "%s \"%.64s\": %s", kind, name, why);
+}
+
+void FbxFieldFile::NoteRefusedText(const char* text, int64_t length, bool quotedWithMore) const {
+    if (mReader->refusedValue[0]) return;
+    const char* kind = nullptr;
+    const char* name = nullptr;
+    RefusalSubject(*mReader, kind, name);
     while (length > 0 && (*text == ' ' || *text == '\t')) ++text, --length;
     while (length > 0 && (text[length - 1] == ' ' || text[length - 1] == '\t')) --length;
     // A number that its list refuses can only be a real where whole numbers are kept,

@@ -483,12 +483,16 @@ private:
     // (NoteRefusedText), is damage and reads as 0, as in a numeric list.
     template <typename T, T (*FromText)(const char*, int64_t)>
     T ReadNumberValue(T (FbxFieldValues::*get)(int32_t, bool) const);
-    // NoteRefusedText for the first value of a gathered array block that its element
-    // type refuses, after the block failed to convert.
-    void NoteRefusedElement(FbxAsciiStatement& statement, TextConverter convert) const;
-    // NoteRefusedText for the first value quoted with more in the block after a text
-    // array, whose count did not hold: what the elements' type refuses is not known yet.
-    void NoteQuotedElement(const FbxFieldValues* values) const;
+    // After a gathered array block failed to convert to `claimed` elements: NoteRefusedText
+    // for its first value that `convert` refuses, or, every value a number, the note of
+    // the count and the values the block holds (NoteRefusedArray).
+    void NoteRefusedBlock(FbxAsciiStatement& statement, TextConverter convert, int64_t claimed) const;
+    // The same for the block after a text array whose count did not hold, before its
+    // elements' type is known: a value is named when it is no number of any type.
+    void NoteRefusedCount(const FbxFieldValues* values, int64_t claimed) const;
+    // Keeps `<kind> "<name>": <why>` for the array or field being read, as
+    // NoteRefusedText keeps a value's note.
+    void NoteRefusedArray(const char* why) const;
     void KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes);
     void DropLevel(int32_t depth);
     // The pool a section's blocks inflate arrays on; null for one thread.

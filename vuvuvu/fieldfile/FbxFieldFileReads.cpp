@@ -32,9 +32,8 @@ bool ConvertValue(const char* text, int64_t length, void* slot) {
 
 // The values of bare array text: numbers between separators, each checked where it
 // is read, so that the check costs no pass of its own. As the parse of any other
-// layout takes them: one comma between two numbers, or a line break, blanks aside (and
-// one before the first, which parts nothing); two commas hold an empty value and blanks
-// alone join two numbers into one, neither of them a number.
+// layout takes them (FbxListGap): a gap that holds an empty value or joins two numbers
+// into one is no number.
 template <typename T, T (*FromText)(const char*, int64_t)>
 int64_t ConvertBare(const char* text, int64_t length, void* out, int64_t capacity) {
     const char* at = text;
@@ -42,13 +41,9 @@ int64_t ConvertBare(const char* text, int64_t length, void* out, int64_t capacit
     T* slots = static_cast<T*>(out);
     int64_t count = 0;
     while (true) {
-        int32_t commas = 0;
-        bool lineBreak = false;
-        for (; at < end && FbxIsListSeparator(*at); ++at) {
-            commas += *at == ',';
-            lineBreak |= *at == '\n' || *at == '\r';
-        }
-        if (commas > 1 || (at < end && count > 0 && commas == 0 && !lineBreak)) return -1;
+        FbxListGap gap;
+        at = FbxSkipListGap(at, end, gap);
+        if (gap.EmptyValues() > 0 || (at < end && count > 0 && !gap.Parts())) return -1;
         if (at == end) return count;
         if (count == capacity) return count + 1;
         const char* stop = FbxReadTextNumber<T, FromText>(at, end, slots[count]);
@@ -488,8 +483,7 @@ int32_t FbxFieldFile::ArrayValueCount() {
         // Readers size storage and compare the count with their geometry before they
         // read a value, so the count they get is the one the block holds.
         if (AsciiBlockValueCount(values) != claimed) {
-            // A quote left open takes the values after it on its line into one.
-            NoteQuotedElement(values);
+            NoteRefusedCount(values, claimed);
             return NoteDamagedValue(), 0;
         }
         return claimed;

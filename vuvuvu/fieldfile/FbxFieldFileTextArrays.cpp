@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
 #include "vuvuvu/fieldfile/internal/FbxFileChannel.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 
@@ -155,6 +157,28 @@ bool ConvertElements(FbxAsciiStatement& statement, int32_t expected, int32_t ele
     return true;
 }
 
+// The values of a gathered block's one field, as its parse gives them; -1 for more
+// fields. The read that follows parses the block anyway; counting a plain array's
+// values by the parse's rule from its characters keeps this pass from parsing it a
+// second time, and leaves the text gathered for that read.
+int64_t StatementValueCount(FbxAsciiStatement& statement) {
+    int64_t count = 0;
+    if (FbxCountBareArrayValues(statement, count)) return count;
+    ArraySink sink(0, 1, nullptr, nullptr);
+    FbxAsciiParser parser;
+    parser.Parse(statement, sink);
+    return sink.ValueCount();
+}
+
+// Whether a value text is a number of any element type: what an array's refusal can
+// name before its type is known.
+bool AnyNumber(const char* text, int64_t length, void*) {
+    const char* end = text + length;
+    while (text < end && FbxListCharOf(*text) == FbxListChar::eBlank) ++text;
+    while (end > text && FbxListCharOf(end[-1]) == FbxListChar::eBlank) --end;
+    return end > text && FbxNumberTextEnd(text, end) == end;
+}
+
 }  // namespace
 
 int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int32_t elementSize) const {
@@ -169,12 +193,30 @@ int32_t FbxFieldFile::AsciiArrayCount(FbxFieldValues* values, int32_t index, int
     const auto [stop, error] = std::from_chars(text + 1, end, count);
     const bool digits = error == std::errc() && stop == end && text[1] != '-';
     const long long largest = elementSize == 8 ? 0xFFFFFFF : elementSize == 4 ? 0x1FFFFFFF : INT32_MAX;
-    if (!digits || count > largest) return NoteDamagedValue(), -1;
-    if (count == 0) return AsciiBlockValueCount(values) == 0 ? 0 : (NoteDamagedValue(), -1);
+    char why[96];
+    if (!digits) {
+        std::snprintf(why, sizeof why, "its count \"%.*s\" is no count (plain digits after its \"*\")",
+                      int(std::min<size_t>(whole.size(), 32)), text);
+        return NoteRefusedArray(why), NoteDamagedValue(), -1;
+    }
+    if (count > largest) {
+        std::snprintf(why, sizeof why, "its count %lld is more elements than an array holds", count);
+        return NoteRefusedArray(why), NoteDamagedValue(), -1;
+    }
+    if (count == 0) {
+        const int64_t held = AsciiBlockValueCount(values);
+        if (held == 0) return 0;
+        NoteRefusedCount(values, 0);
+        return NoteDamagedValue(), -1;
+    }
     // Every element takes a character and a separator or the closing brace, so a count
     // the rest of the file cannot hold is a lie, refused before anyone sizes storage by it.
     const int64_t fileSize = mCurrentChannel->GetSize();
-    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) return NoteDamagedValue(), -1;
+    if (fileSize > 0 && count > (fileSize - values->ChildOffset()) / 2) {
+        std::snprintf(why, sizeof why, "its count %lld is more values than the file's bytes after it hold",
+                      count);
+        return NoteRefusedArray(why), NoteDamagedValue(), -1;
+    }
     return int32_t(count);
 }
 
@@ -183,16 +225,7 @@ int64_t FbxFieldFile::AsciiBlockValueCount(const FbxFieldValues* values) const {
     FbxAsciiStatement& statement =
         Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
                  mReader->extents.get());
-    // The read that follows parses the block anyway; counting a plain array's values
-    // by its separators keeps this pass from parsing it a second time, and leaves the
-    // text gathered for that read.
-    int64_t count = 0;
-    if (!FbxCountBareArrayValues(statement, count)) {
-        ArraySink sink(0, 1, nullptr, nullptr);
-        FbxAsciiParser parser;
-        parser.Parse(statement, sink);
-        count = sink.ValueCount();
-    }
+    const int64_t count = StatementValueCount(statement);
     return statement.Whole() ? count : -1;
 }
 
@@ -204,7 +237,7 @@ bool FbxFieldFile::ConvertAsciiArray(const FbxFieldValues* values, int32_t expec
                  mReader->extents.get());
     FbxOwnedBlock<void> none;
     if (ConvertElements(statement, expected, elementSize, convert, out, none)) return true;
-    NoteRefusedElement(statement, convert);
+    NoteRefusedBlock(statement, convert, expected);
     NoteDamagedValue();
     return false;
 }
@@ -228,7 +261,7 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     // The block after the count is no array of it (a second array or a block of fields
     // took its place, or a value is no number), or the file ends inside it.
     if (!ConvertElements(statement, expected, elementSize, convert, nullptr, out) || !out) {
-        NoteRefusedElement(statement, convert);
+        NoteRefusedBlock(statement, convert, expected);
         NoteDamagedValue();
         return nullptr;
     }
@@ -240,23 +273,33 @@ void* FbxFieldFile::DecodeAsciiArray(FbxFieldValues* values, int32_t index, int3
     return elements;
 }
 
-void FbxFieldFile::NoteRefusedElement(FbxAsciiStatement& statement, TextConverter convert) const {
+void FbxFieldFile::NoteRefusedBlock(FbxAsciiStatement& statement, TextConverter convert,
+                                    int64_t claimed) const {
     if (mReader->refusedValue[0] || !statement.Whole()) return;
     RefusedValueSink sink(convert.value);
     FbxAsciiParser parser;
     parser.Parse(statement, sink);
-    if (sink.found) NoteRefusedText(sink.foundText, sink.foundLength, sink.foundQuoted);
+    if (sink.found) return NoteRefusedText(sink.foundText, sink.foundLength, sink.foundQuoted);
+    // Every value converts: the count is what failed.
+    const int64_t held = StatementValueCount(statement);
+    char why[96];
+    if (held < 0) {
+        std::snprintf(why, sizeof why, "its block holds more than one field");
+    } else {
+        std::snprintf(why, sizeof why, "its count is %lld, its block holds %lld value%s",
+                      static_cast<long long>(claimed), static_cast<long long>(held), held == 1 ? "" : "s");
+    }
+    NoteRefusedArray(why);
 }
 
-void FbxFieldFile::NoteQuotedElement(const FbxFieldValues* values) const {
+void FbxFieldFile::NoteRefusedCount(const FbxFieldValues* values, int64_t claimed) const {
     if (mReader->refusedValue[0]) return;
     FbxAsciiStatement own;
     FbxAsciiStatement& statement =
         Gathered(mReader->statement.get(), own, mCurrentChannel, values->ChildOffset(), mReader->depth + 1,
                  mReader->extents.get());
-    // Every value converts but one quoted with more.
-    const auto anyText = [](const char*, int64_t, void*) { return true; };
-    NoteRefusedElement(statement, TextConverter{anyText, nullptr});
+    // The elements' type is not known yet: a value is named when it is no number of any.
+    NoteRefusedBlock(statement, TextConverter{AnyNumber, nullptr}, claimed);
 }
 
 void FbxFieldFile::KeepAsciiArray(const FbxFieldValues* owner, FbxOwnedBlock<void> data, int64_t bytes) {

@@ -38,9 +38,66 @@ inline double FbxFlushTiny(double value) {
     return value != 0.0 && (value < 0x1p-1021 && value > -0x1p-1021) ? 0.0 : value;
 }
 
-// What ends a value of a bare array: a comma, a blank or a line break.
+// The characters of a numeric list as the parse takes them, for the reads that take a
+// bare list ("a: 1,2,3") straight from its text: a plain number's (the digits and
+// these marks), the comma, the blanks around values and the line breaks. Any other
+// character sends the list to the parse. The parse also takes a NUL as a blank; a
+// bare read leaves that list to it, as a NUL in a number is damage.
+inline constexpr char kFbxNumberMarks[] = ".+-eE";
+inline constexpr char kFbxListBlanks[] = " \t";
+inline constexpr char kFbxListBreaks[] = "\n\r";
+
+enum class FbxListChar : unsigned char { eOther, eNumber, eComma, eBlank, eBreak };
+
+struct FbxListChars {
+    FbxListChar classes[256] = {};
+    constexpr FbxListChars() {
+        for (char c = '0'; c <= '9'; ++c) Set(c, FbxListChar::eNumber);
+        for (const char* c = kFbxNumberMarks; *c; ++c) Set(*c, FbxListChar::eNumber);
+        for (const char* c = kFbxListBlanks; *c; ++c) Set(*c, FbxListChar::eBlank);
+        for (const char* c = kFbxListBreaks; *c; ++c) Set(*c, FbxListChar::eBreak);
+        Set(',', FbxListChar::eComma);
+    }
+    constexpr void Set(char c, FbxListChar kind) { classes[static_cast<unsigned char>(c)] = kind; }
+};
+inline constexpr FbxListChars kFbxListChars;
+
+inline FbxListChar FbxListCharOf(char c) {
+    return kFbxListChars.classes[static_cast<unsigned char>(c)];
+}
+
+// What ends a value of a bare list: a comma, a blank or a line break.
 inline bool FbxIsListSeparator(char c) {
-    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    const FbxListChar kind = FbxListCharOf(c);
+    return kind != FbxListChar::eOther && kind != FbxListChar::eNumber;
+}
+
+// A run of separators between two values of a bare list, as the parse reads it: a
+// comma or a line break parts them, blanks alone join them into one value (no number),
+// and each comma after the first holds an empty value. The same holds before the first
+// value, where the first comma parts nothing, and after the last.
+struct FbxListGap {
+    int32_t commas = 0;
+    bool lineBreak = false;
+
+    bool Parts() const { return commas > 0 || lineBreak; }
+    int32_t EmptyValues() const { return commas > 1 ? commas - 1 : 0; }
+};
+
+// The separators from `at` on, the gap they make and its end.
+inline const char* FbxSkipListGap(const char* at, const char* end, FbxListGap& gap) {
+    gap = FbxListGap();
+    for (; at < end; ++at) {
+        const FbxListChar kind = FbxListCharOf(*at);
+        if (kind == FbxListChar::eComma) {
+            ++gap.commas;
+        } else if (kind == FbxListChar::eBreak) {
+            gap.lineBreak = true;
+        } else if (kind != FbxListChar::eBlank) {
+            break;
+        }
+    }
+    return at;
 }
 
 // The bits of a whole number read as T: a bool is read as an int.
@@ -139,8 +196,8 @@ inline const char* FbxReadTextNumber(const char* text, const char* end, T& value
 template <typename T, T (*FromText)(const char*, int64_t)>
 inline bool FbxReadWholeTextNumber(const char* text, int64_t length, T& value) {
     const char* end = text + length;
-    while (text < end && (*text == ' ' || *text == '\t')) ++text;
-    while (end > text && (end[-1] == ' ' || end[-1] == '\t')) --end;
+    while (text < end && FbxListCharOf(*text) == FbxListChar::eBlank) ++text;
+    while (end > text && FbxListCharOf(end[-1]) == FbxListChar::eBlank) --end;
     return FbxReadTextNumber<T, FromText>(text, end, value) == end && end > text;
 }
 
