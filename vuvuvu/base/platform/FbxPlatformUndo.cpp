@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -298,25 +299,25 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
 
 EntryKind ExamineAt(int folder, const char* name) {
     struct stat info;
-    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (gSystemCalls.fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? EntryKind::eMissing : EntryKind::eOther;
     if (S_ISREG(info.st_mode)) return EntryKind::ePlainFile;
     return S_ISDIR(info.st_mode) ? EntryKind::eFolder : EntryKind::eOther;
 }
 
 bool MakeFolderAt(int folder, const char* name) {
-    return mkdirat(folder, name, 0777) == 0;
+    return gSystemCalls.mkdirat(folder, name, 0777) == 0;
 }
 
 int CreateNewFileAt(int folder, const char* name) {
-    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return gSystemCalls.openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
     const char* next = static_cast<const char*>(data);
     bool whole = true;
     for (uint64_t written = 0; whole && written < size;) {
-        const ssize_t done = write(descriptor, next + written, size - written);
+        const ssize_t done = gSystemCalls.write(descriptor, next + written, size - written);
         if (done < 0 && errno == EINTR) continue;
         whole = done > 0;
         if (whole) written += uint64_t(done);
@@ -325,7 +326,7 @@ bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
 }
 
 bool RemoveFileAt(int folder, const char* name) {
-    return unlinkat(folder, name, 0) == 0;
+    return gSystemCalls.unlinkat(folder, name, 0) == 0;
 }
 
 }  // namespace vuvuvu::platform

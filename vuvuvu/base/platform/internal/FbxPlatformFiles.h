@@ -59,10 +59,14 @@ bool IsUnsharedOwnFolder(const char* path);
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
-// Removes a folder with everything below it. Symbolic links are removed as links,
-// never followed, and each level is opened relative to its already-open parent so
-// that a folder swapped for a link meanwhile is not entered. The result is whether
-// the folder itself was removed.
+// Removes a folder with everything below it (FbxPlatformFolderEntries), taking no
+// memory: one Block for every level, a level opened below the one above it, never
+// through a link (a link is removed as such), and the walk's way back by names kept in
+// place. A folder whose removal is refused, with whatever answer, is emptied and asked
+// again, as file systems differ in what they answer for one not empty. It stops at the
+// first removal of a file the system refuses, or at a folder that will not go though
+// emptied; LastError tells the last refusal (ENAMETOOLONG for a folder deeper than a
+// path can name). Whether the folder itself was removed.
 bool RemoveFolderTree(const char* path);
 
 // The working folder into buffer (terminated). eTooSmall asks the caller to retry
@@ -409,11 +413,5 @@ private:
     int mRefusal = 0;
     Block mBlock;
 };
-
-// As RemoveFolderTree, without taking memory: one Block for every level, a level
-// opened below the one above it, and the walk's way back by names kept in place. It
-// stops at the first removal the system refuses, which LastError then tells
-// (ENAMETOOLONG for a folder deeper than a path can name).
-bool RemoveFolderTreeWithoutMemory(const char* path);
 
 }  // namespace vuvuvu::platform
