@@ -237,7 +237,7 @@ void DisarmUndo(UndoStep& step) {
 
 int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
     if (!trusted || !*trusted || !relative) return -1;
-    int folder = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = gSystemCalls.open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     const char* part = relative;
     for (const char* slash; folder >= 0 && (slash = std::strchr(part, '/')) != nullptr; part = slash + 1) {
         char name[256];
@@ -249,7 +249,8 @@ int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
         }
         std::memcpy(name, part, length);
         name[length] = '\0';
-        const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int child =
+            gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         close(folder);
         folder = child;
     }
@@ -271,8 +272,8 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
     errno = 0;
     bool done = false;
     if (!step.relative) {
-        done = step.kind == UndoStep::eRemoveFolder ? rmdir(step.trusted) == 0
-               : step.kind == UndoStep::eRemoveFile ? unlink(step.trusted) == 0
+        done = step.kind == UndoStep::eRemoveFolder ? gSystemCalls.rmdir(step.trusted) == 0
+               : step.kind == UndoStep::eRemoveFile ? gSystemCalls.unlink(step.trusted) == 0
                                                     : false;
     } else {
         const char* leaf = nullptr;
@@ -280,13 +281,13 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:
-                    done = unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
+                    done = gSystemCalls.unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
                     break;
                 case UndoStep::eRemoveFolder:
-                    done = unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
+                    done = gSystemCalls.unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
                     break;
                 case UndoStep::ePutBack:
-                    done = step.aside && renameat(folder, step.aside, folder, leaf) == 0;
+                    done = step.aside && gSystemCalls.renameat(folder, step.aside, folder, leaf) == 0;
                     break;
             }
             close(folder);

@@ -2,17 +2,18 @@
 // The system calls by which the commit of a run, its recovery, the locks of names and
 // the folder reader touch the disk, behind one table, as a database puts its disk
 // behind one interface: every file call of FbxPlatformFiles, FbxPlatformNaming,
-// FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks and FbxPlatformFolderEntries,
-// and the making calls of FbxPlatformUndo, goes through an entry here, one indirect
-// call each and nothing more. A test replaces an entry to refuse a call with any
-// errno, to answer as a given file system does, or to stop at any call.
+// FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks, FbxPlatformFolderEntries
+// and FbxPlatformUndo goes through an entry here, one indirect call each and nothing
+// more. A test replaces an entry to refuse a call with any errno, to answer as a given
+// file system does, or to stop at any call.
 //
 // Process-wide state, set to the C library's calls before the program starts. The
 // library never changes it. A test replaces an entry only through ScopedSystemCall,
 // which gives the previous one back, and only while no other thread makes these calls
-// (a forked child may keep its own). The ending signals' handler takes back what a
-// run made by the C library's calls directly (FbxPlatformUndo's CarryOutUndo): what a
-// signal does is no entry's, and a stand-in need not be safe in a handler.
+// (a forked child may keep its own). The ending signals' handler takes back what a run
+// made through the table too (the steps a commit also takes, CarryOutUndo): an entry
+// in place while a signal may end the process is called from the handler, so it must
+// be as safe there as the call it stands for.
 // Internal to the library.
 
 #include <sys/stat.h>
