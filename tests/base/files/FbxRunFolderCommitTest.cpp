@@ -350,8 +350,14 @@ TEST_F(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
     EXPECT_NE(said.find(kept.parent_path().string() + " holds files"), std::string::npos) << said;
     EXPECT_EQ(ReadFile(kept), "new model");
     EXPECT_EQ(ReadFile(gSavedAt), "the user's save");
-    EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
-    EXPECT_EQ(ReadFile(kept), "new model");
+    // Whatever a file system answers for the removal of the kept files' folder (vfat
+    // through FUSE: EPERM), they stay for the user.
+    for (const int answer : {ENOTEMPTY, EPERM, EACCES}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+        EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
+        EXPECT_EQ(ReadFile(kept), "new model");
+    }
 }
 
 // The set past its point with a folder's flush refused: not finished, and what stays

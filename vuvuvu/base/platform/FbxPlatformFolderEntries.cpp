@@ -185,7 +185,10 @@ int EmptyTree(int top) {
 
 }  // namespace
 
-FolderReader::FolderReader(const char* path) : mFolder(path ? gSystemCalls.open(path, kFolderFlags, 0) : -1) {
+FolderReader::FolderReader(const char* path, LastPart last)
+    : mFolder(path ? gSystemCalls.open(
+                         path, last == LastPart::eFollowed ? kFolderFlags & ~O_NOFOLLOW : kFolderFlags, 0)
+                   : -1) {
     if (!path) errno = EINVAL;
 }
 

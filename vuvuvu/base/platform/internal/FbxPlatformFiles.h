@@ -369,25 +369,25 @@ inline int GetByteUnlocked(std::FILE* file) {
     return getc_unlocked(file);
 }
 
-// One folder listing; entries "." and ".." are passed over. A symbolic link is reported
-// as a link, never as the folder it may point at.
+// A folder's entry; "." and ".." are passed over. A symbolic link is reported as a
+// link, never as the folder it may point at.
 struct DirectoryEntry {
-    const char* name = nullptr;  // valid until the next call on the listing
+    const char* name = nullptr;  // valid until the next call on the reader
     bool isFolder = false;
     bool isLink = false;
 };
-struct DirectoryListing;
-DirectoryListing* OpenDirectory(const char* path);
-bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry);
-void CloseDirectory(DirectoryListing* listing);
 
-// The same without taking memory, for what must work while every allocation is
-// refused (a run folder's removal): the entries come into the reader's own buffer,
-// read by the system's call on the folder opened without following a link
-// (getdents64), where opendir takes its buffer from malloc.
+// The one reader of a folder's entries, taking no memory, for what must work while
+// every allocation is refused (a run folder's removal): the entries come into the
+// reader's own buffer, read by the system's call on the open folder (getdents64),
+// where opendir takes its buffer from malloc.
 class FolderReader {
 public:
-    explicit FolderReader(const char* path);
+    // How the folder's path is opened: its last part never through a link (a run's own
+    // folders), or followed as any path is (a folder the user names, which a link may
+    // stand for).
+    enum class LastPart { eNotFollowed, eFollowed };
+    explicit FolderReader(const char* path, LastPart last = LastPart::eNotFollowed);
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
