@@ -3,8 +3,6 @@
 // and stop being its own once it opens another file. Each reader family, through the
 // importer, from copies in a folder of the test's own.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,40 +40,6 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-
-// This program's opendir and fdopendir. While gCLibraryMemoryFollowsTheLimit is set,
-// the C library's own memory runs out with the library's (FbxAllocationLimit): the two
-// calls that take a folder's buffer from malloc fail as glibc's do then.
-namespace {
-std::atomic<bool> gCLibraryMemoryFollowsTheLimit{false};
-
-bool CLibraryMemoryRefused() {
-    return gCLibraryMemoryFollowsTheLimit && vuvuvu::testing::gAllocationsLeft <= 0;
-}
-
-template <typename Call>
-Call NextCall(const char* name) {
-    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" DIR* opendir(const char* path) {
-    static const auto next = NextCall<DIR* (*)(const char*)>("opendir");
-    if (CLibraryMemoryRefused()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return next(path);
-}
-
-extern "C" DIR* fdopendir(int descriptor) {
-    static const auto next = NextCall<DIR* (*)(int)>("fdopendir");
-    if (CLibraryMemoryRefused()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return next(descriptor);
-}
 
 namespace vuvuvu::reader_media_test {
 namespace {
@@ -415,13 +379,11 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
         const testing::FbxAllocationLimit limit(allowed);
         Counter counter{limit};
         importer.GetProgress().SetCallback(&Counter::Heard, &counter);
-        gCLibraryMemoryFollowsTheLimit = true;
         result.imported = importer.Import(scene, nonBlocking);
         if (nonBlocking && result.imported) {
             while (importer.IsImportRunning()) std::this_thread::yield();
             result.imported = importer.GetLastImportResult();
         }
-        gCLibraryMemoryFollowsTheLimit = false;
         importer.GetProgress().SetCallback(nullptr, nullptr);
         result.atReadEnd = counter.atReadEnd;
         result.used = limit.Used();
@@ -431,10 +393,10 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
 }
 
 // Memory refused at each allocation from the read's end through the commit of the
-// import's own set (and a little before, where the count drifts), the C library's own
-// with it, on either path: an import either answers true with every media file at its
-// name, or false, saying memory ran out, with the media folder as it was (a user's
-// file at a media name kept), no run folder and no lock file left.
+// import's own set (and a little before, where the count drifts), on either path (no
+// folder is read through the C library's memory): an import either answers true with
+// every media file at its name, or false, saying memory ran out, with the media folder
+// as it was (a user's file at a media name kept), no run folder and no lock file left.
 TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMedia) {
     const std::string copy = ImportCopy("scene.fbx");
     const fs::path media = MediaFolderOf(copy);
