@@ -43,6 +43,7 @@
 #include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -97,6 +98,13 @@ ssize_t CountedWriteAt(int descriptor, const void* data, size_t size, off_t offs
     CommitStep();
     return ssize_t(syscall(SYS_pwrite64, descriptor, data, size, offset));
 }
+
+// A flush, of a file or folder or of a file system's write-back, through the table of
+// the commit's calls, which a child running the program in this process replaces.
+int CountedFlush(int (*passOn)(int), int descriptor) {
+    CommitStep();
+    return passOn(descriptor);
+}
 }  // namespace
 
 namespace {
@@ -118,11 +126,6 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned int flags) noexcept {
     return Renamed(fromFolder, from, toFolder, to, flags);
-}
-
-extern "C" int fsync(int descriptor) {
-    CommitStep();
-    return int(syscall(SYS_fsync, descriptor));
 }
 
 // The locks of the names are no step of the run's making: a killed run's are taken
@@ -296,6 +299,9 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
             vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(true);
         // As the program's start does: a signal that ends it takes back what it made.
         vuvuvu::platform::InstallUndoOnSignal();
+        using vuvuvu::platform::SystemCalls;
+        const vuvuvu::testing_support::SystemCallStandIn<&SystemCalls::fsync> flushes(CountedFlush);
+        const vuvuvu::testing_support::SystemCallStandIn<&SystemCalls::syncfs> writeBacks(CountedFlush);
         const char* arguments[] = {"tarvik", "in.fbx"};
         const int status = ConvertMain(2, arguments);
         _exit(status == 0 ? gCommitSteps.load() : 255);

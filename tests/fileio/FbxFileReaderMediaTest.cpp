@@ -3,8 +3,6 @@
 // and stop being its own once it opens another file. Each reader family, through the
 // importer, from copies in a folder of the test's own.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -31,61 +30,16 @@
 #include "tests/fileio/FbxFileTreeTestSupport.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxKillInRunFolder.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fileio/FbxFileReader.h"
 #include "vuvuvu/fileio/FbxIOSettings.h"
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
-
-// This program's rmdir, opendir and fdopendir. While gRunFolderRemovalRefused is set,
-// the removal of a run folder (".<stem>.tarvik-" and six letters) is refused as in a
-// folder the user may not write. While gCLibraryMemoryFollowsTheLimit is set, the C
-// library's own memory runs out with the library's (FbxAllocationLimit): the two
-// calls that take a folder's buffer from malloc fail as glibc's do then.
-namespace {
-std::atomic<bool> gRunFolderRemovalRefused{false};
-std::atomic<bool> gCLibraryMemoryFollowsTheLimit{false};
-
-bool CLibraryMemoryRefused() {
-    return gCLibraryMemoryFollowsTheLimit && vuvuvu::testing::gAllocationsLeft <= 0;
-}
-
-template <typename Call>
-Call NextCall(const char* name) {
-    return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" int rmdir(const char* path) noexcept {
-    const char* slash = std::strrchr(path, '/');
-    const char* leaf = slash ? slash + 1 : path;
-    if (gRunFolderRemovalRefused && leaf[0] == '.' && std::strstr(leaf, ".tarvik-")) {
-        errno = EACCES;
-        return -1;
-    }
-    return int(syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
-}
-
-extern "C" DIR* opendir(const char* path) {
-    static const auto next = NextCall<DIR* (*)(const char*)>("opendir");
-    if (CLibraryMemoryRefused()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return next(path);
-}
-
-extern "C" DIR* fdopendir(int descriptor) {
-    static const auto next = NextCall<DIR* (*)(int)>("fdopendir");
-    if (CLibraryMemoryRefused()) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return next(descriptor);
-}
 
 namespace vuvuvu::reader_media_test {
 namespace {
@@ -296,6 +250,51 @@ TEST_P(FbxFileReaderMediaTest, TheNextImportPutsRightWhatAKilledOneLeft) {
     }
 }
 
+// A file system that answers the removal of a folder not empty as it likes (vfat
+// through FUSE: EPERM): the run folder of an import killed while it staged its media
+// is removed by the next import all the same, which then commits whole. The removal is
+// no reader family's: one shows it.
+class FbxImportStageRemovalTest : public FbxFileReaderMediaTest {};
+
+TEST_P(FbxImportStageRemovalTest, TheNextImportRemovesAKilledOnesFolderWhateverAFolderNotEmptyAnswers) {
+    const std::string copy = ImportCopy("scene.fbx");
+    const fs::path media = MediaFolderOf(copy);
+    const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
+    fs::remove_all(media);
+    const pid_t child = fork();
+    if (child == 0) {
+        testing::KillInsideTheCommitOnceItHolds(mFolder.string(), "list.new");
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        if (mImporter->InitializeByName(copy.c_str(), -1, settings))
+            mImporter->Import(FbxScene::Create(mManager.get(), ""));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const fs::path killed = mFolder.string() + ".killed";
+    fs::remove_all(killed);
+    fs::copy(mFolder, killed, fs::copy_options::recursive);
+    for (const int answer : {EPERM, EACCES, EBUSY}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        fs::remove_all(mFolder);
+        fs::copy(killed, mFolder, fs::copy_options::recursive);
+        ASSERT_TRUE(HoldsARunFolder(mFolder));
+        const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        EXPECT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
+            << mImporter->GetStatus().MessageText();
+        EXPECT_FALSE(HoldsARunFolder(mFolder));
+        EXPECT_EQ(testing::FilesBelow(media), extracted);
+    }
+    fs::remove_all(killed);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneReader, FbxImportStageRemovalTest, ::testing::Values(kMediaReaderFixtures[0]));
+
 // The import holds the media folder's lock while it reads, as a converter's run does,
 // and lets it go at its end; where no lock file can be had (a folder at its name),
 // it reads without a run folder, its media made as it goes, and says so.
@@ -420,13 +419,11 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
         const testing::FbxAllocationLimit limit(allowed);
         Counter counter{limit};
         importer.GetProgress().SetCallback(&Counter::Heard, &counter);
-        gCLibraryMemoryFollowsTheLimit = true;
         result.imported = importer.Import(scene, nonBlocking);
         if (nonBlocking && result.imported) {
             while (importer.IsImportRunning()) std::this_thread::yield();
             result.imported = importer.GetLastImportResult();
         }
-        gCLibraryMemoryFollowsTheLimit = false;
         importer.GetProgress().SetCallback(nullptr, nullptr);
         result.atReadEnd = counter.atReadEnd;
         result.used = limit.Used();
@@ -436,10 +433,10 @@ FbxLimitedImport ImportWithAllocations(FbxObjectManager& manager, FbxImporter& i
 }
 
 // Memory refused at each allocation from the read's end through the commit of the
-// import's own set (and a little before, where the count drifts), the C library's own
-// with it, on either path: an import either answers true with every media file at its
-// name, or false, saying memory ran out, with the media folder as it was (a user's
-// file at a media name kept), no run folder and no lock file left.
+// import's own set (and a little before, where the count drifts), on either path (no
+// folder is read through the C library's memory): an import either answers true with
+// every media file at its name, or false, saying memory ran out, with the media folder
+// as it was (a user's file at a media name kept), no run folder and no lock file left.
 TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMedia) {
     const std::string copy = ImportCopy("scene.fbx");
     const fs::path media = MediaFolderOf(copy);
@@ -534,9 +531,19 @@ TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
             ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
             gCommitFolder = mFolder.string();
             gSaveAt = c.saved ? userFile : "";
-            gRunFolderRemovalRefused = c.removalRefused;
             bool imported = false;
             {
+                // The removal of a run folder (".<stem>.tarvik-" and six letters)
+                // refused, as in a folder the user may not write.
+                std::optional<testing_support::SystemCallStandIn<&platform::SystemCalls::rmdir>> refused;
+                if (c.removalRefused)
+                    refused.emplace([](auto passOn, const char* path) {
+                        const char* slash = std::strrchr(path, '/');
+                        const char* leaf = slash ? slash + 1 : path;
+                        if (leaf[0] != '.' || !std::strstr(leaf, ".tarvik-")) return passOn(path);
+                        errno = EACCES;
+                        return -1;
+                    });
                 const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
                 FbxSetRunFolderStepHook(RefuseMemoryPastThePoint);
                 imported = mImporter->Import(FbxScene::Create(mManager.get(), ""), nonBlocking);
@@ -545,7 +552,6 @@ TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
                 FbxSetRunFolderStepHook(nullptr);
                 EXPECT_EQ(testing::gAllocationsLeft, 0) << "refused from the point, and none asked for after";
             }
-            gRunFolderRemovalRefused = false;
             const FbxErrorState& status = mImporter->GetStatus();
             std::string said = status.MessageText();
             for (int32_t i = 0; i < status.HistoryCount(); ++i)

@@ -4,7 +4,6 @@
 // flushed once each, and past the point nothing takes memory.
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,11 +20,13 @@
 #include "tests/base/files/FbxRunFolderTesting.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxPermissionBitsBind.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
-// The program's flushes, watched: each one's path while gFlushes is set, and a failure
-// (EIO) at the gFailAtFlush'th flush of a path gFlushFails takes.
+// The flushes of the commit's system calls, watched: each one's path while gFlushes is
+// set, and a failure (EIO) at the gFailAtFlush'th flush of a path gFlushFails takes;
+// a file's or folder's flush and a file system's write-back alike.
 namespace vuvuvu::run_folder_commit_test {
 
 std::vector<std::string>* gFlushes = nullptr;
@@ -40,20 +41,25 @@ std::string PathOfDescriptor(int descriptor) {
     return length > 0 ? std::string(path, size_t(length)) : std::string();
 }
 
-}  // namespace vuvuvu::run_folder_commit_test
-
-extern "C" int fsync(int descriptor) {
-    namespace watched = vuvuvu::run_folder_commit_test;
-    if (watched::gFlushes || watched::gFlushFails) {
-        const std::string path = watched::PathOfDescriptor(descriptor);
-        if (watched::gFlushes) watched::gFlushes->push_back(path);
-        if (watched::gFlushFails && watched::gFlushFails(path) && --watched::gFailAtFlush == 0) {
+int WatchedFlush(int (*passOn)(int), int descriptor) {
+    if (gFlushes || gFlushFails) {
+        const std::string path = PathOfDescriptor(descriptor);
+        if (gFlushes) gFlushes->push_back(path);
+        if (gFlushFails && gFlushFails(path) && --gFailAtFlush == 0) {
             errno = EIO;
             return -1;
         }
     }
-    return int(syscall(SYS_fsync, descriptor));
+    return passOn(descriptor);
 }
+
+// Each test of the commit with its flushes watched.
+class FbxRunFolderCommit : public ::testing::Test {
+    testing_support::SystemCallStandIn<&platform::SystemCalls::fsync> mFsync{WatchedFlush};
+    testing_support::SystemCallStandIn<&platform::SystemCalls::syncfs> mSyncfs{WatchedFlush};
+};
+
+}  // namespace vuvuvu::run_folder_commit_test
 
 namespace vuvuvu::run_folder_commit_test {
 namespace {
@@ -119,7 +125,7 @@ void SaveOverTheModelAndLockTheMedia(int32_t) {
 
 // Taking a name back after the point would move whatever has it meanwhile into the
 // run's folder and remove it with the folder: the user's save.
-TEST(FbxRunFolderCommit, ARefusalPastThePointLeavesAUsersSaveAndTheListForTheNextRun) {
+TEST_F(FbxRunFolderCommit, ARefusalPastThePointLeavesAUsersSaveAndTheListForTheNextRun) {
     TempFolder folder;
     WriteEarlier(folder);
     Committed committed;
@@ -222,7 +228,7 @@ bool IsTheFailingPath(const std::string& path) {
 // A flush refused before the point names what the user can still find: the final name
 // a staged file or folder stands for, else the folder the run's folder lay in, which
 // is gone by the time the line is read. Every name as it was, no run folder left.
-TEST(FbxRunFolderCommit, ARefusalBeforeThePointNamesWhatTheUserCanFind) {
+TEST_F(FbxRunFolderCommit, ARefusalBeforeThePointNamesWhatTheUserCanFind) {
     const struct {
         const char* label;
         bool ownMedia;         // the media staged in a run folder inside the media folder
@@ -282,7 +288,7 @@ bool IsRefusedPastThePoint(const std::string& path) {
 // its own flush of that folder is refused: then the folder stays with its list, said,
 // for a later run. Each recovery flushes each folder of the names, and each above
 // them, once.
-TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
+TEST_F(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
     const char* const cases[] = {"the run's folder", "", "in.fbm", "in.fbm/a", "in.fbm/a/b"};
     for (const char* refused : cases) {
         SCOPED_TRACE(*refused ? refused : "the input's folder");
@@ -364,7 +370,7 @@ TEST(FbxRunFolderCommit, AFlushRefusedPastThePointIsAnUnfinishedCommit) {
 
 // A file kept in the window and a flush refused after it: the list stays for the next
 // run, whose recovery finishes the commit and leaves the kept file for the user, said.
-TEST(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
+TEST_F(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
     TempFolder folder;
     WriteEarlier(folder);
     gSavedAt = folder.File("in.fbx.bin");
@@ -391,13 +397,19 @@ TEST(FbxRunFolderCommit, AFileKeptBeforeARefusedFlushOutlivesTheRecovery) {
     EXPECT_NE(said.find(kept.parent_path().string() + " holds files"), std::string::npos) << said;
     EXPECT_EQ(ReadFile(kept), "new model");
     EXPECT_EQ(ReadFile(gSavedAt), "the user's save");
-    EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
-    EXPECT_EQ(ReadFile(kept), "new model");
+    // Whatever a file system answers for the removal of the kept files' folder (vfat
+    // through FUSE: EPERM), they stay for the user.
+    for (const int answer : {ENOTEMPTY, EPERM, EACCES}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+        EXPECT_EQ(RecoverIn(folder), Recovered::eNothing);
+        EXPECT_EQ(ReadFile(kept), "new model");
+    }
 }
 
 // The set past its point with a folder's flush refused: not finished, and what stays
 // names the folder and the next run's work (the library import answers false by it).
-TEST(FbxRunFolderCommit, ASetWhoseFolderCannotBeFlushedIsNotFinished) {
+TEST_F(FbxRunFolderCommit, ASetWhoseFolderCannotBeFlushedIsNotFinished) {
     TempFolder folder;
     WriteEarlier(folder);
     FbxReplacingFileSet set;
@@ -426,7 +438,7 @@ TEST(FbxRunFolderCommit, ASetWhoseFolderCannotBeFlushedIsNotFinished) {
 
 // A list of media only (an import's) names nothing in the input's folder, which holds
 // the media folder the killed run made: the recovery flushes it too, once.
-TEST(FbxRunFolderCommit, ARecoveryFlushesTheFolderHoldingAMediaFolderItMade) {
+TEST_F(FbxRunFolderCommit, ARecoveryFlushesTheFolderHoldingAMediaFolderItMade) {
     TempFolder folder;
     const fs::path input = fs::canonical(folder.Path());
     std::string runPath;
@@ -465,7 +477,7 @@ void WatchFlushesPastThePoint(int32_t) {
 // flushed once, so that the names taken and the folders made (in.fbm/a, in.fbm/a/b for
 // in.fbm/a/b/x.png) survive a power cut; the input's folder, holding four outputs,
 // once too.
-TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
+TEST_F(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
     for (const bool ownMedia : {false, true}) {
         SCOPED_TRACE(ownMedia ? "the media in their own run folder" : "one run folder");
         TempFolder folder;
@@ -489,7 +501,7 @@ TEST(FbxRunFolderCommit, EachFolderANameOrANewFolderIsInIsFlushedOnce) {
 
 // The set's commit stands past its point, memory refused or not: it throws nothing,
 // and names the name kept and where its own file stays.
-TEST(FbxRunFolderCommit, ASetsCommitTakesNoMemoryPastItsPoint) {
+TEST_F(FbxRunFolderCommit, ASetsCommitTakesNoMemoryPastItsPoint) {
     TempFolder folder;
     WriteEarlier(folder);
     gSavedAt = folder.File("in.fbx.bin");

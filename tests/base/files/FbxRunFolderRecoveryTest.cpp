@@ -15,6 +15,7 @@
 
 #include "tests/base/files/FbxRunFolderTesting.h"
 #include "tests/support/FbxPermissionBitsBind.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxRunFolder.h"
 #include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
@@ -267,6 +268,63 @@ TEST(FbxRunFolderRecovery, AFileLandingAsTheFolderGoesLeavesItARunsFolder) {
         std::string said;
         EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
         EXPECT_TRUE(RunFolders(folder).empty()) << said;
+    }
+}
+
+// A file system that answers the removal of a folder not empty as it likes (vfat
+// through FUSE: EPERM): a run's folder is emptied and removed all the same, by a run
+// that fails before its point and by the recovery of one killed while it staged.
+TEST(FbxRunFolderRecovery, ARunsFolderGoesWhateverAFolderNotEmptyAnswers) {
+    for (const int answer : {EPERM, EACCES, EBUSY}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(killed ? "killed while staging, recovered" : "failed before its point");
+            TempFolder folder;
+            WriteEarlier(folder);
+            std::string said;
+            if (killed) {
+                KillBeforeThePoint(folder);
+                ASSERT_EQ(RunFolders(folder).size(), 1u);
+                const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+                EXPECT_EQ(RecoverIn(folder, &said), Recovered::eRemoved) << said;
+            } else {
+                const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+                RunThatFails(folder, false);
+            }
+            EXPECT_TRUE(RunFolders(folder).empty()) << said;
+            EXPECT_EQ(Finals(folder), kEarlier);
+        }
+    }
+}
+
+// A recovery whose system calls are refused at any one of them (EIO) leaves a killed
+// run's folder still known as a run's, and the next recovery removes it.
+TEST(FbxRunFolderRecovery, ARecoveryRefusedAtAnyCallLeavesTheFolderToTheNext) {
+    TempFolder killed;
+    WriteEarlier(killed);
+    KillBeforeThePoint(killed);
+    ASSERT_EQ(RunFolders(killed).size(), 1u);
+    int64_t calls = 0;
+    {
+        TempFolder folder;
+        CopyFolder(killed, folder);
+        const testing_support::StopAtCall counted(0, 0);
+        EXPECT_EQ(RecoverIn(folder), Recovered::eRemoved);
+        calls = counted.Calls();
+    }
+    ASSERT_GT(calls, 10);
+    for (int64_t at = 1; at <= calls; ++at) {
+        SCOPED_TRACE("refused at call " + std::to_string(at) + " of " + std::to_string(calls));
+        TempFolder folder;
+        CopyFolder(killed, folder);
+        {
+            const testing_support::StopAtCall refused(at, EIO);
+            RecoverIn(folder);
+        }
+        std::string said;
+        EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
+        EXPECT_TRUE(RunFolders(folder).empty()) << said;
+        EXPECT_EQ(Finals(folder), kEarlier);
     }
 }
 

@@ -1,6 +1,6 @@
 // A folder's entries read, and a folder removed with all below it, without memory:
 // the same entries as the system lists, links as links, and a removal that stops at
-// the system's first refusal.
+// the system's first refusal, whatever a file system answers for a folder not empty.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxPermissionBitsBind.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
@@ -69,10 +70,10 @@ TEST(FbxPlatformFolderEntriesTest, AReaderListsWhatTheSystemLists) {
 TEST(FbxPlatformFolderEntriesTest, ATreeGoesWholeItsLinksNotFollowed) {
     TempFolder temp;
     WriteTree(temp);
-    EXPECT_TRUE(platform::RemoveFolderTreeWithoutMemory((temp.Path() / "tree").c_str()));
+    EXPECT_TRUE(platform::RemoveFolderTree((temp.Path() / "tree").c_str()));
     EXPECT_FALSE(fs::exists(temp.Path() / "tree"));
     EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep"));
-    EXPECT_FALSE(platform::RemoveFolderTreeWithoutMemory((temp.Path() / "tree").c_str()));
+    EXPECT_FALSE(platform::RemoveFolderTree((temp.Path() / "tree").c_str()));
     EXPECT_EQ(platform::LastError(), ENOENT);
 }
 
@@ -87,7 +88,7 @@ TEST(FbxPlatformFolderEntriesTest, ARemovalStopsAtTheFirstRefusal) {
     int error = 0;
     {
         const testing::PermissionBitsBind bind;
-        removed = platform::RemoveFolderTreeWithoutMemory((temp.Path() / "tree").c_str());
+        removed = platform::RemoveFolderTree((temp.Path() / "tree").c_str());
         error = platform::LastError();
     }
     fs::permissions(locked, fs::perms::owner_all);
@@ -95,6 +96,38 @@ TEST(FbxPlatformFolderEntriesTest, ARemovalStopsAtTheFirstRefusal) {
     EXPECT_EQ(error, EACCES);
     EXPECT_TRUE(fs::exists(locked / "file"));
     EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep"));
+}
+
+// A folder's removal is asked again once it is emptied, whatever the file system
+// answered while it held entries (vfat through FUSE: EPERM); a folder that still will
+// not go stops the removal with the answer of its last removal.
+TEST(FbxPlatformFolderEntriesTest, AFolderNotEmptyIsEmptiedWhateverItsRemovalAnswers) {
+    for (const int answer : {ENOTEMPTY, EPERM, EACCES, EBUSY}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        TempFolder temp;
+        WriteTree(temp);
+        const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+        EXPECT_TRUE(platform::RemoveFolderTree((temp.Path() / "tree").c_str())) << platform::LastError();
+        EXPECT_FALSE(fs::exists(temp.Path() / "tree"));
+        EXPECT_TRUE(fs::exists(temp.Path() / "outside/keep"));
+    }
+    // A folder below, or the top, that the system will not remove (EBUSY: a mount).
+    for (const char* busy : {"tree/level0/level1", "tree"}) {
+        SCOPED_TRACE(busy);
+        TempFolder temp;
+        WriteTree(temp);
+        const fs::path busyPath = temp.Path() / busy;
+        const auto refusedRemoval = [&busyPath](int, const char* name, int flags) {
+            return (flags & AT_REMOVEDIR) != 0 && busyPath.filename() == name;
+        };
+        const auto refusedRmdir = [&busyPath](const char* path) { return busyPath == path; };
+        const auto busyBelow =
+            testing_support::Refused<&platform::SystemCalls::unlinkat>(EBUSY, refusedRemoval);
+        const auto busyTop = testing_support::Refused<&platform::SystemCalls::rmdir>(EBUSY, refusedRmdir);
+        EXPECT_FALSE(platform::RemoveFolderTree((temp.Path() / "tree").c_str()));
+        EXPECT_EQ(platform::LastError(), EBUSY);
+        EXPECT_TRUE(fs::is_empty(busyPath));
+    }
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ bool MatchesPattern(const FbxCharString& pattern, const char* name) {
 
 }  // namespace
 
+FbxDirectoryScan::FbxDirectoryScan() = default;
+
+FbxDirectoryScan::~FbxDirectoryScan() {
+    Close();
+}
+
 FbxDirectoryScan* FbxDirectoryScan::Create() {
     return FbxNew<FbxDirectoryScan>();
 }
@@ -61,16 +67,19 @@ bool FbxDirectoryScan::Open(const char* path) {
         if (!folder.IsEmpty() && !FbxFilePath::HasNoRoot(folder.Text())) return false;
         host = ".";
     }
-    mListing = platform::OpenDirectory(host.Text());
-    if (!mListing) return false;
+    // A folder the user names may be reached through a link.
+    FbxOwned<platform::FolderReader> reader =
+        FbxMakeOwned<platform::FolderReader>(host.Text(), platform::FolderReader::LastPart::eFollowed);
+    if (!reader->IsOpen()) return false;
+    mReader = std::move(reader);
     return Next();
 }
 
 bool FbxDirectoryScan::Next() {
     mHasEntry = false;
-    if (!mListing) return false;
+    if (!mReader) return false;
     platform::DirectoryEntry entry;
-    while (platform::NextDirectoryEntry(mListing, entry)) {
+    while (mReader->Next(entry)) {
         if (!MatchesPattern(mPattern, entry.name)) continue;
         mName = entry.name;
         mIsFolder = entry.isFolder;
@@ -81,8 +90,7 @@ bool FbxDirectoryScan::Next() {
 }
 
 void FbxDirectoryScan::Close() {
-    platform::CloseDirectory(mListing);
-    mListing = nullptr;
+    mReader.reset();
     mHasEntry = false;
     mIsFolder = false;
     mName.Clear();

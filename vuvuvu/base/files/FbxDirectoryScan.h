@@ -3,17 +3,18 @@
 // reported; a symbolic link is reported as itself, never as the folder it points at.
 
 #include "vuvuvu/base/containers/FbxCharString.h"
+#include "vuvuvu/base/memory/FbxOwned.h"
 
 namespace vuvuvu {
 
 namespace platform {
-struct DirectoryListing;
+class FolderReader;
 }
 
 class FbxDirectoryScan {
 public:
-    FbxDirectoryScan() = default;
-    ~FbxDirectoryScan() { Close(); }
+    FbxDirectoryScan();
+    ~FbxDirectoryScan();
     FbxDirectoryScan(const FbxDirectoryScan&) = delete;
     FbxDirectoryScan& operator=(const FbxDirectoryScan&) = delete;
 
@@ -36,7 +37,7 @@ public:
     bool IsFolder() const { return mIsFolder; }
 
 private:
-    platform::DirectoryListing* mListing = nullptr;
+    FbxOwned<platform::FolderReader> mReader;
     FbxCharString mPattern;
     FbxCharString mName;
     FbxCharString mExtension;

@@ -903,7 +903,7 @@ FbxRunFolder::Committed FbxRunFolder::LeaveKept(const CommitPaths& paths) noexce
     RemoveListAndOld(paths.list.c_str(), paths.old.c_str());
     if (OwnMade()) {
         Step();
-        platform::RemoveFolderTreeWithoutMemory(paths.ownOld.c_str());
+        platform::RemoveFolderTree(paths.ownOld.c_str());
     }
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->outcome != Outcome::eKept) continue;

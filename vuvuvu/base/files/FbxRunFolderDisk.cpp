@@ -86,8 +86,7 @@ int RemoveEntry(EntryPath& at, const platform::DirectoryEntry& entry) {
     const char* const path = at.Of(entry.name);
     if (!path) return ENAMETOOLONG;
     Step();
-    const bool gone =
-        entry.isFolder ? platform::RemoveFolderTreeWithoutMemory(path) : platform::RemoveFile(path);
+    const bool gone = entry.isFolder ? platform::RemoveFolderTree(path) : platform::RemoveFile(path);
     return gone || platform::LastError() == ENOENT ? 0 : platform::LastError();
 }
 
@@ -419,7 +418,7 @@ void RemoveListAndOld(const char* listPath, const char* oldPath) {
     Step();
     platform::RemoveFile(listPath);
     Step();
-    platform::RemoveFolderTreeWithoutMemory(oldPath);
+    platform::RemoveFolderTree(oldPath);
 }
 
 void RemakeMark(const char* path, std::string_view mark) {

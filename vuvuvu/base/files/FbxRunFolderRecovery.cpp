@@ -126,16 +126,16 @@ struct ForwardName {
 // be read. A folder that is not there holds none.
 int EntriesAtPattern(const FbxHandlerString& holder, std::string_view prefix,
                      FbxHandlerVector<FbxHandlerString>& found) {
-    const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
-        platform::OpenDirectory(holder.empty() ? "." : holder.c_str()), platform::CloseDirectory);
-    if (!listing) {
+    platform::FolderReader reader(holder.empty() ? "." : holder.c_str(),
+                                  platform::FolderReader::LastPart::eFollowed);
+    if (!reader.IsOpen()) {
         const int error = platform::LastError();
         return error == ENOENT || error == ENOTDIR ? 0 : error;
     }
     platform::DirectoryEntry entry;
-    while (platform::NextDirectoryEntry(listing.get(), entry))
+    while (reader.Next(entry))
         if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
-    return 0;
+    return reader.Refusal();
 }
 
 // Rule 6's trust in the entry, told before it is opened; what is not trusted is said
@@ -242,6 +242,13 @@ ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, platform::Owner
     return whole ? ListRead::eWhole : ListRead::eNone;
 }
 
+// Whether the folder holds any entry.
+bool HoldsEntries(const FbxHandlerString& folder) {
+    platform::FolderReader reader(folder.c_str());
+    platform::DirectoryEntry entry;
+    return reader.Next(entry);
+}
+
 // A folder without a whole list: its run had touched no final name. Files a run kept
 // past its point are the user's to take, as it said; its folder stays while they are
 // there.
@@ -250,8 +257,9 @@ ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, platform::Owner
 void RemoveUnlisted(Recovery& r, const FbxHandlerString& path, ListRead read) {
     const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
     Step();
-    if (!platform::RemoveFolder(keptPath.c_str()) &&
-        (platform::LastError() == ENOTEMPTY || platform::LastError() == EEXIST)) {
+    // Whether it holds files is read, not taken from its removal's answer, which file
+    // systems give as they like (vfat through FUSE: EPERM for a folder not empty).
+    if (!platform::RemoveFolder(keptPath.c_str()) && HoldsEntries(keptPath)) {
         r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
         return;
     }
@@ -450,15 +458,6 @@ ForwardAnswer SayForward(Recovery& r, const Forward& forward) {
         r.Say(line);
     }
     return answer;
-}
-
-// Whether the folder holds any entry.
-bool HoldsEntries(const FbxHandlerString& folder) {
-    platform::DirectoryListing* const listing = platform::OpenDirectory(folder.c_str());
-    platform::DirectoryEntry entry;
-    const bool holds = listing && platform::NextDirectoryEntry(listing, entry);
-    platform::CloseDirectory(listing);
-    return holds;
 }
 
 // Files a run kept before it stopped short of its commit's end (a name's flush

@@ -3,7 +3,6 @@
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +16,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -27,31 +27,6 @@ using detail::TakePart;
 
 // Set by a test standing in for a file system that keeps no birth time.
 std::atomic<bool> gBirthDropped{false};
-
-// Empties the folder open as folderFd (owned: closed here) and reports nothing;
-// the caller removes the folder itself.
-void EmptyFolderAt(int folderFd) {
-    DIR* folder = fdopendir(folderFd);
-    if (!folder) {
-        close(folderFd);
-        return;
-    }
-    while (dirent* entry = readdir(folder)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat info;
-        if (fstatat(dirfd(folder), name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISDIR(info.st_mode)) {
-            unlinkat(dirfd(folder), name, 0);
-            continue;
-        }
-        int childFd = openat(dirfd(folder), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (childFd < 0) continue;
-        EmptyFolderAt(childFd);
-        unlinkat(dirfd(folder), name, AT_REMOVEDIR);
-    }
-    closedir(folder);
-}
 
 // One part of a relative name below a trusted folder: a plain name.
 bool IsPlainPart(const char* part) {
@@ -80,16 +55,16 @@ const char* LastPart(const char* relative) {
 // (the caller's to close), or -1.
 int OpenFolderChain(const char* trusted, const char* relative, size_t count, bool make, bool mustBeNew) {
     if (!trusted || !*trusted) return -1;
-    int folderFd = open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folderFd = gSystemCalls.open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     char part[kPartBytes];
     bool last = false;
     for (size_t i = 0; i < count && folderFd >= 0; ++i) {
         TakePart(relative, part, last);
-        if (make && mkdirat(folderFd, part, 0777) != 0 && (errno != EEXIST || mustBeNew)) {
+        if (make && gSystemCalls.mkdirat(folderFd, part, 0777) != 0 && (errno != EEXIST || mustBeNew)) {
             close(folderFd);
             return -1;
         }
-        int childFd = openat(folderFd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int childFd = gSystemCalls.openat(folderFd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         close(folderFd);
         folderFd = childFd;
     }
@@ -124,11 +99,11 @@ void FillStatus(const struct stat& info, FileStatus& status) {
 
 bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) {
     struct statx info;
-    if (statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-              STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    if (gSystemCalls.statx(folder, name, flags | AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                           STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
         if (errno != ENOSYS) return false;
         struct stat plain;
-        if (fstatat(folder, name, &plain, flags | AT_SYMLINK_NOFOLLOW) != 0) return false;
+        if (gSystemCalls.fstatat(folder, name, &plain, flags | AT_SYMLINK_NOFOLLOW) != 0) return false;
         FillStatus(plain, status);
         return true;
     }
@@ -177,11 +152,11 @@ std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule
     if (folderFd < 0) return nullptr;
     // Non-blocking, so a FIFO planted under the name cannot stall the open.
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (exclusive ? O_EXCL : 0);
-    int fileFd = openat(folderFd, LastPart(relative), flags, 0666);
+    int fileFd = gSystemCalls.openat(folderFd, LastPart(relative), flags, 0666);
     close(folderFd);
     if (fileFd < 0) return nullptr;
     struct stat info;
-    bool plain = fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    bool plain = gSystemCalls.fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
     if (!plain || ftruncate(fileFd, 0) != 0 || fcntl(fileFd, F_SETFL, O_WRONLY) != 0) {
         close(fileFd);
         return nullptr;
@@ -196,7 +171,7 @@ bool RemoveFileBelow(const char* trusted, const char* relative) {
     if (parts == 0) return false;
     int folderFd = OpenFolderChain(trusted, relative, parts - 1, false, false);
     if (folderFd < 0) return false;
-    bool removed = unlinkat(folderFd, LastPart(relative), 0) == 0;
+    bool removed = gSystemCalls.unlinkat(folderFd, LastPart(relative), 0) == 0;
     close(folderFd);
     return removed;
 }
@@ -207,7 +182,8 @@ LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkL
         errno = EINVAL;
         return LinkBelow::eUnknown;
     }
-    int folderFd = open(*trusted ? trusted : ".", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int folderFd =
+        gSystemCalls.open(*trusted ? trusted : ".", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (folderFd < 0)
         return errno == ELOOP ? LinkBelow::eLink : errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
     LinkBelow found = LinkBelow::eNone;
@@ -216,7 +192,7 @@ LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkL
     for (bool last = false; !last;) {
         TakePart(at, part, last);
         struct stat info;
-        if (fstatat(folderFd, part, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (gSystemCalls.fstatat(folderFd, part, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) found = LinkBelow::eUnknown;
             break;
         }
@@ -227,7 +203,8 @@ LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkL
         }
         // Nothing is reached through what is no folder.
         if (last || !S_ISDIR(info.st_mode)) break;
-        const int childFd = openat(folderFd, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int childFd =
+            gSystemCalls.openat(folderFd, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         if (childFd < 0) {
             // A part swapped or refused meanwhile tells nothing.
             found = LinkBelow::eUnknown;
@@ -244,7 +221,7 @@ LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkL
 
 bool StatPath(const char* path, FileStatus& status) {
     struct stat info;
-    if (!path || stat(path, &info) != 0) return false;
+    if (!path || gSystemCalls.stat(path, &info) != 0) return false;
     detail::FillStatus(info, status);
     return true;
 }
@@ -271,7 +248,7 @@ namespace {
 // its mount.
 bool MountOf(const char* path, int flags, uint64_t& mount) {
     struct statx info;
-    if (statx(AT_FDCWD, path, flags | AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &info) != 0 ||
+    if (gSystemCalls.statx(AT_FDCWD, path, flags | AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &info) != 0 ||
         (info.stx_mask & STATX_MNT_ID) == 0)
         return false;
     mount = info.stx_mnt_id;
@@ -298,7 +275,7 @@ bool PathExists(const char* path) {
 PathPresence ProbePath(const char* path) {
     if (!path) return PathPresence::eMissing;
     struct stat info;
-    if (lstat(path, &info) == 0) return PathPresence::eExists;
+    if (gSystemCalls.lstat(path, &info) == 0) return PathPresence::eExists;
     switch (errno) {
         case ENOENT:
         case ENOTDIR:
@@ -326,7 +303,7 @@ int OpenFolderNoFollow(const char* path) {
     }
     std::memcpy(trimmed, path, length);
     trimmed[length] = '\0';
-    return open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return gSystemCalls.open(trimmed, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
 }
 
 }  // namespace
@@ -351,36 +328,22 @@ bool IsUnsharedOwnFolder(const char* path) {
     const int folderFd = OpenFolderNoFollow(path);
     if (folderFd < 0) return false;
     struct stat info;
-    const bool unshared =
-        fstat(folderFd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool unshared = gSystemCalls.fstat(folderFd, &info) == 0 && info.st_uid == geteuid() &&
+                          (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     close(folderFd);
     return unshared;
 }
 
 bool MakeFolder(const char* path) {
-    return path && mkdir(path, 0777) == 0;
+    return path && gSystemCalls.mkdir(path, 0777) == 0;
 }
 
 bool RemoveFolder(const char* path) {
-    return path && rmdir(path) == 0;
+    return path && gSystemCalls.rmdir(path) == 0;
 }
 
 bool RemoveFile(const char* path) {
-    return path && unlink(path) == 0;
-}
-
-bool RemoveFolderTree(const char* path) {
-    if (!path || !*path) return false;
-    // Some FUSE file systems (exFAT's) skip entries of a folder read while its entries
-    // go: it is read again while that leaves it not empty, a few times at most.
-    for (int pass = 0; pass < 8; ++pass) {
-        int folderFd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folderFd < 0) return false;
-        EmptyFolderAt(folderFd);
-        if (rmdir(path) == 0) return true;
-        if (errno != ENOTEMPTY && errno != EEXIST) return false;
-    }
-    return false;
+    return path && gSystemCalls.unlink(path) == 0;
 }
 
 FolderRead GetWorkingFolder(char* buffer, size_t size) {
@@ -396,7 +359,8 @@ bool ResolveFolder(const char* path, char* buffer) {
     static_assert(PATH_MAX <= kResolvedPathRoom, "realpath writes up to PATH_MAX bytes");
     static_assert(PATH_MAX == kPathRoom, "the longest path a call takes");
     struct stat info;
-    return path && *path && realpath(path, buffer) && stat(buffer, &info) == 0 && S_ISDIR(info.st_mode);
+    return path && *path && realpath(path, buffer) && gSystemCalls.stat(buffer, &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 const char* GetTemporaryFolder() {

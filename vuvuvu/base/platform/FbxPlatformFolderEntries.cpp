@@ -13,6 +13,7 @@
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -31,7 +32,7 @@ bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, in
                off_t* after = nullptr) {
     for (;;) {
         if (block.at >= block.end) {
-            const ssize_t read = getdents64(folder, block.bytes, sizeof block.bytes);
+            const ssize_t read = gSystemCalls.getdents64(folder, block.bytes, sizeof block.bytes);
             if (read <= 0) {
                 refusal = read < 0 ? errno : 0;
                 return false;
@@ -49,7 +50,7 @@ bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, in
         entry.isLink = found->d_type == DT_LNK;
         if (found->d_type == DT_UNKNOWN) {
             struct stat info;
-            const bool known = fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+            const bool known = gSystemCalls.fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
             entry.isFolder = known && S_ISDIR(info.st_mode);
             entry.isLink = known && S_ISLNK(info.st_mode);
         }
@@ -66,7 +67,7 @@ int OpenBelow(int top, const char* below) {
     for (bool last = false; !last;) {
         int next = -1;
         if (detail::TakePart(below, part, last)) {
-            next = openat(folder, part, kFolderFlags);
+            next = gSystemCalls.openat(folder, part, kFolderFlags, 0);
         } else {
             errno = ENAMETOOLONG;
         }
@@ -97,7 +98,7 @@ public:
     int Down(const char* name) {
         const size_t length = std::strlen(name);
         if (mLength + 1 + length >= sizeof mBelow) return ENAMETOOLONG;
-        const int child = openat(mFolder, name, kFolderFlags);
+        const int child = gSystemCalls.openat(mFolder, name, kFolderFlags, 0);
         if (child < 0) return errno;
         CloseCurrent();
         mFolder = child;
@@ -130,9 +131,13 @@ private:
 };
 
 // One read of the walk's folder from its first entry: each file goes, each folder that
-// is empty goes, and the walk goes down into the first that is not. What the read did.
+// is empty goes, and the walk goes down into the first that is not. A folder's removal
+// refused with any answer is taken as its holding entries: file systems differ in what
+// they answer for a folder not empty (vfat through FUSE: EPERM), and the walk finds out
+// by emptying it; `folderRefusal` keeps the answer for when it still will not go. What
+// the read did.
 enum class Read { eNothingLeft, eRemoved, eWentDown };
-Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal) {
+Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal, int& folderRefusal) {
     if (lseek(walk.Folder(), 0, SEEK_SET) < 0) {
         refusal = errno;
         return Read::eNothingLeft;
@@ -141,15 +146,16 @@ Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal) {
     bool removed = false;
     DirectoryEntry entry;
     while (NextEntry(walk.Folder(), block, entry, refusal)) {
-        if (unlinkat(walk.Folder(), entry.name, entry.isFolder ? AT_REMOVEDIR : 0) == 0) {
+        if (gSystemCalls.unlinkat(walk.Folder(), entry.name, entry.isFolder ? AT_REMOVEDIR : 0) == 0) {
             removed = true;
             continue;
         }
         if (errno == ENOENT) continue;
-        if (!entry.isFolder || (errno != ENOTEMPTY && errno != EEXIST)) {
+        if (!entry.isFolder) {
             refusal = errno;
             break;
         }
+        folderRefusal = errno;
         refusal = walk.Down(entry.name);
         if (refusal == ENOENT) continue;
         if (refusal == 0) return Read::eWentDown;
@@ -159,14 +165,16 @@ Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal) {
 }
 
 // Empties the folder open as `top` (left open), what lies deepest first; 0 or the
-// system's error of the first removal refused.
+// system's error of the first removal refused, or of the last removal of a folder
+// that would not go though emptied.
 int EmptyTree(int top) {
     TreeWalk walk(top);
     FolderReader::Block block;
     int fruitless = 0;
+    int folderRefusal = 0;
     for (;;) {
         int refusal = 0;
-        const Read read = ReadOnce(walk, block, refusal);
+        const Read read = ReadOnce(walk, block, refusal, folderRefusal);
         if (refusal != 0) return refusal;
         if (read == Read::eWentDown) continue;
         // The top is read again until a read finds it empty; a folder below goes back
@@ -176,7 +184,7 @@ int EmptyTree(int top) {
             continue;
         }
         fruitless = read == Read::eRemoved ? 0 : fruitless + 1;
-        if (fruitless > kFruitlessReads) return ENOTEMPTY;
+        if (fruitless > kFruitlessReads) return folderRefusal != 0 ? folderRefusal : ENOTEMPTY;
         if (const int error = walk.Up()) return error;
     }
 }
@@ -217,7 +225,7 @@ bool IsLinkAt(int folder, const char* name) {
     const int error = errno;
     struct stat entry;
     const bool link = (error == ELOOP || error == ENOTDIR) &&
-                      fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+                      gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
     errno = error;
     return link;
 }
@@ -232,7 +240,7 @@ LinkBelow RefusedLook(int error) {
 LinkBelow FindLinkInTree(const char* path, char* found, size_t room) {
     if (room > 0) found[0] = '\0';
     if (!path || !*path) return RefusedLook(EINVAL);
-    const int top = open(path, kFolderFlags);
+    const int top = gSystemCalls.open(path, kFolderFlags, 0);
     if (top < 0) {
         if (IsLinkAt(AT_FDCWD, path)) return LinkBelow::eLink;
         return errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
@@ -279,7 +287,10 @@ LinkBelow FindLinkInTree(const char* path, char* found, size_t room) {
     return answer == LinkBelow::eUnknown ? RefusedLook(refusal) : answer;
 }
 
-FolderReader::FolderReader(const char* path) : mFolder(path ? open(path, kFolderFlags) : -1) {
+FolderReader::FolderReader(const char* path, LastPart last)
+    : mFolder(path ? gSystemCalls.open(
+                         path, last == LastPart::eFollowed ? kFolderFlags & ~O_NOFOLLOW : kFolderFlags, 0)
+                   : -1) {
     if (!path) errno = EINVAL;
 }
 
@@ -292,25 +303,26 @@ bool FolderReader::Next(DirectoryEntry& entry) {
     return mFolder >= 0 && NextEntry(mFolder, mBlock, entry, mRefusal);
 }
 
-bool RemoveFolderTreeWithoutMemory(const char* path) {
+bool RemoveFolderTree(const char* path) {
     if (!path || !*path) {
         errno = EINVAL;
         return false;
     }
-    // A folder that reads empty but will not go (the FUSE file systems' skip) is read
-    // again, a few times at most.
+    // A folder emptied that will not go is read again, a few times at most: some FUSE
+    // file systems skip entries of a folder read while its entries go, and answer its
+    // removal as they answer for one not empty, whatever that answer is.
+    int refusal = 0;
     for (int pass = 0; pass < kFruitlessReads; ++pass) {
-        const int top = open(path, kFolderFlags);
+        const int top = gSystemCalls.open(path, kFolderFlags, 0);
         if (top < 0) return false;
-        const int refusal = EmptyTree(top);
+        refusal = EmptyTree(top);
         close(top);
-        if (refusal != 0) {
-            errno = refusal;
-            return false;
-        }
-        if (rmdir(path) == 0) return true;
-        if (errno != ENOTEMPTY && errno != EEXIST) return false;
+        if (refusal != 0) break;
+        if (gSystemCalls.rmdir(path) == 0) return true;
+        refusal = errno;
+        if (refusal == ENOENT) break;
     }
+    errno = refusal;
     return false;
 }
 

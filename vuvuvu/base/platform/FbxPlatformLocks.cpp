@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -25,8 +26,8 @@ namespace detail {
 bool StillNamedBy(int descriptor, const char* path, bool followLinks) {
     struct stat held;
     struct stat named;
-    const int looked = followLinks ? stat(path, &named) : lstat(path, &named);
-    return fstat(descriptor, &held) == 0 && looked == 0 && held.st_dev == named.st_dev &&
+    const int looked = followLinks ? gSystemCalls.stat(path, &named) : gSystemCalls.lstat(path, &named);
+    return gSystemCalls.fstat(descriptor, &held) == 0 && looked == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }
 
@@ -50,7 +51,7 @@ LockTake WaitForLock(const char* path, bool followLinks, int32_t waitMillisecond
         const int descriptor = openFile();
         if (descriptor < 0) return LockTake::eNoLock;
         int error = 0;
-        while (flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+        while (gSystemCalls.flock(descriptor, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
         if (error == 0 && detail::StillNamedBy(descriptor, path, followLinks)) {
             lock = descriptor;
             return LockTake::eTaken;
@@ -74,12 +75,12 @@ LockTake TakeExclusiveLock(const char* path, int32_t waitMilliseconds, int& lock
     // swapped without end gives none).
     return WaitForLock(
         path, true, waitMilliseconds, LockTake::eNoLock,
-        [path] { return open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); }, lock);
+        [path] { return gSystemCalls.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); }, lock);
 }
 
 LockTake TryExclusiveLockOn(int descriptor) {
     if (descriptor < 0) return LockTake::eNoLock;
-    while (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    while (gSystemCalls.flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) return LockTake::eHeldElsewhere;
         if (errno != EINTR) return LockTake::eNoLock;
     }
@@ -110,7 +111,8 @@ constexpr uint64_t kNameLockMarkSize = sizeof kNameLockMark - 1;
 // name for it, so that removing it takes nothing of anyone's.
 bool IsAKilledHoldersFile(int descriptor) {
     struct stat info;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
+    if (gSystemCalls.fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return false;
     if (info.st_size == 0) return true;
     if (uint64_t(info.st_size) != kNameLockMarkSize) return false;
     char held[kNameLockMarkSize];
@@ -149,7 +151,7 @@ enum class Making { eMade, eNameTaken, eNoLock, eNoUnnamed };
 Making MarkAndName(int descriptor, const char* path) {
     struct stat info;
     // What the umask leaves of 0644, as a lock file made at its name gets.
-    if (fstat(descriptor, &info) != 0 || fchmod(descriptor, info.st_mode & 0644) != 0)
+    if (gSystemCalls.fstat(descriptor, &info) != 0 || fchmod(descriptor, info.st_mode & 0644) != 0)
         return Making::eNoUnnamed;
     if (TryExclusiveLockOn(descriptor) != LockTake::eTaken) return Making::eNoLock;
     NameLockStep();
@@ -195,7 +197,7 @@ Making MakeUnnamedLockFile(const char* path, int& made) {
 // this run's to remove.
 int MakeLockFileAtName(const char* path) {
     NameLockStep();
-    const int descriptor = open(path, O_RDWR | O_CREAT | O_EXCL | kNameLockFlags, 0644);
+    const int descriptor = gSystemCalls.open(path, O_RDWR | O_CREAT | O_EXCL | kNameLockFlags, 0644);
     if (descriptor < 0) return -1;
     NameLockStep();
     WriteAllAt(descriptor, 0, kNameLockMark, kNameLockMarkSize);
@@ -222,7 +224,7 @@ int MakeLockFile(NameLockTaking& taking, bool& nameTaken) {
             if (descriptor < 0 && !nameTaken) return Refuse(taking, NameLockRefusal::eSystem, errno);
             break;
     }
-    taking.made = descriptor >= 0 && fstat(descriptor, &taking.madeFile) == 0;
+    taking.made = descriptor >= 0 && gSystemCalls.fstat(descriptor, &taking.madeFile) == 0;
     return descriptor;
 }
 
@@ -235,7 +237,7 @@ int OpenNameLockFile(NameLockTaking& taking) {
         // Only a regular file is opened: a device is never opened, so opening has no
         // effect of its own.
         struct stat entry;
-        if (lstat(taking.path, &entry) != 0) {
+        if (gSystemCalls.lstat(taking.path, &entry) != 0) {
             if (errno != ENOENT) return Refuse(taking, NameLockRefusal::eSystem, errno);
             bool nameTaken = false;
             const int descriptor = MakeLockFile(taking, nameTaken);
@@ -243,12 +245,12 @@ int OpenNameLockFile(NameLockTaking& taking) {
             return descriptor;
         }
         if (!S_ISREG(entry.st_mode)) return Refuse(taking, RefusalOfKind(entry.st_mode), 0);
-        const int descriptor = open(taking.path, O_RDONLY | kNameLockFlags);
+        const int descriptor = gSystemCalls.open(taking.path, O_RDONLY | kNameLockFlags, 0);
         // Removed by its holder as it let go, between the look and the open.
         if (descriptor < 0 && errno == ENOENT) continue;
         if (descriptor < 0 && errno == ELOOP) return Refuse(taking, NameLockRefusal::eLink, 0);
         if (descriptor < 0) return Refuse(taking, NameLockRefusal::eSystem, errno);
-        if (fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+        if (gSystemCalls.fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
             close(descriptor);
             return Refuse(taking, NameLockRefusal::eNotRegular, 0);
         }
@@ -259,9 +261,9 @@ int OpenNameLockFile(NameLockTaking& taking) {
 // The file this taking made, removed where it still has the name.
 void RemoveMadeLockFile(const NameLockTaking& taking) {
     struct stat named;
-    if (lstat(taking.path, &named) == 0 && named.st_dev == taking.madeFile.st_dev &&
+    if (gSystemCalls.lstat(taking.path, &named) == 0 && named.st_dev == taking.madeFile.st_dev &&
         named.st_ino == taking.madeFile.st_ino)
-        unlink(taking.path);
+        gSystemCalls.unlink(taking.path);
 }
 
 }  // namespace
@@ -293,7 +295,7 @@ LockTake TakeNameLock(const char* path, int32_t waitMilliseconds, int& lock, boo
 
 void ReleaseNameLock(int lock, const char* path, bool ours) {
     if (lock < 0) return;
-    if (ours && path && detail::StillNamedBy(lock, path, false)) unlink(path);
+    if (ours && path && detail::StillNamedBy(lock, path, false)) gSystemCalls.unlink(path);
     close(lock);
 }
 

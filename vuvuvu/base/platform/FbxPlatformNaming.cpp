@@ -15,6 +15,7 @@
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformRandom.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -26,7 +27,7 @@ std::FILE* CreateUniqueTempFile(char* pathTemplate) {
     std::FILE* file = fdopen(descriptor, "w+b");
     if (!file) {
         close(descriptor);
-        unlink(pathTemplate);
+        gSystemCalls.unlink(pathTemplate);
         return nullptr;
     }
     return file;
@@ -63,12 +64,12 @@ bool OpenFilePath(int descriptor, char (&path)[PATH_MAX]) {
 // A file with no name in the folder at `path` (from `at`), and what it is on the disk;
 // only one that can be named later, so that no caller writes it for nothing.
 int CreateUnnamedIn(int at, const char* path, FileStatus& status) {
-    const int descriptor = openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int descriptor = gSystemCalls.openat(at, path, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) return -1;
     struct stat shown;
     char self[PATH_MAX];
     if (!detail::StatWithBirth(descriptor, "", AT_EMPTY_PATH, status) || !OpenFilePath(descriptor, self) ||
-        stat(self, &shown) != 0 || uint64_t(shown.st_dev) != status.device ||
+        gSystemCalls.stat(self, &shown) != 0 || uint64_t(shown.st_dev) != status.device ||
         uint64_t(shown.st_ino) != status.inode) {
         close(descriptor);
         return -1;
@@ -81,12 +82,13 @@ int CreateUniqueIn(int folder, char* nameTemplate, FileStatus* status) {
     int descriptor = -1;
     // mkstemp would do but for its mode 0600; O_EXCL also refuses a planted link.
     TryUniqueNames(nameTemplate, [&] {
-        descriptor = openat(folder, nameTemplate, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        descriptor = gSystemCalls.openat(folder, nameTemplate,
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (descriptor >= 0) return Naming::eNamed;
         return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
     });
     if (descriptor >= 0 && status && !detail::StatWithBirth(descriptor, "", AT_EMPTY_PATH, *status)) {
-        unlinkat(folder, nameTemplate, 0);
+        gSystemCalls.unlinkat(folder, nameTemplate, 0);
         close(descriptor);
         return -1;
     }
@@ -139,7 +141,7 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     // linkat with AT_EMPTY_PATH needs a privilege; the descriptor's /proc entry does not.
     char self[PATH_MAX];
     if (!OpenFilePath(descriptor, self)) return Naming::eRefused;
-    if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
+    if (gSystemCalls.linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return Naming::eNamed;
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
@@ -148,12 +150,13 @@ void SetOpenFilesFolderForTests(const char* folder) {
 }
 
 bool ReplacePath(const char* from, const char* to) {
-    return from && to && rename(from, to) == 0;
+    return from && to && gSystemCalls.rename(from, to) == 0;
 }
 
 Exchange ExchangePaths(const char* first, const char* second) {
     if (!first || !second) return Exchange::eRefused;
-    if (renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0) return Exchange::eExchanged;
+    if (gSystemCalls.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0)
+        return Exchange::eExchanged;
     return FlagUnsupported(errno) ? Exchange::eUnsupported : Exchange::eRefused;
 }
 
@@ -167,7 +170,7 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
 
 Naming AddNameAt(int folder, const char* name, const char* newName) {
     if (!name || !newName) return Naming::eRefused;
-    if (linkat(folder, name, folder, newName, 0) == 0) return Naming::eNamed;
+    if (gSystemCalls.linkat(folder, name, folder, newName, 0) == 0) return Naming::eNamed;
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
@@ -177,21 +180,21 @@ Naming MoveToNameAt(int folder, const char* name, const char* newName) {
 
 Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName) {
     if (!name || !newName) return Naming::eRefused;
-    if (renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
+    if (gSystemCalls.renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
     if (errno == EEXIST) return Naming::eTaken;
     if (!FlagUnsupported(errno)) return Naming::eRefused;
     // Without the flag: a second name, never made over another, then the first goes.
-    if (linkat(fromFolder, name, toFolder, newName, 0) == 0) {
-        if (unlinkat(fromFolder, name, 0) == 0) return Naming::eNamed;
-        unlinkat(toFolder, newName, 0);
+    if (gSystemCalls.linkat(fromFolder, name, toFolder, newName, 0) == 0) {
+        if (gSystemCalls.unlinkat(fromFolder, name, 0) == 0) return Naming::eNamed;
+        gSystemCalls.unlinkat(toFolder, newName, 0);
         return Naming::eRefused;
     }
     if (errno == EEXIST) return Naming::eTaken;
     // Nor second names: the name is checked first. A random name in a folder the
     // caller writes to, taken by another in between, is past caring about.
     struct stat taken;
-    if (fstatat(toFolder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
-    return errno == ENOENT && renameat(fromFolder, name, toFolder, newName) == 0 ? Naming::eNamed
+    if (gSystemCalls.fstatat(toFolder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
+    return errno == ENOENT && gSystemCalls.renameat(fromFolder, name, toFolder, newName) == 0 ? Naming::eNamed
                                                                                  : Naming::eRefused;
 }
 
@@ -200,17 +203,17 @@ int OpenOwnFolderAt(int folder, const char* name) {
         errno = EINVAL;
         return -1;
     }
-    const int opened = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int opened = gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (opened < 0) {
         // A link there is refused as no folder; said as the link it is.
         struct stat entry;
-        if (errno == ENOTDIR && fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (errno == ENOTDIR && gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(entry.st_mode))
             errno = ELOOP;
         return -1;
     }
     struct stat info;
-    const bool known = fstat(opened, &info) == 0;
+    const bool known = gSystemCalls.fstat(opened, &info) == 0;
     if (known && info.st_uid == geteuid()) return opened;
     const int error = known ? EPERM : errno;
     close(opened);
@@ -224,10 +227,11 @@ bool StatAt(int folder, const char* name, FileStatus& status) {
 
 int OpenPlainFileAt(int folder, const char* name, FileStatus& status) {
     if (!name) return -1;
-    const int descriptor = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        gSystemCalls.openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (descriptor < 0) return -1;
     struct stat info;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (gSystemCalls.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
         detail::FillStatus(info, status);
         return descriptor;
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -41,7 +42,7 @@ mode_t OthersMayWriteIn(const struct stat& folder) {
 int JudgedOwn(int descriptor, const char* name, bool oneName, mode_t othersMay, OwnerShown shown,
               OwnFile& verdict, FileStatus& status) {
     struct stat info;
-    if (fstat(descriptor, &info) != 0) {
+    if (gSystemCalls.fstat(descriptor, &info) != 0) {
         verdict = OwnFile::eUnreadable;
     } else if (!S_ISREG(info.st_mode)) {
         verdict = OwnFile::eNotPlainFile;
@@ -84,9 +85,9 @@ FolderTrust JudgeShownOwner(int parentFolder, const char* parentPath, const char
     }
     const char* const probeLeaf = probe + std::strlen(parentPath) + 1;
     struct stat info;
-    const bool known = fstatat(parentFolder, probeLeaf, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool known = gSystemCalls.fstatat(parentFolder, probeLeaf, &info, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = errno;
-    unlinkat(parentFolder, probeLeaf, AT_REMOVEDIR);
+    gSystemCalls.unlinkat(parentFolder, probeLeaf, AT_REMOVEDIR);
     if (!known) {
         errno = error;
         return FolderTrust::eUnreadable;
@@ -110,11 +111,12 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
     }
     const char* const slash = std::strrchr(path, '/');
     const char* const leaf = slash ? slash + 1 : path;
-    const int folder = open(folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folder = gSystemCalls.open(folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     struct stat folderInfo;
     int descriptor = -1;
-    if (folder >= 0 && fstat(folder, &folderInfo) == 0)
-        descriptor = openat(folder, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (folder >= 0 && gSystemCalls.fstat(folder, &folderInfo) == 0)
+        descriptor =
+            gSystemCalls.openat(folder, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     const int error = errno;
     if (folder >= 0) close(folder);
     if (descriptor < 0) {
@@ -126,7 +128,7 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
         // Another user's record (0600) is refused before it is opened: said as theirs,
         // from the name, which only picks the message.
         struct stat info;
-        if (error == EACCES && lstat(path, &info) == 0 && OwnerOf(path, info) != geteuid())
+        if (error == EACCES && gSystemCalls.lstat(path, &info) == 0 && OwnerOf(path, info) != geteuid())
             verdict = OwnFile::eOtherOwner;
         errno = error;
         return -1;
@@ -136,13 +138,18 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
 }
 
 bool MakePrivateFolder(char* pathTemplate) {
-    return detail::IsUniqueTemplate(pathTemplate) && mkdtemp(pathTemplate) != nullptr;
+    // mkdtemp's own mkdir would pass by the table of the calls.
+    if (!detail::IsUniqueTemplate(pathTemplate)) return false;
+    return TryUniqueNames(pathTemplate, [pathTemplate] {
+               if (gSystemCalls.mkdir(pathTemplate, 0700) == 0) return Naming::eNamed;
+               return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+           }) == Naming::eNamed;
 }
 
 bool RunnerIdentity(int64_t& process, char (&boot)[37]) {
     process = int64_t(getpid());
     boot[0] = '\0';
-    const int descriptor = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    const int descriptor = gSystemCalls.open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC, 0);
     if (descriptor < 0) return false;
     char text[40];
     const int64_t got = ReadAt(descriptor, 0, text, sizeof text);
@@ -169,14 +176,14 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
         return FolderTrust::eUnreadable;
     }
     const char* const parentPath = *parent ? parent : ".";
-    const int parentFolder = open(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFolder = gSystemCalls.open(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (parentFolder < 0) return FolderTrust::eUnreadable;
     struct stat parentInfo;
-    const bool parentKnown = fstat(parentFolder, &parentInfo) == 0;
+    const bool parentKnown = gSystemCalls.fstat(parentFolder, &parentInfo) == 0;
     // The owner first, from the entry itself: another user's folder that this user may
     // not open is theirs, not a look refused.
     struct stat entry;
-    if (fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (gSystemCalls.fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         FolderTrust verdict = S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
                               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
                                                         : FolderTrust::eTrusted;
@@ -189,8 +196,8 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
             return verdict;
         }
     }
-    const int folder =
-        openat(parentFolder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int folder = gSystemCalls.openat(parentFolder, leaf,
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     const int error = errno;
     close(parentFolder);
     if (folder < 0) {
@@ -201,7 +208,7 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
                                   : FolderTrust::eUnreadable;
     }
     struct stat info;
-    const bool known = fstat(folder, &info) == 0;
+    const bool known = gSystemCalls.fstat(folder, &info) == 0;
     close(folder);
     if (!known || !parentKnown) return FolderTrust::eUnreadable;
     if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
@@ -219,7 +226,8 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFi
                   FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
-    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        gSystemCalls.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (descriptor < 0) {
         verdict = errno == ENOENT  ? OwnFile::eMissing
                   : errno == ELOOP ? OwnFile::eLink
@@ -232,11 +240,11 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFi
 bool StickyAllowsMove(const char* path) {
     if (!path || !*path) return true;
     struct stat entry;
-    if (lstat(path, &entry) != 0) return true;
+    if (gSystemCalls.lstat(path, &entry) != 0) return true;
     char parent[PATH_MAX];
     if (!detail::ParentFolderOf(path, parent)) return true;
     struct stat folder;
-    if (stat(parent, &folder) != 0) return true;
+    if (gSystemCalls.stat(parent, &folder) != 0) return true;
     const uid_t user = geteuid();
     if ((folder.st_mode & S_ISVTX) == 0 || user == 0 || entry.st_uid == user || folder.st_uid == user)
         return true;

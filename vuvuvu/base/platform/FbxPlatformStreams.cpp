@@ -2,7 +2,6 @@
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -146,46 +145,6 @@ void LockFile(std::FILE* file) {
 
 void UnlockFile(std::FILE* file) {
     funlockfile(file);
-}
-
-struct DirectoryListing {
-    DIR* folder;
-};
-
-DirectoryListing* OpenDirectory(const char* path) {
-    if (!path) return nullptr;
-    DIR* folder = opendir(path);
-    if (!folder) return nullptr;
-    // From malloc, as the folder's own buffer: a recovery inside an import takes
-    // nothing from the program's operator new, which no memory line counts.
-    auto* listing = static_cast<DirectoryListing*>(std::malloc(sizeof(DirectoryListing)));
-    if (!listing) {
-        closedir(folder);
-        errno = ENOMEM;
-        return nullptr;
-    }
-    listing->folder = folder;
-    return listing;
-}
-
-bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry) {
-    if (!listing) return false;
-    while (dirent* found = readdir(listing->folder)) {
-        if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0) continue;
-        struct stat info;
-        bool known = fstatat(dirfd(listing->folder), found->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-        entry.name = found->d_name;
-        entry.isFolder = known && S_ISDIR(info.st_mode);
-        entry.isLink = known && S_ISLNK(info.st_mode);
-        return true;
-    }
-    return false;
-}
-
-void CloseDirectory(DirectoryListing* listing) {
-    if (!listing) return;
-    closedir(listing->folder);
-    std::free(listing);
 }
 
 }  // namespace vuvuvu::platform

@@ -12,13 +12,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
+
 namespace vuvuvu::platform {
 
 bool SyncPath(const char* path) {
     if (!path || !*path) return false;
-    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor =
+        gSystemCalls.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (descriptor < 0) return false;
-    const bool synced = fsync(descriptor) == 0;
+    const bool synced = gSystemCalls.fsync(descriptor) == 0;
     const int error = errno;
     close(descriptor);
     errno = error;
@@ -54,9 +57,9 @@ FileSystemSync SyncFileSystemOf(const char* folder) {
         errno = EINVAL;
         return FileSystemSync::eFailed;
     }
-    const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = gSystemCalls.open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (descriptor < 0) return FileSystemSync::eFailed;
-    const bool synced = syncfs(descriptor) == 0;
+    const bool synced = gSystemCalls.syncfs(descriptor) == 0;
     const int error = errno;
     close(descriptor);
     errno = error;
@@ -68,7 +71,7 @@ int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
     char* next = static_cast<char*>(data);
     uint64_t got = 0;
     while (got < size) {
-        const ssize_t done = pread(descriptor, next + got, size - got, off_t(offset + got));
+        const ssize_t done = gSystemCalls.pread(descriptor, next + got, size - got, off_t(offset + got));
         if (done < 0 && errno == EINTR) continue;
         if (done < 0) return -1;
         if (done == 0) break;
@@ -92,13 +95,14 @@ const char* ErrorText(int error) {
 
 int CreateNewFile(const char* path) {
     if (!path || !*path) return -1;
-    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return gSystemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {
     const char* next = static_cast<const char*>(data);
     for (uint64_t written = 0; written < size;) {
-        const ssize_t done = pwrite(descriptor, next + written, size - written, off_t(offset + written));
+        const ssize_t done =
+            gSystemCalls.pwrite(descriptor, next + written, size - written, off_t(offset + written));
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) return false;
         written += uint64_t(done);
@@ -107,14 +111,14 @@ bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size
 }
 
 bool SyncDescriptor(int descriptor) {
-    return descriptor >= 0 && fsync(descriptor) == 0;
+    return descriptor >= 0 && gSystemCalls.fsync(descriptor) == 0;
 }
 
 bool SyncFolder(const char* path) {
     if (!path || !*path) return false;
-    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = gSystemCalls.open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folder < 0) return false;
-    const bool synced = fsync(folder) == 0;
+    const bool synced = gSystemCalls.fsync(folder) == 0;
     close(folder);
     return synced;
 }

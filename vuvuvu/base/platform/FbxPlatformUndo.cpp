@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -249,7 +250,8 @@ int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
         }
         std::memcpy(name, part, length);
         name[length] = '\0';
-        const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int child =
+            gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         close(folder);
         folder = child;
     }
@@ -266,7 +268,7 @@ int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
 
 int OpenFolderOf(const char* trusted, const char* relative, const char** leaf) {
     if (!trusted || !*trusted || !relative) return -1;
-    return OpenFolderFrom(open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC), relative, leaf);
+    return OpenFolderFrom(gSystemCalls.open(trusted, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), relative, leaf);
 }
 
 int OpenFolderOfAt(int folder, const char* relative, const char** leaf) {
@@ -287,8 +289,8 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
     errno = 0;
     bool done = false;
     if (!step.relative) {
-        done = step.kind == UndoStep::eRemoveFolder ? rmdir(step.trusted) == 0
-               : step.kind == UndoStep::eRemoveFile ? unlink(step.trusted) == 0
+        done = step.kind == UndoStep::eRemoveFolder ? gSystemCalls.rmdir(step.trusted) == 0
+               : step.kind == UndoStep::eRemoveFile ? gSystemCalls.unlink(step.trusted) == 0
                                                     : false;
     } else {
         const char* leaf = nullptr;
@@ -296,13 +298,13 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:
-                    done = unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
+                    done = gSystemCalls.unlinkat(folder, step.aside ? step.aside : leaf, 0) == 0;
                     break;
                 case UndoStep::eRemoveFolder:
-                    done = unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
+                    done = gSystemCalls.unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
                     break;
                 case UndoStep::ePutBack:
-                    done = step.aside && renameat(folder, step.aside, folder, leaf) == 0;
+                    done = step.aside && gSystemCalls.renameat(folder, step.aside, folder, leaf) == 0;
                     break;
             }
             close(folder);
@@ -315,31 +317,31 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
 
 EntryKind ExamineAt(int folder, const char* name) {
     struct stat info;
-    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (gSystemCalls.fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? EntryKind::eMissing : EntryKind::eUnexamined;
     if (S_ISREG(info.st_mode)) return EntryKind::ePlainFile;
     return S_ISDIR(info.st_mode) ? EntryKind::eFolder : EntryKind::eOther;
 }
 
 bool MakeFolderAt(int folder, const char* name) {
-    return mkdirat(folder, name, 0777) == 0;
+    return gSystemCalls.mkdirat(folder, name, 0777) == 0;
 }
 
 bool EmptyFileAt(int folder, const char* name) {
-    const int descriptor = openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = gSystemCalls.openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (descriptor < 0) return false;
     return close(descriptor) == 0;
 }
 
 int CreateNewFileAt(int folder, const char* name) {
-    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return gSystemCalls.openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
 bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
     const char* next = static_cast<const char*>(data);
     bool whole = true;
     for (uint64_t written = 0; whole && written < size;) {
-        const ssize_t done = write(descriptor, next + written, size - written);
+        const ssize_t done = gSystemCalls.write(descriptor, next + written, size - written);
         if (done < 0 && errno == EINTR) continue;
         whole = done > 0;
         if (whole) written += uint64_t(done);
@@ -348,7 +350,7 @@ bool WriteAllAndClose(int descriptor, const void* data, uint64_t size) {
 }
 
 bool RemoveFileAt(int folder, const char* name) {
-    return unlinkat(folder, name, 0) == 0;
+    return gSystemCalls.unlinkat(folder, name, 0) == 0;
 }
 
 }  // namespace vuvuvu::platform

@@ -33,6 +33,7 @@
 #include "tests/base/files/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/FbxReplacingFileSet.h"
@@ -683,6 +684,26 @@ TEST(FbxCommitJournal, AnEntryNoLongerTheOneNamedStays) {
     scene.WriteJournal(record);
     EXPECT_EQ(scene.Recover(), Recovered::eRolledBack);
     EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+}
+
+// A folder the killed run made that holds a file put there since stays, whatever a
+// file system answers for the removal of a folder not empty (vfat through FUSE:
+// EPERM), and the record goes back whole.
+TEST(FbxCommitJournal, AFolderMadeThatHoldsAFileSinceStays) {
+    for (const int answer : {ENOTEMPTY, EPERM, EBUSY}) {
+        SCOPED_TRACE(platform::ErrorText(answer));
+        const JournalScene scene;
+        fs::create_directories(scene.out / "in.fbm/made");
+        scene.root.Write("out/in.fbm/made/mine.png", "put there since");
+        const Tree before = JournalTreeOf(scene.root.Path());
+        scene.WriteJournal(Sealed("F in.fbm/made\n"));
+        FbxCharString said;
+        {
+            const testing_support::FolderNotEmptyAnswers fileSystem(answer);
+            EXPECT_EQ(scene.Recover(&said), Recovered::eRolledBack) << said.Text();
+        }
+        EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);
+    }
 }
 
 // A record another user could have planted (the folder shared, as the system's

@@ -61,10 +61,9 @@ int CarryOutBelow(platform::UndoStep::Kind kind, const std::string& folder, cons
 class SetAsideEntries {
 public:
     explicit SetAsideEntries(const std::string& folder) : mFolder(folder) {
-        const std::unique_ptr<platform::DirectoryListing, void (*)(platform::DirectoryListing*)> listing(
-            platform::OpenDirectory(FolderToOpen(folder)), platform::CloseDirectory);
+        platform::FolderReader reader(FolderToOpen(folder), platform::FolderReader::LastPart::eFollowed);
         platform::DirectoryEntry entry;
-        while (listing && platform::NextDirectoryEntry(listing.get(), entry)) {
+        while (reader.Next(entry)) {
             if (!EndsAsSetAside(entry.name)) continue;
             const Identity identity = IdentityOf(FbxJoinedPath(folder, entry.name));
             if (identity.present) mEntries.push_back({identity.device, identity.inode, entry.name});
@@ -381,7 +380,12 @@ void RemoveFoldersMade(std::vector<const std::string*>& folders, const std::stri
                      [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
     for (const std::string* made : folders) {
         const int error = CarryOutBelow(platform::UndoStep::eRemoveFolder, folder, *made);
-        if (error != ENOTEMPTY && error != EEXIST) outcome.Check(error, *made, "remove");
+        if (error == 0 || error == ENOTEMPTY || error == EEXIST) continue;
+        // Some file systems answer otherwise for a folder not empty (vfat through FUSE:
+        // EPERM): one that holds an entry stays all the same.
+        platform::FolderReader reader(FbxJoinedPath(folder, *made).c_str());
+        platform::DirectoryEntry entry;
+        if (!reader.Next(entry)) outcome.Check(error, *made, "remove");
     }
 }
 

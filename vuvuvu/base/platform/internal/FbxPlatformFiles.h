@@ -59,10 +59,14 @@ bool IsUnsharedOwnFolder(const char* path);
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
 bool RemoveFile(const char* path);
-// Removes a folder with everything below it. Symbolic links are removed as links,
-// never followed, and each level is opened relative to its already-open parent so
-// that a folder swapped for a link meanwhile is not entered. The result is whether
-// the folder itself was removed.
+// Removes a folder with everything below it (FbxPlatformFolderEntries), taking no
+// memory: one Block for every level, a level opened below the one above it, never
+// through a link (a link is removed as such), and the walk's way back by names kept in
+// place. A folder whose removal is refused, with whatever answer, is emptied and asked
+// again, as file systems differ in what they answer for one not empty. It stops at the
+// first removal of a file the system refuses, or at a folder that will not go though
+// emptied; LastError tells the last refusal (ENAMETOOLONG for a folder deeper than a
+// path can name). Whether the folder itself was removed.
 bool RemoveFolderTree(const char* path);
 
 // The working folder into buffer (terminated). eTooSmall asks the caller to retry
@@ -393,25 +397,25 @@ inline int GetByteUnlocked(std::FILE* file) {
     return getc_unlocked(file);
 }
 
-// One folder listing; entries "." and ".." are passed over. A symbolic link is reported
-// as a link, never as the folder it may point at.
+// A folder's entry; "." and ".." are passed over. A symbolic link is reported as a
+// link, never as the folder it may point at.
 struct DirectoryEntry {
-    const char* name = nullptr;  // valid until the next call on the listing
+    const char* name = nullptr;  // valid until the next call on the reader
     bool isFolder = false;
     bool isLink = false;
 };
-struct DirectoryListing;
-DirectoryListing* OpenDirectory(const char* path);
-bool NextDirectoryEntry(DirectoryListing* listing, DirectoryEntry& entry);
-void CloseDirectory(DirectoryListing* listing);
 
-// The same without taking memory, for what must work while every allocation is
-// refused (a run folder's removal): the entries come into the reader's own buffer,
-// read by the system's call on the folder opened without following a link
-// (getdents64), where opendir takes its buffer from malloc.
+// The one reader of a folder's entries, taking no memory, for what must work while
+// every allocation is refused (a run folder's removal): the entries come into the
+// reader's own buffer, read by the system's call on the open folder (getdents64),
+// where opendir takes its buffer from malloc.
 class FolderReader {
 public:
-    explicit FolderReader(const char* path);
+    // How the folder's path is opened: its last part never through a link (a run's own
+    // folders), or followed as any path is (a folder the user names, which a link may
+    // stand for).
+    enum class LastPart { eNotFollowed, eFollowed };
+    explicit FolderReader(const char* path, LastPart last = LastPart::eNotFollowed);
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
@@ -437,11 +441,5 @@ private:
     int mRefusal = 0;
     Block mBlock;
 };
-
-// As RemoveFolderTree, without taking memory: one Block for every level, a level
-// opened below the one above it, and the walk's way back by names kept in place. It
-// stops at the first removal the system refuses, which LastError then tells
-// (ENAMETOOLONG for a folder deeper than a path can name).
-bool RemoveFolderTreeWithoutMemory(const char* path);
 
 }  // namespace vuvuvu::platform
