@@ -111,23 +111,27 @@ struct Getters {
 
     explicit Getters(const std::string& text) {
         const char* c = text.c_str();
+        // A whole number in the signed or the unsigned range of the width reads as its
+        // bits; one beyond both holds at a bound (the reads refuse it first).
         const long asLong = std::strtol(c, nullptr, 10);
         byte = uint8_t(asLong);
-        shortValue = asLong < INT16_MIN || asLong > INT16_MAX ? int16_t(INT16_MAX) : int16_t(asLong);
-        ushortValue = asLong < INT16_MIN || asLong > UINT16_MAX ? uint16_t(UINT16_MAX) : uint16_t(asLong);
+        const bool shortRange = asLong >= INT16_MIN && asLong <= UINT16_MAX;
+        shortValue = shortRange ? int16_t(uint16_t(asLong)) : int16_t(INT16_MAX);
+        ushortValue = shortRange ? uint16_t(asLong) : uint16_t(UINT16_MAX);
+        errno = 0;
         const long long asLongLong = std::strtoll(c, nullptr, 10);
-        intValue = asLongLong < INT32_MIN || asLongLong > INT32_MAX ? INT32_MAX : int32_t(asLongLong);
+        const bool pastSigned = errno == ERANGE;
+        intValue =
+            asLongLong < INT32_MIN || asLongLong > UINT32_MAX ? INT32_MAX : int32_t(uint32_t(asLongLong));
         uintValue = uint32_t(std::strtoul(c, nullptr, 10));
+        errno = 0;
+        const unsigned long long asUnsigned = std::strtoull(c, nullptr, 10);
+        const bool pastUnsigned = errno == ERANGE;
         int64Value = asLongLong;
-        if (asLongLong == LLONG_MIN) {
-            // The smallest value reads as itself only when the text is that number alone.
-            char* end = nullptr;
-            errno = 0;
-            std::strtoll(c, &end, 10);
-            const bool alone = errno != ERANGE && end == c + text.size() && c[0] == '-';
-            int64Value = alone ? INT64_MIN : INT64_MAX;
-        }
-        uint64Value = uint64_t(std::strtoull(c, nullptr, 10));
+        // Past int64 upwards but within uint64: its bits; below int64 or past both: the bound.
+        if (pastSigned)
+            int64Value = asLongLong == LLONG_MAX && !pastUnsigned ? int64_t(asUnsigned) : INT64_MAX;
+        uint64Value = uint64_t(asUnsigned);
         floatValue = FlushFloat(float(Real(text)));
         doubleValue = FlushDouble(Real(text));
     }
@@ -172,11 +176,25 @@ ListReading ReadAsListValue(const std::string& text) {
     if (end != t.c_str() + t.size()) return reading;
     reading.real = FlushDouble(value);
     reading.single = FlushFloat(float(value));
+    // A real's spelling of a whole value: its digits, with its sign (none for -0.0).
     if (!reading.whole && std::isfinite(value) && !underflow && value == std::trunc(value) &&
-        std::fabs(value) < 0x1p63) {
-        reading.whole = std::to_string(static_cast<long long>(value));
+        std::fabs(value) < 0x1p64) {
+        reading.whole = std::string(value < 0 ? "-" : "") +
+                        std::to_string(static_cast<unsigned long long>(std::fabs(value)));
     }
     return reading;
+}
+
+// Whether the whole number `digits` (a sign and digits) lies in the signed or the
+// unsigned range of `bits` bits.
+bool InRange(const std::string& digits, int bits) {
+    const bool negative = digits[0] == '-';
+    const size_t first = digits[0] == '-' || digits[0] == '+' ? 1 : 0;
+    errno = 0;
+    const unsigned long long magnitude = std::strtoull(digits.c_str() + first, nullptr, 10);
+    if (errno == ERANGE) return false;
+    if (negative) return magnitude <= 1ull << (bits - 1);
+    return bits == 64 || magnitude < 1ull << bits;
 }
 
 // ---------------------------------------------------------------- the library
@@ -226,7 +244,9 @@ void CheckListValue(const std::string& text, const std::optional<T>& want, const
     if (number != want.has_value() || (number && !Same(got, *want))) Disagree(what, text);
 }
 
-// What a list of element type T reads for `reading`: none when it is no number there.
+// What a list of element type T reads for `reading`: a whole number in the signed or
+// the unsigned range of T's width as the getters read it (its bits); none when it is
+// no number there or beyond both ranges.
 template <typename T>
 std::optional<T> Expected(const ListReading& reading) {
     if constexpr (std::is_same_v<T, double>) {
@@ -234,7 +254,8 @@ std::optional<T> Expected(const ListReading& reading) {
     } else if constexpr (std::is_same_v<T, float>) {
         return reading.single;
     } else {
-        if (!reading.whole) return std::nullopt;
+        constexpr int bits = std::is_same_v<T, bool> ? 32 : int(sizeof(T) * 8);
+        if (!reading.whole || !InRange(*reading.whole, bits)) return std::nullopt;
         const Getters digits(*reading.whole);
         if constexpr (std::is_same_v<T, bool>) return digits.intValue != 0;
         if constexpr (std::is_same_v<T, uint8_t>) return digits.byte;

@@ -219,8 +219,9 @@ TEST(FbxTextNumbers, AGivenLengthIsAllThatIsRead) {
 }
 
 // A real's spelling of a whole value in an unsigned list reads as its digits do there,
-// whatever the stack held before: "-1.0" as "-1", the largest value. Digits beyond both
-// the signed and the unsigned range of 32 bits are no number of a 32-bit list.
+// whatever the stack held before: "-1.0" as "-1", the largest value, and past 2^63 as
+// well. Digits beyond both the signed and the unsigned range of 32 bits are no number
+// of a 32-bit list.
 TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
     const struct {
         const char* text;
@@ -236,6 +237,9 @@ TEST(FbxTextNumbers, AWholeRealInAnUnsignedListReadsAsItsDigits) {
         {"-2147483648.0", "-2147483648"},
         {"4294967296e0", "4294967296", false},
         {"-4294967295.0", "-4294967295", false},
+        {"1e19", "10000000000000000000", false},
+        {"9.3e18", "9300000000000000000", false},
+        {"-9223372036854775808.0", "-9223372036854775808", false},
     };
     for (const auto& c : cases) {
         for (int shift = 0; shift < 3; ++shift) {

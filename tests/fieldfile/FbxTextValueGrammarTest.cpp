@@ -123,6 +123,14 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
         {"18446744073709551615", Kind::eInt64, -1, nullptr},
         {"4294967295", Kind::eBool, 1, nullptr},
         {"1e3", Kind::eInt, 1000, nullptr},
+        // A real's spelling past 2^63, in the signed or unsigned range of 64 bits.
+        {"1e19", Kind::eUInt64, 1e19, nullptr},
+        {"9.3e18", Kind::eUInt64, 9.3e18, nullptr},
+        {"9.3e18", Kind::eInt64, double(int64_t(9300000000000000000ull)), nullptr},
+        {"-9223372036854775808.0", Kind::eInt64, double(INT64_MIN), nullptr},
+        {"-9.2e18", Kind::eUInt64, double(uint64_t(0) - 9200000000000000000ull), nullptr},
+        {"2e19", Kind::eUInt64, 0, "is out of range"},
+        {"-9.3e18", Kind::eInt64, 0, "is out of range"},
         // Beyond both.
         {"300", Kind::eByte, 0, "is out of range"},
         {"-129", Kind::eByte, 0, "is out of range"},

@@ -273,6 +273,11 @@ void FbxFieldReadProtocol::NoteRefusedField(FbxFieldFile& file, const char* fiel
     if (!note[0]) std::snprintf(note, sizeof file.mReader->refusedValue, "field \"%.64s\": %s", field, why);
 }
 
+void FbxFieldReadProtocol::RefuseStoredNumber(FbxFieldFile& file, std::string_view spelled) {
+    file.NoteRefusedText(spelled.data(), int64_t(spelled.size()));
+    file.NoteDamagedValue();
+}
+
 void FbxFieldReadProtocol::NameValues(FbxFieldFile& file, const char* kind, const char* name) {
     file.mReader->valuesOwnerKind = kind;
     file.mReader->valuesOwner = name;

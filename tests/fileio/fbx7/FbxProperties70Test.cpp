@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,7 +257,8 @@ TEST_F(FbxProperties70Test, FlagsOfTheRecordReplaceThePropertysOwn) {
 
 // A property a record makes and one a record meets again end alike: the made one
 // holds the reader's bit and the record's flags, the met one has the record's flags
-// replace its own and keeps its own value type.
+// replace its own and keeps its own value type (a real read into an int, as a whole
+// number).
 TEST_F(FbxProperties70Test, PropertiesMadeAndMetAgainTakeTheRecordsFlagsAlike) {
     struct Record {
         const char* name;
@@ -264,7 +267,7 @@ TEST_F(FbxProperties70Test, PropertiesMadeAndMetAgainTakeTheRecordsFlagsAlike) {
         double value;  // written as the type's own kind of number; none for "Compound"
     };
     const Record records[] = {
-        {"Made", "int", "AH", 5},           {"Made", "Number", "L1", 2.5},  {"Tree", "Compound", "", 0},
+        {"Made", "int", "AH", 5},           {"Made", "Number", "L1", 2},    {"Tree", "Compound", "", 0},
         {"Tree|Leaf", "Number", "M9", 1.5}, {"Tree|Leaf", "int", "A", 3},   {"Once", "int", "AH", 7},
         {"Flagless", "Number", "", 4},      {"Tree|Bare", "Number", "", 6},
     };
@@ -353,6 +356,91 @@ TEST_F(FbxProperties70Test, ATextValueThatIsNoNumberOfItsFieldIsSaidWithThePrope
             EXPECT_EQ(property.GetLimitHigh(), c.high);
         }
         Renew();
+    }
+}
+
+// One stored value reads the same whether a binary record stores it as an integer, a
+// bool or a real, or a text file spells it: a whole value in the field's signed or
+// unsigned range as its bits, a real only when it is whole and in that range (past
+// 2^63 too), anything else damage said with the property and the value as its text
+// spells it, and 0.
+TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
+    const struct {
+        const char* type;
+        char stored;  // 'I', 'L', 'C' (the whole value) or 'D' (the real)
+        double value;
+        const char* text;  // the same value as a text file spells it, and as a refusal shows it
+        double read;       // the property's value as a double, when `why` is null
+        const char* why = nullptr;
+    } cases[] = {
+        {"Byte", 'I', 300, "300", 0, "is out of range"},
+        {"Byte", 'I', -129, "-129", 0, "is out of range"},
+        {"Byte", 'D', 2.5, "2.5", 0, "is no whole number"},
+        {"Byte", 'D', 1000, "1000", 0, "is out of range"},
+        {"Byte", 'I', 255, "255", -1},
+        {"Byte", 'D', -128, "-128", -128},
+        {"UByte", 'I', 256, "256", 0, "is out of range"},
+        {"UByte", 'I', -1, "-1", 255},
+        {"Short", 'I', 70000, "70000", 0, "is out of range"},
+        {"Short", 'I', 40000, "40000", -25536},
+        {"int", 'L', 5e9, "5000000000", 0, "is out of range"},
+        {"int", 'D', 3e9, "3000000000", -1294967296.0},
+        {"UInteger", 'L', 5e9, "5000000000", 0, "is out of range"},
+        {"UInteger", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
+        {"UInteger", 'L', -1, "-1", 4294967295.0},
+        {"enum", 'L', 5e9, "5000000000", 0, "is out of range"},
+        {"bool", 'D', NAN, "nan", 0, "is no whole number"},
+        {"bool", 'D', 0.5, "0.5", 0, "is no whole number"},
+        {"bool", 'D', INFINITY, "inf", 0, "is no whole number"},
+        {"bool", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
+        {"bool", 'C', 1, "1", 1},
+        {"bool", 'D', 0, "0", 0},
+        // Past 2^63: in the unsigned range of 64 bits, read as the bits.
+        {"LongLong", 'D', 1e19, "1e19", double(int64_t(10000000000000000000ull))},
+        {"LongLong", 'D', 9.3e18, "9.3e18", double(int64_t(9300000000000000000ull))},
+        {"LongLong", 'D', -0x1p63, "-9223372036854775808.0", double(INT64_MIN)},
+        {"LongLong", 'D', 0x1p64, "18446744073709551616", 0, "is out of range"},
+        {"ULongLong", 'D', 1e19, "1e19", 1e19},
+        {"ULongLong", 'D', 9.3e18, "9.3e18", 9.3e18},
+        {"ULongLong", 'D', -9.2e18, "-9.2e18", double(uint64_t(0) - 9200000000000000000ull)},
+        {"ULongLong", 'D', 2e19, "2e+19", 0, "is out of range"},
+    };
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(c.type) + " " + c.text +
+                         (binary ? ", binary " + std::string(1, c.stored) : ", text"));
+            const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"\",";
+            FbxGenericNode* props = binary
+                                        ? WriteAndReadProps("fbx7_stored_whole.fbx",
+                                                            [&](FbxFieldFile& file) {
+                                                                file.BeginWriteField("P");
+                                                                for (const char* text : {"X", c.type, "", ""})
+                                                                    file.WriteStringValue(text);
+                                                                if (c.stored == 'I')
+                                                                    file.WriteIntValue(int32_t(c.value));
+                                                                if (c.stored == 'L')
+                                                                    file.WriteInt64Value(int64_t(c.value));
+                                                                if (c.stored == 'C')
+                                                                    file.WriteBoolValue(c.value != 0);
+                                                                if (c.stored == 'D')
+                                                                    file.WriteDoubleValue(c.value);
+                                                                file.EndWriteField();
+                                                            })
+                                        : ReadTextProps("fbx7_stored_whole.fbx", head + c.text);
+            ASSERT_NE(props, nullptr);
+            EXPECT_EQ(Status().Code(), c.why ? eFbxInvalidFile : eFbxSuccess);
+            Status().Clear();
+            EXPECT_EQ(FbxFieldReadProtocol::CheckValuesIntact(*mReader->GetFieldFile()), c.why == nullptr);
+            std::string said;
+            for (int32_t i = 0; i < Status().HistoryCount(); ++i) {
+                if (std::string(Status().HistoryAt(i)).starts_with("property ")) said = Status().HistoryAt(i);
+            }
+            EXPECT_EQ(said, c.why ? std::string("property \"X\": \"") + c.text + "\" " + c.why : "");
+            double value = -1;
+            ASSERT_TRUE(Find(*props, "X").GetValueTyped(&value, FbxValueType::Number));
+            EXPECT_EQ(value, c.why ? 0 : c.read);
+            Renew();
+        }
     }
 }
 

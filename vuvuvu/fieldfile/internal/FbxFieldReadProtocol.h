@@ -8,6 +8,7 @@
 // Internal to the library: the readers' side of the field file, not in vuvuvu/vuvuvu.h.
 
 #include <cstdint>
+#include <string_view>
 
 #include "vuvuvu/base/files/FbxMadeFiles.h"
 
@@ -40,6 +41,11 @@ struct FbxFieldReadProtocol {
     // and a refused one is said of it rather than of its field; null: of the field
     // again. Both texts stay the caller's and must outlive the naming.
     static void NameValues(FbxFieldFile& file, const char* kind, const char* name);
+    // A number of a binary record that is no number of the field it is read for (a
+    // real with a fraction where a whole number is read, one beyond the field's range),
+    // `spelled` as a text file would spell it: noted as a refused text value is
+    // (FbxFieldFile::NoteRefusedText) and damage, code 7, as such a text value is.
+    static void RefuseStoredNumber(FbxFieldFile& file, std::string_view spelled);
     // NameValues for the life of a scope.
     class NamedValues {
     public:

@@ -104,10 +104,16 @@ inline const char* FbxSkipListGap(const char* at, const char* end, FbxListGap& g
 template <typename T>
 inline constexpr int kFbxWholeBits = std::is_same_v<T, bool> ? 32 : int(sizeof(T) * CHAR_BIT);
 
-// Whether the whole number [text, end), an optional sign and digits, lies in the signed
-// or the unsigned range of `bits` bits: writers write a field of either kind in the
-// other's spelling (-1 for an unsigned one, 255 for a byte), and it reads as its bits.
-// Beyond both it is no number of the field.
+// The range of a whole number read for a field of `bits` bits, however it is spelled
+// or stored: in the signed or the unsigned range it reads as its bits there (writers
+// write -1 for an unsigned field, 255 for a byte); beyond both it is no number of the
+// field.
+inline bool FbxWholeInRange(bool negative, uint64_t magnitude, int bits) {
+    const uint64_t largest = bits >= 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
+    return negative ? magnitude <= (uint64_t(1) << (bits - 1)) : magnitude <= largest;
+}
+
+// Whether the whole number [text, end), an optional sign and digits, lies in that range.
 inline bool FbxWholeFits(const char* text, const char* end, int bits) {
     bool negative = false;
     if (text < end && (*text == '+' || *text == '-')) negative = *text++ == '-';
@@ -117,25 +123,36 @@ inline bool FbxWholeFits(const char* text, const char* end, int bits) {
         if (magnitude > (UINT64_MAX - digit) / 10) return false;
         magnitude = magnitude * 10 + digit;
     }
-    const uint64_t largest = bits >= 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
-    return negative ? magnitude <= (uint64_t(1) << (bits - 1)) : magnitude <= largest;
+    return FbxWholeInRange(negative, magnitude, bits);
+}
+
+// A real read for a field of `bits` bits: true, with the sign and magnitude of its
+// value, when that value is whole and in the field's range (FbxWholeInRange); a real
+// with a fraction, infinity or NaN is no whole number. -0.0 is 0.
+inline bool FbxWholeOfReal(double value, int bits, bool& negative, uint64_t& magnitude) {
+    if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) >= 0x1p64) return false;
+    negative = value < 0.0;
+    magnitude = uint64_t(std::fabs(value));
+    return FbxWholeInRange(negative, magnitude, bits);
 }
 
 // A real's spelling of an integer element, [text, end) as FbxNumberTextEnd found it: a
-// whole value ("1.0", "1e0", "-2.5e1") reads as its digits would; any other ("7.9",
-// "1e-3", "inf", "nan", a value past int64 or T's range) is no number of the element's
-// (false).
+// whole value in T's range ("1.0", "1e0", "-2.5e1", "1e19" for 64 bits) reads as its
+// digits would; any other ("7.9", "1e-3", "inf", "nan", a value past T's range) is no
+// number of the element's (false).
 template <typename T, T (*FromText)(const char*, int64_t)>
 inline bool FbxReadWholeReal(const char* text, const char* end, T& value) {
     if (text < end && *text == '+') ++text;
     double read = 0.0;
     const auto [stop, error] = std::from_chars(text, end, read);
-    if (error != std::errc() || stop != end || !std::isfinite(read) || read != std::trunc(read) ||
-        std::fabs(read) >= 0x1p63)
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (error != std::errc() || stop != end || !FbxWholeOfReal(read, kFbxWholeBits<T>, negative, magnitude))
         return false;
     char digits[24];
-    const auto printed = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(read));
-    if (!FbxWholeFits(digits, printed.ptr, kFbxWholeBits<T>)) return false;
+    char* at = digits;
+    if (negative) *at++ = '-';
+    const auto printed = std::to_chars(at, digits + sizeof digits, magnitude);
     // Not terminated: a conversion reads the length it is given and nothing after it.
     value = FromText(digits, printed.ptr - digits);
     return true;

@@ -1,10 +1,14 @@
 #include "vuvuvu/fileio/records/internal/FbxStoredValues.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
+#include "vuvuvu/fieldfile/internal/FbxTextNumbers.h"
 
 namespace vuvuvu {
 namespace {
@@ -70,6 +74,31 @@ StoredNumber ReadBinaryNumber(FbxFieldFile& file) {
     return number;
 }
 
+// A binary file's number at the cursor read for a field of `bits` bits by the rule a
+// text file's whole number is read by: a whole value in the field's signed or unsigned
+// range, as its bits (the low `bits` of the result); any other (a real with a fraction,
+// infinity, NaN, a value beyond both ranges) refused, said as its text would be, and 0.
+uint64_t ReadBinaryWhole(FbxFieldFile& file, int bits) {
+    const StoredNumber number = ReadBinaryNumber(file);
+    bool negative = false;
+    uint64_t magnitude = 0;
+    bool whole = true;
+    if (number.kind == StoredKind::eInteger) {
+        negative = number.whole < 0;
+        magnitude = negative ? 0 - uint64_t(number.whole) : uint64_t(number.whole);
+        whole = FbxWholeInRange(negative, magnitude, bits);
+    } else if (number.kind == StoredKind::eReal) {
+        whole = FbxWholeOfReal(number.real, bits, negative, magnitude);
+    }
+    if (whole) return negative ? 0 - magnitude : magnitude;
+    char spelled[32];
+    const auto printed = number.kind == StoredKind::eReal
+                             ? std::to_chars(spelled, spelled + sizeof spelled, number.real)
+                             : std::to_chars(spelled, spelled + sizeof spelled, number.whole);
+    FbxFieldReadProtocol::RefuseStoredNumber(file, std::string_view(spelled, size_t(printed.ptr - spelled)));
+    return 0;
+}
+
 template <typename T>
 T ReadStoredIntegral(FbxFieldFile& file) {
     const StoredValue value = ValueAtCursor(file);
@@ -118,13 +147,7 @@ int32_t ReadStoredInt32(FbxFieldFile& file) {
 
 template <typename T>
 T ReadStoredWhole(FbxFieldFile& file) {
-    if (file.IsBinary()) {
-        if constexpr (std::is_signed_v<T>) {
-            return T(ReadStoredInteger(file));
-        } else {
-            return T(ReadStoredUnsigned(file));
-        }
-    }
+    if (file.IsBinary()) return T(ReadBinaryWhole(file, kFbxWholeBits<T>));
     if constexpr (sizeof(T) == 1) {
         return T(file.ReadByteValue());
     } else if constexpr (sizeof(T) == 2) {
@@ -146,7 +169,7 @@ template int64_t ReadStoredWhole<int64_t>(FbxFieldFile&);
 template uint64_t ReadStoredWhole<uint64_t>(FbxFieldFile&);
 
 bool ReadStoredBool(FbxFieldFile& file) {
-    return file.IsBinary() ? ReadStoredNumber(file) != 0.0 : file.ReadIntValue() != 0;
+    return file.IsBinary() ? ReadBinaryWhole(file, kFbxWholeBits<bool>) != 0 : file.ReadIntValue() != 0;
 }
 
 int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback) {

@@ -16,13 +16,13 @@ double ReadStoredNumber(FbxFieldFile& file);
 // An integer narrowed to int32 by saturation, never by dropping high bytes; a text
 // file's read as ReadStoredWhole<int32_t> reads it.
 int32_t ReadStoredInt32(FbxFieldFile& file);
-// A whole number for a field of T (int8_t to uint64_t): a binary file's as stored, cut
-// to T; a text file's in T's signed or unsigned range, read as its bits, and one beyond
-// both damage (the field file's reads of T's width).
+// A whole number for a field of T (int8_t to uint64_t), one rule whatever stores it (a
+// text, or a binary integer or real): a whole value in T's signed or unsigned range,
+// read as its bits; any other (a fraction, infinity, NaN, a value beyond both ranges)
+// damage, said with the value's holder, and 0.
 template <typename T>
 T ReadStoredWhole(FbxFieldFile& file);
-// A bool: a binary file's stored number other than 0; a text file's whole number (one
-// that is no whole number is damage, as where any whole number is read) other than 0.
+// A bool: a whole number of 32 bits by the same rule, true for any but 0.
 bool ReadStoredBool(FbxFieldFile& file);
 // The first value of a named field of the current block; the fallback when absent.
 int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback);
