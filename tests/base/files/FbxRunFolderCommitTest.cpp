@@ -181,7 +181,7 @@ void LockTheRunOnceNamed(int32_t) {
 // A run that took every name but could not remove its folder says so, and that the
 // next run removes it; the next run's recovery says only that it removed it, not that
 // it finished a commit (as it does for a run whose flush was refused).
-TEST(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
+TEST_F(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
     TempFolder folder;
     WriteEarlier(folder);
     Committed committed;
@@ -555,7 +555,7 @@ void SwapNewForALink(int32_t step) {
 // them: "new" swapped for a link to the user's files at any step of a commit moves
 // nothing of the user's. A swap before the run has opened its folders fails it before
 // its point, saying why; one after leaves the run's own files to take the names.
-TEST(FbxRunFolderCommit, ANewFolderSwappedForALinkMovesNothingOfTheUsers) {
+TEST_F(FbxRunFolderCommit, ANewFolderSwappedForALinkMovesNothingOfTheUsers) {
     bool failed = false;
     // The first commit, swapped at no step, counts the steps.
     for (int32_t step = 0, last = 0; step <= last; ++step) {
