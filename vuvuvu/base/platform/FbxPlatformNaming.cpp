@@ -180,7 +180,8 @@ Naming MoveToNameAt(int folder, const char* name, const char* newName) {
 
 Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName) {
     if (!name || !newName) return Naming::eRefused;
-    if (gSystemCalls.renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
+    if (gSystemCalls.renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0)
+        return Naming::eNamed;
     if (errno == EEXIST) return Naming::eTaken;
     if (!FlagUnsupported(errno)) return Naming::eRefused;
     // Without the flag: a second name, never made over another, then the first goes.
@@ -194,8 +195,9 @@ Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* 
     // caller writes to, taken by another in between, is past caring about.
     struct stat taken;
     if (gSystemCalls.fstatat(toFolder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
-    return errno == ENOENT && gSystemCalls.renameat(fromFolder, name, toFolder, newName) == 0 ? Naming::eNamed
-                                                                                 : Naming::eRefused;
+    return errno == ENOENT && gSystemCalls.renameat(fromFolder, name, toFolder, newName) == 0
+               ? Naming::eNamed
+               : Naming::eRefused;
 }
 
 int OpenOwnFolderAt(int folder, const char* name) {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTesting.h"
+#include "tests/base/commit/FbxRunFolderTesting.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "tests/support/FbxSystemCallFaults.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 // The flushes of the commit's system calls, watched: each one's path while gFlushes is
 // set, and a failure (EIO) at the gFailAtFlush'th flush of a path gFlushFails takes;
@@ -181,7 +181,7 @@ void LockTheRunOnceNamed(int32_t) {
 // A run that took every name but could not remove its folder says so, and that the
 // next run removes it; the next run's recovery says only that it removed it, not that
 // it finished a commit (as it does for a run whose flush was refused).
-TEST(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
+TEST_F(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
     TempFolder folder;
     WriteEarlier(folder);
     Committed committed;
@@ -555,7 +555,7 @@ void SwapNewForALink(int32_t step) {
 // them: "new" swapped for a link to the user's files at any step of a commit moves
 // nothing of the user's. A swap before the run has opened its folders fails it before
 // its point, saying why; one after leaves the run's own files to take the names.
-TEST(FbxRunFolderCommit, ANewFolderSwappedForALinkMovesNothingOfTheUsers) {
+TEST_F(FbxRunFolderCommit, ANewFolderSwappedForALinkMovesNothingOfTheUsers) {
     bool failed = false;
     // The first commit, swapped at no step, counts the steps.
     for (int32_t step = 0, last = 0; step <= last; ++step) {
