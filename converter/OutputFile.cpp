@@ -7,10 +7,10 @@
 
 #include "converter/ConsoleLines.h"
 #include "converter/ConversionRecords.h"
+#include "vuvuvu/base/commit/FbxInputNames.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/legacy/FbxCommitJournal.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
-#include "vuvuvu/base/files/FbxInputNames.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
 
 namespace tarvik {
 

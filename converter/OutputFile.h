@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "vuvuvu/base/commit/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace tarvik {
 

@@ -37,14 +37,14 @@
 
 #include "converter/ConversionRecords.h"
 #include "converter/ConvertMain.h"
-#include "tests/base/files/FbxRecordIdentity.h"
+#include "tests/base/commit/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/converter/TarvikRenameHook.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxSystemCallFaults.h"
-#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
+#include "vuvuvu/base/commit/legacy/FbxCommitJournal.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

@@ -27,7 +27,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxFileLock.h"
 
 namespace tarvik::testing {
 namespace {

@@ -12,9 +12,9 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/programnew/FbxCountedNew.h"
 #include "tests/support/FbxLiveBytes.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 namespace vuvuvu {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 
 namespace vuvuvu::testing {
 

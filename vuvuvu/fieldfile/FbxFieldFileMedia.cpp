@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vuvuvu/base/commit/FbxInputNames.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
-#include "vuvuvu/base/files/FbxInputNames.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/internal/FbxFolderLook.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"

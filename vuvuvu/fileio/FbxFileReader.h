@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxDynArray.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 

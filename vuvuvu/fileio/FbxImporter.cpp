@@ -4,12 +4,12 @@
 #include <new>
 #include <utility>
 
+#include "vuvuvu/base/commit/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxInputNames.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
-#include "vuvuvu/base/files/FbxInputNames.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/threads/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"

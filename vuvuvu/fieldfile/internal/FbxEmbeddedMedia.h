@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 #include "vuvuvu/base/containers/FbxCharString.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/text/FbxNameTable.h"
 
 namespace vuvuvu {

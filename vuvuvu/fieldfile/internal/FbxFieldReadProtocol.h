@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 
 namespace vuvuvu {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"

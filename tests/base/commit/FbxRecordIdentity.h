@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/commit/legacy/internal/FbxJournalRecord.h"
 
 namespace vuvuvu::testing_support {
 

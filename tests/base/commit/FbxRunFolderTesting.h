@@ -19,8 +19,8 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
-#include "vuvuvu/base/files/internal/FbxRunFolder.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolder.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 
 namespace vuvuvu::run_folder_test {
 

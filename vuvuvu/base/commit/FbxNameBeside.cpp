@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/internal/FbxNameBeside.h"
+#include "vuvuvu/base/commit/internal/FbxNameBeside.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTesting.h"
+#include "tests/base/commit/FbxRunFolderTesting.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "tests/support/FbxSystemCallFaults.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxRunFolder.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolder.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

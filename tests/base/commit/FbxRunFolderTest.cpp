@@ -3,7 +3,7 @@
 // torn list), a file saved at a final name meanwhile stays, and entries shaped like a
 // run's that are not one are left as they are.
 
-#include "vuvuvu/base/files/internal/FbxRunFolder.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTesting.h"
+#include "tests/base/commit/FbxRunFolderTesting.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 // A namespace of its own: the test sources are compiled together.

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRecordIdentity.h"
+#include "tests/base/commit/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFileBytes.h"
 #include "tests/support/FbxFolderEntries.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

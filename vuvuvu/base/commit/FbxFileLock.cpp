@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxFileLock.h"
 
 #include <utility>
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vuvuvu/base/commit/FbxMediaStage.h"
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
@@ -25,7 +26,7 @@ class FbxDiskFile;
 class FbxMadeFiles;
 class FbxRunFolder;
 
-class FbxReplacingFileSet {
+class FbxReplacingFileSet final : public FbxMediaStage {
 public:
     // How long a commit waits for another holder of its lock file. Another set's
     // commit holds it for its renames only, milliseconds; one held past this is held
@@ -77,22 +78,12 @@ public:
     // where its media are staged alike (internal/FbxRunFolder.h, rule 7). Throws
     // std::bad_alloc.
     void StageMediaIn(const char* folder, const char* mediaFolderName);
-    // Whether the absolute path is the media folder or lies below it.
-    bool StagesMedia(const char* absolutePath) const;
-    // A new file for the absolute path below the media folder, opened for writing in
-    // `descriptor`, made in the run folder (made at the first call); whatever is at the
-    // path stays as it is until Commit. Its entry, or -1 with SystemError. Throws
-    // std::bad_alloc before anything is made.
-    int32_t StageMedia(const char* absolutePath, int& descriptor);
-    // The staged file of the entry goes (its descriptor closed by the caller).
-    void UnstageMedia(int32_t entry) noexcept;
-    // A folder at or below the media folder that is not there yet: staged in the run
-    // folder (made at the first call), and made at its name when a staged file below it
-    // takes its name; false with SystemError when the run folder or the staged folder
-    // cannot be made. Throws std::bad_alloc.
-    bool StageMediaFolder(const char* absolutePath);
-    // Whether the absolute path is a folder a staged file will have (StageMediaFolder).
-    bool IsStagedMediaFolder(const char* absolutePath) const;
+    // What the set's media folder takes (FbxMediaStage.h).
+    bool StagesMedia(const char* absolutePath) const override;
+    int32_t StageMedia(const char* absolutePath, int& descriptor) override;
+    void UnstageMedia(int32_t entry) noexcept override;
+    bool StageMediaFolder(const char* absolutePath) override;
+    bool IsStagedMediaFolder(const char* absolutePath) const override;
     // Where the file staged for the absolute path is until the commit, for a reader
     // that reads it back meanwhile; null when none is.
     const char* StagedMediaPath(const char* absolutePath) const;
@@ -128,7 +119,7 @@ public:
     // The system's error number (errno) behind the last failure, for the caller to say
     // why: a Create that answered -1 (EISDIR for a folder at the path), a Finish that
     // answered false, a failed Commit's. 0 where the system gave none.
-    int SystemError() const { return mSystemError; }
+    int SystemError() const override { return mSystemError; }
     // After a Commit that stands (eInPlace, eNotFinished), what the user is to know:
     // a removal the system refused (the run folder, with the reason), a path taken
     // meanwhile and where the set's file stays, a step left to the next run, a user's

@@ -1,7 +1,7 @@
 #pragma once
 // An entry of FbxMadeFiles.
 
-#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
 namespace vuvuvu {

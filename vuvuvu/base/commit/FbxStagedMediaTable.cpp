@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/internal/FbxStagedMediaTable.h"
+#include "vuvuvu/base/commit/internal/FbxStagedMediaTable.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
+#include "vuvuvu/base/commit/legacy/internal/FbxJournalRecord.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "vuvuvu/base/commit/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/FbxByteOrder.h"
-#include "vuvuvu/base/files/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 
 namespace vuvuvu::journal {

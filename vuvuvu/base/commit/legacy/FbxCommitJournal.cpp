@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
+#include "vuvuvu/base/commit/legacy/FbxCommitJournal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "vuvuvu/base/files/FbxFileLock.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

@@ -1,12 +1,12 @@
-#include "vuvuvu/base/files/internal/FbxRunFolderDisk.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderDisk.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 

@@ -1,13 +1,13 @@
-#include "vuvuvu/base/files/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
 
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/internal/FbxMadeFilesEntry.h"
-#include "vuvuvu/base/files/internal/FbxNameBeside.h"
+#include "vuvuvu/base/commit/FbxMediaStage.h"
+#include "vuvuvu/base/commit/internal/FbxMadeFilesEntry.h"
+#include "vuvuvu/base/commit/internal/FbxNameBeside.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -18,12 +18,12 @@ namespace vuvuvu {
 
 namespace {
 
-using Step = platform::UndoStep;
+using UndoStep = platform::UndoStep;
 
 // An entry whose texts are copied into its own block: `relative` cut to its first
 // `relativeLength` bytes; with `aside`, room for the set-aside name of its last part.
 // Not armed, in no record. Throws std::bad_alloc.
-FbxMadeFiles::Entry* Prepare(Step::Kind kind, const char* trusted, const char* relative,
+FbxMadeFiles::Entry* Prepare(UndoStep::Kind kind, const char* trusted, const char* relative,
                              size_t relativeLength, bool aside) {
     const size_t trustedBytes = std::strlen(trusted) + 1;
     const size_t relativeBytes = relative ? relativeLength + 1 : 0;
@@ -60,7 +60,7 @@ int SystemError() {
 // A folder at or below the set's media folder: one there must be a folder, no link;
 // one missing is noted for the set, made only as a staged file below it takes its
 // name; with `mustBeNew` none may be there. 0, or why not.
-int StageFolder(const char* path, FbxReplacingFileSet& stage, bool mustBeNew) {
+int StageFolder(const char* path, FbxMediaStage& stage, bool mustBeNew) {
     if (stage.IsStagedMediaFolder(path)) return mustBeNew ? EEXIST : 0;
     switch (platform::ExamineAt(platform::kWorkingFolder, path)) {
         case platform::EntryKind::eMissing:
@@ -166,14 +166,14 @@ void FbxMadeFiles::Drop(Entry* entry, bool undo) noexcept {
     FbxDelete(entry);
 }
 
-bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* stagedIn) {
+bool FbxMadeFiles::MakeFolder(const char* path, FbxMediaStage* stagedIn) {
     mLastError = 0;
     if (!path || !*path) return false;
     if (stagedIn && stagedIn->StagesMedia(path)) {
         mLastError = StageFolder(path, *stagedIn, false);
         return mLastError == 0;
     }
-    PreparedEntry prepared{Prepare(Step::eRemoveFolder, path, nullptr, 0, false)};
+    PreparedEntry prepared{Prepare(UndoStep::eRemoveFolder, path, nullptr, 0, false)};
     int error = 0;
     {
         const platform::UndoHold hold;
@@ -191,7 +191,7 @@ bool FbxMadeFiles::MakeFolder(const char* path, FbxReplacingFileSet* stagedIn) {
 }
 
 bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew,
-                                    FbxReplacingFileSet* stagedIn) {
+                                    FbxMediaStage* stagedIn) {
     mLastError = 0;
     if (!trusted || !relative || !*relative) return false;
     const size_t length = std::strlen(relative);
@@ -207,7 +207,7 @@ bool FbxMadeFiles::MakeFoldersBelow(const char* trusted, const char* relative, b
     }
     for (size_t end = 0; end <= length; ++end) {
         if (end < length && relative[end] != '/') continue;
-        PreparedEntry prepared{Prepare(Step::eRemoveFolder, trusted, relative, end, false)};
+        PreparedEntry prepared{Prepare(UndoStep::eRemoveFolder, trusted, relative, end, false)};
         const OpenFolder at(trusted, prepared.entry->step.relative);
         if (at.folder < 0) {
             mLastError = SystemError();
@@ -293,7 +293,7 @@ int TakenBy(platform::EntryKind there) {
 }  // namespace
 
 FbxMadeFiles::Written FbxMadeFiles::WriteStaged(const char* path, const void* data, uint64_t size,
-                                                bool replace, FbxReplacingFileSet& stage) {
+                                                bool replace, FbxMediaStage& stage) {
     // What is at the name stays until the commit, which then replaces a plain file.
     const platform::EntryKind there = platform::ExamineAt(platform::kWorkingFolder, path);
     if (there != platform::EntryKind::eMissing && !(replace && there == platform::EntryKind::ePlainFile)) {
@@ -314,17 +314,17 @@ FbxMadeFiles::Written FbxMadeFiles::WriteStaged(const char* path, const void* da
 
 FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const char* relative,
                                                    const void* data, uint64_t size, bool replace,
-                                                   FbxReplacingFileSet* stagedIn) {
+                                                   FbxMediaStage* stagedIn) {
     mLastError = 0;
     if (!trusted || !relative) return Written::eNotCreated;
     if (stagedIn && stagedIn->StagesMedia(trusted))
         return WriteStaged(FbxJoinedPath<FbxHandlerString>(trusted, relative).c_str(), data, size, replace,
                            *stagedIn);
     const size_t relativeLength = std::strlen(relative);
-    PreparedEntry file{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, false)};
-    PreparedEntry putBack{replace ? Prepare(Step::ePutBack, trusted, relative, relativeLength, true)
+    PreparedEntry file{Prepare(UndoStep::eRemoveFile, trusted, relative, relativeLength, false)};
+    PreparedEntry putBack{replace ? Prepare(UndoStep::ePutBack, trusted, relative, relativeLength, true)
                                   : nullptr};
-    PreparedEntry temporary{Prepare(Step::eRemoveFile, trusted, relative, relativeLength, true)};
+    PreparedEntry temporary{Prepare(UndoStep::eRemoveFile, trusted, relative, relativeLength, true)};
     const OpenFolder at(trusted, relative);
     if (at.folder < 0) {
         mLastError = SystemError();
@@ -353,7 +353,7 @@ FbxMadeFiles::Written FbxMadeFiles::WriteFileBelow(const char* trusted, const ch
 
     Entry* setAside = nullptr;
     if (there == platform::EntryKind::ePlainFile) {
-        Step& step = putBack.entry->step;
+        UndoStep& step = putBack.entry->step;
         int error = 0;
         const platform::Naming naming = platform::TryUniqueNames(const_cast<char*>(step.aside), [&] {
             const platform::UndoHold hold;
@@ -391,7 +391,7 @@ void FbxMadeFiles::Keep() noexcept {
         const platform::UndoHold hold;
         for (Entry* entry = kept; entry; entry = entry->older) {
             platform::DisarmUndo(entry->step);
-            if (entry->step.kind == Step::ePutBack) {
+            if (entry->step.kind == UndoStep::ePutBack) {
                 const OpenFolder at(entry->step.trusted, entry->step.relative);
                 entry->leftAside = at.folder >= 0 && !platform::RemoveFileAt(at.folder, entry->step.aside) &&
                                    platform::LastError() != ENOENT;

@@ -29,7 +29,7 @@
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFolderEntries.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <string_view>
 
+#include "vuvuvu/base/commit/internal/FbxRunFolder.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderDisk.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxRunFolder.h"
-#include "vuvuvu/base/files/internal/FbxRunFolderDisk.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"

@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/FbxInputNames.h"
+#include "vuvuvu/base/commit/FbxInputNames.h"
 
 #include "vuvuvu/base/files/FbxFilePath.h"
 

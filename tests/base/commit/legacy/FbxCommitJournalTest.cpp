@@ -30,15 +30,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRecordIdentity.h"
+#include "tests/base/commit/FbxRecordIdentity.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxSystemCallFaults.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/legacy/FbxCommitJournal.h"
+#include "vuvuvu/base/commit/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
-#include "vuvuvu/base/files/legacy/FbxCommitJournal.h"
-#include "vuvuvu/base/files/legacy/internal/FbxJournalRecord.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 

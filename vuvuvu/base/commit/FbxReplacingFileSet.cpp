@@ -1,4 +1,4 @@
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 
 #include <cassert>
 #include <cerrno>
@@ -8,13 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "vuvuvu/base/commit/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxMadeFiles.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolder.h"
+#include "vuvuvu/base/commit/internal/FbxStagedMediaTable.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
-#include "vuvuvu/base/files/FbxMadeFiles.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
-#include "vuvuvu/base/files/internal/FbxRunFolder.h"
-#include "vuvuvu/base/files/internal/FbxStagedMediaTable.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/files/FbxRunFolderTesting.h"
+#include "tests/base/commit/FbxRunFolderTesting.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "tests/support/FbxSystemCallFaults.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
 
 // The flushes of the commit's system calls, watched: each one's path while gFlushes is
 // set, and a failure (EIO) at the gFailAtFlush'th flush of a path gFlushFails takes;

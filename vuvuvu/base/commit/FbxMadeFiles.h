@@ -27,7 +27,7 @@
 
 namespace vuvuvu {
 
-class FbxReplacingFileSet;
+class FbxMediaStage;
 
 class FbxMadeFiles {
 public:
@@ -42,17 +42,17 @@ public:
 
     bool IsEmpty() const { return mNewest == nullptr; }
 
-    // `stagedIn` below: the set that stages what is made in its media folder (null:
+    // `stagedIn` below: the set (FbxMediaStage.h) that stages what is made in its media folder (null:
     // none). Each throws std::bad_alloc before the thing is made.
 
     // The folder of the absolute path, made when it is missing (its parent must be
     // there). Whether it is a folder afterwards.
-    bool MakeFolder(const char* path, FbxReplacingFileSet* stagedIn = nullptr);
+    bool MakeFolder(const char* path, FbxMediaStage* stagedIn = nullptr);
     // Every part of `relative` ("a/b") a folder below the trusted one, made when
     // missing; with `mustBeNew` none may be there yet. Each part is looked up without
     // following a link.
     bool MakeFoldersBelow(const char* trusted, const char* relative, bool mustBeNew = false,
-                          FbxReplacingFileSet* stagedIn = nullptr);
+                          FbxMediaStage* stagedIn = nullptr);
 
     enum class Written {
         eWritten,     // the file holds the bytes, whole
@@ -67,7 +67,7 @@ public:
     // which keep their bytes) is set aside, not overwritten: Remove puts it back, Keep
     // lets it go.
     Written WriteFileBelow(const char* trusted, const char* relative, const void* data, uint64_t size,
-                           bool replace, FbxReplacingFileSet* stagedIn = nullptr);
+                           bool replace, FbxMediaStage* stagedIn = nullptr);
 
     // Why the last making above failed: the system's error (errno); EISDIR or EEXIST
     // when a folder or another entry has the name.
@@ -107,7 +107,7 @@ public:
 private:
     // WriteFileBelow for a path the set stages.
     Written WriteStaged(const char* path, const void* data, uint64_t size, bool replace,
-                        FbxReplacingFileSet& stage);
+                        FbxMediaStage& stage);
 
     // Notes an entry armed in a section as this record's newest.
     void Add(Entry* entry) noexcept;

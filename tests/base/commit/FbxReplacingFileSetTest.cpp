@@ -2,7 +2,7 @@
 // when it is dropped, committed or refused, and how two commits over the same names
 // take turns.
 
-#include "vuvuvu/base/files/FbxReplacingFileSet.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 
 #include <fcntl.h>
 #include <grp.h>
