@@ -443,17 +443,6 @@ TEST(FbxFieldFileTest, HostileTextEndsWithAnErrorOrABoundedResult) {
     }
 }
 
-// The note a read keeps of what it refused, "" for none.
-std::string RefusalNote(FbxFieldFile& f, FbxErrorState& status) {
-    status.Clear();
-    FbxFieldReadProtocol::CheckValuesIntact(f);
-    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
-        const std::string said = status.HistoryAt(i);
-        if (said.starts_with("field ")) return said;
-    }
-    return "";
-}
-
 // A text array's "*N" says how many values its block holds; any other count is damage
 // (code 7), whether a reader first asks the count to size storage by or reads the
 // values, said with the field and why. "*0" over a block without values is an empty

@@ -13,6 +13,7 @@
 #include "FbxFixtures.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu::fieldfiletest {
 
@@ -182,6 +183,17 @@ inline std::string WriteText(const std::string& name, const std::string& body) {
     std::string text = "; FBX 7.4.0 project file\n" + body;
     testing::WriteWholeFile(testing::ScratchPath(name), std::vector<unsigned char>(text.begin(), text.end()));
     return name;
+}
+
+// The note a read keeps of the first value it refused ("field ..."), "" for none.
+inline std::string RefusalNote(FbxFieldFile& f, FbxErrorState& status) {
+    status.Clear();
+    FbxFieldReadProtocol::CheckValuesIntact(f);
+    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
+        const std::string said = status.HistoryAt(i);
+        if (said.starts_with("field ")) return said;
+    }
+    return "";
 }
 
 }  // namespace vuvuvu::fieldfiletest

@@ -89,17 +89,6 @@ bool HasArrays(Kind kind) {
     return kind != Kind::eShort && kind != Kind::eUShort && kind != Kind::eUInt64;
 }
 
-// The note the read keeps of the first value it refused, "" for none.
-std::string RefusalSaid(FbxFieldFile& f, FbxErrorState& status) {
-    status.Clear();
-    FbxFieldReadProtocol::CheckValuesIntact(f);
-    for (int32_t i = 0; i < status.HistoryCount(); ++i) {
-        const std::string said = status.HistoryAt(i);
-        if (said.starts_with("field ")) return said;
-    }
-    return "";
-}
-
 // Each value text read as a field of its kind, alone ("V: 0,<text>,7") and in a list of
 // the same values ("L: *3 { a: 0,<text>,7 }") where the kind has lists: the value it
 // reads as, or damage said with the field and the value. The 7 after it stays the
@@ -178,7 +167,7 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
         EXPECT_EQ(read, c.why ? 0 : c.read);
         EXPECT_EQ(f.ReadIntValue(), 7);
         f.CloseReadField();
-        EXPECT_EQ(RefusalSaid(f, opened.status), c.why ? said("V") : "");
+        EXPECT_EQ(RefusalNote(f, opened.status), c.why ? said("V") : "");
 
         if (!HasArrays(c.kind)) continue;
         Opened list(WriteText("grammar.fbx", body));
@@ -190,7 +179,7 @@ TEST(FbxTextValueGrammarTest, AValueReadsByOneGrammarAloneAndInAList) {
             EXPECT_EQ(count, 0);
             EXPECT_EQ(list.status.Code(), 7);
             list.file.CloseReadField();
-            EXPECT_EQ(RefusalSaid(list.file, list.status), said("L"));
+            EXPECT_EQ(RefusalNote(list.file, list.status), said("L"));
         } else {
             EXPECT_EQ(count, 3);
             EXPECT_EQ(first, c.kind == Kind::eBool ? double(c.read != 0) : c.read);
@@ -248,7 +237,7 @@ TEST(FbxTextValueGrammarTest, AListsValuesAreWhatItsCommasPartAsTheyAreAlone) {
             EXPECT_EQ(count, c.reads ? claimed : 0);
             EXPECT_EQ(opened.status.Code(), c.reads ? 0 : 7);
             f.CloseReadField();
-            EXPECT_EQ(RefusalSaid(f, opened.status), said);
+            EXPECT_EQ(RefusalNote(f, opened.status), said);
 
             Opened first(WriteText("list_grammar.fbx", "L: *" + std::to_string(claimed) + block));
             ASSERT_TRUE(first.ok);
@@ -262,7 +251,7 @@ TEST(FbxTextValueGrammarTest, AListsValuesAreWhatItsCommasPartAsTheyAreAlone) {
             }
             EXPECT_EQ(first.status.Code(), c.reads ? 0 : 7);
             first.file.CloseReadField();
-            EXPECT_EQ(RefusalSaid(first.file, first.status), said);
+            EXPECT_EQ(RefusalNote(first.file, first.status), said);
         }
     }
 }

@@ -77,6 +77,27 @@ protected:
         return copy.string();
     }
 
+    // The path opened for an import that extracts its media; whether it opened.
+    bool InitializeWithMedia(const std::string& path) {
+        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        return mImporter->InitializeByName(path.c_str(), -1, settings);
+    }
+
+    // An import of the path in a child, killed inside its commit once the run folder
+    // holds `holding`.
+    void ImportKilledOnceTheCommitHolds(const std::string& path, const char* holding) {
+        const pid_t child = fork();
+        if (child == 0) {
+            testing::KillInsideTheCommitOnceItHolds(mFolder.string(), holding);
+            if (InitializeWithMedia(path)) mImporter->Import(FbxScene::Create(mManager.get(), ""));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+
     static std::string MediaFolderOf(const std::string& path) {
         return path.substr(0, path.size() - 4) + ".fbm";
     }
@@ -212,27 +233,14 @@ TEST_P(FbxFileReaderMediaTest, TheNextImportPutsRightWhatAKilledOneLeft) {
         fs::remove_all(media);
         fs::create_directories(media);
         WriteText(media / "kept.txt", "there before");
-        const pid_t child = fork();
-        if (child == 0) {
-            testing::KillInsideTheCommitOnceItHolds(mFolder.string(), killedHolding);
-            FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
-            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-            if (mImporter->InitializeByName(copy.c_str(), -1, settings))
-                mImporter->Import(FbxScene::Create(mManager.get(), ""));
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_NO_FATAL_FAILURE(ImportKilledOnceTheCommitHolds(copy, killedHolding));
         ASSERT_TRUE(HoldsARunFolder(mFolder));
         if (std::string(killedHolding) == "list.new") {
             EXPECT_EQ(testing::FilesBelow(media),
                       (std::map<std::string, std::string>{{(media / "kept.txt").string(), "there before"}}));
         }
 
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        ASSERT_TRUE(InitializeWithMedia(copy));
         ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
             << mImporter->GetStatus().MessageText();
         // A commit it finished for the killed one is said among the warnings.
@@ -261,18 +269,7 @@ TEST_P(FbxImportStageRemovalTest, TheNextImportRemovesAKilledOnesFolderWhateverA
     const fs::path media = MediaFolderOf(copy);
     const std::map<std::string, std::string> extracted = testing::FilesBelow(media);
     fs::remove_all(media);
-    const pid_t child = fork();
-    if (child == 0) {
-        testing::KillInsideTheCommitOnceItHolds(mFolder.string(), "list.new");
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        if (mImporter->InitializeByName(copy.c_str(), -1, settings))
-            mImporter->Import(FbxScene::Create(mManager.get(), ""));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_NO_FATAL_FAILURE(ImportKilledOnceTheCommitHolds(copy, "list.new"));
     const fs::path killed = mFolder.string() + ".killed";
     fs::remove_all(killed);
     fs::copy(mFolder, killed, fs::copy_options::recursive);
@@ -282,9 +279,7 @@ TEST_P(FbxImportStageRemovalTest, TheNextImportRemovesAKilledOnesFolderWhateverA
         fs::copy(killed, mFolder, fs::copy_options::recursive);
         ASSERT_TRUE(HoldsARunFolder(mFolder));
         const testing_support::FolderNotEmptyAnswers fileSystem(answer);
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        ASSERT_TRUE(InitializeWithMedia(copy));
         EXPECT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
             << mImporter->GetStatus().MessageText();
         EXPECT_FALSE(HoldsARunFolder(mFolder));
@@ -320,9 +315,7 @@ TEST_P(FbxFileReaderMediaTest, AnImportHoldsTheMediaFoldersLockOrSaysWhyNot) {
                 return true;
             }
         } listener{media.string()};
-        FbxIOSettings* settings = FbxIOSettings::Create(mManager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        ASSERT_TRUE(mImporter->InitializeByName(copy.c_str(), -1, settings));
+        ASSERT_TRUE(InitializeWithMedia(copy));
         mImporter->GetProgress().SetCallback(&Listener::Heard, &listener);
         ASSERT_TRUE(mImporter->Import(FbxScene::Create(mManager.get(), "")))
             << mImporter->GetStatus().MessageText();
