@@ -365,6 +365,10 @@ bool RemoveFolder(const char* path) {
     return path && rmdir(path) == 0;
 }
 
+bool RemoveFolderAt(int folder, const char* name) {
+    return name && unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
 bool RemoveFile(const char* path) {
     return path && unlink(path) == 0;
 }

@@ -283,6 +283,11 @@ FolderReader::FolderReader(const char* path) : mFolder(path ? open(path, kFolder
     if (!path) errno = EINVAL;
 }
 
+FolderReader::FolderReader(int folder, const char* name)
+    : mFolder(name ? openat(folder, name, kFolderFlags) : -1) {
+    if (!name) errno = EINVAL;
+}
+
 FolderReader::~FolderReader() {
     if (mFolder >= 0) close(mFolder);
 }
@@ -297,10 +302,18 @@ bool RemoveFolderTreeWithoutMemory(const char* path) {
         errno = EINVAL;
         return false;
     }
+    return RemoveFolderTreeWithoutMemoryAt(AT_FDCWD, path);
+}
+
+bool RemoveFolderTreeWithoutMemoryAt(int folder, const char* name) {
+    if (!name || !*name) {
+        errno = EINVAL;
+        return false;
+    }
     // A folder that reads empty but will not go (the FUSE file systems' skip) is read
     // again, a few times at most.
     for (int pass = 0; pass < kFruitlessReads; ++pass) {
-        const int top = open(path, kFolderFlags);
+        const int top = openat(folder, name, kFolderFlags);
         if (top < 0) return false;
         const int refusal = EmptyTree(top);
         close(top);
@@ -308,7 +321,7 @@ bool RemoveFolderTreeWithoutMemory(const char* path) {
             errno = refusal;
             return false;
         }
-        if (rmdir(path) == 0) return true;
+        if (unlinkat(folder, name, AT_REMOVEDIR) == 0) return true;
         if (errno != ENOTEMPTY && errno != EEXIST) return false;
     }
     return false;

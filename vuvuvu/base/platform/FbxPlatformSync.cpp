@@ -16,7 +16,12 @@ namespace vuvuvu::platform {
 
 bool SyncPath(const char* path) {
     if (!path || !*path) return false;
-    const int descriptor = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return SyncAt(AT_FDCWD, path);
+}
+
+bool SyncAt(int folder, const char* name) {
+    if (!name || !*name) return false;
+    const int descriptor = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return false;
     const bool synced = fsync(descriptor) == 0;
     const int error = errno;
@@ -49,19 +54,23 @@ void SetFileSystemSyncUntoldForTests(bool untold) {
 }
 
 FileSystemSync SyncFileSystemOf(const char* folder) {
-    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
     if (!folder || !*folder) {
         errno = EINVAL;
         return FileSystemSync::eFailed;
     }
     const int descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return FileSystemSync::eFailed;
-    const bool synced = syncfs(descriptor) == 0;
+    const FileSystemSync synced = SyncFileSystemAt(descriptor);
     const int error = errno;
     close(descriptor);
     errno = error;
-    if (synced) return FileSystemSync::eSynced;
-    return error == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
+    return synced;
+}
+
+FileSystemSync SyncFileSystemAt(int folder) {
+    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (syncfs(folder) == 0) return FileSystemSync::eSynced;
+    return errno == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
 }
 
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
@@ -93,6 +102,11 @@ const char* ErrorText(int error) {
 int CreateNewFile(const char* path) {
     if (!path || !*path) return -1;
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int CreatePrivateFileAt(int folder, const char* name) {
+    if (!name || !*name) return -1;
+    return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {

@@ -250,6 +250,11 @@ int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
         std::memcpy(name, part, length);
         name[length] = '\0';
         const int child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A link there is refused as no folder; said as the link it is.
+        struct stat entry;
+        if (child < 0 && errno == ENOTDIR && fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(entry.st_mode))
+            errno = ELOOP;
         close(folder);
         folder = child;
     }
@@ -292,7 +297,8 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
                                                     : false;
     } else {
         const char* leaf = nullptr;
-        const int folder = OpenFolderOf(step.trusted, step.relative, &leaf);
+        const int folder = step.trusted ? OpenFolderOf(step.trusted, step.relative, &leaf)
+                                        : OpenFolderOfAt(step.trustedFolder, step.relative, &leaf);
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:
