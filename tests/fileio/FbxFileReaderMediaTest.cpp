@@ -40,9 +40,9 @@
 #include "vuvuvu/objects/FbxOwnedManager.h"
 #include "vuvuvu/scenegraph/FbxScene.h"
 
-// This program's rmdir, opendir and fdopendir. While gRunFolderRemovalRefused is set,
-// the removal of a run folder (".<stem>.tarvik-" and six letters) is refused as in a
-// folder the user may not write. While gCLibraryMemoryFollowsTheLimit is set, the C
+// This program's rmdir, unlinkat, opendir and fdopendir. While gRunFolderRemovalRefused
+// is set, the removal of a run folder (".<stem>.tarvik-" and six letters) is refused as
+// in a folder the user may not write. While gCLibraryMemoryFollowsTheLimit is set, the C
 // library's own memory runs out with the library's (FbxAllocationLimit): the two
 // calls that take a folder's buffer from malloc fail as glibc's do then.
 namespace {
@@ -67,6 +67,18 @@ extern "C" int rmdir(const char* path) noexcept {
         return -1;
     }
     return int(syscall(SYS_unlinkat, AT_FDCWD, path, AT_REMOVEDIR));
+}
+
+// The same refusal where the run folder goes by its name in the folder holding it.
+extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
+    const char* slash = std::strrchr(path, '/');
+    const char* leaf = slash ? slash + 1 : path;
+    if (gRunFolderRemovalRefused && (flags & AT_REMOVEDIR) && leaf[0] == '.' &&
+        std::strstr(leaf, ".tarvik-")) {
+        errno = EACCES;
+        return -1;
+    }
+    return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
 extern "C" DIR* opendir(const char* path) {
