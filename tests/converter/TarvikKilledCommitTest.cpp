@@ -147,11 +147,13 @@ extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
     return int(syscall(SYS_unlinkat, folder, path, flags));
 }
 
-// The run folder's "old", made first of its commit: that starts the count from the
-// commit where no journal's notes did.
+// The run folder's "old", made first of its commit (by its name in the run's folder
+// open): that starts the count from the commit where no journal's notes did.
 void StartAtTheCommit(const char* path) {
     const size_t length = path ? std::strlen(path) : 0;
-    if (length <= 4 || std::strcmp(path + length - 4, "/old") != 0) return;
+    if (!path ||
+        (std::strcmp(path, "old") != 0 && (length <= 4 || std::strcmp(path + length - 4, "/old") != 0)))
+        return;
     HoldIf(HoldAt::eCommit);
     if (gCountFrom == CountFrom::eCommit) gCommitStarted = true;
 }
@@ -163,6 +165,7 @@ extern "C" int mkdir(const char* path, mode_t mode) {
 }
 
 extern "C" int mkdirat(int folder, const char* path, mode_t mode) {
+    if (!gCommitStarted) StartAtTheCommit(path);
     CommitStep();
     return int(syscall(SYS_mkdirat, folder, path, mode));
 }

@@ -286,6 +286,66 @@ TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
     EXPECT_EQ(after, before);
 }
 
+// The final names alone bound a run's paths, a library import's as the program's: the
+// run's folder beside them, whose name and "new/" make a staged path longer than its
+// final one, is reached by its descriptor. A scene whose medium's final path is as long
+// as the system takes imports, the media at their names, and converts from its whole
+// path; a byte longer, the import fails as too long and leaves the folder as it was.
+TEST(TarvikMedia, MediaWhoseFinalPathsReachTheLimitTakeTheirNames) {
+    const struct {
+        const char* label;
+        size_t skinPath;  // the length of in.fbm/skin.png's final path
+        bool imports;
+    } cases[] = {
+        {"at the limit", vuvuvu::platform::kPathRoom - 1, true},
+        {"a byte past it", vuvuvu::platform::kPathRoom, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MediaRun run;
+        // Folders of long names, down to where the medium's final path is that long.
+        const size_t folderLength = c.skinPath - std::strlen("/in.fbm/skin.png");
+        fs::path deep = run.folder.Path();
+        while (deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::rename(run.folder.Path() / "in.fbx", deep / "in.fbx");
+        ASSERT_EQ((deep / "in.fbm/skin.png").string().size(), c.skinPath);
+        const std::string input = (deep / "in.fbx").string();
+        const Entries before = EntriesBelow(deep);
+        {
+            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+            ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+            const std::string message = importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
+                                            ? ""
+                                            : importer->GetStatus().MessageText();
+            EXPECT_EQ(message.empty(), c.imports) << message;
+            if (!c.imports) {
+                EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
+            }
+        }
+        if (!c.imports) {
+            EXPECT_EQ(EntriesBelow(deep), before);
+            continue;
+        }
+        // Not in a folder the import fell back to.
+        ASSERT_TRUE(fs::is_directory(deep / "in.fbm"));
+        const Entries media{{"skin.png", "skin"}, {"big.png", BigTexture()}};
+        EXPECT_EQ(EntriesBelow(deep / "in.fbm"), media);
+        const ProgramRun ran = RunTarvik(deep, {input}, run.Prelude());
+        ASSERT_EQ(ran.status, 0) << ran.errors << (ran.lines.empty() ? "" : ran.lines.back());
+        EXPECT_EQ(EntriesBelow(deep / "in.fbm"), media);
+        EXPECT_TRUE(fs::exists(deep / "in.fbx.bin"));
+        for (const auto& [name, bytes] : EntriesBelow(deep))
+            EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+    }
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import

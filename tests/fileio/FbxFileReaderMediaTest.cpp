@@ -472,6 +472,13 @@ TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMed
 // Before each step of a commit in gCommitFolder: once its run folder holds its list
 // (past the point), memory is refused; and, with gSaveAt set, once the earlier file at
 // that name has been set aside, the user saves a file there, as an editor would.
+// Whether the path's last part is a run folder's name (".<stem>.tarvik-" and six letters).
+bool IsARunFolderName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const char* leaf = slash ? slash + 1 : path;
+    return leaf[0] == '.' && std::strstr(leaf, ".tarvik-") != nullptr;
+}
+
 std::string gCommitFolder;
 std::string gSaveAt;
 void RefuseMemoryPastThePoint(int32_t) {
@@ -526,17 +533,24 @@ TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
             gSaveAt = c.saved ? userFile : "";
             bool imported = false;
             {
-                // The removal of a run folder (".<stem>.tarvik-" and six letters)
-                // refused, as in a folder the user may not write.
+                // The removal of a run folder (".<stem>.tarvik-" and six letters),
+                // by its path or by its name in the folder holding it, refused as in
+                // a folder the user may not write.
                 std::optional<testing_support::SystemCallStandIn<&platform::SystemCalls::rmdir>> refused;
-                if (c.removalRefused)
+                std::optional<testing_support::SystemCallStandIn<&platform::SystemCalls::unlinkat>> refusedAt;
+                if (c.removalRefused) {
                     refused.emplace([](auto passOn, const char* path) {
-                        const char* slash = std::strrchr(path, '/');
-                        const char* leaf = slash ? slash + 1 : path;
-                        if (leaf[0] != '.' || !std::strstr(leaf, ".tarvik-")) return passOn(path);
+                        if (!IsARunFolderName(path)) return passOn(path);
                         errno = EACCES;
                         return -1;
                     });
+                    refusedAt.emplace([](auto passOn, int folder, const char* name, int flags) {
+                        if (!(flags & AT_REMOVEDIR) || !IsARunFolderName(name))
+                            return passOn(folder, name, flags);
+                        errno = EACCES;
+                        return -1;
+                    });
+                }
                 const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
                 FbxSetRunFolderStepHook(RefuseMemoryPastThePoint);
                 imported = mImporter->Import(FbxScene::Create(mManager.get(), ""), nonBlocking);

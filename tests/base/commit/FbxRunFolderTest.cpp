@@ -507,33 +507,49 @@ TEST(FbxRunFolder, ANameStagedTwiceIsRefusedNamingTheOther) {
     EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
 }
 
-// A staged file's path is built where it is used, in a room of the longest path the
-// system takes: a name whose staged path just fits is staged and takes its name; one a
-// byte longer is refused as too long before anything is made.
-TEST(FbxRunFolder, AStagedPathAsLongAsTheSystemTakesTakesItsName) {
-    TempFolder folder;
-    FbxRunFolder run;
-    ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
-    // "in.fbm/" and parts of 200 letters, the staged path `length` bytes long.
-    const auto nameStagedAt = [&run](size_t length) {
-        const size_t fixed = std::strlen(run.Path()) + std::strlen("/new/");
-        std::string name = "in.fbm";
-        while (fixed + name.size() + 220 < length) name += "/" + std::string(200, 'd');
-        return name + "/" + std::string(length - fixed - name.size() - 1, 'f');
-    };
-    const std::string longest = nameStagedAt(platform::kPathRoom - 1);
-    const std::string tooLong = nameStagedAt(platform::kPathRoom);
-    int descriptor = -1;
-    EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
-    EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
-    EXPECT_TRUE(fs::is_empty(fs::path(run.Path()) / "new"));
-    const int32_t entry = run.Stage(longest.c_str(), descriptor);
-    ASSERT_GE(entry, 0);
-    EXPECT_EQ(std::strlen(run.StagedPath(entry)), platform::kPathRoom - 1);
-    WriteAll(descriptor, "longest");
-    EXPECT_EQ(run.Commit(), Committed::eDone);
-    std::ifstream taken(folder.Path() / longest);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "longest");
+// The final name alone bounds a staged file: its staged path, longer by the run
+// folder's name and "new/", is reached from the run's folder open, made, flushed and
+// removed from it. A name whose final path is as long as the system takes is staged
+// and takes its name, or goes with the run's folder when the run does; one a byte
+// longer is refused as too long before anything is made.
+TEST(FbxRunFolder, AFinalPathAsLongAsTheSystemTakesTakesItsName) {
+    for (const bool commits : {true, false}) {
+        SCOPED_TRACE(commits ? "committed" : "dropped with its run");
+        TempFolder folder;
+        // "in.fbm/" and parts of 200 letters, the final path `length` bytes long.
+        const auto nameAt = [&folder](size_t length) {
+            const size_t fixed = folder.Path().string().size() + 1;
+            std::string name = "in.fbm";
+            while (fixed + name.size() + 220 < length) name += "/" + std::string(200, 'd');
+            return name + "/" + std::string(length - fixed - name.size() - 1, 'f');
+        };
+        const std::string longest = nameAt(platform::kPathRoom - 1);
+        const std::string tooLong = nameAt(platform::kPathRoom);
+        {
+            FbxRunFolder run;
+            ASSERT_TRUE(run.Make(folder.Path().c_str(), kStem));
+            int descriptor = -1;
+            EXPECT_LT(run.Stage(tooLong.c_str(), descriptor), 0);
+            EXPECT_EQ(run.SystemError(), ENAMETOOLONG);
+            EXPECT_TRUE(fs::is_empty(fs::path(run.Path()) / "new"));
+            const int32_t entry = run.Stage(longest.c_str(), descriptor);
+            ASSERT_GE(entry, 0) << std::strerror(run.SystemError());
+            EXPECT_GT(std::strlen(run.Path()) + std::strlen("/new/") + longest.size(), platform::kPathRoom);
+            // No path a reader could open names it.
+            EXPECT_STREQ(run.StagedPath(entry), "");
+            WriteAll(descriptor, "longest");
+            if (commits) {
+                EXPECT_EQ(run.Commit(), Committed::eDone) << run.FailedPath();
+            }
+        }
+        EXPECT_TRUE(RunFolders(folder).empty());
+        if (!commits) {
+            EXPECT_FALSE(fs::exists(folder.Path() / "in.fbm"));
+            continue;
+        }
+        std::ifstream taken(folder.Path() / longest);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "longest");
+    }
 }
 
 // A look the system refuses inside a run's own folder (its mark, its list, the folder

@@ -38,17 +38,15 @@ void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
 // names the run's stem, which a held lock of it vouches for, and its process, for a
 // recovery that no lock vouches for (another stem's, or where locks hold nothing).
 // Throws std::bad_alloc before anything is made.
-bool MarkAndMakeNew(const char* root, const FbxHandlerString& runner, platform::UndoStep& mark,
+bool MarkAndMakeNew(int root, const FbxHandlerString& runner, platform::UndoStep& mark,
                     platform::UndoStep& fresh, const char* freshRelative) {
-    const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(root, kMarkName);
-    const FbxHandlerString newPath = FbxJoinedPath<FbxHandlerString>(root, "new");
     int descriptor = -1;
     {
         const platform::UndoHold hold;
         Step();
-        descriptor = platform::CreateNewFile(markPath.c_str());
+        descriptor = platform::CreatePrivateFileAt(root, kMarkName);
         if (descriptor >= 0) {
-            mark.trusted = root;
+            mark.trustedFolder = root;
             mark.relative = kMarkName;
             mark.afterTheNewer = true;
             platform::ArmUndo(mark);
@@ -60,9 +58,9 @@ bool MarkAndMakeNew(const char* root, const FbxHandlerString& runner, platform::
     if (!made) return false;
     const platform::UndoHold hold;
     Step();
-    if (!platform::MakeFolder(newPath.c_str())) return false;
+    if (!platform::MakeFolderAt(root, "new")) return false;
     fresh.kind = platform::UndoStep::eRemoveFolder;
-    fresh.trusted = root;
+    fresh.trustedFolder = root;
     fresh.relative = freshRelative;
     platform::ArmUndo(fresh);
     return true;
@@ -87,6 +85,15 @@ char* WriteJoined(char* room, std::string_view folder, std::string_view name) no
     room[at + name.size()] = '\0';
     return room;
 }
+
+// A folder opened for a step, closed with its scope.
+struct FolderOpen {
+    explicit FolderOpen(int opened) : folder(opened) {}
+    ~FolderOpen() { platform::CloseFolder(folder); }
+    FolderOpen(const FolderOpen&) = delete;
+    FolderOpen& operator=(const FolderOpen&) = delete;
+    const int folder;
+};
 
 bool HasPartLongerThanAName(std::string_view path) {
     for (size_t start = 0; start <= path.size();) {
@@ -146,12 +153,27 @@ struct FbxRunFolder::OwnFolder {
     FbxCharString relative;  // the same below the names' folder, as the list names it
     platform::UndoStep self;
     platform::UndoStep mark;
+    // The folder and the run's folder inside it, open from their making on.
+    int holderAt = -1;
+    int rootAt = -1;
+
+    OwnFolder() = default;
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    ~OwnFolder() {
+        platform::CloseFolder(rootAt);
+        platform::CloseFolder(holderAt);
+    }
 };
 
 FbxRunFolder::FbxRunFolder() = default;
 
 FbxRunFolder::~FbxRunFolder() {
     if (!mPointed) Discard();
+    // No step names these folders any more: each was carried out or let go.
+    mOwn.reset();
+    platform::CloseFolder(mRootAt);
+    platform::CloseFolder(mHolderAt);
 }
 
 bool FbxRunFolder::Make(const char* folder, const char* stem) {
@@ -161,7 +183,8 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     mStem.AssignText(stem);
     mMarkText = RunnerText(stem);
     // Rewritten in place by the making, which allocates nothing.
-    FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, PatternPrefix(stem) + "XXXXXX").c_str());
+    const FbxHandlerString leaf = PatternPrefix(stem) + "XXXXXX";
+    FbxCharString path(FbxJoinedPath<FbxHandlerString>(folder, leaf).c_str());
     // Every entry is in its list before anything is made, unarmed: a list that grew
     // inside a hold could be refused memory with a step armed.
     MadeFolder* self = mMade[mMade.Append(FbxMakeOwned<MadeFolder>())];
@@ -169,25 +192,37 @@ bool FbxRunFolder::Make(const char* folder, const char* stem) {
     fresh->relative.AssignText("new");
     Entry* mark = mEntries[mEntries.Append(NewEntry({}))];
     mark->dropped = true;
+    // The run's folder and all it holds are reached from the folder of the names, open,
+    // so that only a final name's own path need be one the system takes.
+    platform::CloseFolder(mHolderAt);
+    mHolderAt = platform::OpenFolderFollowing(*folder ? folder : ".");
+    if (mHolderAt < 0) {
+        mSystemError = platform::LastError();
+        return false;
+    }
     {
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakePrivateFolder(path.Data())) {
+        char* const name = path.Data() + (path.Length() - leaf.size());
+        if (!platform::MakePrivateFolderAt(mHolderAt, name)) {
             mSystemError = platform::LastError();
             return false;
         }
         mPath = std::move(path);
         self->removal.kind = platform::UndoStep::eRemoveFolder;
-        self->removal.trusted = mPath.Text();
+        self->removal.trustedFolder = mHolderAt;
+        self->removal.relative = mPath.Text() + (mPath.Length() - leaf.size());
         platform::ArmUndo(self->removal);
+        mRootAt = platform::OpenFolderAt(mHolderAt, self->removal.relative);
     }
     // The mark: a folder without it is no run's past its first step.
-    const bool made =
-        MarkAndMakeNew(mPath.Text(), mMarkText, mark->removal, fresh->removal, fresh->relative.Text());
+    const bool made = mRootAt >= 0 && MarkAndMakeNew(mRootAt, mMarkText, mark->removal, fresh->removal,
+                                                     fresh->relative.Text());
     if (!made) {
         mSystemError = platform::LastError();
         Discard();
         mPath.Clear();
+        platform::CloseFolder(std::exchange(mRootAt, -1));
         return false;
     }
     mSystemError = 0;
@@ -211,6 +246,15 @@ const char* FbxRunFolder::RootOf(bool inOwn) const {
     return inOwn ? mOwn->path.Text() : mPath.Text();
 }
 
+int FbxRunFolder::RootAt(bool inOwn) const {
+    return inOwn ? mOwn->rootAt : mRootAt;
+}
+
+const char* FbxRunFolder::LeafOf(bool inOwn) const {
+    const char* const root = RootOf(inOwn);
+    return root + (std::strlen(root) - FbxLeafOf(root).size());
+}
+
 size_t FbxRunFolder::OwnPartOf(const char* finalName) const {
     if (!mOwn) return 0;
     const size_t length = mOwn->below.Length();
@@ -221,36 +265,48 @@ size_t FbxRunFolder::OwnPartOf(const char* finalName) const {
 bool FbxRunFolder::MakeOwnFolder() {
     OwnFolder& own = *mOwn;
     if (!own.path.IsEmpty()) return true;
-    FbxCharString path(
-        FbxJoinedPath<FbxHandlerString>(own.holder.Text(), PatternPrefix(mStem.Text()) + "XXXXXX").c_str());
+    const FbxHandlerString leaf = PatternPrefix(mStem.Text()) + "XXXXXX";
+    FbxCharString path(FbxJoinedPath<FbxHandlerString>(own.holder.Text(), leaf).c_str());
     FbxOwned<MadeFolder> fresh = FbxMakeOwned<MadeFolder>();
     fresh->relative.AssignText("new");
     fresh->inOwn = true;
     mMade.ReserveOneMore();
+    // The folder itself by its name in the names' folder, no link followed: the media
+    // folder a reader found no link.
+    if (own.holderAt < 0) own.holderAt = platform::OpenFolderAt(mHolderAt, own.below.Text());
+    if (own.holderAt < 0) {
+        mSystemError = platform::LastError();
+        return false;
+    }
     {
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakePrivateFolder(path.Data())) {
+        char* const name = path.Data() + (path.Length() - leaf.size());
+        if (!platform::MakePrivateFolderAt(own.holderAt, name)) {
             mSystemError = platform::LastError();
             return false;
         }
         own.path = std::move(path);
         own.self.kind = platform::UndoStep::eRemoveFolder;
-        own.self.trusted = own.path.Text();
+        own.self.trustedFolder = own.holderAt;
+        own.self.relative = LeafOf(true);
         platform::ArmUndo(own.self);
+        own.rootAt = platform::OpenFolderAt(own.holderAt, own.self.relative);
     }
     own.relative.AssignText(
         FbxJoinedPath<FbxHandlerString>(own.below.Text(), FbxLeafOf(own.path.Text())).c_str());
     // Made as the run's folder is: its mark, then "new".
-    if (MarkAndMakeNew(own.path.Text(), mMarkText, own.mark, fresh->removal, fresh->relative.Text())) {
+    if (own.rootAt >= 0 &&
+        MarkAndMakeNew(own.rootAt, mMarkText, own.mark, fresh->removal, fresh->relative.Text())) {
         mMade.Append(std::move(fresh));
         return true;
     }
     mSystemError = platform::LastError();
-    RemoveRunFolder(own.path.Text(), mMarkText);
+    RemoveRunFolder(own.holderAt, LeafOf(true), mMarkText);
     const platform::UndoHold hold;
     platform::DisarmUndo(own.mark);
     platform::DisarmUndo(own.self);
+    platform::CloseFolder(std::exchange(own.rootAt, -1));
     own.path.Clear();
     return false;
 }
@@ -258,7 +314,10 @@ bool FbxRunFolder::MakeOwnFolder() {
 const char* FbxRunFolder::StagedPath(int32_t entry) const {
     if (entry < 0 || entry >= mEntries.Count() || !*mEntries[entry]->Name() || mEntries[entry]->goes)
         return "";
-    return WriteStagedPath(mStagedPathRoom.data(), *mEntries[entry]);
+    const Entry& staged = *mEntries[entry];
+    // A staged path longer than the system takes names nothing a reader could open.
+    if (JoinedLength(RootOf(staged.inOwn), staged.Name()) >= mStagedPathRoom.size()) return "";
+    return WriteStagedPath(mStagedPathRoom.data(), staged);
 }
 
 std::string_view FbxRunFolder::StagedName(int32_t entry) const {
@@ -313,26 +372,27 @@ int32_t FbxRunFolder::Stage(const char* finalName, int& descriptor) {
     const FbxHandlerString relative = FbxHandlerString("new/") + (finalName + below);
     FbxOwned<Entry> added = NewEntry(relative);
     added->inOwn = below > 0;
-    mEntries.ReserveOneMore();
-    if (added->inOwn && !MakeOwnFolder()) return -1;
-    // Its path is built in a room of the longest path the system takes wherever it is
-    // used, so one longer fails here, with nothing made.
-    if (JoinedLength(RootOf(added->inOwn), relative) >= platform::kPathRoom) {
+    // The staged file is reached from the run's folder open, whatever the length of its
+    // path; the final name is taken by its path, so one the system would not take fails
+    // here, with nothing made, not past the commit's point.
+    if (FinalPathLength(*added) >= platform::kPathRoom) {
         mSystemError = ENAMETOOLONG;
         return -1;
     }
+    mEntries.ReserveOneMore();
+    if (added->inOwn && !MakeOwnFolder()) return -1;
     if (!MakeStagedFolders(relative, false, added->inOwn)) return -1;
     const char* const stagedRelative = added->Name();
     {
         const platform::UndoHold hold;
         Step();
         const char* leaf = nullptr;
-        const int folder = platform::OpenFolderOf(RootOf(added->inOwn), stagedRelative, &leaf);
+        const int folder = platform::OpenFolderOfAt(RootAt(added->inOwn), stagedRelative, &leaf);
         descriptor = folder >= 0 ? platform::CreateNewFileAt(folder, leaf) : -1;
         mSystemError = descriptor >= 0 ? 0 : platform::LastError();
         platform::CloseFolder(folder);
         if (descriptor >= 0) {
-            added->removal.trusted = RootOf(added->inOwn);
+            added->removal.trustedFolder = RootAt(added->inOwn);
             added->removal.relative = stagedRelative;
             platform::ArmUndo(added->removal);
         }
@@ -359,25 +419,29 @@ bool FbxRunFolder::MakeStagedFolders(const FbxHandlerString& relative, bool with
     for (size_t slash = relative.find('/', 4);; slash = relative.find('/', slash + 1)) {
         if (slash == FbxHandlerString::npos && !withLast) break;
         const FbxHandlerString part = relative.substr(0, slash);
-        const FbxHandlerString partPath = FbxJoinedPath<FbxHandlerString>(RootOf(inOwn), part);
-        const int look = platform::FolderNoFollowError(partPath.c_str());
-        if (look != 0 && !platform::IsNoFolderAnswer(look)) {
-            mSystemError = look;
+        // Looked at and made from the folder above it, open: the run's folder is reached
+        // by its descriptor, whatever the length of its path.
+        const char* leaf = nullptr;
+        const FolderOpen above(platform::OpenFolderOfAt(RootAt(inOwn), part.c_str(), &leaf));
+        const platform::EntryKind kind =
+            above.folder >= 0 ? platform::ExamineAt(above.folder, leaf) : platform::EntryKind::eUnexamined;
+        if (kind == platform::EntryKind::eUnexamined) {
+            mSystemError = platform::LastError();
             return false;
         }
-        if (look != 0) {
+        if (kind != platform::EntryKind::eFolder) {
             FbxOwned<MadeFolder> folder = FbxMakeOwned<MadeFolder>();
             folder->relative.AssignText(part.c_str());
             folder->inOwn = inOwn;
             mMade.ReserveOneMore();
             const platform::UndoHold hold;
             Step();
-            if (!platform::MakeFolder(partPath.c_str())) {
+            if (!platform::MakeFolderAt(above.folder, leaf)) {
                 mSystemError = platform::LastError();
                 return false;
             }
             folder->removal.kind = platform::UndoStep::eRemoveFolder;
-            folder->removal.trusted = RootOf(inOwn);
+            folder->removal.trustedFolder = RootAt(inOwn);
             folder->removal.relative = folder->relative.Text();
             platform::ArmUndo(folder->removal);
             mMade.Append(std::move(folder));
@@ -401,12 +465,13 @@ void FbxRunFolder::Unstage(int32_t entry) noexcept {
     if (entry < 0 || entry >= mEntries.Count() || mPointed) return;
     Entry& dropped = *mEntries[entry];
     if (dropped.dropped) return;
-    // Built where nothing allocates: the path fits, as Stage saw.
-    char staged[platform::kPathRoom] = "";
-    if (!dropped.goes) WriteStagedPath(staged, dropped);
     const platform::UndoHold hold;
     Step();
-    platform::RemoveFile(staged);
+    if (!dropped.goes) {
+        const char* leaf = nullptr;
+        const FolderOpen folder(platform::OpenFolderOfAt(RootAt(dropped.inOwn), dropped.Name(), &leaf));
+        if (folder.folder >= 0) platform::RemoveFileAt(folder.folder, leaf);
+    }
     platform::DisarmUndo(dropped.removal);
     dropped.dropped = true;
 }
@@ -421,8 +486,8 @@ void FbxRunFolder::Goes(const char* finalName) {
 void FbxRunFolder::Discard() noexcept {
     if (!IsMade() || mPointed) return;
     const bool ownMade = mOwn && !mOwn->path.IsEmpty();
-    if (ownMade) RemoveRunFolder(mOwn->path.Text(), mMarkText);
-    RemoveRunFolder(mPath.Text(), mMarkText);
+    if (ownMade) RemoveRunFolder(mOwn->holderAt, LeafOf(true), mMarkText);
+    RemoveRunFolder(mHolderAt, LeafOf(false), mMarkText);
     const platform::UndoHold hold;
     for (Entry* entry : mEntries) platform::DisarmUndo(entry->removal);
     for (MadeFolder* folder : mMade) platform::DisarmUndo(folder->removal);
@@ -435,10 +500,6 @@ void FbxRunFolder::Discard() noexcept {
 // The commit's paths in the run folders and the folders it flushes once the names are
 // taken, all made before the point: past it nothing allocates.
 struct FbxRunFolder::CommitPaths {
-    FbxHandlerString newList;
-    FbxHandlerString list;
-    FbxHandlerString old;
-    FbxHandlerString ownOld;  // empty without rule 7's folder
     FbxHandlerVector<FbxHandlerString> finalFolders;
 };
 
@@ -457,10 +518,10 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     // swapped for a link moves nothing of the user's.
     RunFolderAt runAt;
     RunFolderAt ownAt;
-    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList(paths.newList) ||
+    if (!MakeOldAndKept() || !FlushStaged() || !FlushRunFolderNames() || !WriteList() ||
         !OpenRunFolders(runAt, ownAt))
         return Committed::eNotPointed;
-    GiveRoomToSay(paths);
+    GiveRoomToSay();
     int pointError = 0;
     int listUnflushed = 0;
     int unflushed = 0;
@@ -470,13 +531,13 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         // From the point to the names on the disk, one step to a signal: one that
         // comes meanwhile ends the process once they are, the folder gone with it.
         const platform::UndoHold hold;
-        pointError = Point(paths.newList.c_str(), paths.list.c_str());
+        pointError = Point();
         if (pointError == 0) {
             PassPoint();
             // The rename is the point: a list the system will not put on the disk is a
             // commit the next run finishes, as is any refusal past it.
             Step();
-            if (!platform::SyncFolder(mPath.Text())) listUnflushed = RefusalError();
+            if (!platform::SyncDescriptor(mRootAt)) listUnflushed = RefusalError();
             if (listUnflushed == 0) refused = TakeNames(runAt, ownAt);
             if (withTheNames) withTheNames(context);
             if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
@@ -493,7 +554,7 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
     if (refused || unflushed != 0)
         return LeaveToTheRecovery(refused, unflushed != 0 ? paths.finalFolders[unflushedAt].c_str() : nullptr,
                                   unflushed);
-    if (AnyKept()) return LeaveKept(paths);
+    if (AnyKept()) return LeaveKept();
     RemoveCommittedFolder();
     return Committed::eDone;
 }
@@ -560,10 +621,8 @@ FbxRunFolder::EntryPaths FbxRunFolder::PathsOf(const Entry& entry) noexcept {
     const char* const root = RootOf(entry.inOwn);
     EntryPaths paths;
     paths.final = WriteFinalPath(room, entry);
-    paths.old = WriteJoined(room + mPathSlot, root, entry.oldRelative.data());
-    paths.kept = WriteJoined(room + 2 * mPathSlot, root, "kept/");
+    paths.kept = WriteJoined(room + mPathSlot, root, "kept/");
     std::strcat(paths.kept, entry.oldRelative.data() + 4);
-    if (!entry.goes) paths.staged = WriteStagedPath(room + 3 * mPathSlot, entry);
     return paths;
 }
 
@@ -579,10 +638,6 @@ void AddOnce(FbxHandlerVector<FbxHandlerString>& folders, FbxHandlerSet<FbxHandl
 
 FbxRunFolder::CommitPaths FbxRunFolder::PathsOfCommit() const {
     CommitPaths paths;
-    paths.newList = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kNewListName);
-    paths.list = FbxJoinedPath<FbxHandlerString>(mPath.Text(), kListName);
-    paths.old = FbxJoinedPath<FbxHandlerString>(mPath.Text(), "old");
-    if (OwnMade()) paths.ownOld = FbxJoinedPath<FbxHandlerString>(mOwn->path.Text(), "old");
     // Each final name's folder, and the folder holding each folder a name makes, so
     // that the names and the new folders' own names are on the disk: each once.
     FbxHandlerSet<FbxHandlerString> added;
@@ -611,10 +666,9 @@ bool FbxRunFolder::MakeOldAndKept() {
         mMade.ReserveOneMore();
         const platform::UndoHold hold;
         Step();
-        if (!platform::MakeFolder(FbxJoinedPath<FbxHandlerString>(RootOf(folder->inOwn), name).c_str()))
-            return Refused(HolderOf(folder->inOwn));
+        if (!platform::MakeFolderAt(RootAt(folder->inOwn), name)) return Refused(HolderOf(folder->inOwn));
         folder->removal.kind = platform::UndoStep::eRemoveFolder;
-        folder->removal.trusted = RootOf(folder->inOwn);
+        folder->removal.trustedFolder = RootAt(folder->inOwn);
         folder->removal.relative = folder->relative.Text();
         platform::ArmUndo(folder->removal);
         mMade.Append(std::move(folder));
@@ -634,7 +688,7 @@ bool FbxRunFolder::FlushStaged() {
     for (const bool inOwn : {false, true}) {
         if (inOwn && !withOwn) break;
         Step();
-        const platform::FileSystemSync synced = platform::SyncFileSystemOf(RootOf(inOwn));
+        const platform::FileSystemSync synced = platform::SyncFileSystemAt(RootAt(inOwn));
         if (synced == platform::FileSystemSync::eFailed) return Refused(HolderOf(inOwn));
         if (synced == platform::FileSystemSync::eUntold) return FlushEachStaged();
     }
@@ -642,23 +696,31 @@ bool FbxRunFolder::FlushStaged() {
 }
 
 bool FbxRunFolder::FlushEachStaged() {
-    char staged[platform::kPathRoom];
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->goes) continue;
         Step();
-        if (!platform::SyncPath(WriteStagedPath(staged, *entry))) return Refused(FinalPathOf(*entry));
+        if (!FlushBelow(entry->inOwn, entry->Name(), FinalPathOf(*entry))) return false;
     }
     for (int32_t i = mMade.Count() - 1; i >= 0; --i) {
         const MadeFolder& made = *mMade[i];
-        const FbxHandlerString path =
-            FbxJoinedPath<FbxHandlerString>(RootOf(made.inOwn), made.relative.Text());
         Step();
-        if (!platform::SyncFolder(path.c_str())) return Refused(ShownPathOf(made));
+        if (!FlushBelow(made.inOwn, made.relative.Text(), ShownPathOf(made))) return false;
     }
     // Last, rule 7's folder itself.
     if (!OwnMade()) return true;
     Step();
-    return platform::SyncFolder(mOwn->path.Text()) || Refused(mOwn->holder.Text());
+    return platform::SyncDescriptor(mOwn->rootAt) || Refused(mOwn->holder.Text());
+}
+
+bool FbxRunFolder::FlushBelow(bool inOwn, const char* relative, std::string_view shown) {
+    // From the run's folder open, whatever the length of its path; a folder of it that
+    // will not open (a link swapped in) is the run's own, refused as the commit's
+    // opening of its folders would.
+    if (!*relative) return platform::SyncDescriptor(RootAt(inOwn)) || Refused(shown);
+    const char* leaf = nullptr;
+    const FolderOpen folder(platform::OpenFolderOfAt(RootAt(inOwn), relative, &leaf));
+    if (folder.folder < 0) return Refused(HolderOf(inOwn));
+    return platform::SyncAt(folder.folder, leaf) || Refused(shown);
 }
 
 FbxHandlerString FbxRunFolder::ShownPathOf(const MadeFolder& made) const {
@@ -681,7 +743,7 @@ bool FbxRunFolder::FlushRunFolderNames() {
     return true;
 }
 
-bool FbxRunFolder::WriteList(const FbxHandlerString& newListPath) {
+bool FbxRunFolder::WriteList() {
     // Written a piece at a time, never held whole: thousands of media names make a list
     // of megabytes.
     FbxHandlerString piece;
@@ -694,9 +756,9 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& newListPath) {
     {
         const platform::UndoHold hold;
         Step();
-        descriptor = platform::CreateNewFile(newListPath.c_str());
+        descriptor = platform::CreatePrivateFileAt(mRootAt, kNewListName);
         if (descriptor >= 0) {
-            newList->removal.trusted = mPath.Text();
+            newList->removal.trustedFolder = mRootAt;
             newList->removal.relative = kNewListName;
             platform::ArmUndo(newList->removal);
             mEntries.Append(std::move(newList));
@@ -738,23 +800,21 @@ bool FbxRunFolder::WriteList(const FbxHandlerString& newListPath) {
     return false;
 }
 
-void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
+void FbxRunFolder::GiveRoomToSay() {
     size_t longestFinal = 0;
     size_t longestAside = 0;
-    size_t longestStaged = 0;
     int32_t active = 0;
     for (const Entry* entry : mEntries) {
         if (entry->dropped) continue;
         longestFinal = std::max(longestFinal, FinalPathLength(*entry));
         longestAside = std::max(longestAside, JoinedLength(RootOf(entry->inOwn), "kept/") +
                                                   std::strlen(entry->oldRelative.data()));
-        if (!entry->goes)
-            longestStaged = std::max(longestStaged, JoinedLength(RootOf(entry->inOwn), entry->Name()));
         ++active;
     }
-    mFailedPath.reserve(std::max({paths.list.size(), mPath.Length(), longestFinal}));
-    mPathSlot = std::max({longestFinal, longestAside, longestStaged}) + 1;
-    mPathRoom.resize(4 * mPathSlot);
+    // The folders said past the point (the names', a holder, the run's) are no longer.
+    mFailedPath.reserve(std::max({mPath.Length(), longestFinal, OwnMade() ? mOwn->holder.Length() : 0}));
+    mPathSlot = std::max(longestFinal, longestAside) + 1;
+    mPathRoom.resize(2 * mPathSlot);
     // The first kept names in full and the refused one, the rest counted; the refused
     // removal.
     const size_t eachSaid = longestFinal + longestAside + kPhraseRoom;
@@ -763,8 +823,10 @@ void FbxRunFolder::GiveRoomToSay(const CommitPaths& paths) {
                   std::min(active, kSaidInFull + 1) * eachSaid + longestFinal + 2 * kPhraseRoom);
 }
 
-int FbxRunFolder::Point(const char* newListPath, const char* listPath) {
-    return Move(newListPath, listPath) == platform::Naming::eNamed ? 0 : RefusalError();
+int FbxRunFolder::Point() {
+    Step();
+    const platform::Naming named = platform::MoveToNameAt(mRootAt, kNewListName, mRootAt, kListName);
+    return named == platform::Naming::eNamed ? 0 : RefusalError();
 }
 
 void FbxRunFolder::PassPoint() noexcept {
@@ -782,7 +844,8 @@ bool FbxRunFolder::OpenRunFolders(RunFolderAt& run, RunFolderAt& own) {
     for (const bool inOwn : {false, true}) {
         if (inOwn && !OwnMade()) break;
         const char* refused = nullptr;
-        const int error = (inOwn ? own : run).Open(RootOf(inOwn), false, refused);
+        const int error =
+            (inOwn ? own : run).Open(inOwn ? mOwn->holderAt : mHolderAt, LeafOf(inOwn), false, refused);
         if (error == 0) continue;
         mSystemError = error;
         mFailedPath = HolderOf(inOwn);
@@ -833,7 +896,7 @@ void FbxRunFolder::ArmRemoval() noexcept {
         Entry& entry = *mEntries[i];
         if (entry.oldRelative[0] == '\0') continue;
         entry.removal = platform::UndoStep();
-        entry.removal.trusted = RootOf(entry.inOwn);
+        entry.removal.trustedFolder = RootAt(entry.inOwn);
         entry.removal.relative = entry.oldRelative.data();
         platform::ArmUndo(entry.removal);
     }
@@ -899,11 +962,11 @@ FbxRunFolder::Committed FbxRunFolder::LeaveUnflushedList(int error) noexcept {
     return Committed::eUnfinished;
 }
 
-FbxRunFolder::Committed FbxRunFolder::LeaveKept(const CommitPaths& paths) noexcept {
-    RemoveListAndOld(paths.list.c_str(), paths.old.c_str());
+FbxRunFolder::Committed FbxRunFolder::LeaveKept() noexcept {
+    RemoveListAndOld(mRootAt, kListName, "old");
     if (OwnMade()) {
         Step();
-        platform::RemoveFolderTree(paths.ownOld.c_str());
+        platform::RemoveFolderTreeAt(mOwn->rootAt, "old");
     }
     for (const Entry* entry : mEntries) {
         if (entry->dropped || entry->outcome != Outcome::eKept) continue;
@@ -923,7 +986,8 @@ struct Removal {
     const char* folder = nullptr;
 };
 
-void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
+// The step is in the run folder at `folder` (or is that folder).
+void CarryOut(platform::UndoStep& step, const char* folder, Removal& removal) noexcept {
     const platform::UndoHold hold;
     if (!step.armed) return;
     int error = 0;
@@ -931,7 +995,7 @@ void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
         Step();
         if (!platform::CarryOutUndo(step, &error) && error != ENOENT) {
             removal.error = error != 0 ? error : EIO;
-            removal.folder = step.trusted;
+            removal.folder = folder;
         }
     }
     platform::DisarmUndo(step);
@@ -941,13 +1005,13 @@ void CarryOut(platform::UndoStep& step, Removal& removal) noexcept {
 // the folder will not go once its mark has (a file landed in it meanwhile), the mark
 // is made again, so that the folder is still known as a run's and the next recovery
 // removes it whole.
-void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, const char* path,
+void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, int run, const char* path,
                           std::string_view markText, Removal& removal) noexcept {
     const bool removing = removal.error == 0;
-    CarryOut(mark, removal);
+    CarryOut(mark, path, removal);
     const bool markGone = removing && removal.error == 0;
-    CarryOut(folder, removal);
-    if (markGone && (removal.error == ENOTEMPTY || removal.error == EEXIST)) RemakeMark(path, markText);
+    CarryOut(folder, path, removal);
+    if (markGone && (removal.error == ENOTEMPTY || removal.error == EEXIST)) RemakeMark(run, markText);
 }
 
 }  // namespace
@@ -955,20 +1019,20 @@ void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, 
 void FbxRunFolder::RemoveCommittedFolder() noexcept {
     // The newest first, as a signal's handler would.
     Removal removal;
-    for (int32_t i = mEntries.Count() - 1; i >= 1; --i) CarryOut(mEntries[i]->removal, removal);
-    for (int32_t i = mMade.Count() - 1; i >= 1; --i) CarryOut(mMade[i]->removal, removal);
-    if (OwnMade()) RemoveMarkThenFolder(mOwn->mark, mOwn->self, mOwn->path.Text(), mMarkText, removal);
-    RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mPath.Text(), mMarkText, removal);
+    for (int32_t i = mEntries.Count() - 1; i >= 1; --i)
+        CarryOut(mEntries[i]->removal, RootOf(mEntries[i]->inOwn), removal);
+    for (int32_t i = mMade.Count() - 1; i >= 1; --i)
+        CarryOut(mMade[i]->removal, RootOf(mMade[i]->inOwn), removal);
+    if (OwnMade())
+        RemoveMarkThenFolder(mOwn->mark, mOwn->self, mOwn->rootAt, mOwn->path.Text(), mMarkText, removal);
+    RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mRootAt, mPath.Text(), mMarkText, removal);
     if (removal.error == 0) return;
     // A list left whole would have the next run finish a commit that is done: emptied,
     // it tells that run only to remove the folder (a file is cut where its folder may
     // refuse a removal). Where it was removed already, nothing is opened.
     {
         const platform::UndoHold hold;
-        const char* leaf = nullptr;
-        const int folder = platform::OpenFolderOf(mPath.Text(), kListName, &leaf);
-        if (folder >= 0) platform::EmptyFileAt(folder, leaf);
-        platform::CloseFolder(folder);
+        platform::EmptyFileAt(mRootAt, kListName);
     }
     Say("could not remove ");
     Say(removal.folder);

@@ -56,46 +56,21 @@ void MakeFoldersOf(char* path, size_t from) {
     }
 }
 
-// An entry's path in a run folder, built in place: a removal, run from a destructor
-// too, allocates nothing. A path the system could not take is none.
-class EntryPath {
-public:
-    explicit EntryPath(const char* folder) : mFolderLength(std::strlen(folder)) {
-        if (mFolderLength + 1 >= sizeof mPath) return;
-        std::memcpy(mPath, folder, mFolderLength);
-        mPath[mFolderLength] = '/';
-    }
-    // The path of the folder's entry `name`; null, with ENAMETOOLONG, when too long.
-    const char* Of(const char* name) {
-        const size_t length = std::strlen(name);
-        if (mFolderLength + 1 + length >= sizeof mPath) {
-            errno = ENAMETOOLONG;
-            return nullptr;
-        }
-        std::memcpy(mPath + mFolderLength + 1, name, length + 1);
-        return mPath;
-    }
-
-private:
-    char mPath[platform::kResolvedPathRoom + 256];
-    size_t mFolderLength;
-};
-
-// One entry of a run folder gone, a folder with what it holds; 0 or the system's error.
-int RemoveEntry(EntryPath& at, const platform::DirectoryEntry& entry) {
-    const char* const path = at.Of(entry.name);
-    if (!path) return ENAMETOOLONG;
+// One entry of the open run folder gone, a folder with what it holds; 0 or the
+// system's error.
+int RemoveEntry(int run, const platform::DirectoryEntry& entry) {
     Step();
-    const bool gone = entry.isFolder ? platform::RemoveFolderTree(path) : platform::RemoveFile(path);
+    const bool gone = entry.isFolder ? platform::RemoveFolderTreeAt(run, entry.name)
+                                     : platform::RemoveFileAt(run, entry.name);
     return gone || platform::LastError() == ENOENT ? 0 : platform::LastError();
 }
 
-// Every entry of a run folder but its mark gone; 0, or the system's error of the first
-// refusal. The folder is read again until a read finds none: some FUSE file systems
-// (exFAT's) skip entries of a folder read while its entries go.
-int RemoveAllButTheMark(const char* folder, EntryPath& at) {
+// Every entry of the open run folder but its mark gone; 0, or the system's error of
+// the first refusal. The folder is read again until a read finds none: some FUSE file
+// systems (exFAT's) skip entries of a folder read while its entries go.
+int RemoveAllButTheMark(int run) {
     for (int pass = 0; pass < 8; ++pass) {
-        platform::FolderReader reader(folder);
+        platform::FolderReader reader(run, ".");
         if (!reader.IsOpen()) return platform::LastError();
         bool found = false;
         int refused = 0;
@@ -103,7 +78,7 @@ int RemoveAllButTheMark(const char* folder, EntryPath& at) {
         while (refused == 0 && reader.Next(entry)) {
             if (std::strcmp(entry.name, kMarkName) == 0) continue;
             found = true;
-            refused = RemoveEntry(at, entry);
+            refused = RemoveEntry(run, entry);
         }
         if (refused == 0) refused = reader.Refusal();
         if (refused != 0 || !found) return refused;
@@ -112,11 +87,6 @@ int RemoveAllButTheMark(const char* folder, EntryPath& at) {
 }
 
 }  // namespace
-
-platform::Naming Move(const char* from, const char* to) {
-    Step();
-    return platform::MoveToNameAt(platform::kWorkingFolder, from, to);
-}
 
 void Step() {
     if (const FbxRunFolderStepHook hook = gStepHook.load(std::memory_order_relaxed)) hook(++gSteps);
@@ -175,9 +145,9 @@ RunFolderAt::~RunFolderAt() {
     for (const int folder : {fresh, old, kept, mRoot}) platform::CloseFolder(folder);
 }
 
-int RunFolderAt::Open(const char* path, bool mayBeGone, const char*& refused) {
+int RunFolderAt::Open(int holder, const char* name, bool mayBeGone, const char*& refused) {
     refused = "";
-    mRoot = platform::OpenOwnFolderAt(platform::kWorkingFolder, path);
+    mRoot = platform::OpenOwnFolderAt(holder, name);
     if (mRoot < 0) return RefusalOf(platform::LastError());
     const struct {
         int* folder;
@@ -414,40 +384,47 @@ bool NamesALiveRun(std::string_view mark, int64_t& process) {
     return process != self && platform::ProcessIsAlive(process);
 }
 
-void RemoveListAndOld(const char* listPath, const char* oldPath) {
+void RemoveListAndOld(int folder, const char* list, const char* old) {
     Step();
-    platform::RemoveFile(listPath);
+    platform::RemoveFileAt(folder, list);
     Step();
-    platform::RemoveFolderTree(oldPath);
+    platform::RemoveFolderTreeAt(folder, old);
 }
 
-void RemakeMark(const char* path, std::string_view mark) {
-    EntryPath at(path);
-    const char* const markPath = at.Of(kMarkName);
-    if (!markPath) return;
+void RemakeMark(int run, std::string_view mark) {
     Step();
-    const int descriptor = platform::CreateNewFile(markPath);
+    const int descriptor = platform::CreatePrivateFileAt(run, kMarkName);
     // Even a mark cut short by a refused write marks the folder.
     if (descriptor >= 0) platform::WriteAllAt(descriptor, 0, mark.data(), mark.size());
     platform::CloseDescriptor(descriptor);
 }
 
-int RemoveRunFolder(const char* path, std::string_view mark) {
-    EntryPath at(path);
-    const char* const list = at.Of(kListName);
-    if (!list) return ENAMETOOLONG;
-    if (!IsFree(list)) {
+int RemoveRunFolder(int holder, const char* name, std::string_view mark) {
+    // Opened once, no link followed: every entry goes from it, however long the
+    // folder's own path.
+    const int run = platform::OpenFolderAt(holder, name);
+    if (run < 0) return platform::LastError();
+    int refused = PresenceIn(run, kListName) == RunPresence::eFree ? 0 : -1;
+    if (refused != 0) {
         Step();
-        if (!platform::RemoveFile(list) && platform::LastError() != ENOENT) return platform::LastError();
+        refused = platform::RemoveFileAt(run, kListName) || platform::LastError() == ENOENT
+                      ? 0
+                      : platform::LastError();
     }
-    if (const int refused = RemoveAllButTheMark(path, at)) return refused;
-    Step();
-    if (!platform::RemoveFile(at.Of(kMarkName)) && platform::LastError() != ENOENT)
-        return platform::LastError();
-    Step();
-    if (platform::RemoveFolder(path)) return 0;
-    const int refused = platform::LastError();
-    if (refused == ENOTEMPTY || refused == EEXIST) RemakeMark(path, mark);
+    if (refused == 0) refused = RemoveAllButTheMark(run);
+    if (refused == 0) {
+        Step();
+        if (!platform::RemoveFileAt(run, kMarkName) && platform::LastError() != ENOENT)
+            refused = platform::LastError();
+    }
+    if (refused == 0) {
+        Step();
+        if (!platform::RemoveFolderAt(holder, name)) {
+            refused = platform::LastError();
+            if (refused == ENOTEMPTY || refused == EEXIST) RemakeMark(run, mark);
+        }
+    }
+    platform::CloseFolder(run);
     return refused;
 }
 

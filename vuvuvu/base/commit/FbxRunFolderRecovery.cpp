@@ -91,7 +91,7 @@ struct Recovery {
         unexamined = true;
     }
     bool RemoveRunFolderAt(const FbxHandlerString& path) {
-        const int error = RemoveRunFolder(path.c_str(), markText);
+        const int error = RemoveRunFolder(platform::kWorkingFolder, path.c_str(), markText);
         if (error != 0) Say("could not remove " + path + ": " + ErrorPhrase(error));
         return error == 0;
     }
@@ -375,7 +375,7 @@ bool OpenListFolders(Recovery& r, const ListFolders& folders, RunFolderAt& run, 
         const FbxHandlerString& root = inOwn ? folders.own : folders.run;
         if (root.empty()) continue;
         const char* refused = nullptr;
-        const int error = (inOwn ? own : run).Open(root.c_str(), true, refused);
+        const int error = (inOwn ? own : run).Open(platform::kWorkingFolder, root.c_str(), true, refused);
         if (error == 0) continue;
         if (inOwn && error == ENOENT && !*refused) {
             ownGone = true;
@@ -488,7 +488,8 @@ void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answe
     }
     r.Say("finished the commit of an earlier run: " + folders.run);
     if (answer.kept || KeepsFiles(r, folders.run) || (ownThere && KeepsFiles(r, folders.own))) {
-        RemoveListAndOld(FbxJoinedPath<FbxHandlerString>(folders.run, kListName).c_str(),
+        RemoveListAndOld(platform::kWorkingFolder,
+                         FbxJoinedPath<FbxHandlerString>(folders.run, kListName).c_str(),
                          FbxJoinedPath<FbxHandlerString>(folders.run, "old").c_str());
         if (ownThere) {
             Step();

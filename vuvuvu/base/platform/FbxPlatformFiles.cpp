@@ -342,6 +342,10 @@ bool RemoveFolder(const char* path) {
     return path && gSystemCalls.rmdir(path) == 0;
 }
 
+bool RemoveFolderAt(int folder, const char* name) {
+    return name && gSystemCalls.unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
 bool RemoveFile(const char* path) {
     return path && gSystemCalls.unlink(path) == 0;
 }

@@ -295,6 +295,11 @@ FolderReader::FolderReader(const char* path, LastPart last)
     if (!path) errno = EINVAL;
 }
 
+FolderReader::FolderReader(int folder, const char* name)
+    : mFolder(name ? gSystemCalls.openat(folder, name, kFolderFlags, 0) : -1) {
+    if (!name) errno = EINVAL;
+}
+
 FolderReader::~FolderReader() {
     if (mFolder >= 0) close(mFolder);
 }
@@ -305,7 +310,11 @@ bool FolderReader::Next(DirectoryEntry& entry) {
 }
 
 bool RemoveFolderTree(const char* path) {
-    if (!path || !*path) {
+    return RemoveFolderTreeAt(AT_FDCWD, path);
+}
+
+bool RemoveFolderTreeAt(int folder, const char* name) {
+    if (!name || !*name) {
         errno = EINVAL;
         return false;
     }
@@ -314,12 +323,12 @@ bool RemoveFolderTree(const char* path) {
     // removal as they answer for one not empty, whatever that answer is.
     int refusal = 0;
     for (int pass = 0; pass < kFruitlessReads; ++pass) {
-        const int top = gSystemCalls.open(path, kFolderFlags, 0);
+        const int top = gSystemCalls.openat(folder, name, kFolderFlags, 0);
         if (top < 0) return false;
         refusal = EmptyTree(top);
         close(top);
         if (refusal != 0) break;
-        if (gSystemCalls.rmdir(path) == 0) return true;
+        if (gSystemCalls.unlinkat(folder, name, AT_REMOVEDIR) == 0) return true;
         refusal = errno;
         if (refusal == ENOENT) break;
     }

@@ -223,6 +223,23 @@ int OpenOwnFolderAt(int folder, const char* name) {
     return -1;
 }
 
+int OpenFolderAt(int folder, const char* name) {
+    if (!name) {
+        errno = EINVAL;
+        return -1;
+    }
+    return gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+}
+
+int OpenFolderFollowing(const char* path) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Only to reach the names in it: a folder the user may write but not read is one.
+    return gSystemCalls.open(path, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+}
+
 bool StatAt(int folder, const char* name, FileStatus& status) {
     return name && detail::StatWithBirth(folder, name, 0, status);
 }

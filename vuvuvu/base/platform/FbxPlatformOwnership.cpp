@@ -146,6 +146,14 @@ bool MakePrivateFolder(char* pathTemplate) {
            }) == Naming::eNamed;
 }
 
+bool MakePrivateFolderAt(int folder, char* nameTemplate) {
+    if (!detail::IsUniqueTemplate(nameTemplate)) return false;
+    return TryUniqueNames(nameTemplate, [folder, nameTemplate] {
+               if (gSystemCalls.mkdirat(folder, nameTemplate, 0700) == 0) return Naming::eNamed;
+               return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+           }) == Naming::eNamed;
+}
+
 bool RunnerIdentity(int64_t& process, char (&boot)[37]) {
     process = int64_t(getpid());
     boot[0] = '\0';

@@ -18,8 +18,13 @@ namespace vuvuvu::platform {
 
 bool SyncPath(const char* path) {
     if (!path || !*path) return false;
+    return SyncAt(AT_FDCWD, path);
+}
+
+bool SyncAt(int folder, const char* name) {
+    if (!name || !*name) return false;
     const int descriptor =
-        gSystemCalls.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        gSystemCalls.openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (descriptor < 0) return false;
     const bool synced = gSystemCalls.fsync(descriptor) == 0;
     const int error = errno;
@@ -52,19 +57,23 @@ void SetFileSystemSyncUntoldForTests(bool untold) {
 }
 
 FileSystemSync SyncFileSystemOf(const char* folder) {
-    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
     if (!folder || !*folder) {
         errno = EINVAL;
         return FileSystemSync::eFailed;
     }
     const int descriptor = gSystemCalls.open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (descriptor < 0) return FileSystemSync::eFailed;
-    const bool synced = gSystemCalls.syncfs(descriptor) == 0;
+    const FileSystemSync synced = SyncFileSystemAt(descriptor);
     const int error = errno;
     close(descriptor);
     errno = error;
-    if (synced) return FileSystemSync::eSynced;
-    return error == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
+    return synced;
+}
+
+FileSystemSync SyncFileSystemAt(int folder) {
+    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (gSystemCalls.syncfs(folder) == 0) return FileSystemSync::eSynced;
+    return errno == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
 }
 
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
@@ -96,6 +105,11 @@ const char* ErrorText(int error) {
 int CreateNewFile(const char* path) {
     if (!path || !*path) return -1;
     return gSystemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int CreatePrivateFileAt(int folder, const char* name) {
+    if (!name || !*name) return -1;
+    return gSystemCalls.openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size) {

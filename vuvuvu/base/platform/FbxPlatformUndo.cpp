@@ -252,6 +252,11 @@ int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
         name[length] = '\0';
         const int child =
             gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+        // A link there is refused as no folder; said as the link it is.
+        struct stat entry;
+        if (child < 0 && errno == ENOTDIR &&
+            gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
+            errno = ELOOP;
         close(folder);
         folder = child;
     }
@@ -294,7 +299,8 @@ bool CarryOutUndo(const UndoStep& step, int* error) {
                                                     : false;
     } else {
         const char* leaf = nullptr;
-        const int folder = OpenFolderOf(step.trusted, step.relative, &leaf);
+        const int folder = step.trusted ? OpenFolderOf(step.trusted, step.relative, &leaf)
+                                        : OpenFolderOfAt(step.trustedFolder, step.relative, &leaf);
         if (folder >= 0) {
             switch (step.kind) {
                 case UndoStep::eRemoveFile:

@@ -43,9 +43,9 @@ public:
     // A new file for `finalName` (relative to the folder given to Make, its parts plain
     // names), opened for writing in `descriptor`; the file's entry, or -1 with
     // SystemError (EEXIST when the run stages another name the file system takes for
-    // the same one: ClashingName says which; ENAMETOOLONG when its staged path would
-    // be longer than a path the system takes) and nothing made. Throws std::bad_alloc
-    // before anything is made.
+    // the same one: ClashingName says which; ENAMETOOLONG when its final path is longer
+    // than a path the system takes, as the staged one may be, reached from the run's
+    // folder open) and nothing made. Throws std::bad_alloc before anything is made.
     int32_t Stage(const char* finalName, int& descriptor);
     // The folder "new/<finalName>" and those above it, made where missing, so that a
     // folder the system refuses fails the run here; false with SystemError. A folder
@@ -60,7 +60,8 @@ public:
     // The entry's staged file, whose descriptor the caller has closed, goes: its final
     // name is left as it is.
     void Unstage(int32_t entry) noexcept;
-    // The entry's staged file, valid until the next call; empty for none.
+    // The entry's staged file, valid until the next call; empty for none, or where its
+    // path is longer than a path the system takes.
     const char* StagedPath(int32_t entry) const;
     // Its path below the "new" folder it is staged in ("/in.fbm/a/skin.png", or in
     // rule 7's "/a/skin.png"); empty for none.
@@ -140,13 +141,10 @@ public:
 
 private:
     struct CommitPaths;
-    // An entry's final path, where its earlier file and its kept file go, and where it
-    // is staged (null for a name that goes).
+    // An entry's final path, and where its kept file goes: what is said of it.
     struct EntryPaths {
         char* final = nullptr;
-        char* old = nullptr;
         char* kept = nullptr;
-        char* staged = nullptr;
     };
     // An entry's final name in two pieces: rule 7's folder and its '/', or nothing; and
     // the rest.
@@ -169,7 +167,7 @@ private:
     // where they are used; the room.
     char* WriteFinalPath(char* room, const Entry& entry) const noexcept;
     char* WriteStagedPath(char* room, const Entry& entry) const noexcept;
-    // Past the point: the entry's paths, built in the room GiveRoomToSay gave, each
+    // Past the point: the entry's paths said, built in the room GiveRoomToSay gave, each
     // call over the last's.
     EntryPaths PathsOf(const Entry& entry) noexcept;
     // The paths the steps past the point use, and the folders flushed after them.
@@ -179,14 +177,18 @@ private:
     // 3: every staged file and folder on the disk, many by the file system's write-back.
     bool FlushStaged();
     bool FlushEachStaged();
+    // The entry `relative` below the run's folder (rule 7's `inOwn`), or the folder
+    // itself where empty, on the disk; false with FailedPath `shown`, or the folder
+    // the run's lies in where one of its own will not open.
+    bool FlushBelow(bool inOwn, const char* relative, std::string_view shown);
     // 3: the run folder's own name in its parent, and rule 7's folder's.
     bool FlushRunFolderNames();
     // 4: the list of the names ListNames placed written and flushed as "list.new".
-    bool WriteList(const FbxHandlerString& newListPath);
+    bool WriteList();
     // Room for all that is said, and the paths built, past the point.
-    void GiveRoomToSay(const CommitPaths& paths);
+    void GiveRoomToSay();
     // 4, inside the commit's hold: the list's rename, 0 or the system's error.
-    int Point(const char* newListPath, const char* listPath);
+    int Point();
     // Past the point: a signal leaves the folder for the recovery.
     void PassPoint() noexcept;
     using RunFolderAt = run_folder_detail::RunFolderAt;
@@ -206,7 +208,7 @@ private:
     // 4: the list named but not on the disk: left for the next recovery, said.
     Committed LeaveUnflushedList(int error) noexcept;
     // 5: a file kept leaves the folder with "kept/", the list and the earlier files gone.
-    Committed LeaveKept(const CommitPaths& paths) noexcept;
+    Committed LeaveKept() noexcept;
     // 5, the names taken: the run's folder goes by its armed steps, the mark last.
     void RemoveCommittedFolder() noexcept;
     void Say(std::string_view piece) noexcept;
@@ -226,15 +228,21 @@ private:
     // Rule 7's folder, made where it is not yet; false with SystemError, nothing of it
     // left.
     bool MakeOwnFolder();
-    // The folder a staged file or made folder lies in: the run's, or rule 7's.
+    // The folder a staged file or made folder lies in: the run's, or rule 7's; its
+    // descriptor, open from its making on, which every step in it goes from; its name
+    // in the folder holding it.
     const char* RootOf(bool inOwn) const;
+    int RootAt(bool inOwn) const;
+    const char* LeafOf(bool inOwn) const;
     // The length of rule 7's folder's name and its '/' that the final name begins with;
     // 0 for a name not below it.
     size_t OwnPartOf(const char* finalName) const;
 
     FbxCharString mFolder;
     FbxCharString mStem;
-    FbxCharString mPath;
+    FbxCharString mPath;       // what the user is told of; no step goes by it
+    int mHolderAt = -1;        // mFolder, open from the making on
+    int mRootAt = -1;          // the run's folder
     FbxOwned<OwnFolder> mOwn;  // none without StageInOwnFolder
     FbxOwningArray<Entry> mEntries;
     FbxOwningArray<MadeFolder> mMade;
@@ -244,7 +252,7 @@ private:
     // Given their room before the point, and filled within it after.
     FbxHandlerString mFailedPath;
     FbxHandlerString mSaid;
-    FbxHandlerString mPathRoom;  // four paths of mPathSlot bytes
+    FbxHandlerString mPathRoom;  // two paths of mPathSlot bytes
     size_t mPathSlot = 0;
     int mSystemError = 0;
     bool mPointed = false;

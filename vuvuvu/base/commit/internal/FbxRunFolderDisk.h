@@ -42,8 +42,6 @@ bool HasPlainParts(std::string_view name);
 // told (a part of the path no folder, a refused look).
 RunPresence RunPresenceAt(const char* path);
 bool IsFree(const char* path);
-// A counted rename that never replaces.
-platform::Naming Move(const char* from, const char* to);
 // Past the point: flushes each folder, a counted step each, all of them even after a
 // refusal; 0, or the system's error of the first refused, whose index `refused` gets.
 // System calls only.
@@ -59,12 +57,13 @@ public:
     RunFolderAt(const RunFolderAt&) = delete;
     RunFolderAt& operator=(const RunFolderAt&) = delete;
 
-    // Opens the run folder at `path` and its "new", "old" and "kept", each without
-    // following a link and only as the user's own; 0, or the system's error with the
-    // folder refused in `refused` ("" for the run folder itself). Where `mayBeGone`, one
-    // of the three that is not there is none (-1): a removal cut short took it once
-    // every name was given. System calls only.
-    int Open(const char* path, bool mayBeGone, const char*& refused);
+    // Opens the run folder `name` in `holder` (an open folder, or kWorkingFolder for a
+    // path) and its "new", "old" and "kept", each without following a link and only as
+    // the user's own; 0, or the system's error with the folder refused in `refused` (""
+    // for the run folder itself). Where `mayBeGone`, one of the three that is not there
+    // is none (-1): a removal cut short took it once every name was given. System calls
+    // only.
+    int Open(int holder, const char* name, bool mayBeGone, const char*& refused);
 
     int fresh = -1;  // "new"
     int old = -1;
@@ -83,22 +82,25 @@ Outcome TakeName(char* finalPath, size_t folderLength, const RunFolderAt& at, co
 // Rule 5 for a name that goes: what is there moves to "old/<index>", unless something
 // did or it is a folder, which stays as it does before the point.
 Outcome LetGo(const char* finalPath, const RunFolderAt& at, const char* index, int& error);
-// Past the point with a name kept: the list and the earlier files go, and the run's
+// Past the point with a name kept: the list and the earlier files go (`list` and
+// `old` in `folder`, an open run folder or kWorkingFolder for paths), and the run's
 // kept files stay in its folder for the user, who is told where. Allocates nothing.
-void RemoveListAndOld(const char* listPath, const char* oldPath);
-// A run's folder (or rule 7's) removed whole: its list first, so that no later recovery
-// goes forward by a list whose earlier files are gone; then all else it holds; its mark
-// only then, so that a folder a kill or a refusal cut short is still known as a run's;
-// then the folder. Each removal is a counted step. 0, or the system's error of the
-// first refusal, after which the mark stays: where the folder will not go once its
-// mark has (a file landed in it meanwhile), the mark is made again of `mark`'s bytes.
-// Allocates nothing, the C library's buffers for a folder's entries neither: a run
-// that fails as memory runs out leaves no folder behind.
-int RemoveRunFolder(const char* path, std::string_view mark);
-// The mark of the bytes made again in the run folder at `path`, once it went and the
-// folder would not: a folder without it that holds a file is no run's for a recovery.
-// A counted step; system calls only.
-void RemakeMark(const char* path, std::string_view mark);
+void RemoveListAndOld(int folder, const char* list, const char* old);
+// A run's folder (or rule 7's), `name` in `holder` (an open folder, or kWorkingFolder
+// for a path), removed whole from the folder opened once without following a link:
+// its list first, so that no later recovery goes forward by a list whose earlier files
+// are gone; then all else it holds; its mark only then, so that a folder a kill or a
+// refusal cut short is still known as a run's; then the folder. Each removal is a
+// counted step. 0, or the system's error of the first refusal, after which the mark
+// stays: where the folder will not go once its mark has (a file landed in it
+// meanwhile), the mark is made again of `mark`'s bytes. Allocates nothing, the C
+// library's buffers for a folder's entries neither: a run that fails as memory runs
+// out leaves no folder behind.
+int RemoveRunFolder(int holder, const char* name, std::string_view mark);
+// The mark of the bytes made again in the open run folder, once it went and the folder
+// would not: a folder without it that holds a file is no run's for a recovery. A
+// counted step; system calls only.
+void RemakeMark(int run, std::string_view mark);
 
 // A list is written in pieces of about this many bytes, each line whole in one.
 inline constexpr size_t kListPiece = size_t{64} << 10;

@@ -58,6 +58,8 @@ bool IsUnsharedOwnFolder(const char* path);
 
 bool MakeFolder(const char* path);
 bool RemoveFolder(const char* path);
+// The empty folder `name` in `folder` (an open folder or kWorkingFolder) removed.
+bool RemoveFolderAt(int folder, const char* name);
 bool RemoveFile(const char* path);
 // Removes a folder with everything below it (FbxPlatformFolderEntries), taking no
 // memory: one Block for every level, a level opened below the one above it, never
@@ -68,6 +70,8 @@ bool RemoveFile(const char* path);
 // emptied; LastError tells the last refusal (ENAMETOOLONG for a folder deeper than a
 // path can name). Whether the folder itself was removed.
 bool RemoveFolderTree(const char* path);
+// The same for the folder `name` in the open folder `folder`.
+bool RemoveFolderTreeAt(int folder, const char* name);
 
 // The working folder into buffer (terminated). eTooSmall asks the caller to retry
 // with a larger buffer; the folder's length has no fixed bound here.
@@ -206,6 +210,12 @@ Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* 
 // calls above, without following a link (ELOOP), and only where it is the user's own
 // (EPERM); the descriptor, or -1 with the system's error.
 int OpenOwnFolderAt(int folder, const char* name);
+// The folder `name` in `folder` opened without following a link in its last part,
+// whoever owns it; the descriptor, or -1 with the system's error.
+int OpenFolderAt(int folder, const char* name);
+// The folder at the path opened as the path's text leads, through links too, to reach
+// the names in it by the calls above (O_PATH): it needs no read of the folder.
+int OpenFolderFollowing(const char* path);
 // A second name `newName` in the folder for the file `name` there (link(2)), never over
 // an existing entry; the first stays.
 Naming AddNameAt(int folder, const char* name, const char* newName);
@@ -246,6 +256,8 @@ const char* ErrorText(int error);
 // A new file at the path, never an existing entry nor through a link, private to the
 // user (0600), open for writing; the descriptor or -1.
 int CreateNewFile(const char* path);
+// The same for the name in an open folder.
+int CreatePrivateFileAt(int folder, const char* name);
 // Writes the bytes whole at the offset (pwrite); false on any failure.
 bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size);
 // fsync(2): the file's bytes and its size on the disk; false on failure.
@@ -256,6 +268,9 @@ bool SyncFolder(const char* path);
 // A new folder from the template (a path ending in "XXXXXX", rewritten to the name
 // chosen), mode 0700, never an existing entry; false when it cannot be made.
 bool MakePrivateFolder(char* pathTemplate);
+// The same for a name in an open folder, so that the folder's own path may be as long
+// as the names in it allow.
+bool MakePrivateFolderAt(int folder, char* nameTemplate);
 // The running process's id, and the id the system gave this boot (its 36 letters from
 // /proc/sys/kernel/random/boot_id, then a terminating zero); false when the boot's
 // cannot be read.
@@ -298,12 +313,16 @@ void SetShownOwnerForTests(ShownOwnerHook hook);
 bool StickyAllowsMove(const char* path);
 // fsync(2) of the file or folder at the path, opened without following a link.
 bool SyncPath(const char* path);
+// The same for the entry `name` in an open folder.
+bool SyncAt(int folder, const char* name);
 // syncfs(2) of the file system holding the folder: every file and folder written on it
 // on the disk. eUntold where the system would not tell a write-back that failed (a
 // kernel before Linux 5.8, whose syncfs answers 0 whatever happened) or has no such
 // call: the caller flushes each file instead. eFailed with errno.
 enum class FileSystemSync { eSynced, eFailed, eUntold };
 FileSystemSync SyncFileSystemOf(const char* folder);
+// The same for the file system holding the open folder.
+FileSystemSync SyncFileSystemAt(int folder);
 // For tests: SyncFileSystemOf answers eUntold while set, as on an older kernel. Set
 // from one thread while nothing is committed.
 void SetFileSystemSyncUntoldForTests(bool untold);
@@ -416,6 +435,8 @@ public:
     // stand for).
     enum class LastPart { eNotFollowed, eFollowed };
     explicit FolderReader(const char* path, LastPart last = LastPart::eNotFollowed);
+    // The folder `name` in the open folder `folder`.
+    FolderReader(int folder, const char* name);
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;

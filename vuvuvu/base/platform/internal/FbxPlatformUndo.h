@@ -44,6 +44,9 @@ struct UndoStep {
     // nothing to do: a run folder's mark, which must outlive all its folder holds, so
     // that a removal refused part way leaves a folder still known as a run's.
     bool afterTheNewer = false;
+    // Where `trusted` is null, the trusted folder open (its descriptor held while the
+    // step is armed): `relative` is looked up from it, whatever the length of its path.
+    int trustedFolder = -1;
     // The list's own.
     UndoStep* newer = nullptr;
     UndoStep* older = nullptr;
