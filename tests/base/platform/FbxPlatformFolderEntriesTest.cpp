@@ -117,13 +117,12 @@ TEST(FbxPlatformFolderEntriesTest, AFolderNotEmptyIsEmptiedWhateverItsRemovalAns
         TempFolder temp;
         WriteTree(temp);
         const fs::path busyPath = temp.Path() / busy;
+        // The top goes by its path, a folder below by its name in the one above.
         const auto refusedRemoval = [&busyPath](int, const char* name, int flags) {
-            return (flags & AT_REMOVEDIR) != 0 && busyPath.filename() == name;
+            return (flags & AT_REMOVEDIR) != 0 && (busyPath.filename() == name || busyPath == name);
         };
-        const auto refusedRmdir = [&busyPath](const char* path) { return busyPath == path; };
-        const auto busyBelow =
+        const auto refused =
             testing_support::Refused<&platform::SystemCalls::unlinkat>(EBUSY, refusedRemoval);
-        const auto busyTop = testing_support::Refused<&platform::SystemCalls::rmdir>(EBUSY, refusedRmdir);
         EXPECT_FALSE(platform::RemoveFolderTree((temp.Path() / "tree").c_str()));
         EXPECT_EQ(platform::LastError(), EBUSY);
         EXPECT_TRUE(fs::is_empty(busyPath));
