@@ -53,11 +53,12 @@ bool FlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-const char* gOpenFilesFolder = "/proc/self/fd";
+// Where the system shows the process's open files by number.
+constexpr char kOpenFilesFolder[] = "/proc/self/fd";
 
 // The path under which the system shows the open descriptor; false when it does not fit.
 bool OpenFilePath(int descriptor, char (&path)[PATH_MAX]) {
-    const int length = std::snprintf(path, sizeof path, "%s/%d", gOpenFilesFolder, descriptor);
+    const int length = std::snprintf(path, sizeof path, "%s/%d", kOpenFilesFolder, descriptor);
     return length > 0 && size_t(length) < sizeof path;
 }
 
@@ -145,10 +146,6 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
-void SetOpenFilesFolderForTests(const char* folder) {
-    gOpenFilesFolder = folder ? folder : "/proc/self/fd";
-}
-
 bool ReplacePath(const char* from, const char* to) {
     return from && to && gSystemCalls.rename(from, to) == 0;
 }
@@ -180,7 +177,8 @@ Naming MoveToNameAt(int folder, const char* name, const char* newName) {
 
 Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName) {
     if (!name || !newName) return Naming::eRefused;
-    if (gSystemCalls.renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0) return Naming::eNamed;
+    if (gSystemCalls.renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0)
+        return Naming::eNamed;
     if (errno == EEXIST) return Naming::eTaken;
     if (!FlagUnsupported(errno)) return Naming::eRefused;
     // Without the flag: a second name, never made over another, then the first goes.
@@ -194,8 +192,9 @@ Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* 
     // caller writes to, taken by another in between, is past caring about.
     struct stat taken;
     if (gSystemCalls.fstatat(toFolder, newName, &taken, AT_SYMLINK_NOFOLLOW) == 0) return Naming::eTaken;
-    return errno == ENOENT && gSystemCalls.renameat(fromFolder, name, toFolder, newName) == 0 ? Naming::eNamed
-                                                                                 : Naming::eRefused;
+    return errno == ENOENT && gSystemCalls.renameat(fromFolder, name, toFolder, newName) == 0
+               ? Naming::eNamed
+               : Naming::eRefused;
 }
 
 int OpenOwnFolderAt(int folder, const char* name) {

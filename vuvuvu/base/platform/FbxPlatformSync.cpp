@@ -7,7 +7,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +29,6 @@ bool SyncPath(const char* path) {
 
 namespace {
 
-std::atomic<bool> gFileSystemSyncUntold{false};
-
 // Whether the running kernel's syncfs tells a write-back that failed: Linux 5.8 on.
 bool SyncFileSystemTellsErrors() {
     static const bool tells = [] {
@@ -47,12 +44,8 @@ bool SyncFileSystemTellsErrors() {
 
 }  // namespace
 
-void SetFileSystemSyncUntoldForTests(bool untold) {
-    gFileSystemSyncUntold = untold;
-}
-
 FileSystemSync SyncFileSystemOf(const char* folder) {
-    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (!SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
     if (!folder || !*folder) {
         errno = EINVAL;
         return FileSystemSync::eFailed;

@@ -36,9 +36,6 @@ bool PathExists(const char* path);
 // too, where the system tells mounts apart): no rename from `parent` reaches it.
 // False where either cannot be looked at.
 bool IsAnotherFileSystem(const char* folder, const char* parent);
-// For tests: IsAnotherFileSystem answers true for every folder while set, as for a
-// mount. Set from one thread while no file set is made.
-void SetFoldersOnOtherFileSystemsForTests(bool other);
 // Whether the path names any entry (a file, a folder, a link, even a dangling one).
 // eMissing when it or a folder on its way does not exist or the name is not valid;
 // eUnknown when the system could not tell (access denied, too many links, I/O).
@@ -168,15 +165,6 @@ Naming NameUnnamedFile(int descriptor, const char* path);
 // `status`, and its naming as `name` in that folder.
 int CreateUnnamedFileAt(int folder, FileStatus& status);
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
-// For tests: the folder where the system shows the process's open files by number
-// ("/proc/self/fd"), through which unnamed files are named. A test points it at a
-// missing folder to stand for a system without /proc, and back with null. Set from
-// one thread while no file is being made; read by every making and naming above.
-void SetOpenFilesFolderForTests(const char* folder);
-// For tests: every status above reports no birth time while set, as on a file system
-// that keeps none (ext2, ext3, ext4 with small inodes). Set from one thread while no
-// file is being made.
-void SetBirthTimeDroppedForTests(bool dropped);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's, and `outOfMemory` (where given) set when the
 // C library had not the memory for the stream.
@@ -304,9 +292,6 @@ bool SyncPath(const char* path);
 // call: the caller flushes each file instead. eFailed with errno.
 enum class FileSystemSync { eSynced, eFailed, eUntold };
 FileSystemSync SyncFileSystemOf(const char* folder);
-// For tests: SyncFileSystemOf answers eUntold while set, as on an older kernel. Set
-// from one thread while nothing is committed.
-void SetFileSystemSyncUntoldForTests(bool untold);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock
