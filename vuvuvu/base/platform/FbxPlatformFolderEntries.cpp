@@ -225,7 +225,8 @@ bool IsLinkAt(int folder, const char* name) {
     const int error = errno;
     struct stat entry;
     const bool link = (error == ELOOP || error == ENOTDIR) &&
-                      gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+                      gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(entry.st_mode);
     errno = error;
     return link;
 }

@@ -328,7 +328,8 @@ bool MakeFolderAt(int folder, const char* name) {
 }
 
 bool EmptyFileAt(int folder, const char* name) {
-    const int descriptor = gSystemCalls.openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    const int descriptor =
+        gSystemCalls.openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (descriptor < 0) return false;
     return close(descriptor) == 0;
 }
