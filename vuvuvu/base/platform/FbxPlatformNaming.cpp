@@ -197,7 +197,7 @@ Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* 
                : Naming::eRefused;
 }
 
-int OpenOwnFolderAt(int folder, const char* name) {
+int OpenOwnFolderAt(int folder, const char* name, OwnerShown shown) {
     if (!name) {
         errno = EINVAL;
         return -1;
@@ -213,7 +213,7 @@ int OpenOwnFolderAt(int folder, const char* name) {
     }
     struct stat info;
     const bool known = gSystemCalls.fstat(opened, &info) == 0;
-    if (known && info.st_uid == geteuid()) return opened;
+    if (known && (shown == OwnerShown::eFixed || info.st_uid == geteuid())) return opened;
     const int error = known ? EPERM : errno;
     close(opened);
     errno = error;

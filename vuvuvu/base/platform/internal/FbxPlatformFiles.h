@@ -190,10 +190,15 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 Naming MoveToNameAt(int folder, const char* name, const char* newName);
 // The same from the entry `name` in `fromFolder` to `newName` in `toFolder`.
 Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName);
+// Whose the file system shows an entry to be: its maker's, or one fixed owner's for
+// every entry, whatever the user makes (FUSE exFAT mounted with uid=, vfat), where the
+// owner says nothing (JudgeOwnFolder tells).
+enum class OwnerShown { eTheMakers, eFixed };
 // The folder `name` in `folder` (an open folder or kWorkingFolder) opened for the
 // calls above, without following a link (ELOOP), and only where it is the user's own
-// (EPERM); the descriptor, or -1 with the system's error.
-int OpenOwnFolderAt(int folder, const char* name);
+// (EPERM), whoever it shows where the owner `shown` is eFixed; the descriptor, or -1
+// with the system's error.
+int OpenOwnFolderAt(int folder, const char* name, OwnerShown shown);
 // A second name `newName` in the folder for the file `name` there (link(2)), never over
 // an existing entry; the first stays.
 Naming AddNameAt(int folder, const char* name, const char* newName);
@@ -265,7 +270,6 @@ bool ProcessIsAlive(int64_t process);
 // folder at the pattern, which a recovery clears), and `shown` says eFixed; a folder
 // the user may not make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
-enum class OwnerShown { eTheMakers, eFixed };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The regular file at the path in a folder judged as above, opened for reading once,
 // without following a link or waiting: eOwn when it is the user's and others may not
@@ -274,12 +278,6 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
 // descriptor, or -1.
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
                   FileStatus& status);
-// For tests: the owner the file system shows for an entry, given the name it was
-// looked up by (a plain name or a path) and the owner its status holds, stands in for
-// every owner read above while set (null: the status's own). Set from one thread while
-// nothing is judged.
-using ShownOwnerHook = int64_t (*)(const char* name, int64_t owner);
-void SetShownOwnerForTests(ShownOwnerHook hook);
 // Whether the user running may rename the entry at the path out of its folder as far
 // as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
 // user's entry in a sticky folder of a third.
