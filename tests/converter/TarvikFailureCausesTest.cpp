@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace tarvik::testing {
@@ -163,7 +165,8 @@ RefusedRun RunRefusing(const fs::path& folder, int refusedCall, int error, int r
     run.program = RunInChild([&] {
         close(counted[0]);
         if (chdir(folder.c_str()) != 0) _exit(127);
-        vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(mediaMounted);
+        std::optional<vuvuvu::testing_support::MountedFolder> mounted;
+        if (mediaMounted) mounted.emplace("in.fbm");
         gCalls = 0;
         gRefusedFlush[0] = '\0';
         gRefusedCall = refusedCall;

@@ -3,11 +3,9 @@
 // extract, on its one lock, and fails at once, saying why, when it has. A first look
 // at the input that the system refuses says the system's reason.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,23 +17,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/converter/TarvikProgramRun.h"
 #include "tests/fieldfile/FbxFixtures.h"
-
-// This program's stat: while the switch is on, a look at a file named "refused.fbx"
-// fails as on a failing disk; everything else reaches the C library.
-namespace {
-std::atomic<bool> gInputLookRefused{false};
-}  // namespace
-
-extern "C" int stat(const char* path, struct stat* status) noexcept {
-    using Stat = int (*)(const char*, struct stat*);
-    static const Stat next = reinterpret_cast<Stat>(dlsym(RTLD_NEXT, "stat"));
-    const char* slash = std::strrchr(path, '/');
-    if (gInputLookRefused && std::strcmp(slash ? slash + 1 : path, "refused.fbx") == 0) {
-        errno = EIO;
-        return -1;
-    }
-    return next ? next(path, status) : (errno = ENOSYS, -1);
-}
+#include "tests/support/FbxSystemCallFaults.h"
 
 namespace tarvik::testing {
 namespace {
@@ -110,9 +92,17 @@ TEST(TarvikInputNames, AnInputNamedAsItsMediaFolderConvertsUnlessItHasMediaToExt
 TEST(TarvikInputNames, ARefusedFirstLookAtTheInputSaysTheSystemsReason) {
     const vuvuvu::testing_support::TempFolder folder;
     const std::string input = CopyFixture(folder, "converter7_7400.fbx", "refused.fbx");
-    gInputLookRefused = true;
-    const InProcessRun run = ConvertInProcess(input);
-    gInputLookRefused = false;
+    InProcessRun run;
+    {
+        // Every look at the input fails, as on a failing disk.
+        using vuvuvu::platform::SystemCalls;
+        const auto refused =
+            vuvuvu::testing_support::Refused<&SystemCalls::stat>(EIO, [](const char* path, struct stat*) {
+                const char* slash = std::strrchr(path, '/');
+                return std::strcmp(slash ? slash + 1 : path, "refused.fbx") == 0;
+            });
+        run = ConvertInProcess(input);
+    }
     EXPECT_EQ(run.status, -1);
     EXPECT_EQ(run.output, "Failed Import " + input + ": Input/output error\n");
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"refused.fbx"});

@@ -32,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -297,9 +298,10 @@ pid_t StartRun(const fs::path& folder, int step, CountFrom from, const char* mem
         gInputOpens = 0;
         // The reader opens its input through the C library's streams.
         gOnStreamOpenForReading = [](const char* path) { HoldIf(OpeningHold(path)); };
-        if (system == System::eWithoutProc) vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
-        if (system == System::eMediaFolderMounted)
-            vuvuvu::platform::SetFoldersOnOtherFileSystemsForTests(true);
+        std::optional<vuvuvu::testing_support::WithoutOpenFilesShown> withoutProc;
+        if (system == System::eWithoutProc) withoutProc.emplace();
+        std::optional<vuvuvu::testing_support::MountedFolder> mounted;
+        if (system == System::eMediaFolderMounted) mounted.emplace("in.fbm");
         // As the program's start does: a signal that ends it takes back what it made.
         vuvuvu::platform::InstallUndoOnSignal();
         using vuvuvu::platform::SystemCalls;

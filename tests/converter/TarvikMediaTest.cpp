@@ -37,6 +37,7 @@
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxKillInRunFolder.h"
 #include "tests/support/FbxSignalHandlerWait.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
@@ -407,7 +408,7 @@ TEST(TarvikMedia, WithoutProcTheRunMakesEveryMediaFile) {
                 dup2(devNull, STDERR_FILENO);
                 setenv("TMPDIR", run.temporary.Path().c_str(), 1);
                 if (chdir(run.folder.Path().c_str()) != 0) _exit(127);
-                vuvuvu::platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+                const vuvuvu::testing_support::WithoutOpenFilesShown withoutProc;
                 const char* arguments[] = {"tarvik", "in.fbx"};
                 _exit(ConvertMain(2, arguments) & 0xff);
             }

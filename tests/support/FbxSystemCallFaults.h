@@ -4,10 +4,14 @@
 // lives as long as its object, from one thread while no other makes these calls; one
 // stand-in per entry at a time.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cassert>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -78,6 +82,99 @@ private:
 
     SystemCallStandIn<&SystemCalls::rmdir> mRmdir;
     SystemCallStandIn<&SystemCalls::unlinkat> mUnlinkAt;
+};
+
+// A file system's own status answers: every status the system gives through the table
+// (stat, lstat, fstat, fstatat; statx) is rewritten by `plain` or `extended` before the
+// caller sees it, as that file system would show it (an owner, a device, a mask).
+class StatusAnswers {
+public:
+    using Plain = std::function<void(struct stat&)>;
+    using Extended = std::function<void(struct statx&)>;
+
+    StatusAnswers(Plain plain, Extended extended)
+        : mPlain(std::move(plain)),
+          mExtended(std::move(extended)),
+          mStat([this](auto passOn, const char* path, struct stat* status) {
+              return Shown(passOn(path, status), *status);
+          }),
+          mLstat([this](auto passOn, const char* path, struct stat* status) {
+              return Shown(passOn(path, status), *status);
+          }),
+          mFstat([this](auto passOn, int descriptor, struct stat* status) {
+              return Shown(passOn(descriptor, status), *status);
+          }),
+          mFstatAt([this](auto passOn, int folder, const char* name, struct stat* status, int flags) {
+              return Shown(passOn(folder, name, status, flags), *status);
+          }),
+          mStatx([this](auto passOn, int folder, const char* name, int flags, unsigned mask,
+                        struct statx* status) {
+              const int result = passOn(folder, name, flags, mask, status);
+              if (result == 0) mExtended(*status);
+              return result;
+          }) {}
+
+private:
+    int Shown(int result, struct stat& status) const {
+        if (result == 0) mPlain(status);
+        return result;
+    }
+
+    Plain mPlain;
+    Extended mExtended;
+    SystemCallStandIn<&SystemCalls::stat> mStat;
+    SystemCallStandIn<&SystemCalls::lstat> mLstat;
+    SystemCallStandIn<&SystemCalls::fstat> mFstat;
+    SystemCallStandIn<&SystemCalls::fstatat> mFstatAt;
+    SystemCallStandIn<&SystemCalls::statx> mStatx;
+};
+
+// The folder at the path, as it is now, shown as the root of another file system (a
+// mount): its every status shows another device and mount than its parent's. The
+// entries below it keep their own. Nothing is shown where no folder is there.
+class MountedFolder {
+public:
+    explicit MountedFolder(const char* path)
+        : mAnswers(
+              [this](struct stat& status) {
+                  if (IsIt(status.st_dev, status.st_ino)) status.st_dev = Other(status.st_dev);
+              },
+              [this](struct statx& status) {
+                  if (!IsIt(makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino)) return;
+                  status.stx_dev_major = major(Other(makedev(status.stx_dev_major, status.stx_dev_minor)));
+                  status.stx_mnt_id ^= kOtherMount;
+              }) {
+        struct stat folder {};
+        mThere = ::stat(path, &folder) == 0 && S_ISDIR(folder.st_mode);
+        mDevice = folder.st_dev;
+        mInode = folder.st_ino;
+    }
+
+private:
+    // Device majors and mount numbers nothing mounted here has.
+    static constexpr unsigned kOtherMajor = 0x800;
+    static constexpr uint64_t kOtherMount = uint64_t(1) << 40;
+
+    bool IsIt(dev_t device, ino_t inode) const { return mThere && device == mDevice && inode == mInode; }
+    static dev_t Other(dev_t device) { return makedev(major(device) ^ kOtherMajor, minor(device)); }
+
+    bool mThere = false;
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    StatusAnswers mAnswers;
+};
+
+// A system that shows no process its open files by number (no /proc mounted, as in a
+// chroot or a build sandbox): a look at a path below /proc/self/fd, and a name given
+// from one, find nothing there, so no file made without a name can be named.
+class WithoutOpenFilesShown {
+private:
+    static bool IsOpenFilePath(const char* path) { return std::strncmp(path, "/proc/self/fd/", 14) == 0; }
+
+    SystemCallStandIn<& SystemCalls::stat> mStat = Refused<&SystemCalls::stat>(
+        ENOENT, [](const char* path, struct stat*) { return IsOpenFilePath(path); });
+    SystemCallStandIn<& SystemCalls::linkat> mLinkAt = Refused<&SystemCalls::linkat>(
+        ENOENT, [](int, const char* from, int, const char*, int) { return IsOpenFilePath(from); });
 };
 
 // Every call through the table counted from 1 while this lives; the call numbered `at`

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,29 +22,17 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/commit/FbxFileLock.h"
 #include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
-
-// The look at this path answered EIO, as a failing disk answers it.
-namespace vuvuvu::held_file_test {
-std::string gLookFails;
-}  // namespace vuvuvu::held_file_test
-
-extern "C" int stat(const char* path, struct stat* status) noexcept {
-    const std::string& failing = vuvuvu::held_file_test::gLookFails;
-    if (!failing.empty() && failing == path) {
-        errno = EIO;
-        return -1;
-    }
-    return int(syscall(SYS_newfstatat, AT_FDCWD, path, status, 0));
-}
 
 namespace vuvuvu {
 namespace {
@@ -167,11 +154,9 @@ TEST(FbxFileLock, ANamesLockHoldsWhateverTheNameHolds) {
 // after it is made, nor on exFAT or vfat: lock files are made at their names.
 struct WithoutUnnamedFiles {
     explicit WithoutUnnamedFiles(bool without) {
-        if (without) platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+        if (without) mSystem.emplace();
     }
-    ~WithoutUnnamedFiles() { platform::SetOpenFilesFolderForTests(nullptr); }
-    WithoutUnnamedFiles(const WithoutUnnamedFiles&) = delete;
-    WithoutUnnamedFiles& operator=(const WithoutUnnamedFiles&) = delete;
+    std::optional<testing_support::WithoutOpenFilesShown> mSystem;
 };
 
 // Whatever is at the lock file's name when the lock is taken: one this lock made, or
@@ -439,10 +424,13 @@ TEST(FbxHeldFile, ARefusedLookAtTheNameGivesTheSystemsReason) {
         FbxHeldFile held;
         ASSERT_TRUE(held.Hold(input.c_str()));
         c.change(folder.Path());
-        if (c.refusal == EIO) held_file_test::gLookFails = input;
         int refusal = -1;
-        EXPECT_FALSE(held.IsNamedBy(input.c_str(), &refusal));
-        held_file_test::gLookFails.clear();
+        {
+            // On the failing disk, the look at the name is answered EIO.
+            const auto failingDisk = testing_support::Refused<&platform::SystemCalls::stat>(
+                EIO, [&](const char* path, struct stat*) { return c.refusal == EIO && input == path; });
+            EXPECT_FALSE(held.IsNamedBy(input.c_str(), &refusal));
+        }
         EXPECT_EQ(refusal, c.refusal);
     }
 }

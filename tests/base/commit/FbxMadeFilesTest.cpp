@@ -192,7 +192,8 @@ TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
         const Tree before = TreeOf(folder.Path());
         const pid_t child = fork();
         if (child == 0) {
-            if (withoutProc) platform::SetOpenFilesFolderForTests("/nonexistent/fd");
+            std::optional<testing_support::WithoutOpenFilesShown> withoutOpenFiles;
+            if (withoutProc) withoutOpenFiles.emplace();
             signal(SIGTERM, SIG_DFL);
             platform::InstallUndoOnSignal();
             const std::string trusted = folder.Path().string();
@@ -211,13 +212,6 @@ TEST(FbxMadeFiles, ASignalTakesBackWhatTheRecordsHold) {
         EXPECT_EQ(TreeOf(folder.Path()), before);
     }
 }
-
-// For the scope, the process's open files are nowhere to be seen, as on a system
-// without /proc: no unnamed file can be named.
-struct WithoutProc {
-    WithoutProc() { platform::SetOpenFilesFolderForTests("/nonexistent/fd"); }
-    ~WithoutProc() { platform::SetOpenFilesFolderForTests(nullptr); }
-};
 
 // A folder holding "in.fbx" and its media folder "in.fbm", with the user's skin.png
 // in it when asked; a set beside the input that stages the media folder, when asked.
@@ -260,7 +254,7 @@ struct MediaFolderScene {
 // beside its own and then given its name: made whole, the user's file set aside as
 // always; taken back or kept as any other.
 TEST(FbxMadeFiles, WithoutProcTheFileIsMadeUnderANameBesideItsOwn) {
-    const WithoutProc withoutProc;
+    const testing_support::WithoutOpenFilesShown withoutProc;
     for (const bool usersFile : {false, true}) {
         SCOPED_TRACE(usersFile ? "the user's file" : "no user's file");
         MediaFolderScene scene(usersFile, false);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -515,14 +517,38 @@ TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
     }
 }
 
-// The owner the file system shows in the owner test: another than the user for every
-// entry (one fixed owner, as FUSE exFAT mounted with uid= or vfat shows), or only for
-// the entry named (another user's folder where each entry shows its maker).
-std::string gShownOthers;  // empty: every entry
-int64_t ShowAnotherOwner(const char* name, int64_t owner) {
-    const std::string leaf = fs::path(name).filename();
-    return gShownOthers.empty() || leaf == gShownOthers ? int64_t(geteuid()) + 1 : owner;
-}
+// A file system that shows another owner than the user for every entry (one fixed
+// owner, as FUSE exFAT mounted with uid= or vfat shows; no `run`), or only for the run
+// folder (another user's folder where each entry shows its maker).
+class OwnersShown {
+public:
+    explicit OwnersShown(const fs::path& run = {})
+        : mAnswers(
+              [this](struct stat& status) {
+                  if (Shows(status.st_dev, status.st_ino)) status.st_uid = mOther;
+              },
+              [this](struct statx& status) {
+                  if (Shows(makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino))
+                      status.stx_uid = mOther;
+              }) {
+        struct stat folder {};
+        mEveryEntry = run.empty();
+        EXPECT_TRUE(mEveryEntry || lstat(run.c_str(), &folder) == 0);
+        mRunDevice = folder.st_dev;
+        mRunInode = folder.st_ino;
+    }
+
+private:
+    bool Shows(dev_t device, ino_t inode) const {
+        return mEveryEntry || (device == mRunDevice && inode == mRunInode);
+    }
+
+    const uid_t mOther = geteuid() + 1;
+    bool mEveryEntry = false;
+    dev_t mRunDevice = 0;
+    ino_t mRunInode = 0;
+    testing_support::StatusAnswers mAnswers;
+};
 
 // Where every entry shows one owner, not the user, the owner says nothing: a killed
 // run's folder is trusted as much as the user may write beside it, finished or removed
@@ -546,16 +572,14 @@ TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerTheOwnerSaysNothing) {
         TempFolder folder;
         const fs::path run = KilledRunOverTheEarlier(folder, c.listed);
         ASSERT_FALSE(run.empty());
-        gShownOthers = c.shows == Shows::eOneOwner ? "" : run.filename().string();
         if (!c.holderWritable) fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-        platform::SetShownOwnerForTests(ShowAnotherOwner);
         std::string said;
         Recovered recovered;
         {
+            const OwnersShown shown(c.shows == Shows::eOneOwner ? fs::path() : run);
             const testing::PermissionBitsBind bind;
             recovered = RecoverIn(folder, &said, StemLock::eHeld);
         }
-        platform::SetShownOwnerForTests(nullptr);
         fs::permissions(folder.Path(), fs::perms::owner_all);
         EXPECT_EQ(recovered, c.recovered) << said;
         const bool left = c.recovered == Recovered::eNothing;
@@ -567,6 +591,24 @@ TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerTheOwnerSaysNothing) {
         }
         EXPECT_EQ(Finals(folder).at("in.fbx.bin"),
                   c.recovered == Recovered::eFinished ? "new model" : "old model");
+    }
+}
+
+// Where every entry shows one owner, not the user, a run commits its set, the media
+// in a run folder of their own too: its own folders show that owner as well.
+TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerARunCommits) {
+    for (const bool ownMedia : {false, true}) {
+        SCOPED_TRACE(ownMedia ? "media in a folder of their own" : "one run folder");
+        TempFolder folder;
+        WriteEarlier(folder);
+        Committed committed;
+        {
+            const OwnersShown shown;
+            committed = RunOver(folder, kNew, ownMedia);
+        }
+        EXPECT_EQ(committed, Committed::eDone);
+        EXPECT_EQ(Finals(folder), kNew);
+        EXPECT_TRUE(AllRunFolders(folder).empty());
     }
 }
 

@@ -25,6 +25,7 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFolderEntries.h"
 #include "tests/support/FbxPermissionBitsBind.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/commit/internal/FbxRunFolderSteps.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
@@ -32,8 +33,8 @@
 namespace vuvuvu::run_folder_test {
 
 // Many staged files flushed by one write-back of the file system, or, where the system
-// would not tell that one failed, each file and folder (more steps); a few flushed each
-// either way: the same set.
+// would not tell that one failed (here: has no such call), each file and folder (more
+// steps); a few flushed each either way: the same set.
 TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
     for (const bool ownMedia : {false, true})
         for (const int32_t media : {0, 40}) {
@@ -47,12 +48,14 @@ TEST(FbxRunFolder, ACommitTakesEveryNameAndLeavesNoFolder) {
                              << (ownMedia ? ", own media" : ""));
                 TempFolder folder;
                 WriteEarlier(folder);
-                platform::SetFileSystemSyncUntoldForTests(untold);
                 gKillAt = 0;
                 FbxSetRunFolderStepHook(KillAtStep);
-                EXPECT_EQ(RunOver(folder, staged, ownMedia), Committed::eDone);
+                {
+                    const auto noWriteBack = testing_support::Refused<&platform::SystemCalls::syncfs>(
+                        ENOSYS, [untold](int) { return untold; });
+                    EXPECT_EQ(RunOver(folder, staged, ownMedia), Committed::eDone);
+                }
                 FbxSetRunFolderStepHook(nullptr);
-                platform::SetFileSystemSyncUntoldForTests(false);
                 steps[untold] = gLastStep;
                 EXPECT_EQ(Finals(folder), staged);
                 EXPECT_TRUE(RunFolders(folder).empty());

@@ -129,6 +129,16 @@ struct FbxRunFolder::Entry {
 
 namespace {
 
+// Whether the run's folder at `root` in `holder` shows one fixed owner, not the user:
+// a file system that shows one for every entry shows it for the folders the run made
+// too. Judged as a recovery judges them.
+bool ShowsFixedOwner(const char* holder, const char* root) {
+    const FbxHandlerString leaf(FbxLeafOf(root));
+    platform::OwnerShown shown = platform::OwnerShown::eTheMakers;
+    return platform::JudgeOwnFolder(holder, leaf.c_str(), shown) == platform::FolderTrust::eTrusted &&
+           shown == platform::OwnerShown::eFixed;
+}
+
 FbxOwned<FbxRunFolder::Entry> NewEntry(std::string_view name) {
     FbxOwned<FbxRunFolder::Entry> entry(FbxNewWithRoom<FbxRunFolder::Entry>(name.size() + 1));
     char* const room = reinterpret_cast<char*>(entry.get() + 1);
@@ -843,9 +853,12 @@ void FbxRunFolder::PassPoint() noexcept {
 bool FbxRunFolder::OpenRunFolders(RunFolderAt& run, RunFolderAt& own) {
     for (const bool inOwn : {false, true}) {
         if (inOwn && !OwnMade()) break;
+        RunFolderAt& at = inOwn ? own : run;
         const char* refused = nullptr;
-        const int error =
-            (inOwn ? own : run).Open(inOwn ? mOwn->holderAt : mHolderAt, LeafOf(inOwn), false, refused);
+        const int holder = inOwn ? mOwn->holderAt : mHolderAt;
+        int error = at.Open(holder, LeafOf(inOwn), false, platform::OwnerShown::eTheMakers, refused);
+        if (error == EPERM && !*refused && ShowsFixedOwner(HolderOf(inOwn), RootOf(inOwn)))
+            error = at.Open(holder, LeafOf(inOwn), false, platform::OwnerShown::eFixed, refused);
         if (error == 0) continue;
         mSystemError = error;
         mFailedPath = HolderOf(inOwn);

@@ -145,16 +145,21 @@ RunFolderAt::~RunFolderAt() {
     for (const int folder : {fresh, old, kept, mRoot}) platform::CloseFolder(folder);
 }
 
-int RunFolderAt::Open(int holder, const char* name, bool mayBeGone, const char*& refused) {
+int RunFolderAt::Open(int holder, const char* name, bool mayBeGone, platform::OwnerShown shown,
+                      const char*& refused) {
     refused = "";
-    mRoot = platform::OpenOwnFolderAt(holder, name);
+    for (int* folder : {&fresh, &old, &kept, &mRoot}) {
+        platform::CloseFolder(*folder);
+        *folder = -1;
+    }
+    mRoot = platform::OpenOwnFolderAt(holder, name, shown);
     if (mRoot < 0) return RefusalOf(platform::LastError());
     const struct {
         int* folder;
         const char* name;
     } below[] = {{&fresh, "new"}, {&old, "old"}, {&kept, "kept"}};
     for (const auto& folder : below) {
-        *folder.folder = platform::OpenOwnFolderAt(mRoot, folder.name);
+        *folder.folder = platform::OpenOwnFolderAt(mRoot, folder.name, shown);
         if (*folder.folder >= 0 || (mayBeGone && platform::LastError() == ENOENT)) continue;
         refused = folder.name;
         return RefusalOf(platform::LastError());

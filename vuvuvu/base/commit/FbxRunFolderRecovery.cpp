@@ -109,6 +109,9 @@ struct ListFolders {
     FbxHandlerString run;
     FbxHandlerString own;        // rule 7's, empty when the list names none
     FbxHandlerString ownPrefix;  // the names below it begin with this
+    // Whose the file system shows each to be, as judged before it was opened.
+    platform::OwnerShown runShown = platform::OwnerShown::eTheMakers;
+    platform::OwnerShown ownShown = platform::OwnerShown::eTheMakers;
 };
 
 // A list line's paths and what its forward step did.
@@ -297,8 +300,8 @@ bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& l
     folders.ownPrefix = FbxHandlerString(r.ownFolderIn) + "/";
     const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
     const FbxHandlerString leaf(FbxLeafOf(list.ownRelative));
-    platform::OwnerShown shown;
-    const platform::FolderTrust trust = platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str(), shown);
+    const platform::FolderTrust trust =
+        platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str(), folders.ownShown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(folders.own, ErrorPhrase(platform::LastError()));
         return false;
@@ -375,7 +378,9 @@ bool OpenListFolders(Recovery& r, const ListFolders& folders, RunFolderAt& run, 
         const FbxHandlerString& root = inOwn ? folders.own : folders.run;
         if (root.empty()) continue;
         const char* refused = nullptr;
-        const int error = (inOwn ? own : run).Open(platform::kWorkingFolder, root.c_str(), true, refused);
+        const int error = (inOwn ? own : run)
+                              .Open(platform::kWorkingFolder, root.c_str(), true,
+                                    inOwn ? folders.ownShown : folders.runShown, refused);
         if (error == 0) continue;
         if (inOwn && error == ENOENT && !*refused) {
             ownGone = true;
@@ -521,6 +526,7 @@ void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandler
     if (unlisted && mark == Mark::eThere) RemoveUnlisted(r, path, read);
     if (read != ListRead::eWhole) return;
     ListFolders folders;
+    folders.runShown = shown;
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
         (!folders.own.empty() && !HoldsNoLink(r, path, folders.own)))
         return;

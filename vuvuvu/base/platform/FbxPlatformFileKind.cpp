@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
+
 namespace vuvuvu::platform {
 
 bool IsRegularFile(const char* path) {
     struct stat info {};
-    return path && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return path && gSystemCalls.stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace vuvuvu::platform

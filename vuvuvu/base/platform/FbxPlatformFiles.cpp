@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,9 +23,6 @@ namespace {
 
 using detail::kPartBytes;
 using detail::TakePart;
-
-// Set by a test standing in for a file system that keeps no birth time.
-std::atomic<bool> gBirthDropped{false};
 
 // One part of a relative name below a trusted folder: a plain name.
 bool IsPlainPart(const char* part) {
@@ -114,7 +110,7 @@ bool StatWithBirth(int folder, const char* name, int flags, FileStatus& status) 
     status.modifiedSeconds = info.stx_mtime.tv_sec;
     status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status.inode = info.stx_ino;
-    status.hasBirth = (info.stx_mask & STATX_BTIME) != 0 && !gBirthDropped.load(std::memory_order_relaxed);
+    status.hasBirth = (info.stx_mask & STATX_BTIME) != 0;
     status.birthSeconds = status.hasBirth ? info.stx_btime.tv_sec : 0;
     status.birthNanoseconds = status.hasBirth ? info.stx_btime.tv_nsec : 0;
     return true;
@@ -230,18 +226,6 @@ bool StatPathNoFollow(const char* path, FileStatus& status) {
     return path && detail::StatWithBirth(AT_FDCWD, path, 0, status);
 }
 
-void SetBirthTimeDroppedForTests(bool dropped) {
-    gBirthDropped.store(dropped, std::memory_order_relaxed);
-}
-
-namespace {
-std::atomic<bool> gFoldersOnOtherFileSystems{false};
-}  // namespace
-
-void SetFoldersOnOtherFileSystemsForTests(bool other) {
-    gFoldersOnOtherFileSystems = other;
-}
-
 namespace {
 // The mount the entry at the path lies on, where the system tells it (statx, Linux 5.8
 // on): a folder bound from the same file system (a bind mount) shows its device, not
@@ -260,7 +244,6 @@ bool IsAnotherFileSystem(const char* folder, const char* parent) {
     FileStatus there;
     FileStatus beside;
     if (!folder || !parent || !StatPathNoFollow(folder, there) || !there.isFolder) return false;
-    if (gFoldersOnOtherFileSystems) return true;
     if (!StatPath(parent, beside)) return false;
     uint64_t thereMount = 0;
     uint64_t besideMount = 0;

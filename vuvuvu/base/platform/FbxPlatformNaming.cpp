@@ -53,11 +53,12 @@ bool FlagUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-const char* gOpenFilesFolder = "/proc/self/fd";
+// Where the system shows the process's open files by number.
+constexpr char kOpenFilesFolder[] = "/proc/self/fd";
 
 // The path under which the system shows the open descriptor; false when it does not fit.
 bool OpenFilePath(int descriptor, char (&path)[PATH_MAX]) {
-    const int length = std::snprintf(path, sizeof path, "%s/%d", gOpenFilesFolder, descriptor);
+    const int length = std::snprintf(path, sizeof path, "%s/%d", kOpenFilesFolder, descriptor);
     return length > 0 && size_t(length) < sizeof path;
 }
 
@@ -145,10 +146,6 @@ Naming NameUnnamedFileAt(int descriptor, int folder, const char* name) {
     return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
-void SetOpenFilesFolderForTests(const char* folder) {
-    gOpenFilesFolder = folder ? folder : "/proc/self/fd";
-}
-
 bool ReplacePath(const char* from, const char* to) {
     return from && to && gSystemCalls.rename(from, to) == 0;
 }
@@ -200,7 +197,7 @@ Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* 
                : Naming::eRefused;
 }
 
-int OpenOwnFolderAt(int folder, const char* name) {
+int OpenOwnFolderAt(int folder, const char* name, OwnerShown shown) {
     if (!name) {
         errno = EINVAL;
         return -1;
@@ -216,7 +213,7 @@ int OpenOwnFolderAt(int folder, const char* name) {
     }
     struct stat info;
     const bool known = gSystemCalls.fstat(opened, &info) == 0;
-    if (known && info.st_uid == geteuid()) return opened;
+    if (known && (shown == OwnerShown::eFixed || info.st_uid == geteuid())) return opened;
     const int error = known ? EPERM : errno;
     close(opened);
     errno = error;

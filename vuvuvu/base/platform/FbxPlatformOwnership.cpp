@@ -23,13 +23,6 @@ namespace {
 
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 
-ShownOwnerHook gShownOwner = nullptr;
-
-// The owner the file system shows for the entry looked up by `name`.
-uid_t OwnerOf(const char* name, const struct stat& info) {
-    return gShownOwner ? uid_t(gShownOwner(name, int64_t(info.st_uid))) : info.st_uid;
-}
-
 // What others may write to in the folder whose status is given: a sticky folder lets
 // them remove or rename none of the user's entries.
 mode_t OthersMayWriteIn(const struct stat& folder) {
@@ -38,9 +31,9 @@ mode_t OthersMayWriteIn(const struct stat& folder) {
 
 // The open file judged as the user's own regular file: its descriptor, or -1 with it
 // closed. `oneName`: a second name refuses it; `othersMay`: the write bits for group
-// and others its modes may show; `name`: what it was opened by.
-int JudgedOwn(int descriptor, const char* name, bool oneName, mode_t othersMay, OwnerShown shown,
-              OwnFile& verdict, FileStatus& status) {
+// and others its modes may show.
+int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnerShown shown, OwnFile& verdict,
+              FileStatus& status) {
     struct stat info;
     if (gSystemCalls.fstat(descriptor, &info) != 0) {
         verdict = OwnFile::eUnreadable;
@@ -48,7 +41,7 @@ int JudgedOwn(int descriptor, const char* name, bool oneName, mode_t othersMay, 
         verdict = OwnFile::eNotPlainFile;
     } else if (oneName && info.st_nlink != 1) {
         verdict = OwnFile::eMoreNames;
-    } else if (shown == OwnerShown::eTheMakers && OwnerOf(name, info) != geteuid()) {
+    } else if (shown == OwnerShown::eTheMakers && info.st_uid != geteuid()) {
         verdict = OwnFile::eOtherOwner;
     } else if ((info.st_mode & kOthersWrite & ~othersMay) != 0) {
         verdict = OwnFile::eWritableByOthers;
@@ -92,7 +85,7 @@ FolderTrust JudgeShownOwner(int parentFolder, const char* parentPath, const char
         errno = error;
         return FolderTrust::eUnreadable;
     }
-    if (OwnerOf(probeLeaf, info) != owner) return FolderTrust::eOtherOwner;
+    if (info.st_uid != owner) return FolderTrust::eOtherOwner;
     shown = OwnerShown::eFixed;
     return FolderTrust::eTrusted;
 }
@@ -128,13 +121,12 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
         // Another user's record (0600) is refused before it is opened: said as theirs,
         // from the name, which only picks the message.
         struct stat info;
-        if (error == EACCES && gSystemCalls.lstat(path, &info) == 0 && OwnerOf(path, info) != geteuid())
+        if (error == EACCES && gSystemCalls.lstat(path, &info) == 0 && info.st_uid != geteuid())
             verdict = OwnFile::eOtherOwner;
         errno = error;
         return -1;
     }
-    return JudgedOwn(descriptor, path, true, OthersMayWriteIn(folderInfo), OwnerShown::eTheMakers, verdict,
-                     status);
+    return JudgedOwn(descriptor, true, OthersMayWriteIn(folderInfo), OwnerShown::eTheMakers, verdict, status);
 }
 
 bool MakePrivateFolder(char* pathTemplate) {
@@ -195,8 +187,8 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
         FolderTrust verdict = S_ISLNK(entry.st_mode)    ? FolderTrust::eLink
                               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
                                                         : FolderTrust::eTrusted;
-        if (verdict == FolderTrust::eTrusted && OwnerOf(leaf, entry) != geteuid())
-            verdict = JudgeShownOwner(parentFolder, parentPath, leaf, OwnerOf(leaf, entry), shown);
+        if (verdict == FolderTrust::eTrusted && entry.st_uid != geteuid())
+            verdict = JudgeShownOwner(parentFolder, parentPath, leaf, entry.st_uid, shown);
         if (verdict != FolderTrust::eTrusted) {
             const int error = errno;
             close(parentFolder);
@@ -220,14 +212,10 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
     close(folder);
     if (!known || !parentKnown) return FolderTrust::eUnreadable;
     if (!S_ISDIR(info.st_mode)) return FolderTrust::eNotFolder;
-    if (shown == OwnerShown::eTheMakers && OwnerOf(leaf, info) != geteuid()) return FolderTrust::eOtherOwner;
+    if (shown == OwnerShown::eTheMakers && info.st_uid != geteuid()) return FolderTrust::eOtherOwner;
     return (info.st_mode & kOthersWrite & ~OthersMayWriteIn(parentInfo)) == 0
                ? FolderTrust::eTrusted
                : FolderTrust::eWritableByOthers;
-}
-
-void SetShownOwnerForTests(ShownOwnerHook hook) {
-    gShownOwner = hook;
 }
 
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
@@ -242,7 +230,7 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFi
                                    : OwnFile::eUnreadable;
         return -1;
     }
-    return JudgedOwn(descriptor, path, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
+    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
 }
 
 bool StickyAllowsMove(const char* path) {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
 
@@ -46,11 +47,11 @@ bool NamesOpenFile(const char* path, int descriptor, int* refusal) {
     if (descriptor < 0 || !path) return false;
     struct stat held;
     struct stat named;
-    if (fstat(descriptor, &held) != 0) {
+    if (gSystemCalls.fstat(descriptor, &held) != 0) {
         if (refusal) *refusal = errno;
         return false;
     }
-    if (stat(path, &named) != 0) {
+    if (gSystemCalls.stat(path, &named) != 0) {
         // No file at the name is an answer; any other refusal tells nothing of the name.
         if (refusal && errno != ENOENT && errno != ENOTDIR) *refusal = errno;
         return false;

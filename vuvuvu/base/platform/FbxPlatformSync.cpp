@@ -7,7 +7,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,8 +34,6 @@ bool SyncAt(int folder, const char* name) {
 
 namespace {
 
-std::atomic<bool> gFileSystemSyncUntold{false};
-
 // Whether the running kernel's syncfs tells a write-back that failed: Linux 5.8 on.
 bool SyncFileSystemTellsErrors() {
     static const bool tells = [] {
@@ -51,10 +48,6 @@ bool SyncFileSystemTellsErrors() {
 }
 
 }  // namespace
-
-void SetFileSystemSyncUntoldForTests(bool untold) {
-    gFileSystemSyncUntold = untold;
-}
 
 FileSystemSync SyncFileSystemOf(const char* folder) {
     if (!folder || !*folder) {
@@ -71,7 +64,7 @@ FileSystemSync SyncFileSystemOf(const char* folder) {
 }
 
 FileSystemSync SyncFileSystemAt(int folder) {
-    if (gFileSystemSyncUntold || !SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
+    if (!SyncFileSystemTellsErrors()) return FileSystemSync::eUntold;
     if (gSystemCalls.syncfs(folder) == 0) return FileSystemSync::eSynced;
     return errno == ENOSYS ? FileSystemSync::eUntold : FileSystemSync::eFailed;
 }

@@ -8,16 +8,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,100 +39,45 @@
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
-// Failures the system may answer with, put in by the test: each is off (0) but while
-// a test sets it.
-namespace {
-std::atomic<int> gRefuseRenames{0};      // every rename fails with this error
-std::atomic<int> gKillAtRename{0};       // the process kills itself at this rename, counted from 1
-std::atomic<int> gRefuseNewFiles{0};     // so many new files of set-aside names are refused (ENOSPC)
-std::atomic<bool> gKeepSetAside{false};  // a set-aside name (".Ab12Cd" last) is not removed (EPERM)
-// With gKeepSetAside, every allocation of the library's is refused from the first name
-// kept on, while an allocation limit is in place.
-std::atomic<bool> gRefuseMemoryOnceKept{false};
-// A file is saved at a name of this leaf just before the next rename to it.
-std::atomic<const char*> gSaveBeforeRenameTo{nullptr};
-
-bool IsSetAsideName(const char* path) {
-    const size_t length = std::strlen(path);
-    if (length < 7 || path[length - 7] != '.') return false;
-    for (size_t i = length - 6; i < length; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(path[i]))) return false;
-    return true;
-}
-
-int Unlinked(int folder, const char* path, int flags) {
-    if (gKeepSetAside && IsSetAsideName(path)) {
-        if (gRefuseMemoryOnceKept) vuvuvu::testing::gAllocationsLeft = 0;
-        errno = EPERM;
-        return -1;
-    }
-    return int(syscall(SYS_unlinkat, folder, path, flags));
-}
-
-int ShimRename(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
-    if (gKillAtRename > 0 && --gKillAtRename == 0) raise(SIGKILL);
-    const char* saved = gSaveBeforeRenameTo.load();
-    const size_t length = saved ? std::strlen(saved) : 0;
-    const size_t toLength = std::strlen(to);
-    if (saved && toLength >= length && std::strcmp(to + toLength - length, saved) == 0 &&
-        (toLength == length || to[toLength - length - 1] == '/')) {
-        gSaveBeforeRenameTo = nullptr;
-        const int file = int(syscall(SYS_openat, toFolder, to, O_WRONLY | O_CREAT | O_EXCL, 0644));
-        if (file >= 0) {
-            syscall(SYS_write, file, "saved meanwhile", 15);
-            close(file);
-        }
-    }
-    if (const int error = gRefuseRenames.load()) {
-        errno = error;
-        return -1;
-    }
-    return int(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
-}
-}  // namespace
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    return ShimRename(AT_FDCWD, from, AT_FDCWD, to, 0);
-}
-
-extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
-    return ShimRename(fromFolder, from, toFolder, to, 0);
-}
-
-extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
-                         unsigned int flags) noexcept {
-    return ShimRename(fromFolder, from, toFolder, to, flags);
-}
-
-extern "C" int openat(int folder, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, mode_t);
-        va_end(arguments);
-    }
-    if (gRefuseNewFiles > 0 && (flags & O_EXCL) != 0 && IsSetAsideName(path) && gRefuseNewFiles-- > 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return int(syscall(SYS_openat, folder, path, flags, mode));
-}
-
-extern "C" int unlink(const char* path) noexcept {
-    return Unlinked(AT_FDCWD, path, 0);
-}
-
-extern "C" int unlinkat(int folder, const char* path, int flags) noexcept {
-    return Unlinked(folder, path, flags);
-}
-
 namespace vuvuvu {
 namespace {
 
 namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
 using Recovered = FbxCommitJournal::Recovered;
+
+// Every rename through the table (rename, renameat, renameat2) first shown to
+// `before`, given the folder and the name it renames to: 0 lets it go on, another
+// answer refuses it with that error.
+class BeforeEachRename {
+public:
+    using Before = std::function<int(int toFolder, const char* to)>;
+    explicit BeforeEachRename(Before before)
+        : mBefore(std::move(before)),
+          mRename([this](auto passOn, const char* from, const char* to) {
+              return Answer(AT_FDCWD, to) ? -1 : passOn(from, to);
+          }),
+          mRenameAt([this](auto passOn, int fromFolder, const char* from, int toFolder, const char* to) {
+              return Answer(toFolder, to) ? -1 : passOn(fromFolder, from, toFolder, to);
+          }),
+          mRenameAt2([this](auto passOn, int fromFolder, const char* from, int toFolder, const char* to,
+                            unsigned flags) {
+              return Answer(toFolder, to) ? -1 : passOn(fromFolder, from, toFolder, to, flags);
+          }) {}
+
+private:
+    // Whether the rename is refused, errno then set.
+    bool Answer(int toFolder, const char* to) const {
+        const int error = mBefore(toFolder, to);
+        if (error != 0) errno = error;
+        return error != 0;
+    }
+
+    Before mBefore;
+    testing_support::SystemCallStandIn<&platform::SystemCalls::rename> mRename;
+    testing_support::SystemCallStandIn<&platform::SystemCalls::renameat> mRenameAt;
+    testing_support::SystemCallStandIn<&platform::SystemCalls::renameat2> mRenameAt2;
+};
 
 Tree JournalTreeOf(const fs::path& root) {
     Tree tree;
@@ -909,10 +851,23 @@ TEST(FbxCommitJournal, AFileSavedAsTheEarlierOneReturnsStays) {
             WithChanges(JournalTreeOf(scene.root.Path()),
                         {{std::string("out/") + c.name, "saved meanwhile"}, {"out/in.fbx.journal", ""}});
         const std::string leaf = fs::path(c.name).filename().string();
-        gSaveBeforeRenameTo = leaf.c_str();
         FbxCharString said;
-        const Recovered recovered = scene.Recover(&said);
-        gSaveBeforeRenameTo = nullptr;
+        Recovered recovered;
+        {
+            // A file saved at the name just before the first rename to it.
+            bool saved = false;
+            const BeforeEachRename saving([&](int toFolder, const char* to) {
+                if (saved || fs::path(to).filename() != leaf) return 0;
+                saved = true;
+                const int file = openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (file >= 0) {
+                    EXPECT_EQ(write(file, "saved meanwhile", 15), 15);
+                    close(file);
+                }
+                return 0;
+            });
+            recovered = scene.Recover(&said);
+        }
         EXPECT_EQ(recovered, Recovered::eRolledBack);
         EXPECT_EQ(std::string(said.IsEmpty() ? "" : said.Text()),
                   std::string(c.name) + " was made since and stays; the earlier one is kept as " + c.aside);
@@ -1040,9 +995,11 @@ TEST(FbxCommitJournal, ARefusedStepKeepsTheRecord) {
         scene.WriteJournal(Sealed(c.body(scene)));
         const Tree before = JournalTreeOf(scene.root.Path());
         FbxCharString said;
-        gRefuseRenames = EROFS;
-        const Recovered refused = scene.Recover(&said);
-        gRefuseRenames = 0;
+        Recovered refused;
+        {
+            const BeforeEachRename readOnly([](int, const char*) { return EROFS; });
+            refused = scene.Recover(&said);
+        }
         EXPECT_EQ(refused, Recovered::eNotPutBack);
         EXPECT_STREQ(said.IsEmpty() ? "" : said.Text(), c.entry);
         EXPECT_EQ(JournalTreeOf(scene.root.Path()), before);

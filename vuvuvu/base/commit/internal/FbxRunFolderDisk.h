@@ -59,11 +59,11 @@ public:
 
     // Opens the run folder `name` in `holder` (an open folder, or kWorkingFolder for a
     // path) and its "new", "old" and "kept", each without following a link and only as
-    // the user's own; 0, or the system's error with the folder refused in `refused` (""
-    // for the run folder itself). Where `mayBeGone`, one of the three that is not there
-    // is none (-1): a removal cut short took it once every name was given. System calls
-    // only.
-    int Open(int holder, const char* name, bool mayBeGone, const char*& refused);
+    // the user's own, as the file system shows owners (`shown`); 0, or the system's
+    // error with the folder refused in `refused` ("" for the run folder itself). Where
+    // `mayBeGone`, one of the three that is not there is none (-1): a removal cut short
+    // took it once every name was given. System calls only.
+    int Open(int holder, const char* name, bool mayBeGone, platform::OwnerShown shown, const char*& refused);
 
     int fresh = -1;  // "new"
     int old = -1;

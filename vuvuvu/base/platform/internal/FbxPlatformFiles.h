@@ -36,9 +36,6 @@ bool PathExists(const char* path);
 // too, where the system tells mounts apart): no rename from `parent` reaches it.
 // False where either cannot be looked at.
 bool IsAnotherFileSystem(const char* folder, const char* parent);
-// For tests: IsAnotherFileSystem answers true for every folder while set, as for a
-// mount. Set from one thread while no file set is made.
-void SetFoldersOnOtherFileSystemsForTests(bool other);
 // Whether the path names any entry (a file, a folder, a link, even a dangling one).
 // eMissing when it or a folder on its way does not exist or the name is not valid;
 // eUnknown when the system could not tell (access denied, too many links, I/O).
@@ -172,15 +169,6 @@ Naming NameUnnamedFile(int descriptor, const char* path);
 // `status`, and its naming as `name` in that folder.
 int CreateUnnamedFileAt(int folder, FileStatus& status);
 Naming NameUnnamedFileAt(int descriptor, int folder, const char* name);
-// For tests: the folder where the system shows the process's open files by number
-// ("/proc/self/fd"), through which unnamed files are named. A test points it at a
-// missing folder to stand for a system without /proc, and back with null. Set from
-// one thread while no file is being made; read by every making and naming above.
-void SetOpenFilesFolderForTests(const char* folder);
-// For tests: every status above reports no birth time while set, as on a file system
-// that keeps none (ext2, ext3, ext4 with small inodes). Set from one thread while no
-// file is being made.
-void SetBirthTimeDroppedForTests(bool dropped);
 // A stream over the descriptor with the stdio mode text ("wb", "w"); null on failure,
 // the descriptor then still the caller's, and `outOfMemory` (where given) set when the
 // C library had not the memory for the stream.
@@ -206,10 +194,15 @@ bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate);
 Naming MoveToNameAt(int folder, const char* name, const char* newName);
 // The same from the entry `name` in `fromFolder` to `newName` in `toFolder`.
 Naming MoveToNameAt(int fromFolder, const char* name, int toFolder, const char* newName);
+// Whose the file system shows an entry to be: its maker's, or one fixed owner's for
+// every entry, whatever the user makes (FUSE exFAT mounted with uid=, vfat), where the
+// owner says nothing (JudgeOwnFolder tells).
+enum class OwnerShown { eTheMakers, eFixed };
 // The folder `name` in `folder` (an open folder or kWorkingFolder) opened for the
 // calls above, without following a link (ELOOP), and only where it is the user's own
-// (EPERM); the descriptor, or -1 with the system's error.
-int OpenOwnFolderAt(int folder, const char* name);
+// (EPERM), whoever it shows where the owner `shown` is eFixed; the descriptor, or -1
+// with the system's error.
+int OpenOwnFolderAt(int folder, const char* name, OwnerShown shown);
 // The folder `name` in `folder` opened without following a link in its last part,
 // whoever owns it; the descriptor, or -1 with the system's error.
 int OpenFolderAt(int folder, const char* name);
@@ -292,7 +285,6 @@ bool ProcessIsAlive(int64_t process);
 // folder at the pattern, which a recovery clears), and `shown` says eFixed; a folder
 // the user may not make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
-enum class OwnerShown { eTheMakers, eFixed };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The regular file at the path in a folder judged as above, opened for reading once,
 // without following a link or waiting: eOwn when it is the user's and others may not
@@ -301,12 +293,6 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
 // descriptor, or -1.
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
                   FileStatus& status);
-// For tests: the owner the file system shows for an entry, given the name it was
-// looked up by (a plain name or a path) and the owner its status holds, stands in for
-// every owner read above while set (null: the status's own). Set from one thread while
-// nothing is judged.
-using ShownOwnerHook = int64_t (*)(const char* name, int64_t owner);
-void SetShownOwnerForTests(ShownOwnerHook hook);
 // Whether the user running may rename the entry at the path out of its folder as far
 // as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
 // user's entry in a sticky folder of a third.
@@ -323,9 +309,6 @@ enum class FileSystemSync { eSynced, eFailed, eUntold };
 FileSystemSync SyncFileSystemOf(const char* folder);
 // The same for the file system holding the open folder.
 FileSystemSync SyncFileSystemAt(int folder);
-// For tests: SyncFileSystemOf answers eUntold while set, as on an older kernel. Set
-// from one thread while nothing is committed.
-void SetFileSystemSyncUntoldForTests(bool untold);
 // flock(2): an exclusive advisory lock on the file, held by every process and thread
 // that takes it through its own call, until the release. While another holds it, it
 // is tried again for up to `waitMilliseconds` (eHeldElsewhere after that); eNoLock

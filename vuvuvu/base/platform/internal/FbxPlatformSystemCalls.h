@@ -3,9 +3,10 @@
 // the folder reader touch the disk, behind one table, as a database puts its disk
 // behind one interface: every file call of FbxPlatformFiles, FbxPlatformNaming,
 // FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks, FbxPlatformFolderEntries
-// and FbxPlatformUndo goes through an entry here, one indirect call each and nothing
-// more. A test replaces an entry to refuse a call with any errno, to answer as a given
-// file system does, or to stop at any call.
+// and FbxPlatformUndo, and the looks at an input (IsRegularFile, NamesOpenFile), goes
+// through an entry here, one indirect call each and nothing more. A test replaces an
+// entry to refuse a call with any errno, to answer as a given file system does, or to
+// stop at any call.
 //
 // Process-wide state, set to the C library's calls before the program starts. The
 // library never changes it. A test replaces an entry only through ScopedSystemCall,
