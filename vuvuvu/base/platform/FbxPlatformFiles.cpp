@@ -172,49 +172,6 @@ bool RemoveFileBelow(const char* trusted, const char* relative) {
     return removed;
 }
 
-LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkLength) {
-    linkLength = 0;
-    if (!trusted || CountPlainParts(relative) == 0) {
-        errno = EINVAL;
-        return LinkBelow::eUnknown;
-    }
-    int folderFd =
-        gSystemCalls.open(*trusted ? trusted : ".", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-    if (folderFd < 0)
-        return errno == ELOOP ? LinkBelow::eLink : errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
-    LinkBelow found = LinkBelow::eNone;
-    const char* at = relative;
-    char part[kPartBytes];
-    for (bool last = false; !last;) {
-        TakePart(at, part, last);
-        struct stat info;
-        if (gSystemCalls.fstatat(folderFd, part, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) found = LinkBelow::eUnknown;
-            break;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            linkLength = size_t(at - relative) - (last ? 0 : 1);
-            found = LinkBelow::eLink;
-            break;
-        }
-        // Nothing is reached through what is no folder.
-        if (last || !S_ISDIR(info.st_mode)) break;
-        const int childFd =
-            gSystemCalls.openat(folderFd, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
-        if (childFd < 0) {
-            // A part swapped or refused meanwhile tells nothing.
-            found = LinkBelow::eUnknown;
-            break;
-        }
-        close(folderFd);
-        folderFd = childFd;
-    }
-    const int error = errno;
-    close(folderFd);
-    errno = error;
-    return found;
-}
-
 bool StatPath(const char* path, FileStatus& status) {
     struct stat info;
     if (!path || gSystemCalls.stat(path, &info) != 0) return false;

@@ -106,13 +106,8 @@ bool MakeFoldersBelow(const char* trusted, const char* relative);
 // Missing folders are made; the file is opened for writing in byte mode. Null on failure.
 std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule rule);
 bool RemoveFileBelow(const char* trusted, const char* relative);
-// Whether a part of `relative` is a symbolic link, each looked at from the open folder
-// above it, none followed, the trusted folder itself included: eLink, with the length
-// of the parts up to it in `linkLength` (0: the trusted folder); eNone where none is (a
-// part missing, or no folder, ends the look); eUnknown with errno where the system
-// refused a look.
+// What a look for a symbolic link found: none, one, or nothing it could tell (errno).
 enum class LinkBelow { eNone, eLink, eUnknown };
-LinkBelow FindLinkBelow(const char* trusted, const char* relative, size_t& linkLength);
 // Whether any entry below the folder at `path` is a symbolic link, the folder itself
 // included, every folder below it opened without following one: eLink, with the
 // first one's path below the folder in `found` (empty: the folder itself; cut to
