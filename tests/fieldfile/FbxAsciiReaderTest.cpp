@@ -569,23 +569,28 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
     // Long texts are counted many characters at a time: a run across any boundary is
     // one value, so are numbers that blanks join there, a comma after a comma holds an
     // empty value there too, and a character of another form anywhere sends the text to
-    // the parse.
-    std::string longText = "a: ";
-    for (int k = 0; k < 40; ++k)
-        longText += std::string(size_t(k % 7), ' ') + "-1.5e+" + std::to_string(k) + ",\n\t";
-    for (size_t at = 0; at <= longText.size(); ++at) {
-        for (const char* insert : {"", "x", "0", ",", "\"", " 7", ", ,"}) {
-            const std::string text = longText.substr(0, at) + insert + longText.substr(at);
-            TextChannel channel(text + "}");
-            statement.Read(&channel.channel, 0, 1, nullptr);
-            int64_t bare = -2;
-            const bool answered = FbxCountBareArrayValues(statement, bare);
-            EXPECT_EQ(answered, *insert == '\0' || (at > 1 && *insert != 'x' && *insert != '"')) << text;
-            if (!answered) continue;
-            CountSink sink;
-            FbxAsciiParser parser;
-            parser.Parse(statement, sink);
-            ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
+    // the parse. Both with blanks and breaks all along and as writers write, single
+    // commas only, where the count takes another way.
+    std::string spaced = "a: ", written = "a:";
+    for (int k = 0; k < 40; ++k) {
+        spaced += std::string(size_t(k % 7), ' ') + "-1.5e+" + std::to_string(k) + ",\n\t";
+        written += (k ? "," : "") + std::to_string(k * 7919 % 10007) + (k % 3 ? ".25" : "E-2");
+    }
+    for (const std::string& longText : {spaced, written}) {
+        for (size_t at = 0; at <= longText.size(); ++at) {
+            for (const char* insert : {"", "x", "0", ",", "\"", " 7", ", ,"}) {
+                const std::string text = longText.substr(0, at) + insert + longText.substr(at);
+                TextChannel channel(text + "}");
+                statement.Read(&channel.channel, 0, 1, nullptr);
+                int64_t bare = -2;
+                const bool answered = FbxCountBareArrayValues(statement, bare);
+                EXPECT_EQ(answered, *insert == '\0' || (at > 1 && *insert != 'x' && *insert != '"')) << text;
+                if (!answered) continue;
+                CountSink sink;
+                FbxAsciiParser parser;
+                parser.Parse(statement, sink);
+                ASSERT_EQ(bare, sink.names > 1 ? -1 : sink.values) << text;
+            }
         }
     }
 

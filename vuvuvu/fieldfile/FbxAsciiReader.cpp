@@ -1,6 +1,7 @@
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -876,52 +877,84 @@ bool AddsValue(const char* text, int64_t first, int64_t at, FbxListChar kind) {
     return kind == FbxListChar::eComma && KindBefore(text, first, at, true) == FbxListChar::eComma;
 }
 
+// A number's character or a comma, as kFbxListChars sorts them, told by byte ranges
+// that take a few vector steps: '+' to '9' but '/' (the signs, the comma, the point and
+// the digits), and e in either case.
+constexpr bool IsNumberOrCommaByRange(unsigned char c) {
+    return (c >= '+' && c <= '9' && c != '/') || (c | 0x20) == 'e';
+}
+
+// The ranges and the table must not part ways when either changes.
+constexpr bool RangesAreTheTable() {
+    for (int c = 0; c < 256; ++c) {
+        const FbxListChar kind = kFbxListChars.classes[c];
+        if (IsNumberOrCommaByRange(static_cast<unsigned char>(c)) !=
+            (kind == FbxListChar::eNumber || kind == FbxListChar::eComma))
+            return false;
+    }
+    return true;
+}
+static_assert(RangesAreTheTable());
+
+#ifdef VUVUVU_ASCII_SSE2
+// IsNumberOrCommaByRange, sixteen at a time: all ones where it holds.
+__m128i NumberOrComma(__m128i v) {
+    const __m128i fromPlus = _mm_sub_epi8(v, _mm_set1_epi8('+'));
+    const __m128i plusToNine = _mm_cmpeq_epi8(_mm_min_epu8(fromPlus, _mm_set1_epi8('9' - '+')), fromPlus);
+    const __m128i slash = _mm_cmpeq_epi8(v, _mm_set1_epi8('/'));
+    const __m128i e = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+    return _mm_or_si128(_mm_andnot_si128(slash, plusToNine), e);
+}
+
+// A blank or a line break, sixteen at a time.
+__m128i BlankOrBreak(__m128i v) {
+    __m128i separator = _mm_setzero_si128();
+    for (const char* c = kFbxListBlanks; *c; ++c)
+        separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(*c)));
+    for (const char* c = kFbxListBreaks; *c; ++c)
+        separator = _mm_or_si128(separator, _mm_cmpeq_epi8(v, _mm_set1_epi8(*c)));
+    return separator;
+}
+#endif
+
 // The values of bare text from `first` on, as a parse would give them, or -1 at a
 // character that is neither a number's nor a separator.
 int64_t CountBareValues(const char* text, int64_t first, int64_t length) {
     int64_t values = 0;
     int64_t i = first;
 #ifdef VUVUVU_ASCII_SSE2
-    // Sixteen characters at a time. Most values are told by the character right before
-    // them: a number character after a comma or a line break starts one, and a comma
-    // after a number holds none. A number character after a blank, and a comma after
-    // anything else (a line break once a line, an empty value seldom), look back. The values are summed per
-    // byte lane and folded into the count before a lane can wrap, so no bit count is needed (it is a library
-    // call where the processor is not known to have the instruction).
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), comma = _mm_set1_epi8(',');
-    // The characters of each kind, spread over the lanes once; the loops over them run a
-    // fixed number of times, so they unroll.
-    constexpr size_t kMarks = sizeof kFbxNumberMarks - 1, kBlanks = sizeof kFbxListBlanks - 1;
-    constexpr size_t kBreaks = sizeof kFbxListBreaks - 1;
-    __m128i marks[kMarks], blanks[kBlanks], breaks[kBreaks];
-    for (size_t k = 0; k < kMarks; ++k) marks[k] = _mm_set1_epi8(kFbxNumberMarks[k]);
-    for (size_t k = 0; k < kBlanks; ++k) blanks[k] = _mm_set1_epi8(kFbxListBlanks[k]);
-    for (size_t k = 0; k < kBreaks; ++k) breaks[k] = _mm_set1_epi8(kFbxListBreaks[k]);
-    __m128i carriedNumber = _mm_setzero_si128(), carriedBlank = _mm_setzero_si128();
+    // Sixteen characters at a time, each stretch with the character before it, so the
+    // first goes alone. Where a number's character or a comma follows another, AddsValue
+    // needs no look back: it adds a value exactly when the one before is a comma (a
+    // number after a comma starts one, a comma after a comma holds an empty one). So a
+    // writer's "1,2,3" is counted by the commas one character back, and only a stretch
+    // with a blank or a line break in it or just before it asks AddsValue, about the
+    // characters that follow one. The values are summed per byte lane and folded into
+    // the count before a lane can wrap, so no bit count is needed (it is a library call
+    // where the processor is not known to have the instruction).
+    if (i < length) {
+        const FbxListChar kind = FbxListCharOf(text[i]);
+        if (kind == FbxListChar::eOther) return -1;
+        values += AddsValue(text, first, i, kind);
+        ++i;
+    }
+    const __m128i comma = _mm_set1_epi8(',');
     __m128i lanes = _mm_setzero_si128();
     int32_t pending = 0;
     for (; i + 16 <= length; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i fromZero = _mm_sub_epi8(v, zero);
-        __m128i number = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
-        for (const __m128i& mark : marks) number = _mm_or_si128(number, _mm_cmpeq_epi8(v, mark));
-        const __m128i commas = _mm_cmpeq_epi8(v, comma);
-        __m128i blank = _mm_setzero_si128();
-        for (const __m128i& c : blanks) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, c));
-        __m128i known = _mm_or_si128(_mm_or_si128(number, commas), blank);
-        for (const __m128i& c : breaks) known = _mm_or_si128(known, _mm_cmpeq_epi8(v, c));
-        if (_mm_movemask_epi8(known) != 0xFFFF) return -1;
-        const __m128i numberBefore = _mm_or_si128(_mm_slli_si128(number, 1), carriedNumber);
-        const __m128i blankBefore = _mm_or_si128(_mm_slli_si128(blank, 1), carriedBlank);
-        carriedNumber = _mm_srli_si128(number, 15);
-        carriedBlank = _mm_srli_si128(blank, 15);
-        const __m128i starts = _mm_andnot_si128(_mm_or_si128(numberBefore, blankBefore), number);
-        lanes = _mm_sub_epi8(lanes, starts);  // +1 per value
-        const __m128i lookBack =
-            _mm_or_si128(_mm_and_si128(number, blankBefore), _mm_andnot_si128(numberBefore, commas));
-        for (unsigned mask = unsigned(_mm_movemask_epi8(lookBack)); mask != 0; mask &= mask - 1) {
-            const int64_t at = i + std::countr_zero(mask);
-            values += AddsValue(text, first, at, FbxListCharOf(text[at]));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i - 1));
+        const __m128i listed = NumberOrComma(here);
+        lanes = _mm_sub_epi8(lanes, _mm_and_si128(listed, _mm_cmpeq_epi8(before, comma)));  // +1 per value
+        if (_mm_movemask_epi8(listed) != 0xFFFF ||
+            !IsNumberOrCommaByRange(static_cast<unsigned char>(text[i - 1]))) {
+            // Blanks and line breaks add nothing; any other character sends the text to the parse.
+            if (_mm_movemask_epi8(_mm_or_si128(listed, BlankOrBreak(here))) != 0xFFFF) return -1;
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(NumberOrComma(before), listed)));
+                 mask != 0; mask &= mask - 1) {
+                const int64_t at = i + std::countr_zero(mask);
+                values += AddsValue(text, first, at, FbxListCharOf(text[at]));
+            }
         }
         if (++pending == 255) {
             const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
