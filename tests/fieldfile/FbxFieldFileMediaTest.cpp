@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "FbxMediaFixtures.h"
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxPermissionBitsBind.h"
+#include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -432,6 +434,60 @@ TEST(FbxFieldFileMediaTest, TemplatePaths) {
     ASSERT_TRUE(s.Extract("Chunks", "t.template", folder.Text()));
     EXPECT_EQ(std::string(s.outName.Text()), s.media + "templates/pkg/sub/t.template");
     EXPECT_EQ(Contents(s.outName.Text()), "first-second");
+}
+
+// A template the read made is read back from where it is staged until the commit.
+// Where the staged path is longer than the system takes (the final path, shorter by
+// the run folder's name, within it) the read is refused with the system's reason,
+// naming the file, rather than read on as if the template were missing.
+TEST(FbxFieldFileMediaTest, AStagedTemplatePastAPathsReachFailsTheRead) {
+    const struct {
+        const char* label;
+        size_t finalPath;
+        bool reached;
+    } cases[] = {
+        {"its staged path within reach", PATH_MAX - 64, true},
+        {"its staged path past it", PATH_MAX - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder temp;
+        const size_t folderLength = c.finalPath - std::strlen("/in.fbm/templates/pkg/t.template");
+        fs::path deep = temp.Path();
+        while (deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::copy_file(MediaFixture("media_7400.fbx"), deep / "in.fbx");
+        FbxReplacingFileSet set;
+        set.RunFolderStem("in.fbm");
+        set.StageMediaIn(deep.c_str(), "in.fbm");
+        FbxErrorState status;
+        FbxFieldFile file{FbxRecordWidth::eNarrow, status};
+        file.SetVersion7Mode(true);
+        file.SetMediaStage(&set);
+        ASSERT_TRUE(file.OpenProject((deep / "in.fbx").c_str(), nullptr, true, true, nullptr))
+            << status.MessageText();
+        const FbxCharString folder = file.MakeTemplatePath("pkg.t", true);
+        FbxCharString name("t.template");
+        FbxCharString relative;
+        ASSERT_TRUE(file.OpenReadFieldAt("Chunks", 0));
+        ASSERT_TRUE(file.ExtractEmbeddedFile(name, relative, folder.Text(), nullptr, nullptr))
+            << status.MessageText();
+        file.CloseReadField();
+        ASSERT_EQ(std::string(name.Text()), (deep / "in.fbm/templates/pkg/t.template").string());
+        EXPECT_FALSE(fs::exists(name.Text()));  // staged, its name not yet taken
+        const FbxCharString readable = file.ReadablePathOf(name.Text());
+        if (c.reached) {
+            EXPECT_EQ(Contents(readable.Text()), "first-second");
+            EXPECT_TRUE(FbxFieldReadProtocol::CheckMediaMade(file)) << status.MessageText();
+        } else {
+            EXPECT_STREQ(readable.Text(), "");
+            EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(file));
+            EXPECT_STREQ(status.MessageText(), "in.fbm/templates/pkg/t.template: File name too long");
+        }
+    }
 }
 
 class Folders : public FbxFolderLookup {

@@ -196,8 +196,11 @@ public:
     void SetMediaStage(FbxReplacingFileSet* set);
     // Where the media file the read made at the path is to be read until it has its
     // name (a staged one, FbxReplacingFileSet::StagedMediaPath): the path itself
-    // otherwise.
-    FbxCharString ReadablePathOf(const char* path) const;
+    // otherwise. A staged file no path reaches (its staged path longer than the system
+    // takes) is refused as the system would refuse it, ENAMETOOLONG, which fails the
+    // read naming the file (FbxFieldReadProtocol::CheckMediaMade); the answer is then
+    // empty.
+    FbxCharString ReadablePathOf(const char* path);
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's

@@ -3,6 +3,7 @@
 // live process is a killed run's where the stem's lock holds; and a list is the run's
 // only where it lets go what a run lets go.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -634,6 +635,111 @@ TEST(FbxRunFolderRecovery, RecoveriesSharingThePatternSayEachLineOnce) {
                   Recovered::eNothing);
     }
     EXPECT_EQ(std::string(said.Text()), "said before; " + folder.File(name) + " left as it is: not a folder");
+}
+
+// A folder so deep that the longest final name, "in.fbm/skin.png", makes a path as long
+// as the system takes: a run folder's own paths there (its name is longer) pass it.
+fs::path DeepFolder(const TempFolder& folder) {
+    const size_t length = platform::kPathRoom - 1 - std::strlen("/in.fbm/skin.png");
+    fs::path deep = folder.Path();
+    while (deep.string().size() + 201 < length) deep /= std::string(200, 'd');
+    deep /= std::string(length - deep.string().size() - 1, 'e');
+    fs::create_directories(deep);
+    return deep;
+}
+
+// The run folders in the deep folder, and whether one holds a list: read from the
+// folder open, as their own paths are too long for a look by path.
+struct DeepRuns {
+    size_t count = 0;
+    bool listed = false;
+};
+DeepRuns LookInDeep(const fs::path& deep) {
+    DeepRuns runs;
+    const int folder = open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return runs;
+    for (const auto& entry : fs::directory_iterator(deep)) {
+        const std::string name = entry.path().filename();
+        if (name.rfind(".in.fbx.tarvik-", 0) != 0) continue;
+        ++runs.count;
+        runs.listed = runs.listed || faccessat(folder, (name + "/list").c_str(), F_OK, 0) == 0;
+    }
+    close(folder);
+    return runs;
+}
+
+fs::path gDeep;
+int32_t gDeepListedStep = 0;
+void NoteTheDeepList(int32_t step) {
+    if (gDeepListedStep == 0 && LookInDeep(gDeep).listed) gDeepListedStep = step;
+}
+
+// A new model and texture over an earlier model, committed in the deep folder.
+void RunInDeep(const fs::path& deep) {
+    FbxRunFolder run;
+    if (!run.Make(deep.c_str(), kStem)) return;
+    for (const char* name : {"in.fbx.bin", "in.fbm/skin.png"}) {
+        int descriptor = -1;
+        if (run.Stage(name, descriptor) < 0) return;
+        WriteAll(descriptor, std::string("new ") + name);
+    }
+    run.Commit();
+}
+
+std::string BytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "none";
+}
+
+// A run killed before its point, at it and as it takes its names, in a folder where
+// its run folder's own paths are longer than the system takes: the next recovery
+// reaches the folder by name from the one holding it, as the run did, and removes it
+// (the earlier model as it was) or finishes its commit (the new set in place).
+TEST(FbxRunFolderRecovery, ARunFolderPastTheLongestPathIsRecovered) {
+    int32_t point = 0;
+    {
+        TempFolder folder;
+        gDeep = DeepFolder(folder);
+        gDeepListedStep = 0;
+        FbxSetRunFolderStepHook(NoteTheDeepList);
+        RunInDeep(gDeep);
+        FbxSetRunFolderStepHook(nullptr);
+        point = gDeepListedStep;
+        ASSERT_GT(point, 1);
+        EXPECT_EQ(BytesOf(gDeep / "in.fbm/skin.png"), "new in.fbm/skin.png");
+    }
+    const struct {
+        const char* what;
+        int32_t step;
+        Recovered recovered;
+        const char* model;
+        const char* texture;
+    } kills[] = {
+        {"before the point", point - 1, Recovered::eRemoved, "old model", "none"},
+        {"at the point", point, Recovered::eFinished, "new in.fbx.bin", "new in.fbm/skin.png"},
+        {"taking the names", point + 2, Recovered::eFinished, "new in.fbx.bin", "new in.fbm/skin.png"},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.what);
+        TempFolder folder;
+        const fs::path deep = DeepFolder(folder);
+        std::ofstream(deep / "in.fbx.bin") << "old model";
+        ASSERT_TRUE(KilledAt(kill.step, [&deep] { RunInDeep(deep); }));
+        ASSERT_EQ(LookInDeep(deep).count, 1u);
+        FbxCharString said;
+        const auto isOutputName = [](const char* name, FbxRunFolder::NameUse use) {
+            return IsOutputName(name, use);
+        };
+        EXPECT_EQ(FbxRunFolder::Recover(deep.c_str(), kStem, StemLock::eNone, isOutputName, &said, nullptr,
+                                        nullptr, "in.fbm"),
+                  kill.recovered)
+            << said.Text();
+        EXPECT_EQ(LookInDeep(deep).count, 0u) << said.Text();
+        EXPECT_EQ(BytesOf(deep / "in.fbx.bin"), kill.model);
+        EXPECT_EQ(BytesOf(deep / "in.fbm/skin.png"), kill.texture);
+        // What a failed recovery leaves is past a path's reach for the folder's own removal.
+        platform::RemoveFolderTree((folder.Path() / std::string(200, 'd')).c_str());
+    }
 }
 
 }  // namespace vuvuvu::run_folder_test::recovery_test

@@ -85,7 +85,8 @@ public:
     bool StageMediaFolder(const char* absolutePath) override;
     bool IsStagedMediaFolder(const char* absolutePath) const override;
     // Where the file staged for the absolute path is until the commit, for a reader
-    // that reads it back meanwhile; null when none is.
+    // that reads it back meanwhile; null when none is, empty where its staged path is
+    // longer than a path the system takes.
     const char* StagedMediaPath(const char* absolutePath) const;
 
     // Puts every file in place of its path, the staged media too, and removes the

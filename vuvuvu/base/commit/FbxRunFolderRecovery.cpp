@@ -24,6 +24,21 @@ namespace {
 using Recovered = FbxRunFolder::Recovered;
 using NameUse = FbxRunFolder::NameUse;
 
+// A folder opened for the recovery's steps, closed with it.
+class HeldFolder {
+public:
+    explicit HeldFolder(int folder = -1) : at(folder) {}
+    ~HeldFolder() { platform::CloseFolder(at); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    void Hold(int folder) {
+        platform::CloseFolder(at);
+        at = folder;
+    }
+
+    int at;
+};
+
 constexpr const char* kWhy[] = {
     "", "", "a symbolic link", "not a folder", "another user's", "others may write to it"};
 
@@ -90,8 +105,9 @@ struct Recovery {
         Worse(Recovered::eUnfinished);
         unexamined = true;
     }
-    bool RemoveRunFolderAt(const FbxHandlerString& path) {
-        const int error = RemoveRunFolder(platform::kWorkingFolder, path.c_str(), markText);
+    // The run folder `name` in the open folder `holder`, at `path` as said.
+    bool RemoveRunFolderAt(int holder, const char* name, const FbxHandlerString& path) {
+        const int error = RemoveRunFolder(holder, name, markText);
         if (error != 0) Say("could not remove " + path + ": " + ErrorPhrase(error));
         return error == 0;
     }
@@ -104,11 +120,16 @@ struct RunList {
     FbxHandlerString ownRelative;
 };
 
-// The folders a list's names are staged and set aside in.
+// The folders a list's names are staged and set aside in: their paths, as said, and
+// where each is reached, by its name in the open folder holding it.
 struct ListFolders {
     FbxHandlerString run;
     FbxHandlerString own;        // rule 7's, empty when the list names none
     FbxHandlerString ownPrefix;  // the names below it begin with this
+    int runHolder = -1;
+    const char* runName = nullptr;
+    HeldFolder ownHolder;
+    FbxHandlerString ownName;
     // Whose the file system shows each to be, as judged before it was opened.
     platform::OwnerShown runShown = platform::OwnerShown::eTheMakers;
     platform::OwnerShown ownShown = platform::OwnerShown::eTheMakers;
@@ -127,14 +148,10 @@ struct ForwardName {
 
 // The entries at the pattern in the folder; 0, or the system's error where it cannot
 // be read. A folder that is not there holds none.
-int EntriesAtPattern(const FbxHandlerString& holder, std::string_view prefix,
-                     FbxHandlerVector<FbxHandlerString>& found) {
-    platform::FolderReader reader(holder.empty() ? "." : holder.c_str(),
-                                  platform::FolderReader::LastPart::eFollowed);
-    if (!reader.IsOpen()) {
-        const int error = platform::LastError();
-        return error == ENOENT || error == ENOTDIR ? 0 : error;
-    }
+// The folder is the open `holder`.
+int EntriesAtPattern(int holder, std::string_view prefix, FbxHandlerVector<FbxHandlerString>& found) {
+    platform::FolderReader reader(holder, ".");
+    if (!reader.IsOpen()) return platform::LastError();
     platform::DirectoryEntry entry;
     while (reader.Next(entry))
         if (MatchesPattern(entry.name, prefix)) found.emplace_back(entry.name);
@@ -144,9 +161,9 @@ int EntriesAtPattern(const FbxHandlerString& holder, std::string_view prefix,
 // Rule 6's trust in the entry, told before it is opened; what is not trusted is said
 // (a plain file or another's entry at a run's name is theirs). `shown` says whether the
 // file system shows one fixed owner, so that the files in the folder are judged alike.
-bool IsTrusted(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name,
-               const FbxHandlerString& path, platform::OwnerShown& shown) {
-    const platform::FolderTrust trust = platform::JudgeOwnFolder(holder.c_str(), name.c_str(), shown);
+bool IsTrusted(Recovery& r, int holder, const FbxHandlerString& name, const FbxHandlerString& path,
+               platform::OwnerShown& shown) {
+    const platform::FolderTrust trust = platform::JudgeOwnFolderAt(holder, name.c_str(), shown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(path, ErrorPhrase(platform::LastError()));
     } else if (trust != platform::FolderTrust::eTrusted && trust != platform::FolderTrust::eMissing) {
@@ -170,11 +187,13 @@ void SayLive(Recovery& r, const FbxHandlerString& path, int64_t process) {
 // process 2) is another. Any other folder is a live run's while its mark names a
 // process running on this boot: the pattern cuts a long stem, so another input's runs
 // share it, and hold another lock.
-Mark ReadMark(Recovery& r, const FbxHandlerString& path, platform::OwnerShown shown, int64_t& process) {
+// `run` is the run folder open, at `path` as said.
+Mark ReadMark(Recovery& r, int run, const FbxHandlerString& path, platform::OwnerShown shown,
+              int64_t& process) {
     const FbxHandlerString markPath = FbxJoinedPath<FbxHandlerString>(path, kMarkName);
     platform::OwnFile verdict;
     platform::FileStatus status;
-    const int mark = platform::OpenOwnFileIn(markPath.c_str(), true, shown, verdict, status);
+    const int mark = platform::OpenOwnFileInAt(run, kMarkName, true, shown, verdict, status);
     const int openError = platform::LastError();
     const size_t room = MarkRoom(std::strlen(r.stem));
     FbxHandlerString markBytes(mark >= 0 ? std::min<uint64_t>(status.size, room) : 0, '\0');
@@ -197,9 +216,9 @@ Mark ReadMark(Recovery& r, const FbxHandlerString& path, platform::OwnerShown sh
 
 // A run killed as it made its folder leaves it empty; anything else in a folder
 // without the mark is not a run's.
-void RemoveUnmarked(Recovery& r, const FbxHandlerString& path) {
+void RemoveUnmarked(Recovery& r, int holder, const FbxHandlerString& name, const FbxHandlerString& path) {
     Step();
-    if (platform::RemoveFolder(path.c_str())) {
+    if (platform::RemoveFolderAt(holder, name.c_str())) {
         r.Worse(Recovered::eRemoved);
     } else {
         r.Say(path + " left as it is: not a run's folder");
@@ -212,10 +231,11 @@ enum class ListRead { eWhole, eNone, eEmptied, eLeft, eRefused };
 // holding); eEmptied where it is named but empty, which only a run that finished its
 // commit leaves (a list is named whole); bytes the system does not give are no sign of
 // one.
-ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, platform::OwnerShown shown, RunList& list) {
+ListRead ReadList(Recovery& r, int run, const FbxHandlerString& listPath, platform::OwnerShown shown,
+                  RunList& list) {
     platform::OwnFile verdict;
     platform::FileStatus status;
-    const int listFile = platform::OpenOwnFileIn(listPath.c_str(), true, shown, verdict, status);
+    const int listFile = platform::OpenOwnFileInAt(run, kListName, true, shown, verdict, status);
     const char* readRefused = listFile < 0 && verdict == platform::OwnFile::eUnreadable
                                   ? ErrorPhrase(platform::LastError())
                                   : nullptr;
@@ -245,9 +265,9 @@ ListRead ReadList(Recovery& r, const FbxHandlerString& listPath, platform::Owner
     return whole ? ListRead::eWhole : ListRead::eNone;
 }
 
-// Whether the folder holds any entry.
-bool HoldsEntries(const FbxHandlerString& folder) {
-    platform::FolderReader reader(folder.c_str());
+// Whether the folder `name` in the open folder `holder` holds any entry.
+bool HoldsEntries(int holder, const char* name) {
+    platform::FolderReader reader(holder, name);
     platform::DirectoryEntry entry;
     return reader.Next(entry);
 }
@@ -257,16 +277,17 @@ bool HoldsEntries(const FbxHandlerString& folder) {
 // there.
 // `emptied`: its run finished its commit but could not remove the folder, and said so:
 // its removal is all there is to say.
-void RemoveUnlisted(Recovery& r, const FbxHandlerString& path, ListRead read) {
+void RemoveUnlisted(Recovery& r, int holder, int run, const FbxHandlerString& name,
+                    const FbxHandlerString& path, ListRead read) {
     const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
     Step();
     // Whether it holds files is read, not taken from its removal's answer, which file
     // systems give as they like (vfat through FUSE: EPERM for a folder not empty).
-    if (!platform::RemoveFolder(keptPath.c_str()) && HoldsEntries(keptPath)) {
+    if (!platform::RemoveFolderAt(run, "kept") && HoldsEntries(run, "kept")) {
         r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
         return;
     }
-    const bool removed = r.RemoveRunFolderAt(path);
+    const bool removed = r.RemoveRunFolderAt(holder, name.c_str(), path);
     if (removed && read == ListRead::eEmptied) r.Say("removed what an earlier run left: " + path);
     r.Worse(removed ? Recovered::eRemoved : Recovered::eUnfinished);
 }
@@ -293,15 +314,19 @@ bool IsTheRunsList(Recovery& r, const FbxHandlerString& path, const RunList& lis
 
 // The folders the list's names are in; false where rule 7's folder it names is there
 // but not trusted (one gone has given all its names).
-bool FindListFolders(Recovery& r, const FbxHandlerString& path, const RunList& list, ListFolders& folders) {
+// Rule 7's folder is reached from the names' folder open, `base`, as the run reaches it.
+bool FindListFolders(Recovery& r, int base, const FbxHandlerString& path, const RunList& list,
+                     ListFolders& folders) {
     folders.run = path;
     if (list.ownRelative.empty()) return true;
     folders.own = FbxJoinedPath<FbxHandlerString>(r.base, list.ownRelative);
     folders.ownPrefix = FbxHandlerString(r.ownFolderIn) + "/";
-    const FbxHandlerString ownHolder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
-    const FbxHandlerString leaf(FbxLeafOf(list.ownRelative));
+    folders.ownName = FbxLeafOf(list.ownRelative);
+    folders.ownHolder.Hold(platform::OpenFolderAt(base, r.ownFolderIn));
     const platform::FolderTrust trust =
-        platform::JudgeOwnFolder(ownHolder.c_str(), leaf.c_str(), folders.ownShown);
+        folders.ownHolder.at < 0
+            ? platform::FolderTrust::eUnreadable
+            : platform::JudgeOwnFolderAt(folders.ownHolder.at, folders.ownName.c_str(), folders.ownShown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(folders.own, ErrorPhrase(platform::LastError()));
         return false;
@@ -330,9 +355,11 @@ StagedPlace StagedPlaceOf(const ListFolders& folders, const ListLine& line) {
 // anywhere below the run folder `root` (the folder or rule 7's) makes the folder no
 // run's, and it is left as it is, said, as a list naming what no run writes is. A look
 // refused tells nothing, as in rule 6.
-bool HoldsNoLink(Recovery& r, const FbxHandlerString& path, const FbxHandlerString& root) {
+// `root` is reached as `rootName` in the open folder `holder`.
+bool HoldsNoLink(Recovery& r, const FbxHandlerString& path, int holder, const char* rootName,
+                 const FbxHandlerString& root) {
     char found[platform::kPathRoom];
-    const platform::LinkBelow link = platform::FindLinkInTree(root.c_str(), found, sizeof found);
+    const platform::LinkBelow link = platform::FindLinkInTreeAt(holder, rootName, found, sizeof found);
     if (link == platform::LinkBelow::eLink) {
         r.Say(path + " left as it is: " + (found[0] ? FbxJoinedPath<FbxHandlerString>(root, found) : root) +
               " is a symbolic link, which no run makes");
@@ -379,7 +406,8 @@ bool OpenListFolders(Recovery& r, const ListFolders& folders, RunFolderAt& run, 
         if (root.empty()) continue;
         const char* refused = nullptr;
         const int error = (inOwn ? own : run)
-                              .Open(platform::kWorkingFolder, root.c_str(), true,
+                              .Open(inOwn ? folders.ownHolder.at : folders.runHolder,
+                                    inOwn ? folders.ownName.c_str() : folders.runName, true,
                                     inOwn ? folders.ownShown : folders.runShown, refused);
         if (error == 0) continue;
         if (inOwn && error == ENOENT && !*refused) {
@@ -467,9 +495,10 @@ ForwardAnswer SayForward(Recovery& r, const Forward& forward) {
 
 // Files a run kept before it stopped short of its commit's end (a name's flush
 // refused after a file was made at another): the user's to take, as the run said.
-bool KeepsFiles(Recovery& r, const FbxHandlerString& root) {
+// `rootAt` is the run folder open, at `root` as said.
+bool KeepsFiles(Recovery& r, int rootAt, const FbxHandlerString& root) {
     const FbxHandlerString kept = FbxJoinedPath<FbxHandlerString>(root, "kept");
-    if (!HoldsEntries(kept)) return false;
+    if (!HoldsEntries(rootAt, "kept")) return false;
     r.Say(kept + " holds files a run could not give their names; they stay for you to take");
     return true;
 }
@@ -478,8 +507,11 @@ bool KeepsFiles(Recovery& r, const FbxHandlerString& root) {
 // or what the run kept with its names could not be put right; where a file was kept,
 // only the list and the earlier files go; else rule 7's folder goes first (the list
 // stays until it has), then the run's. A commit finished is said.
-void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answer) {
-    const bool ownThere = !folders.own.empty() && RunPresenceAt(folders.own.c_str()) != RunPresence::eFree;
+void RemoveFinished(Recovery& r, int runAt, const ListFolders& folders, ForwardAnswer answer) {
+    platform::FileStatus status;
+    const bool ownThere =
+        !folders.own.empty() && (platform::StatAt(folders.ownHolder.at, folders.ownName.c_str(), status) ||
+                                 platform::LastError() != ENOENT);
     if (!answer.refused && r.beforeRemoval && !r.beforeRemoval(r.context)) {
         r.Say(folders.run +
               " kept for the next run: what its run kept with its names could not be put right");
@@ -492,72 +524,94 @@ void RemoveFinished(Recovery& r, const ListFolders& folders, ForwardAnswer answe
         return;
     }
     r.Say("finished the commit of an earlier run: " + folders.run);
-    if (answer.kept || KeepsFiles(r, folders.run) || (ownThere && KeepsFiles(r, folders.own))) {
-        RemoveListAndOld(platform::kWorkingFolder,
-                         FbxJoinedPath<FbxHandlerString>(folders.run, kListName).c_str(),
-                         FbxJoinedPath<FbxHandlerString>(folders.run, "old").c_str());
+    // Rule 7's folder opened as it was judged; one that will not open keeps no files
+    // this can tell of, as a path it could not reach would not.
+    const HeldFolder ownAt(ownThere ? platform::OpenFolderAt(folders.ownHolder.at, folders.ownName.c_str())
+                                    : -1);
+    if (answer.kept || KeepsFiles(r, runAt, folders.run) ||
+        (ownThere && KeepsFiles(r, ownAt.at, folders.own))) {
+        RemoveListAndOld(runAt, kListName, "old");
         if (ownThere) {
             Step();
-            platform::RemoveFolderTree(FbxJoinedPath<FbxHandlerString>(folders.own, "old").c_str());
+            platform::RemoveFolderTreeAt(ownAt.at, "old");
         }
         r.Worse(Recovered::eFinished);
     } else {
-        const bool ownGone = !ownThere || r.RemoveRunFolderAt(folders.own);
-        r.Worse(ownGone && r.RemoveRunFolderAt(folders.run) ? Recovered::eFinished : Recovered::eUnfinished);
+        const bool ownGone =
+            !ownThere || r.RemoveRunFolderAt(folders.ownHolder.at, folders.ownName.c_str(), folders.own);
+        r.Worse(ownGone && r.RemoveRunFolderAt(folders.runHolder, folders.runName, folders.run)
+                    ? Recovered::eFinished
+                    : Recovered::eUnfinished);
     }
 }
 
-// Rule 6 for the entry `name` in `holder`; rule 7's folder (`own`) holds no list.
-void RecoverFolder(Recovery& r, const FbxHandlerString& holder, const FbxHandlerString& name, bool own) {
-    const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holder, name);
+// Rule 6 for the entry `name` in the open folder `holder`, at `holderPath` as said;
+// rule 7's folder (`own`) holds no list. Every step goes from the folders open, by
+// name, so that a run folder whose own paths are longer than the system takes is
+// recovered as any other.
+void RecoverFolder(Recovery& r, int base, int holder, const FbxHandlerString& holderPath,
+                   const FbxHandlerString& name, bool own) {
+    const FbxHandlerString path = FbxJoinedPath<FbxHandlerString>(holderPath, name);
     platform::OwnerShown shown;
     if (!IsTrusted(r, holder, name, path, shown)) return;
+    const HeldFolder run(platform::OpenOwnFolderAt(holder, name.c_str(), shown));
+    if (run.at < 0) {
+        // Gone since it was judged: nothing to recover.
+        if (platform::LastError() != ENOENT) r.RefusedLook(path, ErrorPhrase(platform::LastError()));
+        return;
+    }
     int64_t process = 0;
-    const Mark mark = ReadMark(r, path, shown, process);
-    if (mark == Mark::eMissing) RemoveUnmarked(r, path);
+    const Mark mark = ReadMark(r, run.at, path, shown, process);
+    if (mark == Mark::eMissing) RemoveUnmarked(r, holder, name, path);
     if (mark != Mark::eThere && mark != Mark::eLiveUnlessListed) return;
-    if (!HoldsNoLink(r, path, path)) return;
+    if (!HoldsNoLink(r, path, holder, name.c_str(), path)) return;
     RunList list;
     const ListRead read =
-        own ? ListRead::eNone : ReadList(r, FbxJoinedPath<FbxHandlerString>(path, kListName), shown, list);
+        own ? ListRead::eNone
+            : ReadList(r, run.at, FbxJoinedPath<FbxHandlerString>(path, kListName), shown, list);
     // A whole list naming only the stem's names (IsTheRunsList) is the stem's run's.
     const bool unlisted = read == ListRead::eNone || read == ListRead::eEmptied;
     if (unlisted && mark == Mark::eLiveUnlessListed) SayLive(r, path, process);
-    if (unlisted && mark == Mark::eThere) RemoveUnlisted(r, path, read);
+    if (unlisted && mark == Mark::eThere) RemoveUnlisted(r, holder, run.at, name, path, read);
     if (read != ListRead::eWhole) return;
     ListFolders folders;
     folders.runShown = shown;
-    if (!IsTheRunsList(r, path, list) || !FindListFolders(r, path, list, folders) ||
-        (!folders.own.empty() && !HoldsNoLink(r, path, folders.own)))
+    folders.runHolder = holder;
+    folders.runName = name.c_str();
+    if (!IsTheRunsList(r, path, list) || !FindListFolders(r, base, path, list, folders) ||
+        (!folders.own.empty() &&
+         !HoldsNoLink(r, path, folders.ownHolder.at, folders.ownName.c_str(), folders.own)))
         return;
     ForwardAnswer answer;
     {
-        RunFolderAt run;
-        RunFolderAt own;
+        RunFolderAt runFolders;
+        RunFolderAt ownFolders;
         bool ownGone = false;
-        if (!OpenListFolders(r, folders, run, own, ownGone)) return;
-        answer = SayForward(r, FinishForward(r, list, folders, run, own, ownGone));
+        if (!OpenListFolders(r, folders, runFolders, ownFolders, ownGone)) return;
+        answer = SayForward(r, FinishForward(r, list, folders, runFolders, ownFolders, ownGone));
     }
-    RemoveFinished(r, folders, answer);
+    RemoveFinished(r, run.at, folders, answer);
 }
 
 // Rule 7's folders beside the names that no list names: killed before the point. A
-// folder that could not be examined may name any, so none goes then.
-void RecoverUnlistedOwnFolders(Recovery& r) {
-    if (!r.ownFolderIn || !FbxIsPlainName(r.ownFolderIn, std::strlen(r.ownFolderIn))) return;
-    const FbxHandlerString holder = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
-    const int look = r.unexamined ? ENOENT : platform::FolderNoFollowError(holder.c_str());
-    if (look != 0) {
-        if (!platform::IsNoFolderAnswer(look)) r.RefusedLook(holder, ErrorPhrase(look));
+// folder that could not be examined may name any, so none goes then. `base` is the
+// names' folder open.
+void RecoverUnlistedOwnFolders(Recovery& r, int base) {
+    if (!r.ownFolderIn || !FbxIsPlainName(r.ownFolderIn, std::strlen(r.ownFolderIn)) || r.unexamined) return;
+    const FbxHandlerString holderPath = FbxJoinedPath<FbxHandlerString>(r.base, r.ownFolderIn);
+    const HeldFolder holder(platform::OpenFolderAt(base, r.ownFolderIn));
+    if (holder.at < 0) {
+        const int look = platform::LastError();
+        if (!platform::IsNoFolderAnswer(look)) r.RefusedLook(holderPath, ErrorPhrase(look));
         return;
     }
     FbxHandlerVector<FbxHandlerString> found;
-    if (const int error = EntriesAtPattern(holder, r.prefix, found)) {
-        r.Say("could not read " + holder + ": " + ErrorPhrase(error));
+    if (const int error = EntriesAtPattern(holder.at, r.prefix, found)) {
+        r.Say("could not read " + holderPath + ": " + ErrorPhrase(error));
         r.Worse(Recovered::eUnfinished);
     }
     for (const FbxHandlerString& name : found)
-        if (r.named.count(name) == 0) RecoverFolder(r, holder, name, true);
+        if (r.named.count(name) == 0) RecoverFolder(r, base, holder.at, holderPath, name, true);
 }
 
 }  // namespace
@@ -569,17 +623,21 @@ FbxRunFolder::Recovered FbxRunFolder::Recover(const char* folder, const char* st
     try {
         Recovery r(folder, stem, ownFolderIn, lock, isFinalName, beforeRemoval, context);
         if (said) r.lines = said->Text();
-        // One that cannot be read is no folder without runs: a killed one's list there
-        // would be finished later over this run's names.
+        // Opened once, as the run opens it: every step goes from it by name. One that
+        // cannot be read is no folder without runs: a killed one's list there would be
+        // finished later over this run's names; one that is not there holds none.
+        const HeldFolder base(platform::OpenFolderFollowing(r.base.empty() ? "." : r.base.c_str()));
         FbxHandlerVector<FbxHandlerString> found;
-        if (const int error = EntriesAtPattern(r.base, r.prefix, found)) {
+        const int error = base.at < 0 ? platform::LastError() : EntriesAtPattern(base.at, r.prefix, found);
+        if (base.at < 0 && (error == ENOENT || error == ENOTDIR)) return Recovered::eNothing;
+        if (error != 0) {
             r.Say("could not read " + (r.base.empty() ? FbxHandlerString(".") : r.base) + ": " +
                   ErrorPhrase(error));
             if (said) said->AssignText(r.lines.c_str());
             return Recovered::eUnfinished;
         }
-        for (const FbxHandlerString& name : found) RecoverFolder(r, r.base, name, false);
-        RecoverUnlistedOwnFolders(r);
+        for (const FbxHandlerString& name : found) RecoverFolder(r, base.at, base.at, r.base, name, false);
+        RecoverUnlistedOwnFolders(r, base.at);
         if (said) said->AssignText(r.lines.c_str());
         return r.result;
     } catch (const std::bad_alloc&) {

@@ -239,11 +239,15 @@ LinkBelow RefusedLook(int error) {
 }  // namespace
 
 LinkBelow FindLinkInTree(const char* path, char* found, size_t room) {
+    return FindLinkInTreeAt(AT_FDCWD, path, found, room);
+}
+
+LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t room) {
     if (room > 0) found[0] = '\0';
-    if (!path || !*path) return RefusedLook(EINVAL);
-    const int top = gSystemCalls.open(path, kFolderFlags, 0);
+    if (!name || !*name) return RefusedLook(EINVAL);
+    const int top = gSystemCalls.openat(folder, name, kFolderFlags, 0);
     if (top < 0) {
-        if (IsLinkAt(AT_FDCWD, path)) return LinkBelow::eLink;
+        if (IsLinkAt(folder, name)) return LinkBelow::eLink;
         return errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
     }
     LinkBelow answer = LinkBelow::eNone;

@@ -54,33 +54,46 @@ int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnerShown shown, 
     return -1;
 }
 
-// An entry in the open folder `parentFolder` (at `parentPath`) showing `owner`, not the
-// user: the user's own (eTrusted, `shown` eFixed) where the file system shows that owner
-// for a folder the user makes there too, so that it shows one for every entry; else
-// another user's. A folder the user may not make there leaves the entry theirs: a run
-// folder is trusted no more than the user may write beside it. Another refusal is a look
-// refused (eUnreadable, errno).
-FolderTrust JudgeShownOwner(int parentFolder, const char* parentPath, const char* leaf, uid_t owner,
-                            OwnerShown& shown) {
+constexpr int kOwnFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// A file of a folder judged as the user's own, just opened (-1: refused, errno why),
+// judged as OpenOwnFileIn tells.
+int JudgedOwnIn(int descriptor, bool othersMayWrite, OwnerShown shown, OwnFile& verdict, FileStatus& status) {
+    if (descriptor < 0) {
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
+    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
+}
+
+// An entry in the open folder `parentFolder` showing `owner`, not the user: the user's
+// own (eTrusted, `shown` eFixed) where the file system shows that owner for a folder the
+// user makes there too, so that it shows one for every entry; else another user's. A
+// folder the user may not make there leaves the entry theirs: a run folder is trusted no
+// more than the user may write beside it. Another refusal is a look refused
+// (eUnreadable, errno).
+FolderTrust JudgeShownOwner(int parentFolder, const char* leaf, uid_t owner, OwnerShown& shown) {
     // The probe takes the leaf's own pattern, so that one a kill leaves is an empty
-    // folder at the pattern, which a recovery clears.
+    // folder at the pattern, which a recovery clears. Made in the open folder, it needs
+    // no path, however long the folder's.
     const size_t leafLength = std::strlen(leaf);
     const size_t kept = leafLength > 6 ? leafLength - 6 : 0;
-    char probe[PATH_MAX];
-    const int length = std::snprintf(probe, sizeof probe, "%s/%.*sXXXXXX", parentPath, int(kept), leaf);
+    char probe[NAME_MAX + 1];
+    const int length = std::snprintf(probe, sizeof probe, "%.*sXXXXXX", int(kept), leaf);
     if (length < 0 || size_t(length) >= sizeof probe) {
         errno = ENAMETOOLONG;
         return FolderTrust::eUnreadable;
     }
-    if (mkdtemp(probe) == nullptr) {
+    if (!MakePrivateFolderAt(parentFolder, probe)) {
         return errno == EACCES || errno == EPERM || errno == EROFS ? FolderTrust::eOtherOwner
                                                                    : FolderTrust::eUnreadable;
     }
-    const char* const probeLeaf = probe + std::strlen(parentPath) + 1;
     struct stat info;
-    const bool known = gSystemCalls.fstatat(parentFolder, probeLeaf, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool known = gSystemCalls.fstatat(parentFolder, probe, &info, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = errno;
-    gSystemCalls.unlinkat(parentFolder, probeLeaf, AT_REMOVEDIR);
+    gSystemCalls.unlinkat(parentFolder, probe, AT_REMOVEDIR);
     if (!known) {
         errno = error;
         return FolderTrust::eUnreadable;
@@ -171,13 +184,25 @@ bool ProcessIsAlive(int64_t process) {
 
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown) {
     shown = OwnerShown::eTheMakers;
-    if (!parent || !leaf) {
+    if (!parent) {
         errno = EINVAL;
         return FolderTrust::eUnreadable;
     }
-    const char* const parentPath = *parent ? parent : ".";
-    const int parentFolder = gSystemCalls.open(parentPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    const int parentFolder = gSystemCalls.open(*parent ? parent : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (parentFolder < 0) return FolderTrust::eUnreadable;
+    const FolderTrust trust = JudgeOwnFolderAt(parentFolder, leaf, shown);
+    const int error = errno;
+    close(parentFolder);
+    errno = error;
+    return trust;
+}
+
+FolderTrust JudgeOwnFolderAt(int parentFolder, const char* leaf, OwnerShown& shown) {
+    shown = OwnerShown::eTheMakers;
+    if (!leaf) {
+        errno = EINVAL;
+        return FolderTrust::eUnreadable;
+    }
     struct stat parentInfo;
     const bool parentKnown = gSystemCalls.fstat(parentFolder, &parentInfo) == 0;
     // The owner first, from the entry itself: another user's folder that this user may
@@ -188,20 +213,13 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
                               : !S_ISDIR(entry.st_mode) ? FolderTrust::eNotFolder
                                                         : FolderTrust::eTrusted;
         if (verdict == FolderTrust::eTrusted && entry.st_uid != geteuid())
-            verdict = JudgeShownOwner(parentFolder, parentPath, leaf, entry.st_uid, shown);
-        if (verdict != FolderTrust::eTrusted) {
-            const int error = errno;
-            close(parentFolder);
-            errno = error;
-            return verdict;
-        }
+            verdict = JudgeShownOwner(parentFolder, leaf, entry.st_uid, shown);
+        if (verdict != FolderTrust::eTrusted) return verdict;
     }
     const int folder = gSystemCalls.openat(parentFolder, leaf,
                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
-    const int error = errno;
-    close(parentFolder);
     if (folder < 0) {
-        errno = error;
+        const int error = errno;
         return error == ENOENT    ? FolderTrust::eMissing
                : error == ELOOP   ? FolderTrust::eLink
                : error == ENOTDIR ? FolderTrust::eNotFolder
@@ -222,15 +240,15 @@ int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFi
                   FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!path || !*path) return -1;
-    const int descriptor =
-        gSystemCalls.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-    if (descriptor < 0) {
-        verdict = errno == ENOENT  ? OwnFile::eMissing
-                  : errno == ELOOP ? OwnFile::eLink
-                                   : OwnFile::eUnreadable;
-        return -1;
-    }
-    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
+    return JudgedOwnIn(gSystemCalls.open(path, kOwnFileFlags, 0), othersMayWrite, shown, verdict, status);
+}
+
+int OpenOwnFileInAt(int folder, const char* name, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
+                    FileStatus& status) {
+    verdict = OwnFile::eUnreadable;
+    if (!name || !*name) return -1;
+    return JudgedOwnIn(gSystemCalls.openat(folder, name, kOwnFileFlags, 0), othersMayWrite, shown, verdict,
+                       status);
 }
 
 bool StickyAllowsMove(const char* path) {

@@ -114,6 +114,8 @@ enum class LinkBelow { eNone, eLink, eUnknown };
 // `room`); eNone, also where the folder is not there; eUnknown with errno where the
 // system refused a look. Allocates nothing.
 LinkBelow FindLinkInTree(const char* path, char* found, size_t room);
+// The same for the folder `name` in the open folder `folder`.
+LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t room);
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
@@ -281,6 +283,8 @@ bool ProcessIsAlive(int64_t process);
 // the user may not make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
+// The same for the entry `leaf` in the open folder `parent`, whatever its path's length.
+FolderTrust JudgeOwnFolderAt(int parent, const char* leaf, OwnerShown& shown);
 // The regular file at the path in a folder judged as above, opened for reading once,
 // without following a link or waiting: eOwn when it is the user's and others may not
 // write to it, or `othersMayWrite` (its folder is as open); where the folder's owner
@@ -288,6 +292,9 @@ FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& sho
 // descriptor, or -1.
 int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
                   FileStatus& status);
+// The same for the file `name` in the open folder `folder`.
+int OpenOwnFileInAt(int folder, const char* name, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
+                    FileStatus& status);
 // Whether the user running may rename the entry at the path out of its folder as far
 // as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
 // user's entry in a sticky folder of a third.
