@@ -57,6 +57,8 @@ auto Refused(int error, When when = nullptr) {
     return StandIn([error, when](auto passOn, auto... args) -> decltype(passOn(args...)) {
         if constexpr (!std::is_null_pointer_v<When>) {
             if (!when(args...)) return passOn(args...);
+        } else {
+            (void)when;
         }
         errno = error;
         return -1;

@@ -22,6 +22,7 @@
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxFileBytes.h"
 #include "tests/support/FbxFolderEntries.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/commit/FbxMadeFiles.h"
 #include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"

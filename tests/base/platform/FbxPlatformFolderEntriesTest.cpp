@@ -2,6 +2,7 @@
 // the same entries as the system lists, links as links, and a removal that stops at
 // the system's first refusal, whatever a file system answers for a folder not empty.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
