@@ -176,11 +176,12 @@ ListReading ReadAsListValue(const std::string& text) {
     if (end != t.c_str() + t.size()) return reading;
     reading.real = FlushDouble(value);
     reading.single = FlushFloat(float(value));
-    // A real's spelling of a whole value: its digits, with its sign (none for -0.0).
-    if (!reading.whole && std::isfinite(value) && !underflow && value == std::trunc(value) &&
-        std::fabs(value) < 0x1p64) {
-        reading.whole = std::string(value < 0 ? "-" : "") +
-                        std::to_string(static_cast<unsigned long long>(std::fabs(value)));
+    // A real's spelling of a whole value: its digits, which "%.0f" writes exactly for a
+    // double with no fraction, with its sign (none for -0.0); InRange alone judges them.
+    if (!reading.whole && std::isfinite(value) && !underflow && value == std::trunc(value)) {
+        char digits[400];
+        std::snprintf(digits, sizeof digits, "%.0f", value == 0.0 ? 0.0 : value);
+        reading.whole = std::string(digits);
     }
     return reading;
 }

@@ -12,7 +12,6 @@
 #include "FbxFieldFileTestSupport.h"
 #include "FbxFixtures.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
-#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
 namespace vuvuvu {
 namespace {

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -469,9 +467,6 @@ TEST_P(FbxFileReaderMediaTest, ACommitRefusedMemoryAnswersFalseWithTheEarlierMed
     }
 }
 
-// Before each step of a commit in gCommitFolder: once its run folder holds its list
-// (past the point), memory is refused; and, with gSaveAt set, once the earlier file at
-// that name has been set aside, the user saves a file there, as an editor would.
 // Whether the path's last part is a run folder's name (".<stem>.tarvik-" and six letters).
 bool IsARunFolderName(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -479,6 +474,9 @@ bool IsARunFolderName(const char* path) {
     return leaf[0] == '.' && std::strstr(leaf, ".tarvik-") != nullptr;
 }
 
+// Before each step of a commit in gCommitFolder: once its run folder holds its list
+// (past the point), memory is refused; and, with gSaveAt set, once the earlier file at
+// that name has been set aside, the user saves a file there, as an editor would.
 std::string gCommitFolder;
 std::string gSaveAt;
 void RefuseMemoryPastThePoint(int32_t) {
@@ -536,21 +534,13 @@ TEST_P(FbxFileReaderMediaTest, PastItsPointACommitSaysWhatStaysWithoutMemory) {
                 // The removal of a run folder (".<stem>.tarvik-" and six letters),
                 // by its path or by its name in the folder holding it, refused as in
                 // a folder the user may not write.
-                std::optional<testing_support::SystemCallStandIn<&platform::SystemCalls::rmdir>> refused;
-                std::optional<testing_support::SystemCallStandIn<&platform::SystemCalls::unlinkat>> refusedAt;
-                if (c.removalRefused) {
-                    refused.emplace([](auto passOn, const char* path) {
-                        if (!IsARunFolderName(path)) return passOn(path);
-                        errno = EACCES;
-                        return -1;
+                const bool refuse = c.removalRefused;
+                const auto refused = testing_support::Refused<&platform::SystemCalls::rmdir>(
+                    EACCES, [refuse](const char* path) { return refuse && IsARunFolderName(path); });
+                const auto refusedAt = testing_support::Refused<&platform::SystemCalls::unlinkat>(
+                    EACCES, [refuse](int, const char* name, int flags) {
+                        return refuse && (flags & AT_REMOVEDIR) && IsARunFolderName(name);
                     });
-                    refusedAt.emplace([](auto passOn, int folder, const char* name, int flags) {
-                        if (!(flags & AT_REMOVEDIR) || !IsARunFolderName(name))
-                            return passOn(folder, name, flags);
-                        errno = EACCES;
-                        return -1;
-                    });
-                }
                 const testing::FbxAllocationLimit limit(testing::FbxAllocationLimit::kUnlimited);
                 FbxSetRunFolderStepHook(RefuseMemoryPastThePoint);
                 imported = mImporter->Import(FbxScene::Create(mManager.get(), ""), nonBlocking);

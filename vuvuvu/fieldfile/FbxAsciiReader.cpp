@@ -869,9 +869,10 @@ FbxListChar KindBefore(const char* text, int64_t first, int64_t at, bool breaks)
     return FbxListChar::eOther;
 }
 
-// Whether the character at `at`, of `kind`, adds a value by the parse's rule: a number
-// character that blanks alone do not join to the number before it starts one, and a
-// comma after a comma, blanks and line breaks aside, holds an empty value.
+// Whether the character at `at`, of `kind`, adds a value: the gap rule of FbxListGap,
+// asked from the character back. A number character that blanks alone do not join to
+// the number before it starts one, and a comma after a comma, blanks and line breaks
+// aside, holds an empty value.
 bool AddsValue(const char* text, int64_t first, int64_t at, FbxListChar kind) {
     if (kind == FbxListChar::eNumber) return KindBefore(text, first, at, false) != FbxListChar::eNumber;
     return kind == FbxListChar::eComma && KindBefore(text, first, at, true) == FbxListChar::eComma;

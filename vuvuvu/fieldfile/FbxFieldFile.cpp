@@ -551,6 +551,9 @@ bool FbxFieldFile::HeaderExtensionValuesFit(int64_t start, const FbxRecordHeader
     // Writers give the extension no values; any it has must still take its value bytes
     // exactly, as every other record's do. Its bytes lie inside the file, checked first.
     FbxOwnedBlock<char> data;
+    // A stream of no known size is not checked against its end: no record's values
+    // pass what any record may hold.
+    if (record.valueBytes > uint64_t(INT32_MAX)) return false;
     if (record.valueCount != 0 && record.valueCount <= record.valueBytes / 2) {
         data.reset(static_cast<char*>(FbxAllocBytes(record.valueBytes)));
         if (mCurrentChannel->Seek(valuesStart) != 0 ||

@@ -37,10 +37,10 @@ using Extraction = FbxEmbeddedFileHandler::Extraction;
 // Why nothing is extracted into a media folder that is a link (or a FIFO, a device).
 constexpr char kNoFolderOfItsOwn[] =
     "a symbolic link or no folder, not followed: nothing is extracted into it";
-// Why nothing is extracted into a folder of the shared temporary folder that is another
-// user's, or that others may write.
 // Why nothing is extracted beside an input named as its own media folder ("scene.fbm").
 constexpr char kInputsOwnName[] = "the media folder's name is the input's own: nothing is extracted";
+// Why nothing is extracted into a folder of the shared temporary folder that is another
+// user's, or that others may write.
 constexpr char kSharedFolder[] = "a folder others may write or own, not used: nothing is extracted into it";
 
 // A new file or name refused in a folder that is there: exFAT answers a name it cannot hold

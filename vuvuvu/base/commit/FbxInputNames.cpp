@@ -1,6 +1,7 @@
 #include "vuvuvu/base/commit/FbxInputNames.h"
 
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/internal/FbxPlainName.h"
 
 namespace vuvuvu {
 
@@ -9,10 +10,8 @@ FbxInputNames::FbxInputNames(const char* inputPath)
       mLeaf(FbxFilePath::FileNamePart(mPath.Text(), true)),
       mMediaFolderName(FbxFilePath::SwapExtension(mLeaf.Text(), ".fbm")),
       mMediaFolderPath(FbxFilePath::SwapExtension(mPath.Text(), ".fbm")) {
-    // The text before the last "/", which FolderPart gives too, but for an input at the
-    // root: its folder is "/", not the working folder.
-    const int32_t slash = mPath.LastIndexOfChar('/');
-    if (slash >= 0) mFolder = slash == 0 ? FbxCharString("/") : mPath.HeadChars(slash);
+    // An input at the root has "/" for its folder, not the working folder.
+    mFolder = mPath.HeadChars(int32_t(FbxFolderOf(mPath.Text()).size()));
 }
 
 }  // namespace vuvuvu

@@ -1024,7 +1024,7 @@ void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, 
     CarryOut(mark, path, removal);
     const bool markGone = removing && removal.error == 0;
     CarryOut(folder, path, removal);
-    if (markGone && (removal.error == ENOTEMPTY || removal.error == EEXIST)) RemakeMark(run, markText);
+    if (markGone) RemakeMark(run, markText, removal.error);
 }
 
 }  // namespace

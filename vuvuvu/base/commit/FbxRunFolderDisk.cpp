@@ -337,9 +337,6 @@ bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHan
     return bytes.substr(at) == check;
 }
 
-FbxHandlerString OldPath(std::string_view run, size_t index) {
-    return FbxJoinedPath<FbxHandlerString>(run, "old/" + FbxHandlerDecimal(index));
-}
 FbxHandlerString KeptPath(std::string_view run, size_t index) {
     return FbxJoinedPath<FbxHandlerString>(run, "kept/" + FbxHandlerDecimal(index));
 }
@@ -396,7 +393,8 @@ void RemoveListAndOld(int folder, const char* list, const char* old) {
     platform::RemoveFolderTreeAt(folder, old);
 }
 
-void RemakeMark(int run, std::string_view mark) {
+void RemakeMark(int run, std::string_view mark, int removalError) {
+    if (removalError == 0 || removalError == ENOENT) return;
     Step();
     const int descriptor = platform::CreatePrivateFileAt(run, kMarkName);
     // Even a mark cut short by a refused write marks the folder.
@@ -426,7 +424,7 @@ int RemoveRunFolder(int holder, const char* name, std::string_view mark) {
         Step();
         if (!platform::RemoveFolderAt(holder, name)) {
             refused = platform::LastError();
-            if (refused == ENOTEMPTY || refused == EEXIST) RemakeMark(run, mark);
+            RemakeMark(run, mark, refused);
         }
     }
     platform::CloseFolder(run);

@@ -139,9 +139,10 @@ struct ListFolders {
 struct ForwardName {
     bool goes = false;
     bool inOwn = false;  // staged and set aside in rule 7's folder
-    // Its staged file's path below "new", and its name in "old" and "kept".
+    // Its staged file's path below "new", its name in "old" and "kept", and its path in
+    // "kept".
     FbxHandlerString belowNew, index;
-    FbxHandlerString finalPath, old, kept;
+    FbxHandlerString finalPath, kept;
     Outcome outcome = Outcome::eWaiting;
     int error = 0;
 };
@@ -265,27 +266,34 @@ ListRead ReadList(Recovery& r, int run, const FbxHandlerString& listPath, platfo
     return whole ? ListRead::eWhole : ListRead::eNone;
 }
 
-// Whether the folder `name` in the open folder `holder` holds any entry.
-bool HoldsEntries(int holder, const char* name) {
+// Whether the folder `name` (at `path`, as said) in the open folder `holder` holds any
+// entry. A look the system refuses is said (eUnknown), and nothing in it may go.
+RunPresence HoldsEntries(Recovery& r, int holder, const char* name, const FbxHandlerString& path) {
     platform::FolderReader reader(holder, name);
     platform::DirectoryEntry entry;
-    return reader.Next(entry);
+    if (reader.Next(entry)) return RunPresence::eThere;
+    const int refusal = reader.IsOpen() ? reader.Refusal() : platform::LastError();
+    if (refusal == 0 || refusal == ENOENT) return RunPresence::eFree;
+    r.RefusedLook(path, ErrorPhrase(refusal));
+    return RunPresence::eUnknown;
 }
 
 // A folder without a whole list: its run had touched no final name. Files a run kept
 // past its point are the user's to take, as it said; its folder stays while they are
 // there.
-// `emptied`: its run finished its commit but could not remove the folder, and said so:
-// its removal is all there is to say.
+// `read` eEmptied: its run finished its commit but could not remove the folder, and
+// said so: its removal is all there is to say.
 void RemoveUnlisted(Recovery& r, int holder, int run, const FbxHandlerString& name,
                     const FbxHandlerString& path, ListRead read) {
     const FbxHandlerString keptPath = FbxJoinedPath<FbxHandlerString>(path, "kept");
     Step();
     // Whether it holds files is read, not taken from its removal's answer, which file
     // systems give as they like (vfat through FUSE: EPERM for a folder not empty).
-    if (!platform::RemoveFolderAt(run, "kept") && HoldsEntries(run, "kept")) {
-        r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
-        return;
+    if (!platform::RemoveFolderAt(run, "kept")) {
+        const RunPresence held = HoldsEntries(r, run, "kept", keptPath);
+        if (held == RunPresence::eThere)
+            r.Say(keptPath + " holds files a run could not give their names; they stay for you to take");
+        if (held != RunPresence::eFree) return;
     }
     const bool removed = r.RemoveRunFolderAt(holder, name.c_str(), path);
     if (removed && read == ListRead::eEmptied) r.Say("removed what an earlier run left: " + path);
@@ -437,7 +445,6 @@ Forward FinishForward(const Recovery& r, const RunList& list, const ListFolders&
         name.finalPath = FbxJoinedPath<FbxHandlerString>(r.base, line.name);
         name.belowNew = std::move(place.belowNew);
         name.index = FbxHandlerDecimal(i);
-        name.old = OldPath(place.root, i);
         name.kept = KeptPath(place.root, i);
     }
     forward.folders = FoldersOfNames(r, list);
@@ -498,8 +505,10 @@ ForwardAnswer SayForward(Recovery& r, const Forward& forward) {
 // `rootAt` is the run folder open, at `root` as said.
 bool KeepsFiles(Recovery& r, int rootAt, const FbxHandlerString& root) {
     const FbxHandlerString kept = FbxJoinedPath<FbxHandlerString>(root, "kept");
-    if (!HoldsEntries(rootAt, "kept")) return false;
-    r.Say(kept + " holds files a run could not give their names; they stay for you to take");
+    const RunPresence held = HoldsEntries(r, rootAt, "kept", kept);
+    if (held == RunPresence::eFree) return false;
+    if (held == RunPresence::eThere)
+        r.Say(kept + " holds files a run could not give their names; they stay for you to take");
     return true;
 }
 

@@ -49,10 +49,15 @@ bool NextEntry(int folder, FolderReader::Block& block, DirectoryEntry& entry, in
         entry.isFolder = found->d_type == DT_DIR;
         entry.isLink = found->d_type == DT_LNK;
         if (found->d_type == DT_UNKNOWN) {
+            // A look refused tells nothing of the entry's kind: the read stops there.
             struct stat info;
-            const bool known = gSystemCalls.fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-            entry.isFolder = known && S_ISDIR(info.st_mode);
-            entry.isLink = known && S_ISLNK(info.st_mode);
+            if (gSystemCalls.fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;
+                refusal = errno;
+                return false;
+            }
+            entry.isFolder = S_ISDIR(info.st_mode);
+            entry.isLink = S_ISLNK(info.st_mode);
         }
         return true;
     }
@@ -219,18 +224,6 @@ void WriteFound(char* found, size_t room, const char* below, const char* name) {
     found[at + nameLength] = '\0';
 }
 
-// Whether the entry an open with O_NOFOLLOW refused is a link (ELOOP, or ENOTDIR with
-// O_DIRECTORY); errno as it was.
-bool IsLinkAt(int folder, const char* name) {
-    const int error = errno;
-    struct stat entry;
-    const bool link = (error == ELOOP || error == ENOTDIR) &&
-                      gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISLNK(entry.st_mode);
-    errno = error;
-    return link;
-}
-
 LinkBelow RefusedLook(int error) {
     errno = error;
     return LinkBelow::eUnknown;
@@ -238,16 +231,12 @@ LinkBelow RefusedLook(int error) {
 
 }  // namespace
 
-LinkBelow FindLinkInTree(const char* path, char* found, size_t room) {
-    return FindLinkInTreeAt(AT_FDCWD, path, found, room);
-}
-
 LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t room) {
     if (room > 0) found[0] = '\0';
     if (!name || !*name) return RefusedLook(EINVAL);
     const int top = gSystemCalls.openat(folder, name, kFolderFlags, 0);
     if (top < 0) {
-        if (IsLinkAt(folder, name)) return LinkBelow::eLink;
+        if (detail::IsLinkAt(folder, name)) return LinkBelow::eLink;
         return errno == ENOENT ? LinkBelow::eNone : LinkBelow::eUnknown;
     }
     LinkBelow answer = LinkBelow::eNone;
@@ -281,7 +270,7 @@ LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t roo
             refusal = walk.Down(entry.name);
             // A folder swapped for a link since it was read.
             errno = refusal;
-            if (refusal != 0 && IsLinkAt(walk.Folder(), entry.name)) answer = LinkBelow::eLink;
+            if (refusal != 0 && detail::IsLinkAt(walk.Folder(), entry.name)) answer = LinkBelow::eLink;
             if (refusal != 0) break;
             block.at = block.end = 0;
         }
@@ -339,5 +328,19 @@ bool RemoveFolderTreeAt(int folder, const char* name) {
     errno = refusal;
     return false;
 }
+
+namespace detail {
+
+bool IsLinkAt(int folder, const char* name) {
+    const int error = errno;
+    struct stat entry;
+    const bool link = (error == ELOOP || error == ENOTDIR) &&
+                      gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(entry.st_mode);
+    errno = error;
+    return link;
+}
+
+}  // namespace detail
 
 }  // namespace vuvuvu::platform

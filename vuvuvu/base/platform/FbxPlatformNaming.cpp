@@ -205,10 +205,7 @@ int OpenOwnFolderAt(int folder, const char* name, OwnerShown shown) {
     const int opened = gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
     if (opened < 0) {
         // A link there is refused as no folder; said as the link it is.
-        struct stat entry;
-        if (errno == ENOTDIR && gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(entry.st_mode))
-            errno = ELOOP;
+        if (detail::IsLinkAt(folder, name)) errno = ELOOP;
         return -1;
     }
     struct stat info;

@@ -56,18 +56,6 @@ int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnerShown shown, 
 
 constexpr int kOwnFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// A file of a folder judged as the user's own, just opened (-1: refused, errno why),
-// judged as OpenOwnFileIn tells.
-int JudgedOwnIn(int descriptor, bool othersMayWrite, OwnerShown shown, OwnFile& verdict, FileStatus& status) {
-    if (descriptor < 0) {
-        verdict = errno == ENOENT  ? OwnFile::eMissing
-                  : errno == ELOOP ? OwnFile::eLink
-                                   : OwnFile::eUnreadable;
-        return -1;
-    }
-    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
-}
-
 // An entry in the open folder `parentFolder` showing `owner`, not the user: the user's
 // own (eTrusted, `shown` eFixed) where the file system shows that owner for a folder the
 // user makes there too, so that it shows one for every entry; else another user's. A
@@ -140,15 +128,6 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status) {
         return -1;
     }
     return JudgedOwn(descriptor, true, OthersMayWriteIn(folderInfo), OwnerShown::eTheMakers, verdict, status);
-}
-
-bool MakePrivateFolder(char* pathTemplate) {
-    // mkdtemp's own mkdir would pass by the table of the calls.
-    if (!detail::IsUniqueTemplate(pathTemplate)) return false;
-    return TryUniqueNames(pathTemplate, [pathTemplate] {
-               if (gSystemCalls.mkdir(pathTemplate, 0700) == 0) return Naming::eNamed;
-               return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
-           }) == Naming::eNamed;
 }
 
 bool MakePrivateFolderAt(int folder, char* nameTemplate) {
@@ -236,19 +215,18 @@ FolderTrust JudgeOwnFolderAt(int parentFolder, const char* leaf, OwnerShown& sho
                : FolderTrust::eWritableByOthers;
 }
 
-int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
-                  FileStatus& status) {
-    verdict = OwnFile::eUnreadable;
-    if (!path || !*path) return -1;
-    return JudgedOwnIn(gSystemCalls.open(path, kOwnFileFlags, 0), othersMayWrite, shown, verdict, status);
-}
-
 int OpenOwnFileInAt(int folder, const char* name, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
                     FileStatus& status) {
     verdict = OwnFile::eUnreadable;
     if (!name || !*name) return -1;
-    return JudgedOwnIn(gSystemCalls.openat(folder, name, kOwnFileFlags, 0), othersMayWrite, shown, verdict,
-                       status);
+    const int descriptor = gSystemCalls.openat(folder, name, kOwnFileFlags, 0);
+    if (descriptor < 0) {
+        verdict = errno == ENOENT  ? OwnFile::eMissing
+                  : errno == ELOOP ? OwnFile::eLink
+                                   : OwnFile::eUnreadable;
+        return -1;
+    }
+    return JudgedOwn(descriptor, false, othersMayWrite ? kOthersWrite : 0, shown, verdict, status);
 }
 
 bool StickyAllowsMove(const char* path) {

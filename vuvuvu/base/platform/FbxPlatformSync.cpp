@@ -15,11 +15,6 @@
 
 namespace vuvuvu::platform {
 
-bool SyncPath(const char* path) {
-    if (!path || !*path) return false;
-    return SyncAt(AT_FDCWD, path);
-}
-
 bool SyncAt(int folder, const char* name) {
     if (!name || !*name) return false;
     const int descriptor =
@@ -93,11 +88,6 @@ int LastError() {
 const char* ErrorText(int error) {
     const char* text = strerrordesc_np(error);
     return text ? text : "unknown error";
-}
-
-int CreateNewFile(const char* path) {
-    if (!path || !*path) return -1;
-    return gSystemCalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 int CreatePrivateFileAt(int folder, const char* name) {

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
+#include "vuvuvu/base/platform/internal/FbxPlatformFilesShared.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformSystemCalls.h"
 
 namespace vuvuvu::platform {
@@ -253,10 +254,7 @@ int OpenFolderFrom(int folder, const char* relative, const char** leaf) {
         const int child =
             gSystemCalls.openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
         // A link there is refused as no folder; said as the link it is.
-        struct stat entry;
-        if (child < 0 && errno == ENOTDIR &&
-            gSystemCalls.fstatat(folder, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode))
-            errno = ELOOP;
+        if (child < 0 && detail::IsLinkAt(folder, name)) errno = ELOOP;
         close(folder);
         folder = child;
     }

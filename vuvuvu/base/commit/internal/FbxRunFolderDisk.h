@@ -97,10 +97,11 @@ void RemoveListAndOld(int folder, const char* list, const char* old);
 // library's buffers for a folder's entries neither: a run that fails as memory runs
 // out leaves no folder behind.
 int RemoveRunFolder(int holder, const char* name, std::string_view mark);
-// The mark of the bytes made again in the open run folder, once it went and the folder
-// would not: a folder without it that holds a file is no run's for a recovery. A
-// counted step; system calls only.
-void RemakeMark(int run, std::string_view mark);
+// The mark of the bytes made again in the open run folder, once it went and the
+// folder's removal was refused with `removalError`: a folder without it that holds a
+// file is no run's for a recovery. Any answer but ENOENT leaves the folder, as file
+// systems answer as they like for one not empty. A counted step; system calls only.
+void RemakeMark(int run, std::string_view mark, int removalError);
 
 // A list is written in pieces of about this many bytes, each line whole in one.
 inline constexpr size_t kListPiece = size_t{64} << 10;
@@ -121,8 +122,7 @@ struct ListLine {
 // The list's lines, and rule 7's folder its first line names; false for a torn or
 // misshapen one, which is no list.
 bool ParseList(std::string_view bytes, FbxHandlerVector<ListLine>& lines, FbxHandlerString& ownFolder);
-// The paths of the list's line `index` in the run folder `run`.
-FbxHandlerString OldPath(std::string_view run, size_t index);
+// The path of the list's line `index` in "kept/" of the run folder `run`.
 FbxHandlerString KeptPath(std::string_view run, size_t index);
 
 // What a run's mark holds: its process and this boot (a line left out where the boot

@@ -108,13 +108,11 @@ std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule
 bool RemoveFileBelow(const char* trusted, const char* relative);
 // What a look for a symbolic link found: none, one, or nothing it could tell (errno).
 enum class LinkBelow { eNone, eLink, eUnknown };
-// Whether any entry below the folder at `path` is a symbolic link, the folder itself
-// included, every folder below it opened without following one: eLink, with the
-// first one's path below the folder in `found` (empty: the folder itself; cut to
-// `room`); eNone, also where the folder is not there; eUnknown with errno where the
-// system refused a look. Allocates nothing.
-LinkBelow FindLinkInTree(const char* path, char* found, size_t room);
-// The same for the folder `name` in the open folder `folder`.
+// Whether any entry below the folder `name` in the open folder `folder` is a symbolic
+// link, the folder itself included, every folder below it opened without following
+// one: eLink, with the first one's path below the folder in `found` (empty: the folder
+// itself; cut to `room`); eNone, also where the folder is not there; eUnknown with
+// errno where the system refused a look. Allocates nothing.
 LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t room);
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
@@ -243,10 +241,8 @@ bool TruncateDescriptor(int descriptor, uint64_t size);
 // The error of the last call here that failed (errno), and its text.
 int LastError();
 const char* ErrorText(int error);
-// A new file at the path, never an existing entry nor through a link, private to the
-// user (0600), open for writing; the descriptor or -1.
-int CreateNewFile(const char* path);
-// The same for the name in an open folder.
+// A new file `name` in the open folder, never an existing entry nor through a link,
+// private to the user (0600), open for writing; the descriptor or -1.
 int CreatePrivateFileAt(int folder, const char* name);
 // Writes the bytes whole at the offset (pwrite); false on any failure.
 bool WriteAllAt(int descriptor, uint64_t offset, const void* data, uint64_t size);
@@ -255,11 +251,10 @@ bool SyncDescriptor(int descriptor);
 // fsync(2) of a folder: the names made, renamed and removed in it on the disk.
 bool SyncFolder(const char* path);
 // ---- a run's own folder (FbxRunFolder)
-// A new folder from the template (a path ending in "XXXXXX", rewritten to the name
-// chosen), mode 0700, never an existing entry; false when it cannot be made.
-bool MakePrivateFolder(char* pathTemplate);
-// The same for a name in an open folder, so that the folder's own path may be as long
-// as the names in it allow.
+// A new folder in the open folder from the template (a name ending in "XXXXXX",
+// rewritten to the name chosen), mode 0700, never an existing entry; false when it
+// cannot be made. By name, so that the folder's own path may be as long as the names
+// in it allow.
 bool MakePrivateFolderAt(int folder, char* nameTemplate);
 // The running process's id, and the id the system gave this boot (its 36 letters from
 // /proc/sys/kernel/random/boot_id, then a terminating zero); false when the boot's
@@ -285,23 +280,19 @@ enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWr
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The same for the entry `leaf` in the open folder `parent`, whatever its path's length.
 FolderTrust JudgeOwnFolderAt(int parent, const char* leaf, OwnerShown& shown);
-// The regular file at the path in a folder judged as above, opened for reading once,
-// without following a link or waiting: eOwn when it is the user's and others may not
-// write to it, or `othersMayWrite` (its folder is as open); where the folder's owner
-// was `shown` eFixed, a file of that folder is the user's whoever it shows. Its
-// descriptor, or -1.
-int OpenOwnFileIn(const char* path, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
-                  FileStatus& status);
-// The same for the file `name` in the open folder `folder`.
+// The regular file `name` in the open folder `folder`, judged as above, opened for
+// reading once, without following a link or waiting: eOwn when it is the user's and
+// others may not write to it, or `othersMayWrite` (its folder is as open); where the
+// folder's owner was `shown` eFixed, a file of that folder is the user's whoever it
+// shows. Its descriptor, or -1.
 int OpenOwnFileInAt(int folder, const char* name, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,
                     FileStatus& status);
 // Whether the user running may rename the entry at the path out of its folder as far
 // as the folder's sticky bit tells (missing: true): false, errno EPERM, for another
 // user's entry in a sticky folder of a third.
 bool StickyAllowsMove(const char* path);
-// fsync(2) of the file or folder at the path, opened without following a link.
-bool SyncPath(const char* path);
-// The same for the entry `name` in an open folder.
+// fsync(2) of the file or folder `name` in an open folder, opened without following a
+// link.
 bool SyncAt(int folder, const char* name);
 // syncfs(2) of the file system holding the folder: every file and folder written on it
 // on the disk. eUntold where the system would not tell a write-back that failed (a

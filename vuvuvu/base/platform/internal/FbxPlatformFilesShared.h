@@ -32,5 +32,8 @@ bool IsUniqueTemplate(const char* pathTemplate);
 // itself): a file saved by writing a new one and renaming it over (as editors save)
 // leaves the lock on the old one. While the file is open no other can have its number.
 bool StillNamedBy(int descriptor, const char* path, bool followLinks = true);
+// Whether the entry an open with O_NOFOLLOW refused is a link (ELOOP, or ENOTDIR with
+// O_DIRECTORY); errno as it was.
+bool IsLinkAt(int folder, const char* name);
 
 }  // namespace vuvuvu::platform::detail
