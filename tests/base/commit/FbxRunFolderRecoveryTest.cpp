@@ -595,6 +595,28 @@ TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerTheOwnerSaysNothing) {
     }
 }
 
+// The look for links below a killed run's folder rewinds each folder it comes back up
+// to: a rewind the system refuses is a look refused, said with its reason, and the
+// folder stays with its list for a later run.
+TEST(FbxRunFolderRecovery, ARefusedRewindIsALookRefused) {
+    TempFolder folder;
+    const fs::path run = KilledRunOverTheEarlier(folder, true);
+    ASSERT_FALSE(run.empty());
+    std::string said;
+    Recovered recovered;
+    {
+        const auto failingDisk = testing_support::Refused<&platform::SystemCalls::lseek>(EIO);
+        recovered = RecoverIn(folder, &said, StemLock::eHeld);
+    }
+    EXPECT_EQ(recovered, Recovered::eUnfinished) << said;
+    EXPECT_NE(said.find("could not examine " + run.string() + ": " + platform::ErrorText(EIO)),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::exists(run / "list"));
+    EXPECT_EQ(Finals(folder), kEarlier);
+    EXPECT_EQ(RecoverIn(folder, &said, StemLock::eHeld), Recovered::eFinished) << said;
+}
+
 // Where every entry shows one owner, not the user, a run commits its set, the media
 // in a run folder of their own too: its own folders show that owner as well.
 TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerARunCommits) {

@@ -151,7 +151,8 @@ enum class Making { eMade, eNameTaken, eNoLock, eNoUnnamed };
 Making MarkAndName(int descriptor, const char* path) {
     struct stat info;
     // What the umask leaves of 0644, as a lock file made at its name gets.
-    if (gSystemCalls.fstat(descriptor, &info) != 0 || fchmod(descriptor, info.st_mode & 0644) != 0)
+    if (gSystemCalls.fstat(descriptor, &info) != 0 ||
+        gSystemCalls.fchmod(descriptor, info.st_mode & 0644) != 0)
         return Making::eNoUnnamed;
     if (TryExclusiveLockOn(descriptor) != LockTake::eTaken) return Making::eNoLock;
     NameLockStep();
