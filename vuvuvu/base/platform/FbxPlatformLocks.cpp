@@ -251,9 +251,13 @@ int OpenNameLockFile(NameLockTaking& taking) {
         if (descriptor < 0 && errno == ENOENT) continue;
         if (descriptor < 0 && errno == ELOOP) return Refuse(taking, NameLockRefusal::eLink, 0);
         if (descriptor < 0) return Refuse(taking, NameLockRefusal::eSystem, errno);
-        if (gSystemCalls.fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+        // A look refused tells nothing of the kind: its reason is said.
+        const bool looked = gSystemCalls.fstat(descriptor, &entry) == 0;
+        const int error = errno;
+        if (!looked || !S_ISREG(entry.st_mode)) {
             close(descriptor);
-            return Refuse(taking, NameLockRefusal::eNotRegular, 0);
+            return looked ? Refuse(taking, NameLockRefusal::eNotRegular, 0)
+                          : Refuse(taking, NameLockRefusal::eSystem, error);
         }
         return descriptor;
     }
