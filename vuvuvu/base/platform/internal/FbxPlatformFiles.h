@@ -260,15 +260,22 @@ bool ProcessIsAlive(int64_t process);
 // entry is told by its own status before it is opened; eUnreadable is a look the
 // system refused (errno says why). Where the file system shows one fixed owner for
 // every entry, not their maker (FUSE exFAT mounted with uid=, vfat), the owner says
-// nothing: an entry of another owner is judged as the user's own where a folder the
-// user makes beside it shows that other owner too (made at the leaf's pattern, its
-// last six letters chosen anew, and removed at once; one a kill leaves is an empty
-// folder at the pattern, which a recovery clears), and `shown` says eFixed; a folder
-// the user may not make there leaves the entry another user's.
+// nothing: an entry of another owner is judged as the user's own where a file the
+// user makes beside it shows that other owner too, and `shown` says eFixed. The file
+// (the probe) is made new at the leaf's pattern, its last six letters chosen anew, its
+// owner read from its own descriptor, never by its name (another who may remove the
+// user's entries there could put one of theirs at the name in between), and removed
+// at once only while the name still holds it; one a kill leaves is an empty file at
+// the pattern, which a recovery clears (RemoveLeftProbeAt). A file the user may not
+// make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The same for the entry `leaf` in the open folder `parent`, whatever its path's length.
 FolderTrust JudgeOwnFolderAt(int parent, const char* leaf, OwnerShown& shown);
+// The entry `leaf` in the open folder `parent` removed where it is what a kill leaves of
+// the probe above: an empty regular file of one name, the user's own (or showing the
+// owner a probe made now shows too), judged on the file opened. Whether it went.
+bool RemoveLeftProbeAt(int parent, const char* leaf);
 // The regular file `name` in the open folder `folder`, judged as above, opened for
 // reading once, without following a link or waiting: eOwn when it is the user's and
 // others may not write to it, or `othersMayWrite` (its folder is as open); where the
