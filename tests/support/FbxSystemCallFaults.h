@@ -238,6 +238,10 @@ private:
     SystemCallStandIn<& SystemCalls::statx> mStatx = Counted<&SystemCalls::statx>();
     SystemCallStandIn<& SystemCalls::getdents64> mGetdents = Counted<&SystemCalls::getdents64>();
     SystemCallStandIn<& SystemCalls::flock> mFlock = Counted<&SystemCalls::flock>();
+    SystemCallStandIn<& SystemCalls::fchmod> mFchmod = Counted<&SystemCalls::fchmod>();
+    SystemCallStandIn<& SystemCalls::ftruncate> mFtruncate = Counted<&SystemCalls::ftruncate>();
+    SystemCallStandIn<& SystemCalls::fcntl> mFcntl = Counted<&SystemCalls::fcntl>();
+    SystemCallStandIn<& SystemCalls::lseek> mLseek = Counted<&SystemCalls::lseek>();
 };
 
 }  // namespace vuvuvu::testing_support

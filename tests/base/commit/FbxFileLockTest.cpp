@@ -254,6 +254,23 @@ TEST(FbxFileLock, ALockFileIsRemovedOnlyWhenItIsOne) {
     }
 }
 
+// An earlier lock file whose look the system refuses is no FIFO, socket or device: the
+// system's reason is said, and the file is kept.
+TEST(FbxFileLock, ARefusedLookAtAnEarlierLockFileGivesTheSystemsReason) {
+    const testing_support::TempFolder folder;
+    folder.Write("in.fbx", "scene");
+    folder.Write("in.fbx.lock", "my notes\n");
+    const std::string input = folder.File("in.fbx");
+    FbxFileLock lock;
+    {
+        const auto failingDisk = testing_support::Refused<&platform::SystemCalls::fstat>(EIO);
+        EXPECT_FALSE(lock.TakeName(input.c_str(), 0));
+    }
+    EXPECT_FALSE(lock.IsHeld());
+    EXPECT_STREQ(lock.Refusal(), platform::ErrorText(EIO));
+    EXPECT_EQ(BytesOf(folder.Path() / "in.fbx.lock"), "my notes\n");
+}
+
 std::atomic<int32_t> gKillAtLockStep{0};
 void KillAtLockStep(int32_t step) {
     if (step == gKillAtLockStep) raise(SIGKILL);

@@ -13,7 +13,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/base/commit/FbxRunFolderTesting.h"
@@ -593,6 +596,144 @@ TEST(FbxRunFolderRecovery, WhereTheFileSystemShowsOneOwnerTheOwnerSaysNothing) {
         EXPECT_EQ(Finals(folder).at("in.fbx.bin"),
                   c.recovered == Recovered::eFinished ? "new model" : "old model");
     }
+}
+
+// Another user who may remove the user's entries beside the names: their folder at the
+// run's pattern shows them as its owner, and each entry the user's recovery makes at the
+// pattern is swapped, as soon as it is made, for a folder of theirs.
+class ProbeSwappedForAnothers {
+public:
+    explicit ProbeSwappedForAnothers(const fs::path& run)
+        : mAnswers(
+              [this](struct stat& status) {
+                  if (IsTheirs(status.st_dev, status.st_ino)) status.st_uid = mOther;
+              },
+              [this](struct statx& status) {
+                  if (IsTheirs(makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino))
+                      status.stx_uid = mOther;
+              }),
+          mMkdirAt([this](auto passOn, int folder, const char* name, mode_t mode) {
+              const int made = passOn(folder, name, mode);
+              if (made == 0) Swap(folder, name, AT_REMOVEDIR);
+              return made;
+          }),
+          mOpenAt([this](auto passOn, int folder, const char* name, int flags, mode_t mode) {
+              const int made = passOn(folder, name, flags, mode);
+              if (made >= 0 && (flags & O_CREAT) != 0) Swap(folder, name, 0);
+              return made;
+          }) {
+        struct stat folder {};
+        EXPECT_EQ(lstat(run.c_str(), &folder), 0);
+        mTheirs.emplace_back(folder.st_dev, folder.st_ino);
+    }
+
+    // The folders of theirs put at the names the user made.
+    size_t Swaps() const { return mTheirs.size() - 1; }
+
+private:
+    bool IsTheirs(dev_t device, ino_t inode) const {
+        for (const auto& [theirDevice, theirInode] : mTheirs)
+            if (device == theirDevice && inode == theirInode) return true;
+        return false;
+    }
+    void Swap(int folder, const char* name, int removal) {
+        if (std::string_view(name).rfind(".in.fbx.tarvik-", 0) != 0) return;
+        struct stat theirs {};
+        if (::unlinkat(folder, name, removal) != 0 || ::mkdirat(folder, name, 0777) != 0 ||
+            ::fstatat(folder, name, &theirs, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        mTheirs.emplace_back(theirs.st_dev, theirs.st_ino);
+    }
+
+    const uid_t mOther = geteuid() + 1;
+    std::vector<std::pair<dev_t, ino_t>> mTheirs;
+    testing_support::StatusAnswers mAnswers;
+    testing_support::SystemCallStandIn<&platform::SystemCalls::mkdirat> mMkdirAt;
+    testing_support::SystemCallStandIn<&platform::SystemCalls::openat> mOpenAt;
+};
+
+// What the file system shows of an entry the user makes is read from what the user
+// made, never by its name: another user's folder at the name meanwhile neither makes
+// their run folder the user's nor is removed.
+TEST(FbxRunFolderRecovery, AProbeSwappedForAnothersEntryTellsNoOneOwner) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "listed" : "no list");
+        TempFolder folder;
+        const fs::path run = KilledRunOverTheEarlier(folder, listed);
+        ASSERT_FALSE(run.empty());
+        std::string said;
+        Recovered recovered;
+        size_t swaps = 0;
+        {
+            const ProbeSwappedForAnothers swapped(run);
+            recovered = RecoverIn(folder, &said, StemLock::eHeld);
+            swaps = swapped.Swaps();
+        }
+        EXPECT_EQ(swaps, 1u) << said;
+        EXPECT_EQ(recovered, Recovered::eNothing) << said;
+        EXPECT_NE(said.find(run.string() + " left as it is: another user's"), std::string::npos) << said;
+        // Theirs and the folder put at the probe's name both stay.
+        EXPECT_EQ(RunFolders(folder).size(), 1 + swaps) << said;
+        EXPECT_TRUE(fs::is_directory(run));
+        EXPECT_EQ(Finals(folder), kEarlier) << said;
+    }
+}
+
+// A probe a kill left beside the names (an empty file of the user's at the pattern)
+// goes with the next recovery, on a file system showing one owner too; any other file
+// there stays, said.
+TEST(FbxRunFolderRecovery, AProbeAKillLeftGoes) {
+    const struct {
+        const char* label;
+        const char* bytes;
+        bool secondName;
+        bool oneOwner;
+        bool goes;
+    } cases[] = {{"a probe left", "", false, false, true},
+                 {"a probe left, one owner shown", "", false, true, true},
+                 {"a file with bytes", "notes", false, false, false},
+                 {"an empty file with a second name", "", true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        WriteEarlier(folder);
+        const std::string probe = ".in.fbx.tarvik-Ab3dE6";
+        folder.Write(probe, c.bytes);
+        if (c.secondName) fs::create_hard_link(folder.Path() / probe, folder.Path() / "elsewhere");
+        std::string said;
+        Recovered recovered;
+        {
+            std::optional<OwnersShown> shown;
+            if (c.oneOwner) shown.emplace();
+            recovered = RecoverIn(folder, &said, StemLock::eHeld);
+        }
+        EXPECT_EQ(recovered, c.goes ? Recovered::eRemoved : Recovered::eNothing) << said;
+        EXPECT_EQ(fs::exists(folder.Path() / probe), !c.goes) << said;
+        EXPECT_EQ(said, c.goes ? "" : folder.File(probe) + " left as it is: not a folder");
+        EXPECT_EQ(RunFolders(folder).size(), c.goes ? 0u : 1u);
+    }
+}
+
+// The look for links below a killed run's folder rewinds each folder it comes back up
+// to: a rewind the system refuses is a look refused, said with its reason, and the
+// folder stays with its list for a later run.
+TEST(FbxRunFolderRecovery, ARefusedRewindIsALookRefused) {
+    TempFolder folder;
+    const fs::path run = KilledRunOverTheEarlier(folder, true);
+    ASSERT_FALSE(run.empty());
+    std::string said;
+    Recovered recovered;
+    {
+        const auto failingDisk = testing_support::Refused<&platform::SystemCalls::lseek>(EIO);
+        recovered = RecoverIn(folder, &said, StemLock::eHeld);
+    }
+    EXPECT_EQ(recovered, Recovered::eUnfinished) << said;
+    EXPECT_NE(said.find("could not examine " + run.string() + ": " + platform::ErrorText(EIO)),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(fs::exists(run / "list"));
+    EXPECT_EQ(Finals(folder), kEarlier);
+    EXPECT_EQ(RecoverIn(folder, &said, StemLock::eHeld), Recovered::eFinished) << said;
 }
 
 // Where every entry shows one owner, not the user, a run commits its set, the media

@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxSystemCallFaults.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
@@ -73,6 +76,25 @@ TEST(FbxPlatformFilesBelowTest, NamesBelowATrustedFolderNeverPassALink) {
     EXPECT_TRUE(fs::exists(root / "outside/keep"));
     EXPECT_TRUE(platform::RemoveFileBelow(trusted.c_str(), "sub/deeper/file"));
     EXPECT_FALSE(fs::exists(root / "trusted/sub/deeper/file"));
+}
+
+// The file's emptying and its open made blocking again are the system's to refuse, as
+// its open is: no file is handed out, and the system's reason is the one left.
+TEST(FbxPlatformFilesBelowTest, ARefusedStepOfTheOpenGivesTheSystemsReason) {
+    TempFolder temp;
+    const std::string trusted = temp.Path().string();
+    temp.Write("earlier", "earlier bytes");
+    {
+        const auto failingDisk = testing_support::Refused<&platform::SystemCalls::ftruncate>(EIO);
+        EXPECT_EQ(platform::CreateFileBelow(trusted.c_str(), "earlier", CreateRule::eReplace), nullptr);
+        EXPECT_EQ(platform::LastError(), EIO);
+    }
+    EXPECT_EQ(Contents(temp.Path() / "earlier"), "earlier bytes");
+    {
+        const auto refused = testing_support::Refused<&platform::SystemCalls::fcntl>(EACCES);
+        EXPECT_EQ(platform::CreateFileBelow(trusted.c_str(), "new", CreateRule::eExclusive), nullptr);
+        EXPECT_EQ(platform::LastError(), EACCES);
+    }
 }
 
 }  // namespace

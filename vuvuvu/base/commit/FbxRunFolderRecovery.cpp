@@ -167,6 +167,10 @@ bool IsTrusted(Recovery& r, int holder, const FbxHandlerString& name, const FbxH
     const platform::FolderTrust trust = platform::JudgeOwnFolderAt(holder, name.c_str(), shown);
     if (trust == platform::FolderTrust::eUnreadable) {
         r.RefusedLook(path, ErrorPhrase(platform::LastError()));
+    } else if (trust == platform::FolderTrust::eNotFolder &&
+               platform::RemoveLeftProbeAt(holder, name.c_str())) {
+        // The file an owner's probe made, left by a kill.
+        r.Worse(Recovered::eRemoved);
     } else if (trust != platform::FolderTrust::eTrusted && trust != platform::FolderTrust::eMissing) {
         r.Say(path + " left as it is: " + kWhy[int(trust)]);
     }

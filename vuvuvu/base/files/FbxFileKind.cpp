@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "vuvuvu/base/platform/internal/FbxPlatformFileKind.h"
-#include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
 
@@ -12,21 +11,20 @@ bool FbxIsRegularFile(const char* path) {
 }
 
 bool FbxIsRegularFile(const char* path, int& refusal) {
+    // One look gives both answers: a second one could answer where the first was
+    // refused, and say "no regular file" of one.
+    int error = 0;
     refusal = 0;
-    if (platform::IsRegularFile(path)) return true;
-    // Asked again for the reason: the answer above cannot tell a refused look from a
-    // path that names something else or nothing.
-    platform::FileStatus status;
-    if (!path || platform::StatPath(path, status)) return false;
-    const int error = platform::LastError();
+    if (platform::IsRegularFile(path, error)) return true;
     switch (error) {
+        case 0:
         case ENOENT:
         case ENOTDIR:
         case ENAMETOOLONG:
         case EINVAL:
             return false;
         default:
-            refusal = error != 0 ? error : EIO;
+            refusal = error;
             return false;
     }
 }

@@ -153,7 +153,8 @@ std::FILE* CreateFileBelow(const char* trusted, const char* relative, CreateRule
     if (fileFd < 0) return nullptr;
     struct stat info;
     bool plain = gSystemCalls.fstat(fileFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-    if (!plain || ftruncate(fileFd, 0) != 0 || fcntl(fileFd, F_SETFL, O_WRONLY) != 0) {
+    if (!plain || gSystemCalls.ftruncate(fileFd, 0) != 0 ||
+        gSystemCalls.fcntl(fileFd, F_SETFL, O_WRONLY) != 0) {
         close(fileFd);
         return nullptr;
     }

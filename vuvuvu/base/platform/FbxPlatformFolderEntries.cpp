@@ -143,7 +143,7 @@ private:
 // the read did.
 enum class Read { eNothingLeft, eRemoved, eWentDown };
 Read ReadOnce(TreeWalk& walk, FolderReader::Block& block, int& refusal, int& folderRefusal) {
-    if (lseek(walk.Folder(), 0, SEEK_SET) < 0) {
+    if (gSystemCalls.lseek(walk.Folder(), 0, SEEK_SET) < 0) {
         refusal = errno;
         return Read::eNothingLeft;
     }
@@ -251,7 +251,8 @@ LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t roo
             if (!NextEntry(walk.Folder(), block, entry, refusal, &after)) {
                 if (refusal != 0 || walk.AtTop()) break;
                 refusal = walk.Up();
-                if (refusal == 0 && lseek(walk.Folder(), resumes.Pop(), SEEK_SET) < 0) refusal = errno;
+                if (refusal == 0 && gSystemCalls.lseek(walk.Folder(), resumes.Pop(), SEEK_SET) < 0)
+                    refusal = errno;
                 if (refusal != 0) break;
                 block.at = block.end = 0;
                 continue;

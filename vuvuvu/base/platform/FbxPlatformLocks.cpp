@@ -151,7 +151,8 @@ enum class Making { eMade, eNameTaken, eNoLock, eNoUnnamed };
 Making MarkAndName(int descriptor, const char* path) {
     struct stat info;
     // What the umask leaves of 0644, as a lock file made at its name gets.
-    if (gSystemCalls.fstat(descriptor, &info) != 0 || fchmod(descriptor, info.st_mode & 0644) != 0)
+    if (gSystemCalls.fstat(descriptor, &info) != 0 ||
+        gSystemCalls.fchmod(descriptor, info.st_mode & 0644) != 0)
         return Making::eNoUnnamed;
     if (TryExclusiveLockOn(descriptor) != LockTake::eTaken) return Making::eNoLock;
     NameLockStep();
@@ -250,9 +251,13 @@ int OpenNameLockFile(NameLockTaking& taking) {
         if (descriptor < 0 && errno == ENOENT) continue;
         if (descriptor < 0 && errno == ELOOP) return Refuse(taking, NameLockRefusal::eLink, 0);
         if (descriptor < 0) return Refuse(taking, NameLockRefusal::eSystem, errno);
-        if (gSystemCalls.fstat(descriptor, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+        // A look refused tells nothing of the kind: its reason is said.
+        const bool looked = gSystemCalls.fstat(descriptor, &entry) == 0;
+        const int error = errno;
+        if (!looked || !S_ISREG(entry.st_mode)) {
             close(descriptor);
-            return Refuse(taking, NameLockRefusal::eNotRegular, 0);
+            return looked ? Refuse(taking, NameLockRefusal::eNotRegular, 0)
+                          : Refuse(taking, NameLockRefusal::eSystem, error);
         }
         return descriptor;
     }

@@ -112,10 +112,6 @@ void RestoreUniqueName(char* pathTemplate) {
     if (length >= kRandomLetters) std::memset(pathTemplate + length - kRandomLetters, 'X', kRandomLetters);
 }
 
-int CreateUniqueFile(char* pathTemplate) {
-    return CreateUniqueIn(AT_FDCWD, pathTemplate, nullptr);
-}
-
 int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status) {
     return CreateUniqueIn(folder, nameTemplate, &status);
 }
@@ -150,25 +146,12 @@ bool ReplacePath(const char* from, const char* to) {
     return from && to && gSystemCalls.rename(from, to) == 0;
 }
 
-Exchange ExchangePaths(const char* first, const char* second) {
-    if (!first || !second) return Exchange::eRefused;
-    if (gSystemCalls.renameat2(AT_FDCWD, first, AT_FDCWD, second, RENAME_EXCHANGE) == 0)
-        return Exchange::eExchanged;
-    return FlagUnsupported(errno) ? Exchange::eUnsupported : Exchange::eRefused;
-}
-
 static_assert(kWorkingFolder == AT_FDCWD);
 
 bool MoveToUniqueNameAt(int folder, const char* name, char* nameTemplate) {
     if (!name) return false;
     return TryUniqueNames(nameTemplate, [&] { return MoveToNameAt(folder, name, nameTemplate); }) ==
            Naming::eNamed;
-}
-
-Naming AddNameAt(int folder, const char* name, const char* newName) {
-    if (!name || !newName) return Naming::eRefused;
-    if (gSystemCalls.linkat(folder, name, folder, newName, 0) == 0) return Naming::eNamed;
-    return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
 }
 
 Naming MoveToNameAt(int folder, const char* name, const char* newName) {

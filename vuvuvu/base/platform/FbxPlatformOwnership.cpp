@@ -56,32 +56,56 @@ int JudgedOwn(int descriptor, bool oneName, mode_t othersMay, OwnerShown shown, 
 
 constexpr int kOwnFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// The probe's name: the leaf's own pattern, its last six letters to be chosen anew, so
+// that one a kill leaves is at the pattern, where a recovery clears it.
+bool ProbeTemplate(const char* leaf, char (&probe)[NAME_MAX + 1]) {
+    const size_t leafLength = std::strlen(leaf);
+    const size_t kept = leafLength > 6 ? leafLength - 6 : 0;
+    const int length = std::snprintf(probe, sizeof probe, "%.*sXXXXXX", int(kept), leaf);
+    if (length >= 0 && size_t(length) < sizeof probe) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+// The entry `name` in the open folder removed only while it is still the file `made`
+// describes, which the caller holds open, so that no other file has its number: an
+// entry another put at the name meanwhile stays. Whether it went.
+bool RemoveIfStill(int folder, const char* name, const struct stat& made) {
+    struct stat named;
+    return gSystemCalls.fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == made.st_dev && named.st_ino == made.st_ino &&
+           gSystemCalls.unlinkat(folder, name, 0) == 0;
+}
+
 // An entry in the open folder `parentFolder` showing `owner`, not the user: the user's
-// own (eTrusted, `shown` eFixed) where the file system shows that owner for a folder the
+// own (eTrusted, `shown` eFixed) where the file system shows that owner for a file the
 // user makes there too, so that it shows one for every entry; else another user's. A
-// folder the user may not make there leaves the entry theirs: a run folder is trusted no
+// file the user may not make there leaves the entry theirs: a run folder is trusted no
 // more than the user may write beside it. Another refusal is a look refused
 // (eUnreadable, errno).
 FolderTrust JudgeShownOwner(int parentFolder, const char* leaf, uid_t owner, OwnerShown& shown) {
-    // The probe takes the leaf's own pattern, so that one a kill leaves is an empty
-    // folder at the pattern, which a recovery clears. Made in the open folder, it needs
-    // no path, however long the folder's.
-    const size_t leafLength = std::strlen(leaf);
-    const size_t kept = leafLength > 6 ? leafLength - 6 : 0;
+    // Made new and read from its own descriptor, never by its name: whoever may remove
+    // the user's entries there could put an entry of theirs at the name in between.
+    // Made in the open folder, it needs no path, however long the folder's.
     char probe[NAME_MAX + 1];
-    const int length = std::snprintf(probe, sizeof probe, "%.*sXXXXXX", int(kept), leaf);
-    if (length < 0 || size_t(length) >= sizeof probe) {
-        errno = ENAMETOOLONG;
-        return FolderTrust::eUnreadable;
-    }
-    if (!MakePrivateFolderAt(parentFolder, probe)) {
+    if (!ProbeTemplate(leaf, probe)) return FolderTrust::eUnreadable;
+    int descriptor = -1;
+    TryUniqueNames(probe, [&] {
+        descriptor = gSystemCalls.openat(parentFolder, probe,
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) return Naming::eNamed;
+        return errno == EEXIST ? Naming::eTaken : Naming::eRefused;
+    });
+    if (descriptor < 0) {
         return errno == EACCES || errno == EPERM || errno == EROFS ? FolderTrust::eOtherOwner
                                                                    : FolderTrust::eUnreadable;
     }
     struct stat info;
-    const bool known = gSystemCalls.fstatat(parentFolder, probe, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool known = gSystemCalls.fstat(descriptor, &info) == 0;
     const int error = errno;
-    gSystemCalls.unlinkat(parentFolder, probe, AT_REMOVEDIR);
+    // Unknown, it cannot be told from another's: left for a recovery to judge.
+    if (known) RemoveIfStill(parentFolder, probe, info);
+    close(descriptor);
     if (!known) {
         errno = error;
         return FolderTrust::eUnreadable;
@@ -213,6 +237,27 @@ FolderTrust JudgeOwnFolderAt(int parentFolder, const char* leaf, OwnerShown& sho
     return (info.st_mode & kOthersWrite & ~OthersMayWriteIn(parentInfo)) == 0
                ? FolderTrust::eTrusted
                : FolderTrust::eWritableByOthers;
+}
+
+bool RemoveLeftProbeAt(int parentFolder, const char* leaf) {
+    // Judged on the file opened, as a probe is; only a regular file is opened, so that
+    // the open has no effect of its own (a device's), and a FIFO swapped in meanwhile
+    // opens without waiting.
+    struct stat entry;
+    if (!leaf || gSystemCalls.fstatat(parentFolder, leaf, &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(entry.st_mode))
+        return false;
+    const int descriptor = gSystemCalls.openat(parentFolder, leaf, kOwnFileFlags, 0);
+    if (descriptor < 0) return false;
+    struct stat info;
+    OwnerShown shown = OwnerShown::eTheMakers;
+    const bool left = gSystemCalls.fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                      info.st_size == 0 && info.st_nlink == 1 &&
+                      (info.st_uid == geteuid() ||
+                       JudgeShownOwner(parentFolder, leaf, info.st_uid, shown) == FolderTrust::eTrusted);
+    const bool removed = left && RemoveIfStill(parentFolder, leaf, info);
+    close(descriptor);
+    return removed;
 }
 
 int OpenOwnFileInAt(int folder, const char* name, bool othersMayWrite, OwnerShown shown, OwnFile& verdict,

@@ -30,13 +30,13 @@ void CloseDescriptor(int descriptor) {
 }
 
 int OpenToRead(const char* path) {
-    return path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    return path ? gSystemCalls.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0) : -1;
 }
 
 bool StatDescriptor(int descriptor, FileStatus& status, bool& regular) {
     struct stat info;
     regular = false;
-    if (descriptor < 0 || fstat(descriptor, &info) != 0) return false;
+    if (descriptor < 0 || gSystemCalls.fstat(descriptor, &info) != 0) return false;
     detail::FillStatus(info, status);
     regular = S_ISREG(info.st_mode);
     return true;

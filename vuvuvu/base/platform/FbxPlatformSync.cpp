@@ -77,10 +77,6 @@ int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size) {
     return int64_t(got);
 }
 
-bool TruncateDescriptor(int descriptor, uint64_t size) {
-    return descriptor >= 0 && ftruncate(descriptor, off_t(size)) == 0;
-}
-
 int LastError() {
     return errno;
 }

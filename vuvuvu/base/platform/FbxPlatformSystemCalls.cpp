@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,13 +14,18 @@ namespace vuvuvu::platform {
 
 namespace {
 
-// open and openat take their mode as a variadic argument, which no pointer can name.
+// open and openat take their mode, and fcntl its argument, as a variadic argument,
+// which no pointer can name.
 int OpenPath(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
 }
 
 int OpenAt(int folder, const char* path, int flags, mode_t mode) {
     return ::openat(folder, path, flags, mode);
+}
+
+int Control(int descriptor, int command, int argument) {
+    return ::fcntl(descriptor, command, argument);
 }
 
 }  // namespace
@@ -49,6 +55,10 @@ SystemCalls gSystemCalls = {
     .statx = ::statx,
     .getdents64 = ::getdents64,
     .flock = ::flock,
+    .fchmod = ::fchmod,
+    .ftruncate = ::ftruncate,
+    .fcntl = Control,
+    .lseek = ::lseek,
 };
 
 }  // namespace vuvuvu::platform

@@ -280,7 +280,7 @@ int OpenFolderOfAt(int folder, const char* relative, const char** leaf) {
         return -1;
     }
     // The caller's descriptor stays open: the walk starts from a second one.
-    return OpenFolderFrom(fcntl(folder, F_DUPFD_CLOEXEC, 0), relative, leaf);
+    return OpenFolderFrom(gSystemCalls.fcntl(folder, F_DUPFD_CLOEXEC, 0), relative, leaf);
 }
 
 void CloseFolder(int folder) {

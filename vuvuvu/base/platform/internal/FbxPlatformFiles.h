@@ -142,17 +142,15 @@ Naming TryUniqueNames(char* pathTemplate, TryName&& tryName) {
     if (filled && naming != Naming::eNamed) RestoreUniqueName(pathTemplate);
     return naming;
 }
-// Creates a new file from pathTemplate, a path ending in "XXXXXX" that is rewritten to
-// the name chosen; never an existing entry, nor through a symbolic link. Unlike
-// CreateUniqueTempFile the file gets the permissions of any new file (0666 less the
-// umask), as it is meant to become an output under another name. The descriptor, open
-// for writing, or -1; system calls only, so it may run inside an UndoHold.
-int CreateUniqueFile(char* pathTemplate);
-// The same in an open folder, for a name in it; the file's identity, birth time
-// included, in `status`.
+// Creates a new file `nameTemplate` in the open folder, a name ending in "XXXXXX" that
+// is rewritten to the name chosen; never an existing entry, nor through a symbolic
+// link. Unlike CreateUniqueTempFile the file gets the permissions of any new file (0666
+// less the umask), as it is meant to become an output under another name. The
+// descriptor, open for writing, or -1, and the file's identity, birth time included,
+// in `status`; system calls only, so it may run inside an UndoHold.
 int CreateUniqueFileAt(int folder, char* nameTemplate, FileStatus& status);
 // A file with no name yet in the folder (O_TMPFILE), open for writing, with the
-// permissions CreateUniqueFile gives; its identity in `status`. A process that ends
+// permissions CreateUniqueFileAt gives; its identity in `status`. A process that ends
 // before the file is named leaves nothing. -1 where the file system offers none, or
 // where the system could not name it (no /proc, as in a chroot or a build sandbox):
 // the caller makes a named file instead, before writing anything.
@@ -173,10 +171,6 @@ void CloseDescriptor(int descriptor);
 // replaced itself, a symbolic link included (never what it points at); a folder is not.
 // Only the reader of earlier builds' records (base/files/legacy) replaces a name so.
 bool ReplacePath(const char* from, const char* to);
-// The two entries trade names in one step (renameat2's RENAME_EXCHANGE), whatever
-// they are. eUnsupported: the file system has no such step, nothing changed.
-enum class Exchange { eExchanged, eUnsupported, eRefused };
-Exchange ExchangePaths(const char* first, const char* second);
 // The folder handle under which a name is a path as given (AT_FDCWD).
 inline constexpr int kWorkingFolder = -100;
 // Renames the entry `name` in `folder` itself (a link as a link) to a new name from
@@ -204,9 +198,6 @@ int OpenFolderAt(int folder, const char* name);
 // The folder at the path opened as the path's text leads, through links too, to reach
 // the names in it by the calls above (O_PATH): it needs no read of the folder.
 int OpenFolderFollowing(const char* path);
-// A second name `newName` in the folder for the file `name` there (link(2)), never over
-// an existing entry; the first stays.
-Naming AddNameAt(int folder, const char* name, const char* newName);
 // The identity of the entry `name` in the folder itself (a link as itself).
 bool StatAt(int folder, const char* name, FileStatus& status);
 // The regular file `name` in the folder opened for reading, no link followed and no
@@ -236,8 +227,6 @@ int OpenOwnFile(const char* path, OwnFile& verdict, FileStatus& status);
 // Reads up to `size` bytes from the offset (pread) until the end of the file; the
 // count read, or -1 on failure.
 int64_t ReadAt(int descriptor, uint64_t offset, void* data, uint64_t size);
-// ftruncate(2); false on failure.
-bool TruncateDescriptor(int descriptor, uint64_t size);
 // The error of the last call here that failed (errno), and its text.
 int LastError();
 const char* ErrorText(int error);
@@ -271,15 +260,22 @@ bool ProcessIsAlive(int64_t process);
 // entry is told by its own status before it is opened; eUnreadable is a look the
 // system refused (errno says why). Where the file system shows one fixed owner for
 // every entry, not their maker (FUSE exFAT mounted with uid=, vfat), the owner says
-// nothing: an entry of another owner is judged as the user's own where a folder the
-// user makes beside it shows that other owner too (made at the leaf's pattern, its
-// last six letters chosen anew, and removed at once; one a kill leaves is an empty
-// folder at the pattern, which a recovery clears), and `shown` says eFixed; a folder
-// the user may not make there leaves the entry another user's.
+// nothing: an entry of another owner is judged as the user's own where a file the
+// user makes beside it shows that other owner too, and `shown` says eFixed. The file
+// (the probe) is made new at the leaf's pattern, its last six letters chosen anew, its
+// owner read from its own descriptor, never by its name (another who may remove the
+// user's entries there could put one of theirs at the name in between), and removed
+// at once only while the name still holds it; one a kill leaves is an empty file at
+// the pattern, which a recovery clears (RemoveLeftProbeAt). A file the user may not
+// make there leaves the entry another user's.
 enum class FolderTrust { eTrusted, eMissing, eLink, eNotFolder, eOtherOwner, eWritableByOthers, eUnreadable };
 FolderTrust JudgeOwnFolder(const char* parent, const char* leaf, OwnerShown& shown);
 // The same for the entry `leaf` in the open folder `parent`, whatever its path's length.
 FolderTrust JudgeOwnFolderAt(int parent, const char* leaf, OwnerShown& shown);
+// The entry `leaf` in the open folder `parent` removed where it is what a kill leaves of
+// the probe above: an empty regular file of one name, the user's own (or showing the
+// owner a probe made now shows too), judged on the file opened. Whether it went.
+bool RemoveLeftProbeAt(int parent, const char* leaf);
 // The regular file `name` in the open folder `folder`, judged as above, opened for
 // reading once, without following a link or waiting: eOwn when it is the user's and
 // others may not write to it, or `othersMayWrite` (its folder is as open); where the

@@ -1,12 +1,27 @@
 #pragma once
-// The system calls by which the commit of a run, its recovery, the locks of names and
-// the folder reader touch the disk, behind one table, as a database puts its disk
+// The system calls by which the commit of a run, its recovery, the locks of names, the
+// folder reader and the undo touch the disk, behind one table, as a database puts its disk
 // behind one interface: every file call of FbxPlatformFiles, FbxPlatformNaming,
 // FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks, FbxPlatformFolderEntries
-// and FbxPlatformUndo, and the looks at an input (IsRegularFile, NamesOpenFile), goes
-// through an entry here, one indirect call each and nothing more. A test replaces an
-// entry to refuse a call with any errno, to answer as a given file system does, or to
-// stop at any call.
+// and FbxPlatformUndo, and the looks at an input (IsRegularFile, OpenToRead,
+// StatDescriptor, NamesOpenFile), goes through an entry here, one indirect call each
+// and nothing more. A test replaces an entry to refuse a call with any errno, to answer
+// as a given file system does, or to stop at any call.
+//
+// These stay outside, each for its reason:
+// - close: the descriptor goes whatever it answers, so no refusal of it could be
+//   stood for truly; what the commit wrote is answered for by its flush (fsync, here)
+//   before the point. Counted, it would add a point to every kill sweep for nothing.
+// - A stream's calls (FbxPlatformStreams: fdopen, stdio's reads and writes, writev,
+//   pwrite, ftruncate and sync_file_range on its file): stdio's own, which no entry
+//   can stand for; a staged file's bytes, too, are answered for by its flush.
+// - realpath and getcwd: a path spelled as the system resolves it (a set's media
+//   folder too), a walk of the C library's of many calls, not one; a refusal leaves
+//   the path as given, and every step on the disk then goes through here.
+// - mkstemp, access, utimensat and chdir: the library's temporary files, a folder made
+//   by its path, a file's times, the working folder (base/files), none of them a step
+//   of the commit, its recovery, the locks, the folder reader or the undo.
+// - kill, getpid, geteuid: no file calls.
 //
 // Process-wide state, set to the C library's calls before the program starts. The
 // library never changes it. A test replaces an entry only through ScopedSystemCall,
@@ -51,6 +66,11 @@ struct SystemCalls {
     int (*statx)(int folder, const char* name, int flags, unsigned mask, struct statx* status);
     ssize_t (*getdents64)(int folder, void* bytes, size_t size);
     int (*flock)(int descriptor, int operation);
+    int (*fchmod)(int descriptor, mode_t mode);
+    int (*ftruncate)(int descriptor, off_t size);
+    // fcntl(2) with an int argument (F_SETFL, F_DUPFD_CLOEXEC).
+    int (*fcntl)(int descriptor, int command, int argument);
+    off_t (*lseek)(int descriptor, off_t offset, int whence);
 };
 
 // The table the calls go through.
