@@ -347,6 +347,53 @@ TEST(TarvikMedia, MediaWhoseFinalPathsReachTheLimitTakeTheirNames) {
     }
 }
 
+// Templates a read made are read back through the run's folder as media are staged:
+// up to their final path's limit, a library import's as the program's, named by the
+// input's whole path. The container's template (rigscene7_7500.fbx, whose
+// "Rig.template" extends "Base.template", the longer name) reads whole where Base's
+// final path is within the limit; a byte past it, the import fails as too long.
+TEST(TarvikMedia, TemplatesWhoseFinalPathsReachTheLimitAreReadBack) {
+    const struct {
+        size_t basePath;  // the length of in.fbm/templates/a/b/Base.template's final path
+        bool imports;
+    } cases[] = {
+        {4071, true},
+        {vuvuvu::platform::kPathRoom - 1, true},
+        {vuvuvu::platform::kPathRoom, false},
+    };
+    constexpr const char* kBase = "in.fbm/templates/a/b/Base.template";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.basePath);
+        const vuvuvu::testing_support::TempFolder folder;
+        const size_t folderLength = c.basePath - std::strlen(kBase) - 1;
+        fs::path deep = folder.Path();
+        while (deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::copy_file(vuvuvu::testing::FixturePath("rigscene7_7500.fbx"), deep / "in.fbx");
+        ASSERT_EQ((deep / kBase).string().size(), c.basePath);
+        const std::string input = (deep / "in.fbx").string();
+        const std::string tooLong = std::string(kBase) + ": File name too long";
+        {
+            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+            ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+            const std::string message = importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
+                                            ? ""
+                                            : importer->GetStatus().MessageText();
+            EXPECT_EQ(message, c.imports ? "" : tooLong);
+        }
+        const ProgramRun ran = RunTarvik(deep, {input});
+        EXPECT_EQ(ran.status, c.imports ? 0 : kTarvikFailed);
+        EXPECT_EQ(ran.lines.empty() ? "" : ran.lines.back(),
+                  c.imports ? "Finish Convert To BinaryFile." : "Failed Import " + input + ": " + tooLong);
+    }
+}
+
 // A library import of the input, killed inside its own commit, leaves its run folder
 // beside the input under the media folder's stem: the next run puts it right before it
 // reads (its names finished past its point, else the folder gone), so no later import

@@ -20,6 +20,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -436,10 +437,11 @@ TEST(FbxFieldFileMediaTest, TemplatePaths) {
     EXPECT_EQ(Contents(s.outName.Text()), "first-second");
 }
 
-// A template the read made is read back from where it is staged until the commit.
-// Where the staged path is longer than the system takes (the final path, shorter by
-// the run folder's name, within it) the read is refused with the system's reason,
-// naming the file, rather than read on as if the template were missing.
+// A template the read made is read back from where it is staged until the commit:
+// opened from the run folder open, whatever the length of its staged path. Named by
+// that path where it is longer than the system takes (the final path, shorter by the
+// run folder's name, within it), it is refused with the system's reason, naming the
+// file, rather than read on as if the template were missing.
 TEST(FbxFieldFileMediaTest, AStagedTemplatePastAPathsReachFailsTheRead) {
     const struct {
         const char* label;
@@ -478,6 +480,14 @@ TEST(FbxFieldFileMediaTest, AStagedTemplatePastAPathsReachFailsTheRead) {
         file.CloseReadField();
         ASSERT_EQ(std::string(name.Text()), (deep / "in.fbm/templates/pkg/t.template").string());
         EXPECT_FALSE(fs::exists(name.Text()));  // staged, its name not yet taken
+        FbxDiskFile staged;
+        ASSERT_TRUE(file.OpenStagedMedia(name.Text(), staged));
+        std::string bytes(64, '\0');
+        bytes.resize(size_t(staged.Read(bytes.data(), bytes.size())));
+        EXPECT_EQ(bytes, "first-second");
+        EXPECT_TRUE(FbxFieldReadProtocol::CheckMediaMade(file)) << status.MessageText();
+        FbxDiskFile unstaged;
+        EXPECT_FALSE(file.OpenStagedMedia((deep / "in.fbx").c_str(), unstaged));
         const FbxCharString readable = file.ReadablePathOf(name.Text());
         if (c.reached) {
             EXPECT_EQ(Contents(readable.Text()), "first-second");

@@ -201,6 +201,13 @@ public:
     // read naming the file (FbxFieldReadProtocol::CheckMediaMade); the answer is then
     // empty.
     FbxCharString ReadablePathOf(const char* path);
+    // The media file the read made at the path, while staged, opened for reading in
+    // `file` (closed) from the set's run folder open, so up to its final path's limit,
+    // as media are staged: false when it is not staged (the path itself reads it);
+    // true when it is, `file` open, or closed where the system refused it, refused
+    // then as by ReadablePathOf, naming the file and the system's reason. Throws
+    // std::bad_alloc.
+    bool OpenStagedMedia(const char* path, FbxDiskFile& file);
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's

@@ -224,6 +224,14 @@ FbxCharString FbxFieldFile::ReadablePathOf(const char* path) {
     return FbxCharString(staged ? staged : path);
 }
 
+bool FbxFieldFile::OpenStagedMedia(const char* path, FbxDiskFile& file) {
+    const FbxReplacingFileSet* stage = mReader->media.Stage();
+    int error = 0;
+    if (!stage || !stage->OpenStagedMedia(FbxFilePath::AbsoluteOf(path).Text(), file, error)) return false;
+    if (error != 0) RefuseMedia(path, error);
+    return true;
+}
+
 // The media folder is named after the input file, and files are written into it by the
 // names that file gives. One that is already there as a symbolic link would carry them
 // wherever it points: it is refused, with a warning, and nothing is written.
