@@ -287,6 +287,55 @@ TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
     EXPECT_EQ(after, before);
 }
 
+// A library import that can take no lock beside the input reads on, the media made as
+// the read goes, and its status says so with the lock's path and the system's reason:
+// where the lock's path is too long for the system (an input path of 4,091 bytes and
+// more), and for the status to hold it whole, the path is shortened in its middle and
+// the reason and what follows are kept.
+TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath) {
+    const std::string kReadGoesOn = "; the media are made as the read goes";
+    for (const size_t inputPath : {size_t(0), size_t(4091), size_t(4095)}) {
+        SCOPED_TRACE(inputPath);
+        const vuvuvu::testing_support::TempFolder folder;
+        fs::path deep = folder.Path();
+        const size_t folderLength = inputPath - std::strlen("/in.fbx");
+        while (inputPath > 0 && deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), deep / "in.fbx");
+        const std::string input = (deep / "in.fbx").string();
+        const std::string lock = (deep / "in.fbm.lock").string();
+        std::string expected = lock + ": File name too long" + kReadGoesOn;
+        if (inputPath == 0) {
+            fs::create_directory(lock);  // a folder at the lock's name
+            expected = lock + ": a folder stands at the lock file's name" + kReadGoesOn;
+        } else {
+            ASSERT_EQ(input.size(), inputPath);
+        }
+        const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+        ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+        EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
+        const std::string said = importer->GetStatus().MessageText();
+        if (expected.size() > size_t(vuvuvu::FbxErrorState::kMaxMessageLength)) {
+            const std::string after = ": File name too long" + kReadGoesOn;
+            ASSERT_EQ(said.size(), size_t(vuvuvu::FbxErrorState::kMaxMessageLength)) << said;
+            const size_t ellipsis = said.find("...");
+            ASSERT_NE(ellipsis, std::string::npos) << said;
+            EXPECT_EQ(lock.substr(0, ellipsis), said.substr(0, ellipsis));
+            const std::string tail = said.substr(ellipsis + 3);
+            ASSERT_TRUE(tail.ends_with(after)) << said;
+            EXPECT_TRUE(lock.ends_with(tail.substr(0, tail.size() - after.size()))) << said;
+        } else {
+            EXPECT_EQ(said, expected);
+        }
+    }
+}
+
 // The final names alone bound a run's paths, a library import's as the program's: the
 // run's folder beside them, whose name and "new/" make a staged path longer than its
 // final one, is reached by its descriptor. A scene whose medium's final path is as long
