@@ -215,15 +215,6 @@ int FbxFieldFile::MediaFolderError(const char* path) const {
     return FbxFolderNotLinkError(path);
 }
 
-FbxCharString FbxFieldFile::ReadablePathOf(const char* path) {
-    const FbxReplacingFileSet* stage = mReader->media.Stage();
-    const char* staged = stage ? stage->StagedMediaPath(FbxFilePath::AbsoluteOf(path).Text()) : nullptr;
-    // The file this read made is there, only past a path's reach: read on without it
-    // and it would be taken for one missing.
-    if (staged && !*staged) RefuseMedia(path, ENAMETOOLONG);
-    return FbxCharString(staged ? staged : path);
-}
-
 bool FbxFieldFile::OpenStagedMedia(const char* path, FbxDiskFile& file) {
     const FbxReplacingFileSet* stage = mReader->media.Stage();
     int error = 0;
