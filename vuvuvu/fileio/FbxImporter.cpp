@@ -29,6 +29,9 @@ namespace {
 
 constexpr char kUninitializedFilename[] = "Uninitialized filename";
 constexpr char kNoReader[] = "None of the registered readers can process the file";
+constexpr char kNoStreams[] = "Reader doesn't support streams";
+constexpr int32_t kNewestMajorVersion = 7;
+constexpr int32_t kOldestReportedMajor = 5;
 
 // What an import says where it could take no lock beside the file: the lock's path, the
 // system's reason and what the read does then. A status holds only so many characters:
@@ -46,9 +49,6 @@ FbxCharString UnlockedNote(const FbxCharString& mediaPath, const char* refusal) 
     shortened += path.Text() + (int32_t(path.Length()) - tail);
     return shortened + after;
 }
-constexpr char kNoStreams[] = "Reader doesn't support streams";
-constexpr int32_t kNewestMajorVersion = 7;
-constexpr int32_t kOldestReportedMajor = 5;
 
 }  // namespace
 

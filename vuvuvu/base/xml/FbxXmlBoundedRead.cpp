@@ -412,44 +412,22 @@ std::string SizeText(int64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// Read whole, at most one byte past the bound; false when the file cannot be read.
-// Up to a byte past `maxBytes` of the open file, from where it stands.
+// Read whole from where it stands, at most one byte past the bound; false when the
+// file is not open.
 bool ReadOpenText(FbxDiskFile& file, int64_t maxBytes, std::string& text) {
+    if (!file.IsOpen()) return false;
     const int64_t size = file.GetSize();
-    if (!file.IsOpen() || size < 0) return false;
+    if (size < 0) return false;
     text.assign(size_t(size < maxBytes ? size : maxBytes) + 1, '\0');
     text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
     return true;
 }
 
+// The same by the file's path; false when the file cannot be read.
 bool ReadText(const char* path, int64_t maxBytes, std::string& text) {
     FbxDiskFile file;
     return path && FbxFileExists(path) && file.Open(path, FbxOpenMode::eRead) &&
            ReadOpenText(file, maxBytes, text);
-}
-
-FbxXmlDocOwned ParseBounded(std::string& text, const char* name, const FbxXmlReadBounds& bounds,
-                            FbxErrorState& status, FbxXmlTreeSize* tree);
-
-// The read, throwing std::bad_alloc when memory runs out.
-FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
-                           FbxXmlTreeSize* tree) {
-    std::string text;
-    if (!ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
-        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
-        return nullptr;
-    }
-    return ParseBounded(text, path, bounds, status, tree);
-}
-
-FbxXmlDocOwned ReadOpenBounded(FbxDiskFile& file, const FbxXmlReadBounds& bounds, FbxErrorState& status,
-                               FbxXmlTreeSize* tree) {
-    std::string text;
-    if (!ReadOpenText(file, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
-        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
-        return nullptr;
-    }
-    return ParseBounded(text, file.OpenPath().Text(), bounds, status, tree);
 }
 
 // The text read, parsed under the bounds; `name` is the file's, for the parser.
@@ -528,6 +506,27 @@ FbxXmlDocOwned ParseBounded(std::string& text, const char* name, const FbxXmlRea
     if (!document)
         status.SetCodeAndMessage(eFbxInvalidFile, "is not well-formed XML in %s", encoding.name.c_str());
     return document;
+}
+
+// The read, throwing std::bad_alloc when memory runs out.
+FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                           FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    return ParseBounded(text, path, bounds, status, tree);
+}
+
+FbxXmlDocOwned ReadOpenBounded(FbxDiskFile& file, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                               FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!ReadOpenText(file, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    return ParseBounded(text, file.OpenPath().Text(), bounds, status, tree);
 }
 
 }  // namespace
