@@ -287,6 +287,55 @@ TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
     EXPECT_EQ(after, before);
 }
 
+// A library import that can take no lock beside the input reads on, the media made as
+// the read goes, and its status says so with the lock's path and the system's reason:
+// where the lock's path is too long for the system (an input path of 4,091 bytes and
+// more), and for the status to hold it whole, the path is shortened in its middle and
+// the reason and what follows are kept.
+TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath) {
+    const std::string kReadGoesOn = "; the media are made as the read goes";
+    for (const size_t inputPath : {size_t(0), size_t(4091), size_t(4095)}) {
+        SCOPED_TRACE(inputPath);
+        const vuvuvu::testing_support::TempFolder folder;
+        fs::path deep = folder.Path();
+        const size_t folderLength = inputPath - std::strlen("/in.fbx");
+        while (inputPath > 0 && deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), deep / "in.fbx");
+        const std::string input = (deep / "in.fbx").string();
+        const std::string lock = (deep / "in.fbm.lock").string();
+        std::string expected = lock + ": File name too long" + kReadGoesOn;
+        if (inputPath == 0) {
+            fs::create_directory(lock);  // a folder at the lock's name
+            expected = lock + ": a folder stands at the lock file's name" + kReadGoesOn;
+        } else {
+            ASSERT_EQ(input.size(), inputPath);
+        }
+        const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+        vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+        ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+        EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
+        const std::string said = importer->GetStatus().MessageText();
+        if (expected.size() > size_t(vuvuvu::FbxErrorState::kMaxMessageLength)) {
+            const std::string after = ": File name too long" + kReadGoesOn;
+            ASSERT_EQ(said.size(), size_t(vuvuvu::FbxErrorState::kMaxMessageLength)) << said;
+            const size_t ellipsis = said.find("...");
+            ASSERT_NE(ellipsis, std::string::npos) << said;
+            EXPECT_EQ(lock.substr(0, ellipsis), said.substr(0, ellipsis));
+            const std::string tail = said.substr(ellipsis + 3);
+            ASSERT_TRUE(tail.ends_with(after)) << said;
+            EXPECT_TRUE(lock.ends_with(tail.substr(0, tail.size() - after.size()))) << said;
+        } else {
+            EXPECT_EQ(said, expected);
+        }
+    }
+}
+
 // The final names alone bound a run's paths, a library import's as the program's: the
 // run's folder beside them, whose name and "new/" make a staged path longer than its
 // final one, is reached by its descriptor. A scene whose medium's final path is as long
@@ -344,6 +393,53 @@ TEST(TarvikMedia, MediaWhoseFinalPathsReachTheLimitTakeTheirNames) {
         EXPECT_TRUE(fs::exists(deep / "in.fbx.bin"));
         for (const auto& [name, bytes] : EntriesBelow(deep))
             EXPECT_EQ(name.find(".tarvik-"), std::string::npos) << name;
+    }
+}
+
+// Templates a read made are read back through the run's folder as media are staged:
+// up to their final path's limit, a library import's as the program's, named by the
+// input's whole path. The container's template (rigscene7_7500.fbx, whose
+// "Rig.template" extends "Base.template", the longer name) reads whole where Base's
+// final path is within the limit; a byte past it, the import fails as too long.
+TEST(TarvikMedia, TemplatesWhoseFinalPathsReachTheLimitAreReadBack) {
+    const struct {
+        size_t basePath;  // the length of in.fbm/templates/a/b/Base.template's final path
+        bool imports;
+    } cases[] = {
+        {4071, true},
+        {vuvuvu::platform::kPathRoom - 1, true},
+        {vuvuvu::platform::kPathRoom, false},
+    };
+    constexpr const char* kBase = "in.fbm/templates/a/b/Base.template";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.basePath);
+        const vuvuvu::testing_support::TempFolder folder;
+        const size_t folderLength = c.basePath - std::strlen(kBase) - 1;
+        fs::path deep = folder.Path();
+        while (deep.string().size() < folderLength) {
+            const size_t left = folderLength - deep.string().size() - 1;
+            deep /= std::string(left > 250 ? 200 : left, 'd');
+        }
+        fs::create_directories(deep);
+        fs::copy_file(vuvuvu::testing::FixturePath("rigscene7_7500.fbx"), deep / "in.fbx");
+        ASSERT_EQ((deep / kBase).string().size(), c.basePath);
+        const std::string input = (deep / "in.fbx").string();
+        const std::string tooLong = std::string(kBase) + ": File name too long";
+        {
+            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+            ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+            const std::string message = importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
+                                            ? ""
+                                            : importer->GetStatus().MessageText();
+            EXPECT_EQ(message, c.imports ? "" : tooLong);
+        }
+        const ProgramRun ran = RunTarvik(deep, {input});
+        EXPECT_EQ(ran.status, c.imports ? 0 : kTarvikFailed);
+        EXPECT_EQ(ran.lines.empty() ? "" : ran.lines.back(),
+                  c.imports ? "Finish Convert To BinaryFile." : "Failed Import " + input + ": " + tooLong);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/base/files/FbxTempFolder.h"
 #include "tests/support/FbxPermissionBitsBind.h"
 #include "vuvuvu/base/commit/FbxReplacingFileSet.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxEmbeddedFileHandler.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -436,18 +437,18 @@ TEST(FbxFieldFileMediaTest, TemplatePaths) {
     EXPECT_EQ(Contents(s.outName.Text()), "first-second");
 }
 
-// A template the read made is read back from where it is staged until the commit.
-// Where the staged path is longer than the system takes (the final path, shorter by
-// the run folder's name, within it) the read is refused with the system's reason,
-// naming the file, rather than read on as if the template were missing.
-TEST(FbxFieldFileMediaTest, AStagedTemplatePastAPathsReachFailsTheRead) {
+// A template the read made is read back from where it is staged until the commit,
+// opened from the run folder open: whatever the length of its staged path (the final
+// path, shorter by the run folder's name, within the system's limit). A staged file
+// the system then refuses fails the read with the system's reason, naming the file,
+// rather than read on as if the template were missing.
+TEST(FbxFieldFileMediaTest, AStagedTemplateIsReadBackThroughTheRunFolder) {
     const struct {
         const char* label;
         size_t finalPath;
-        bool reached;
     } cases[] = {
-        {"its staged path within reach", PATH_MAX - 64, true},
-        {"its staged path past it", PATH_MAX - 1, false},
+        {"its staged path within a path's reach", PATH_MAX - 64},
+        {"its staged path past it", PATH_MAX - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -478,15 +479,27 @@ TEST(FbxFieldFileMediaTest, AStagedTemplatePastAPathsReachFailsTheRead) {
         file.CloseReadField();
         ASSERT_EQ(std::string(name.Text()), (deep / "in.fbm/templates/pkg/t.template").string());
         EXPECT_FALSE(fs::exists(name.Text()));  // staged, its name not yet taken
-        const FbxCharString readable = file.ReadablePathOf(name.Text());
-        if (c.reached) {
-            EXPECT_EQ(Contents(readable.Text()), "first-second");
+        {
+            FbxDiskFile staged;
+            ASSERT_TRUE(file.OpenStagedMedia(name.Text(), staged));
+            std::string bytes(64, '\0');
+            bytes.resize(size_t(staged.Read(bytes.data(), bytes.size())));
+            EXPECT_EQ(bytes, "first-second");
             EXPECT_TRUE(FbxFieldReadProtocol::CheckMediaMade(file)) << status.MessageText();
-        } else {
-            EXPECT_STREQ(readable.Text(), "");
-            EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(file));
-            EXPECT_STREQ(status.MessageText(), "in.fbm/templates/pkg/t.template: File name too long");
         }
+        FbxDiskFile unstaged;
+        EXPECT_FALSE(file.OpenStagedMedia((deep / "in.fbx").c_str(), unstaged));
+        EXPECT_FALSE(unstaged.IsOpen());
+        // Where a path reaches it, the staged file is taken away behind the read.
+        const char* stagedPath = set.StagedMediaPath(name.Text());
+        ASSERT_NE(stagedPath, nullptr);
+        if (!*stagedPath) continue;
+        ASSERT_EQ(::unlink(stagedPath), 0);
+        FbxDiskFile gone;
+        EXPECT_TRUE(file.OpenStagedMedia(name.Text(), gone));
+        EXPECT_FALSE(gone.IsOpen());
+        EXPECT_FALSE(FbxFieldReadProtocol::CheckMediaMade(file));
+        EXPECT_STREQ(status.MessageText(), "in.fbm/templates/pkg/t.template: No such file or directory");
     }
 }
 

@@ -19,6 +19,7 @@
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/status/FbxErrorState.h"
 #include "vuvuvu/fieldfile/FbxMemoryFile.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 
 namespace vuvuvu {
 namespace {
@@ -155,6 +156,39 @@ TEST(FbxFieldFileTest, ADamagedRecordOfTheHeaderExtensionFailsTheOpenWithItsName
                 }
                 EXPECT_TRUE(named) << note << "\n" << history;
             }
+        }
+    }
+}
+
+// Records nested past the depth a read may enter (the converter's scene with a chain of
+// 300 "Nest" records, tests/fixtures/fbxconverter.py --nested): the header extension
+// holding them opens, as the section does, since its records deeper than that are read
+// by nobody; entering one is refused, with the record and the depth it would take.
+TEST(FbxFieldFileTest, RecordsNestedPastTheDepthReadsEnterAreRefusedOnlyWhereEntered) {
+    const std::string folder = (FixtureFolder::Get().Path() / "nested300").string();
+    const std::string write =
+        "\"" VUVUVU_PYTHON "\" \"" VUVUVU_FIXTURES_DIR "/fbxconverter.py\" --nested 300 \"" + folder + "\"";
+    ASSERT_EQ(std::system(write.c_str()), 0);
+    for (const char* where : {"header", "top"}) {
+        for (const char* form : {"_7400.fbx", "_ascii_7400.fbx"}) {
+            const std::string name = std::string("nested300/nested_") + where + form;
+            SCOPED_TRACE(name);
+            Opened opened(name);
+            ASSERT_TRUE(opened.ok) << opened.status.MessageText();
+            FbxFieldFile& file = opened.file;
+            EXPECT_EQ(opened.summary.fbxVersion, 7400);
+            if (std::string(where) == "header") continue;
+            int32_t entered = 0;
+            while (file.OpenReadField("Nest") && file.EnterReadBlock()) ++entered;
+            EXPECT_EQ(entered, kFbxAsciiMaxBlockDepth);
+            EXPECT_EQ(file.BlockDepth(), kFbxAsciiMaxBlockDepth);
+            EXPECT_EQ(opened.status.Code(), 7);
+            std::string history;
+            for (int32_t i = 0; i < opened.status.HistoryCount(); ++i)
+                history += std::string(opened.status.HistoryAt(i)) + "\n";
+            EXPECT_NE(history.find("field \"Nest\": its children lie 257 deep, past the 256 a file may nest"),
+                      std::string::npos)
+                << history;
         }
     }
 }

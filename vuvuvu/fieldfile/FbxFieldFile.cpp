@@ -570,6 +570,9 @@ bool FbxFieldFile::HeaderExtensionValuesFit(int64_t start, const FbxRecordHeader
 }
 
 bool FbxFieldFile::LoadEveryBlockBelow(FbxFieldBlock* block, int32_t depth) {
+    // Children deeper than any read may enter are left unread, as a scene record's are:
+    // only entering them is refused.
+    if (depth >= kFbxAsciiMaxBlockDepth) return true;
     for (int32_t i = 0; i < block->RecordCount(); ++i) {
         int32_t occurrence = 0;
         const FbxFieldGroup* group = block->RecordAt(i, &occurrence);

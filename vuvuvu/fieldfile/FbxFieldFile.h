@@ -194,13 +194,13 @@ public:
     // media folder (FbxReplacingFileSet::StageMediaIn): nothing at a final name is
     // made before the set's commit. Not owned; null (the default) for none.
     void SetMediaStage(FbxReplacingFileSet* set);
-    // Where the media file the read made at the path is to be read until it has its
-    // name (a staged one, FbxReplacingFileSet::StagedMediaPath): the path itself
-    // otherwise. A staged file no path reaches (its staged path longer than the system
-    // takes) is refused as the system would refuse it, ENAMETOOLONG, which fails the
-    // read naming the file (FbxFieldReadProtocol::CheckMediaMade); the answer is then
-    // empty.
-    FbxCharString ReadablePathOf(const char* path);
+    // The media file the read made at the path, while staged, opened for reading in
+    // `file` (closed) from the set's run folder open, so up to its final path's limit,
+    // as media are staged: false when it is not staged (the path itself reads it);
+    // true when it is, `file` open, or closed where the system refused it: the read
+    // then fails naming the file and the system's reason
+    // (FbxFieldReadProtocol::CheckMediaMade). Throws std::bad_alloc.
+    bool OpenStagedMedia(const char* path, FbxDiskFile& file);
     // The folder embedded media are written into, ending with "/". Without create, the
     // one known so far (maybe empty); with create and none known, it is chosen, made
     // and kept: the requested folder, the context's "EmbeddedFileProject", the file's

@@ -215,13 +215,12 @@ int FbxFieldFile::MediaFolderError(const char* path) const {
     return FbxFolderNotLinkError(path);
 }
 
-FbxCharString FbxFieldFile::ReadablePathOf(const char* path) {
+bool FbxFieldFile::OpenStagedMedia(const char* path, FbxDiskFile& file) {
     const FbxReplacingFileSet* stage = mReader->media.Stage();
-    const char* staged = stage ? stage->StagedMediaPath(FbxFilePath::AbsoluteOf(path).Text()) : nullptr;
-    // The file this read made is there, only past a path's reach: read on without it
-    // and it would be taken for one missing.
-    if (staged && !*staged) RefuseMedia(path, ENAMETOOLONG);
-    return FbxCharString(staged ? staged : path);
+    int error = 0;
+    if (!stage || !stage->OpenStagedMedia(FbxFilePath::AbsoluteOf(path).Text(), file, error)) return false;
+    if (error != 0) RefuseMedia(path, error);
+    return true;
 }
 
 // The media folder is named after the input file, and files are written into it by the

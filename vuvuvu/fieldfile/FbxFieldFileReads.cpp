@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vuvuvu/base/status/FbxErrorState.h"
+#include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
@@ -132,6 +133,12 @@ bool FbxFieldFile::EnterReadBlock() {
     // Children always follow their record: an offset at or before the block's start
     // would read backwards or loop.
     if (values->ChildOffset() <= mReader->currentBlock->Start()) return Corrupted();
+    if (mReader->depth >= kFbxAsciiMaxBlockDepth) {
+        FbxFieldGroup* group = mReader->currentBlock->GroupAt(mReader->currentBlock->CurrentGroup());
+        mStatus.AddWarning("field \"%.64s\": its children lie %d deep, past the %d a file may nest",
+                           group ? group->name : "", int(mReader->depth) + 1, int(kFbxAsciiMaxBlockDepth));
+        return Corrupted();
+    }
     FbxFieldBlock* child = mReader->currentBlock->OpenChildBlock(values->ChildOffset(), values->ChildEnd());
     mReader->currentBlock = child;
     ++mReader->depth;

@@ -33,6 +33,23 @@ constexpr char kNoStreams[] = "Reader doesn't support streams";
 constexpr int32_t kNewestMajorVersion = 7;
 constexpr int32_t kOldestReportedMajor = 5;
 
+// What an import says where it could take no lock beside the file: the lock's path, the
+// system's reason and what the read does then. A status holds only so many characters:
+// a path too long for the rest to follow it is shortened in its middle.
+FbxCharString UnlockedNote(const FbxCharString& mediaPath, const char* refusal) {
+    const FbxCharString path = mediaPath + FbxFileLock::kNameLockEnding;
+    const FbxCharString after = FbxCharString(": ") + refusal + "; the media are made as the read goes";
+    const int32_t room = FbxErrorState::kMaxMessageLength - int32_t(after.Length());
+    constexpr char kEllipsis[] = "...";
+    const int32_t kept = room - int32_t(sizeof kEllipsis - 1);
+    if (int32_t(path.Length()) <= room || kept <= 0) return path + after;
+    const int32_t tail = kept / 2;
+    FbxCharString shortened = FbxCharString::FromBuffer(path.Text(), kept - tail);
+    shortened += kEllipsis;
+    shortened += path.Text() + (int32_t(path.Length()) - tail);
+    return shortened + after;
+}
+
 }  // namespace
 
 constinit FbxClassHandle FbxImporter::ClassId;
@@ -322,8 +339,7 @@ bool FbxImporter::MakeOwnStage() {
         // No lock file beside the file (a folder the user may not write, something
         // else at its name): nor a run folder of its own; the media are made as the
         // read goes, falling back as it does, as a stream's are.
-        mOwnStageNote = mediaPath + FbxFileLock::kNameLockEnding + ": " + lock->Refusal() +
-                        "; the media are made as the read goes";
+        mOwnStageNote = UnlockedNote(mediaPath, lock->Refusal());
         return true;
     }
     // What an import killed before took its lock left: its run folder finished

@@ -58,11 +58,28 @@ FbxParsedTemplateFile::FbxParsedTemplateFile(FbxXmlDocOwned document)
     }
 }
 
+namespace {
+
+// The template bounds of a read, with the tree's.
+FbxXmlReadBounds TemplateBounds(int64_t maxTreeBytes) {
+    return FbxXmlReadBounds{FbxContainerTemplate::kMaxTemplateBytes,
+                            FbxContainerTemplate::kMaxTemplateAttributes, maxTreeBytes};
+}
+
+}  // namespace
+
 FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(const char* path, FbxErrorState& status,
                                                             int64_t maxTreeBytes, FbxXmlTreeSize* tree) {
-    const FbxXmlReadBounds bounds{FbxContainerTemplate::kMaxTemplateBytes,
-                                  FbxContainerTemplate::kMaxTemplateAttributes, maxTreeBytes};
-    FbxXmlDocOwned document = FbxReadXmlFileBounded(path, bounds, status, tree);
+    return FromDocument(FbxReadXmlFileBounded(path, TemplateBounds(maxTreeBytes), status, tree), status);
+}
+
+FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::Parse(FbxDiskFile& file, FbxErrorState& status,
+                                                            int64_t maxTreeBytes, FbxXmlTreeSize* tree) {
+    return FromDocument(FbxReadXmlFileBounded(file, TemplateBounds(maxTreeBytes), status, tree), status);
+}
+
+FbxHeld<FbxParsedTemplateFile> FbxParsedTemplateFile::FromDocument(FbxXmlDocOwned document,
+                                                                   FbxErrorState& status) {
     if (!document) return nullptr;
     FbxHeld<FbxParsedTemplateFile> parsed(
         FbxNew<FbxParsedTemplateFile>(static_cast<FbxXmlDocOwned&&>(document)));

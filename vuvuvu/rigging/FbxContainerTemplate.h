@@ -32,6 +32,10 @@ public:
     static FbxHeld<FbxParsedTemplateFile> Parse(const char* path, FbxErrorState& status,
                                                 int64_t maxTreeBytes = INT64_MAX,
                                                 FbxXmlTreeSize* tree = nullptr);
+    // The same for a file the caller opened for reading; a closed one is missing.
+    static FbxHeld<FbxParsedTemplateFile> Parse(FbxDiskFile& file, FbxErrorState& status,
+                                                int64_t maxTreeBytes = INT64_MAX,
+                                                FbxXmlTreeSize* tree = nullptr);
 
     bool HasTemplatesRoot() const { return mTemplatesRoot; }
     const FbxOwningArray<FbxCharString>& ExtendNames() const { return mExtendNames; }
@@ -49,6 +53,9 @@ private:
     // template file may (FbxContainerTemplate::kMaxTemplateBytes): a short text can
     // reference one entity many times over.
     static constexpr int64_t kMaxNameBytes = int64_t(4) << 20;
+
+    // The parse of a read, or null as Parse answers.
+    static FbxHeld<FbxParsedTemplateFile> FromDocument(FbxXmlDocOwned document, FbxErrorState& status);
 
     FbxXmlDocOwned mDocument;
     bool mTemplatesRoot = false;

@@ -271,6 +271,27 @@ const char* FbxReplacingFileSet::StagedMediaPath(const char* absolutePath) const
     return entry < 0 ? nullptr : mRun->StagedPath(entry);
 }
 
+bool FbxReplacingFileSet::OpenStagedMedia(const char* absolutePath, FbxDiskFile& file, int& error) const {
+    error = 0;
+    if (!StagesMedia(absolutePath) || !mRun) return false;
+    const int32_t entry =
+        FindStaged(WithoutClosingSlash(absolutePath).substr(MediaFolderLength(absolutePath)));
+    if (entry < 0) return false;
+    FbxCharString path(absolutePath);  // before the file: its memory may be refused
+    const int descriptor = mRun->OpenStaged(entry, error);
+    if (descriptor < 0) return true;
+    bool outOfMemory = false;
+    std::FILE* stream = platform::StreamOnDescriptor(descriptor, "rb", &outOfMemory);
+    if (!stream) {
+        error = platform::LastError();
+        platform::CloseDescriptor(descriptor);
+        if (outOfMemory) throw std::bad_alloc();
+        return true;
+    }
+    file.AdoptForReading(stream, std::move(path));
+    return true;
+}
+
 const char* FbxReplacingFileSet::LeftBehind() const {
     return mLeftBehindUnnamed ? "some stay under set-aside names (out of memory to name them)"
                               : mLeftBehind.c_str();

@@ -88,6 +88,12 @@ public:
     // that reads it back meanwhile; null when none is, empty where its staged path is
     // longer than a path the system takes.
     const char* StagedMediaPath(const char* absolutePath) const;
+    // The file staged for the absolute path opened for reading in `file` (closed),
+    // reached from the run folder open, so up to its final path's limit whatever the
+    // length of its staged path: false when none is staged; true when one is, `file`
+    // open, or closed with the system's `error`. Throws std::bad_alloc where the C
+    // library had not the memory for the file's stream.
+    bool OpenStagedMedia(const char* absolutePath, FbxDiskFile& file, int& error) const;
 
     // Puts every file in place of its path, the staged media too, and removes the
     // skipped paths (their files go into the run folder first), with the signals that

@@ -330,6 +330,20 @@ const char* FbxRunFolder::StagedPath(int32_t entry) const {
     return WriteStagedPath(mStagedPathRoom.data(), staged);
 }
 
+int FbxRunFolder::OpenStaged(int32_t entry, int& error) const {
+    error = ENOENT;
+    if (entry < 0 || entry >= mEntries.Count() || !*mEntries[entry]->Name() || mEntries[entry]->goes)
+        return -1;
+    const Entry& staged = *mEntries[entry];
+    const char* leaf = nullptr;
+    const int folder = platform::OpenFolderOfAt(RootAt(staged.inOwn), staged.Name(), &leaf);
+    platform::FileStatus status;
+    const int file = folder >= 0 ? platform::OpenPlainFileAt(folder, leaf, status) : -1;
+    error = file >= 0 ? 0 : platform::LastError();
+    platform::CloseFolder(folder);
+    return file;
+}
+
 std::string_view FbxRunFolder::StagedName(int32_t entry) const {
     if (entry < 0 || entry >= mEntries.Count() || !*mEntries[entry]->Name() || mEntries[entry]->goes)
         return {};

@@ -93,6 +93,11 @@ void FbxDiskFile::AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept {
     mUnstarted = 0;
 }
 
+void FbxDiskFile::AdoptForReading(std::FILE* file, FbxCharString&& path) noexcept {
+    AdoptCreated(file, std::move(path));
+    mMode = FbxOpenMode::eRead;
+}
+
 void FbxDiskFile::CountTowardsWriteback(uint64_t written) noexcept {
     // Far enough apart that the calls cost nothing beside the writes, near enough that
     // the disk works while the rest is made.

@@ -106,6 +106,8 @@ private:
     // its bytes are handed to the disk as they come (StartWriteback), so that the
     // flush waits only for the tail.
     void AdoptCreated(std::FILE* file, FbxCharString&& path) noexcept;
+    // The same for a stdio file opened for reading, named by `path`.
+    void AdoptForReading(std::FILE* file, FbxCharString&& path) noexcept;
     // Counts bytes written towards the next StartWriteback; past a few MiB starts it.
     void CountTowardsWriteback(uint64_t written) noexcept;
 

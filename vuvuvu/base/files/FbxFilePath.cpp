@@ -297,10 +297,15 @@ FbxCharString AbsoluteOfStored(const char* stored) {
 }
 
 FbxCharString ResolvedOf(const char* path) {
-    FbxCharString given(OrEmpty(path));
-    if (HasNoRoot(given.Text())) {
+    // The system opens a relative path from the folder it works in, however long the
+    // whole path: one no call takes, or a working folder that cannot be read, would
+    // lose a file that the path as given opens.
+    const FbxCharString asGiven(OrEmpty(path));
+    const bool relative = HasNoRoot(asGiven.Text());
+    FbxCharString given = asGiven;
+    if (relative) {
         FbxCharString joined;
-        if (!ReadWorkingFolder(joined)) return AbsoluteOf(path);
+        if (!ReadWorkingFolder(joined)) return asGiven;
         given = Combine(joined.Text(), given.Text(), false);
     }
     const FbxCharString name = FileNamePart(given.Text(), true);
@@ -308,8 +313,10 @@ FbxCharString ResolvedOf(const char* path) {
     FbxCharString folder = FolderPart(given.Text());
     if (folder.IsEmpty()) folder = "/";
     FbxOwnedBlock<char> resolved(static_cast<char*>(FbxAllocMemory(platform::kResolvedPathRoom)));
-    if (!platform::ResolveFolder(folder.Text(), resolved.get())) return AbsoluteOf(path);
-    return Combine(resolved.get(), name.Text(), true);
+    const bool found = platform::ResolveFolder(folder.Text(), resolved.get());
+    FbxCharString whole = found ? Combine(resolved.get(), name.Text(), true) : AbsoluteOf(path);
+    if (relative && whole.Length() >= platform::kPathRoom) return asGiven;
+    return whole;
 }
 
 FbxCharString RelativeFolderPath(const char* from, const char* to) {

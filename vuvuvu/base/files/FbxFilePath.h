@@ -66,7 +66,9 @@ FbxCharString AbsoluteOf(const char* path);
 // A path to open a file by: its folder part as the system resolves it (links and ".."
 // taken as the system takes them, so "sub/../in.fbx" with "sub" a link names the file
 // the system finds there), then its last part as given, so a file linked into a folder
-// stays named there; normalised. Where the folder cannot be resolved, AbsoluteOf.
+// stays named there; normalised. Where the folder cannot be resolved, AbsoluteOf. A
+// relative path whose whole path no call takes (kPathRoom bytes or more), or whose
+// working folder cannot be read, is given back as it is: the system opens it so.
 FbxCharString ResolvedOf(const char* path);
 // From the folder that holds the last part of `from` to the target, as "../" steps
 // and folder names ending with "/", then the target's file name. Either path may be

@@ -412,26 +412,27 @@ std::string SizeText(int64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// Read whole, at most one byte past the bound; false when the file cannot be read.
-bool ReadText(const char* path, int64_t maxBytes, std::string& text) {
-    const int64_t onDisk = FbxFileSizeOnDisk(path);
-    FbxDiskFile file;
-    if (onDisk < 0 || !file.Open(path, FbxOpenMode::eRead)) return false;
-    text.assign(size_t(onDisk < maxBytes ? onDisk : maxBytes) + 1, '\0');
+// Read whole from where it stands, at most one byte past the bound; false when the
+// file is not open.
+bool ReadOpenText(FbxDiskFile& file, int64_t maxBytes, std::string& text) {
+    if (!file.IsOpen()) return false;
+    const int64_t size = file.GetSize();
+    if (size < 0) return false;
+    text.assign(size_t(size < maxBytes ? size : maxBytes) + 1, '\0');
     text.resize(size_t(file.Read(text.data(), uint64_t(text.size()))));
-    file.Close();
     return true;
 }
 
-// The read, throwing std::bad_alloc when memory runs out.
-FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
-                           FbxXmlTreeSize* tree) {
-    std::string text;
-    if (!path || !FbxFileExists(path) ||
-        !ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
-        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
-        return nullptr;
-    }
+// The same by the file's path; false when the file cannot be read.
+bool ReadText(const char* path, int64_t maxBytes, std::string& text) {
+    FbxDiskFile file;
+    return path && FbxFileExists(path) && file.Open(path, FbxOpenMode::eRead) &&
+           ReadOpenText(file, maxBytes, text);
+}
+
+// The text read, parsed under the bounds; `name` is the file's, for the parser.
+FbxXmlDocOwned ParseBounded(std::string& text, const char* name, const FbxXmlReadBounds& bounds,
+                            FbxErrorState& status, FbxXmlTreeSize* tree) {
     if (int64_t(text.size()) > bounds.maxTextBytes) {
         status.SetCodeAndMessage(eFbxInvalidFile, "is larger than %s", SizeText(bounds.maxTextBytes).c_str());
         return nullptr;
@@ -492,7 +493,7 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
     TreeCount count;
     count.bound = room == wanted ? bounds.maxTreeBytes : room - ownRoom;
     count.maxAttributes = bounds.maxAttributes;
-    FbxXmlDocOwned document = ParseCounted(text, path, count);
+    FbxXmlDocOwned document = ParseCounted(text, name, count);
     if (tree) *tree = count.size;
     if (count.tooManyAttributes) return tooManyAttributes();
     if (count.over) {
@@ -507,6 +508,27 @@ FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, Fbx
     return document;
 }
 
+// The read, throwing std::bad_alloc when memory runs out.
+FbxXmlDocOwned ReadBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                           FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!ReadText(path, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    return ParseBounded(text, path, bounds, status, tree);
+}
+
+FbxXmlDocOwned ReadOpenBounded(FbxDiskFile& file, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                               FbxXmlTreeSize* tree) {
+    std::string text;
+    if (!ReadOpenText(file, bounds.maxTextBytes < 0 ? 0 : bounds.maxTextBytes, text)) {
+        status.SetCodeAndMessage(eFbxInvalidFile, "is not there");
+        return nullptr;
+    }
+    return ParseBounded(text, file.OpenPath().Text(), bounds, status, tree);
+}
+
 }  // namespace
 
 FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
@@ -514,6 +536,17 @@ FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& b
     if (tree) *tree = FbxXmlTreeSize();
     try {
         return ReadBounded(path, bounds, status, tree);
+    } catch (const std::bad_alloc&) {
+        status.SetInsufficientMemory();
+        return nullptr;
+    }
+}
+
+FbxXmlDocOwned FbxReadXmlFileBounded(FbxDiskFile& file, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                                     FbxXmlTreeSize* tree) {
+    if (tree) *tree = FbxXmlTreeSize();
+    try {
+        return ReadOpenBounded(file, bounds, status, tree);
     } catch (const std::bad_alloc&) {
         status.SetInsufficientMemory();
         return nullptr;

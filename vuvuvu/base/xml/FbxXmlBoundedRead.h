@@ -22,6 +22,8 @@
 
 namespace vuvuvu {
 
+class FbxDiskFile;
+
 // What the parser was told to build, counted as it went: a node for each element,
 // attribute, namespace, text piece, entity reference, comment and declaration, and the
 // text they copy. Bytes() prices it as the heap holds it (a node and its header, text
@@ -56,6 +58,10 @@ struct FbxXmlReadBounds {
 // have parsed answered as one that does not. `tree`, when given, tells what the parse
 // built (past the bound when it refused).
 FbxXmlDocOwned FbxReadXmlFileBounded(const char* path, const FbxXmlReadBounds& bounds, FbxErrorState& status,
+                                     FbxXmlTreeSize* tree = nullptr);
+// The same for a file the caller opened for reading (one reached from an open folder),
+// read from where it stands; a closed one is not there.
+FbxXmlDocOwned FbxReadXmlFileBounded(FbxDiskFile& file, const FbxXmlReadBounds& bounds, FbxErrorState& status,
                                      FbxXmlTreeSize* tree = nullptr);
 
 }  // namespace vuvuvu

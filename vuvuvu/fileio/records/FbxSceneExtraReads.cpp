@@ -5,6 +5,7 @@
 
 #include "vuvuvu/base/containers/FbxCharString.h"
 #include "vuvuvu/base/containers/FbxOwningArray.h"
+#include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -54,8 +55,12 @@ FbxParsedTemplateFile* FbxParsedTemplates::Parsed(FbxFieldFile& file, const FbxC
     // memory running out fails the read, as anywhere in it.
     FbxXmlTreeSize tree;
     FbxErrorState refused;
-    FbxHeld<FbxParsedTemplateFile> parsed = FbxParsedTemplateFile::Parse(
-        file.ReadablePathOf(path.Text()).Text(), refused, file.MemoryAccount().Room(), &tree);
+    // Staged, it is read from the run folder open, whatever the length of its path.
+    FbxDiskFile staged;
+    FbxHeld<FbxParsedTemplateFile> parsed =
+        file.OpenStagedMedia(path.Text(), staged)
+            ? FbxParsedTemplateFile::Parse(staged, refused, file.MemoryAccount().Room(), &tree)
+            : FbxParsedTemplateFile::Parse(path.Text(), refused, file.MemoryAccount().Room(), &tree);
     if (refused.Code() == eFbxInsufficientMemory) throw std::bad_alloc();
     if (!SpendBuilt(file, FbxBuiltForm::eXmlTreeNode, tree.nodes,
                     tree.textBytes * FbxXmlTreeSize::kBytesPerTextByte) ||

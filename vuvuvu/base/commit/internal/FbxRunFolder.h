@@ -63,6 +63,9 @@ public:
     // The entry's staged file, valid until the next call; empty for none, or where its
     // path is longer than a path the system takes.
     const char* StagedPath(int32_t entry) const;
+    // The entry's staged file opened for reading, reached from the run's folder open
+    // whatever the length of its path: the descriptor, or -1 with the system's `error`.
+    int OpenStaged(int32_t entry, int& error) const;
     // Its path below the "new" folder it is staged in ("/in.fbm/a/skin.png", or in
     // rule 7's "/a/skin.png"); empty for none.
     std::string_view StagedName(int32_t entry) const;
