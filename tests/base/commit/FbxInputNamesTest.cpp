@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "tests/base/files/FbxTempFolder.h"
+#include "tests/support/FbxCaseInsensitiveNames.h"
+#include "tests/support/FbxSystemCallFaults.h"
 
 namespace vuvuvu {
 namespace {
@@ -43,6 +50,79 @@ TEST(FbxInputNames, EachNameComesFromThePathAsGiven) {
         EXPECT_STREQ(names.InputLockName(), c.path);
         EXPECT_STREQ(names.MediaFolderLockName(), c.mediaIsInput ? nullptr : c.mediaPath);
     }
+}
+
+// Taken as stored, where the file system takes case for none: the input's name and its
+// media folder's are those its folder holds, whatever the spelling given, so that every
+// spelling takes the same locks and run folder stem, and a media folder whose name
+// reaches the input is the input's own. Where case tells names apart (no stand-in), two
+// spellings are two inputs, each as given; an input not there keeps its path's names.
+TEST(FbxInputNames, TakenAsStoredEverySpellingOfOneInputHasItsNames) {
+    struct Case {
+        const char* label;
+        bool caseInsensitive;
+        const char* given;  // below the folder
+        const char* leaf;
+        const char* mediaName;
+        bool mediaIsInput;
+    };
+    const Case cases[] = {
+        {"another spelling", true, "SCENE.FBX", "Scene.fbx", "Scene.fbm", false},
+        {"the stored spelling", true, "Scene.fbx", "Scene.fbx", "Scene.fbm", false},
+        {"a media folder stored in its own spelling", true, "hero.FBX", "Hero.fbx", "HERO.FBM", false},
+        {"a media folder's name reaching the input", true, "clip.fbm", "clip.FBM", "clip.FBM", true},
+        {"the input spelt as its media folder", true, "clip.FBM", "clip.FBM", "clip.FBM", true},
+        {"not there", true, "none.FBX", "none.FBX", "none.fbm", false},
+        {"case told apart: not there", false, "SCENE.FBX", "SCENE.FBX", "SCENE.fbm", false},
+        {"case told apart: a second input", false, "hero.fbx", "hero.fbx", "hero.fbm", false},
+        {"case told apart: the input and a media folder's name", false, "clip.FBM", "clip.FBM", "clip.fbm",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const testing_support::TempFolder folder;
+        for (const char* file : {"Scene.fbx", "Hero.fbx", "clip.FBM"}) folder.Write(file, "x");
+        std::filesystem::create_directory(folder.Path() / "HERO.FBM");
+        // Where case tells names apart, a second input beside the first.
+        if (!c.caseInsensitive) folder.Write("hero.fbx", "x");
+        std::optional<testing_support::CaseInsensitiveNames> caseInsensitive;
+        if (c.caseInsensitive) caseInsensitive.emplace(folder.Path().string());
+        const std::string given = folder.File(c.given);
+        const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+        EXPECT_EQ(names.Refusal(), 0);
+        EXPECT_STREQ(names.Path(), folder.File(c.leaf).c_str());
+        EXPECT_STREQ(names.Folder(), folder.Path().string().c_str());
+        EXPECT_STREQ(names.Leaf(), c.leaf);
+        EXPECT_STREQ(names.MediaFolderName(), c.mediaName);
+        EXPECT_STREQ(names.MediaFolderPath(), folder.File(c.mediaName).c_str());
+        EXPECT_EQ(names.MediaFolderIsInput(), c.mediaIsInput);
+        EXPECT_STREQ(names.InputLockName(), folder.File(c.leaf).c_str());
+        if (c.mediaIsInput) {
+            EXPECT_STREQ(names.MediaFolderLockName(), nullptr);
+        } else {
+            EXPECT_STREQ(names.MediaFolderLockName(), folder.File(c.mediaName).c_str());
+        }
+        // Taken as given, the path's text alone.
+        EXPECT_STREQ(FbxInputNames(given.c_str()).Leaf(), c.given);
+    }
+}
+
+// A look the spelling needs refused (the folder's listing, a look at the input) is no
+// answer: the names stay as given, and the refusal is the caller's to say.
+TEST(FbxInputNames, ARefusedLookAtTheSpellingIsSaidNotTakenForNone) {
+    const testing_support::TempFolder folder;
+    folder.Write("Scene.fbx", "x");
+    const testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string());
+    const std::string given = folder.File("SCENE.FBX");
+    {
+        const auto refused = testing_support::Refused<&platform::SystemCalls::getdents64>(EACCES);
+        const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+        EXPECT_EQ(names.Refusal(), EACCES);
+        EXPECT_STREQ(names.Leaf(), "SCENE.FBX");
+    }
+    const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+    EXPECT_EQ(names.Refusal(), 0);
+    EXPECT_STREQ(names.Leaf(), "Scene.fbx");
 }
 
 }  // namespace

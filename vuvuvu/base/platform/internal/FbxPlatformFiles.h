@@ -117,6 +117,23 @@ LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t roo
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
+// ---- a name as its folder holds it (FbxPlatformSpelling)
+// The room of a name in a folder, its closing NUL included (NAME_MAX + 1).
+inline constexpr size_t kNameRoom = 256;
+// The spelling under which the folder `folder` (empty: the working folder; a link to
+// it followed, as for any folder a user names) holds the entry the name `name` reaches
+// (a link there as itself), into `stored`: the name itself where the folder holds that
+// very name, as a file system that tells case apart does (a second name of the same
+// file, a hard link, stays a name of its own); else, where the file system takes two
+// spellings for one entry (exFAT and vfat take case for none), the spelling its listing
+// shows for the entry that is the same file, by device and inode. Only where the name
+// with its case turned reaches the same entry is the listing read. 0, or the system's
+// reason: one for which IsNoEntryAnswer holds says nothing is at the name; any other is
+// a look or a read refused (a folder the user may not list), which tells nothing of
+// the spelling. Allocates nothing.
+int StoredSpelling(const char* folder, const char* name, char (&stored)[kNameRoom]);
+bool IsNoEntryAnswer(int error);
+
 // ---- files that appear whole or not at all
 enum class Naming { eNamed, eTaken, eRefused };
 // How many names a unique name is tried under before the folder is taken for full.
