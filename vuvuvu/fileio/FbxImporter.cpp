@@ -304,8 +304,16 @@ bool FbxImporter::MakeOwnStage() {
     mOwnStageNote.Clear();
     if (GetFileName().IsEmpty()) return true;
     // The input's folder as the system finds it, as the reader opens the file: "x/.."
-    // through a link is not the folder its text names.
-    const FbxInputNames names(FbxFilePath::ResolvedOf(GetFileName().Text()).Text());
+    // through a link is not the folder its text names; its names as the folder holds
+    // them, as a converter's run takes them.
+    const FbxInputNames names(FbxFilePath::ResolvedOf(GetFileName().Text()).Text(),
+                              FbxInputNames::Spelling::eAsStored);
+    if (names.Refusal() != 0) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError,
+                                      "Unable to read how the folder of %s spells its name: %s",
+                                      GetFileName().Text(), FbxSystemErrorText(names.Refusal()));
+        return false;
+    }
     const FbxCharString mediaPath(names.MediaFolderPath());
     const char* media = names.MediaFolderName();
     // The media folder's lock, as a converter's run takes it: an import or a run on a
