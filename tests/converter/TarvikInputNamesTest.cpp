@@ -118,67 +118,76 @@ TEST(TarvikInputNames, AnInputSpeltAsItsMediaFolderWhereCaseIsNoneIsItsOwnMediaF
          "Failed Import <input>: scene.FBM: the media folder's name is the input's own: nothing is extracted",
          {"scene.FBM"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const vuvuvu::testing_support::TempFolder folder;
-        const std::string input = CopyFixture(folder, c.fixture, "scene.FBM");
-        InProcessRun run;
-        {
-            const vuvuvu::testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string());
-            // A second lock of the one lock file would wait on the first: not for long.
-            run = ConvertInProcess(input, 500);
+    using Numbers = vuvuvu::testing_support::CaseInsensitiveNames::Numbers;
+    for (const Numbers numbers : {Numbers::eOnePerEntry, Numbers::eOnePerSpelling})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(numbers == Numbers::eOnePerEntry ? "one number an entry" : "one number a spelling");
+            const vuvuvu::testing_support::TempFolder folder;
+            const std::string input = CopyFixture(folder, c.fixture, "scene.FBM");
+            InProcessRun run;
+            {
+                const vuvuvu::testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string(),
+                                                                                    numbers);
+                // A second lock of the one lock file would wait on the first: not for long.
+                run = ConvertInProcess(input, 500);
+            }
+            EXPECT_EQ(run.status, c.status) << run.output;
+            std::string expected = c.lastLine;
+            if (const size_t at = expected.find("<input>"); at != std::string::npos)
+                expected.replace(at, 7, input);
+            EXPECT_EQ(LastLine(run.output), expected) << run.output;
+            EXPECT_EQ(FilesIn(folder.Path()), c.files);
         }
-        EXPECT_EQ(run.status, c.status) << run.output;
-        std::string expected = c.lastLine;
-        if (const size_t at = expected.find("<input>"); at != std::string::npos)
-            expected.replace(at, 7, input);
-        EXPECT_EQ(LastLine(run.output), expected) << run.output;
-        EXPECT_EQ(FilesIn(folder.Path()), c.files);
-    }
 }
 
 // A run on "Scene.fbx" left past its commit point (a rename refused, as a kill there
 // leaves it) is put right by the next run on any spelling of the file, where the file
-// system takes case for none: the earlier commit finished, said, before this run's
+// system takes case for none (each spelling showing the file's number, or one of its
+// own as through a FUSE driver): the earlier commit finished, said, before this run's
 // outputs and media take the names, and no run folder left to finish later over them.
 TEST(TarvikInputNames, ARunLeftPastItsPointIsPutRightByARunOnAnySpelling) {
-    for (const char* spelling : {"SCENE.FBX", "scene.fbx", "Scene.fbx"}) {
-        SCOPED_TRACE(spelling);
-        const vuvuvu::testing_support::TempFolder folder;
-        const std::string input = CopyFixture(folder, "converter7_media_7500.fbx", "Scene.fbx");
-        for (const char* output :
-             {"Scene.fbx.bin", "Scene.fbx.bin.txt", "Scene.fbx.anm", "Scene.fbx.anm.txt"})
-            folder.Write(output, "earlier");
-        fs::create_directory(folder.Path() / "Scene.fbm");
-        folder.Write("Scene.fbm/skin.png", "mine");
-        InProcessRun first;
-        {
-            using vuvuvu::platform::SystemCalls;
-            const auto refused = vuvuvu::testing_support::Refused<&SystemCalls::renameat2>(
-                EIO, [](int, const char*, int, const char* to, unsigned) {
-                    const char* slash = std::strrchr(to, '/');
-                    return std::strcmp(slash ? slash + 1 : to, "Scene.fbx.anm") == 0;
-                });
-            first = ConvertInProcess(input);
+    using Numbers = vuvuvu::testing_support::CaseInsensitiveNames::Numbers;
+    for (const Numbers numbers : {Numbers::eOnePerEntry, Numbers::eOnePerSpelling})
+        for (const char* spelling : {"SCENE.FBX", "scene.fbx", "Scene.fbx"}) {
+            SCOPED_TRACE(spelling);
+            SCOPED_TRACE(numbers == Numbers::eOnePerEntry ? "one number an entry" : "one number a spelling");
+            const vuvuvu::testing_support::TempFolder folder;
+            const std::string input = CopyFixture(folder, "converter7_media_7500.fbx", "Scene.fbx");
+            for (const char* output :
+                 {"Scene.fbx.bin", "Scene.fbx.bin.txt", "Scene.fbx.anm", "Scene.fbx.anm.txt"})
+                folder.Write(output, "earlier");
+            fs::create_directory(folder.Path() / "Scene.fbm");
+            folder.Write("Scene.fbm/skin.png", "mine");
+            InProcessRun first;
+            {
+                using vuvuvu::platform::SystemCalls;
+                const auto refused = vuvuvu::testing_support::Refused<&SystemCalls::renameat2>(
+                    EIO, [](int, const char*, int, const char* to, unsigned) {
+                        const char* slash = std::strrchr(to, '/');
+                        return std::strcmp(slash ? slash + 1 : to, "Scene.fbx.anm") == 0;
+                    });
+                first = ConvertInProcess(input);
+            }
+            ASSERT_EQ(first.status, -1) << first.output;
+            ASSERT_NE(LastLine(first.output).find("the next run finishes the commit from"), std::string::npos)
+                << first.output;
+            InProcessRun next;
+            {
+                const vuvuvu::testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string(),
+                                                                                    numbers);
+                next = ConvertInProcess(folder.File(spelling));
+            }
+            EXPECT_EQ(next.status, 0) << next.output;
+            EXPECT_NE(next.errors.find("finished the commit of an earlier run: "), std::string::npos)
+                << next.errors;
+            EXPECT_EQ(FilesIn(folder.Path()),
+                      (std::set<std::string>{"Scene.fbx", "Scene.fbx.bin", "Scene.fbx.bin.txt",
+                                             "Scene.fbx.anm", "Scene.fbx.anm.txt", "Scene.fbm",
+                                             "Scene.fbm/skin.png", "Scene.fbm/big.png"}));
+            std::ifstream skin(folder.Path() / "Scene.fbm/skin.png");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(skin), {}), "skin");
         }
-        ASSERT_EQ(first.status, -1) << first.output;
-        ASSERT_NE(LastLine(first.output).find("the next run finishes the commit from"), std::string::npos)
-            << first.output;
-        InProcessRun next;
-        {
-            const vuvuvu::testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string());
-            next = ConvertInProcess(folder.File(spelling));
-        }
-        EXPECT_EQ(next.status, 0) << next.output;
-        EXPECT_NE(next.errors.find("finished the commit of an earlier run: "), std::string::npos)
-            << next.errors;
-        EXPECT_EQ(FilesIn(folder.Path()),
-                  (std::set<std::string>{"Scene.fbx", "Scene.fbx.bin", "Scene.fbx.bin.txt", "Scene.fbx.anm",
-                                         "Scene.fbx.anm.txt", "Scene.fbm", "Scene.fbm/skin.png",
-                                         "Scene.fbm/big.png"}));
-        std::ifstream skin(folder.Path() / "Scene.fbm/skin.png");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(skin), {}), "skin");
-    }
 }
 
 // The first look at the input refused (EIO) says the system's reason, not what the

@@ -4,7 +4,10 @@
 // name (FbxPlatformSystemCalls.h) finds, for a name below the folder that no entry holds
 // as given, the entry whose name equals it but for ASCII case, as the folder holds it; a
 // name made new keeps the spelling given. Names held as given, and every name outside the
-// folder, are passed on as they are. One thread, while no other makes these calls.
+// folder, are passed on as they are. The numbers a look by name shows are the entry's
+// own (as the kernel's exFAT and vfat show them) or, as a FUSE driver's, which keeps a
+// node per name, a number of each spelling's own (a descriptor shows the entry's). One
+// thread, while no other makes these calls.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <type_traits>
 
 #include "tests/support/FbxSystemCallFaults.h"
 
@@ -23,7 +29,9 @@ namespace vuvuvu::testing_support {
 
 class CaseInsensitiveNames {
 public:
-    explicit CaseInsensitiveNames(const std::string& root) : mRoot(root) {
+    enum class Numbers { eOnePerEntry, eOnePerSpelling };
+    explicit CaseInsensitiveNames(const std::string& root, Numbers numbers = Numbers::eOnePerEntry)
+        : mRoot(root), mNumbers(numbers) {
         char resolved[PATH_MAX];
         mResolvedRoot = realpath(root.c_str(), resolved) ? resolved : root;
     }
@@ -100,8 +108,22 @@ private:
         return stored.empty() ? path : stored.c_str();
     }
 
+    // A look's answer through another spelling, as the file system shows it.
+    template <typename Status>
+    int Shown(int result, const std::string& stored, const char* path, Status& status) const {
+        if (result != 0 || stored.empty() || mNumbers == Numbers::eOnePerEntry) return result;
+        const uint64_t own = (uint64_t(std::hash<std::string>{}(path)) | 1) << 32;
+        if constexpr (std::is_same_v<Status, struct statx>) {
+            status.stx_ino ^= own;
+        } else {
+            status.st_ino ^= own;
+        }
+        return result;
+    }
+
     std::string mRoot;
     std::string mResolvedRoot;
+    Numbers mNumbers;
 
     SystemCallStandIn<&SystemCalls::open> mOpen{
         [this](auto passOn, const char* path, int flags, mode_t mode) {
@@ -115,21 +137,22 @@ private:
         }};
     SystemCallStandIn<&SystemCalls::stat> mStat{[this](auto passOn, const char* path, struct stat* status) {
         std::string stored;
-        return passOn(Passed(AT_FDCWD, path, stored), status);
+        return Shown(passOn(Passed(AT_FDCWD, path, stored), status), stored, path, *status);
     }};
     SystemCallStandIn<&SystemCalls::lstat> mLstat{[this](auto passOn, const char* path, struct stat* status) {
         std::string stored;
-        return passOn(Passed(AT_FDCWD, path, stored), status);
+        return Shown(passOn(Passed(AT_FDCWD, path, stored), status), stored, path, *status);
     }};
     SystemCallStandIn<&SystemCalls::fstatat> mFstatAt{
         [this](auto passOn, int folder, const char* name, struct stat* status, int flags) {
             std::string stored;
-            return passOn(folder, Passed(folder, name, stored), status, flags);
+            return Shown(passOn(folder, Passed(folder, name, stored), status, flags), stored, name, *status);
         }};
     SystemCallStandIn<&SystemCalls::statx> mStatx{
         [this](auto passOn, int folder, const char* name, int flags, unsigned mask, struct statx* status) {
             std::string stored;
-            return passOn(folder, Passed(folder, name, stored), flags, mask, status);
+            return Shown(passOn(folder, Passed(folder, name, stored), flags, mask, status), stored, name,
+                         *status);
         }};
     SystemCallStandIn<&SystemCalls::mkdir> mMkdir{[this](auto passOn, const char* path, mode_t mode) {
         std::string stored;

@@ -55,7 +55,8 @@ TEST(FbxInputNames, EachNameComesFromThePathAsGiven) {
 // Taken as stored, where the file system takes case for none: the input's name and its
 // media folder's are those its folder holds, whatever the spelling given, so that every
 // spelling takes the same locks and run folder stem, and a media folder whose name
-// reaches the input is the input's own. Where case tells names apart (no stand-in), two
+// reaches the input is the input's own; so too where each spelling shows a number of its
+// own, as through a FUSE driver. Where case tells names apart (no stand-in), two
 // spellings are two inputs, each as given; an input not there keeps its path's names.
 TEST(FbxInputNames, TakenAsStoredEverySpellingOfOneInputHasItsNames) {
     struct Case {
@@ -78,33 +79,36 @@ TEST(FbxInputNames, TakenAsStoredEverySpellingOfOneInputHasItsNames) {
         {"case told apart: the input and a media folder's name", false, "clip.FBM", "clip.FBM", "clip.fbm",
          false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        const testing_support::TempFolder folder;
-        for (const char* file : {"Scene.fbx", "Hero.fbx", "clip.FBM"}) folder.Write(file, "x");
-        std::filesystem::create_directory(folder.Path() / "HERO.FBM");
-        // Where case tells names apart, a second input beside the first.
-        if (!c.caseInsensitive) folder.Write("hero.fbx", "x");
-        std::optional<testing_support::CaseInsensitiveNames> caseInsensitive;
-        if (c.caseInsensitive) caseInsensitive.emplace(folder.Path().string());
-        const std::string given = folder.File(c.given);
-        const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
-        EXPECT_EQ(names.Refusal(), 0);
-        EXPECT_STREQ(names.Path(), folder.File(c.leaf).c_str());
-        EXPECT_STREQ(names.Folder(), folder.Path().string().c_str());
-        EXPECT_STREQ(names.Leaf(), c.leaf);
-        EXPECT_STREQ(names.MediaFolderName(), c.mediaName);
-        EXPECT_STREQ(names.MediaFolderPath(), folder.File(c.mediaName).c_str());
-        EXPECT_EQ(names.MediaFolderIsInput(), c.mediaIsInput);
-        EXPECT_STREQ(names.InputLockName(), folder.File(c.leaf).c_str());
-        if (c.mediaIsInput) {
-            EXPECT_STREQ(names.MediaFolderLockName(), nullptr);
-        } else {
-            EXPECT_STREQ(names.MediaFolderLockName(), folder.File(c.mediaName).c_str());
+    using Numbers = testing_support::CaseInsensitiveNames::Numbers;
+    for (const Numbers numbers : {Numbers::eOnePerEntry, Numbers::eOnePerSpelling})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(numbers == Numbers::eOnePerEntry ? "one number an entry" : "one number a spelling");
+            const testing_support::TempFolder folder;
+            for (const char* file : {"Scene.fbx", "Hero.fbx", "clip.FBM"}) folder.Write(file, "x");
+            std::filesystem::create_directory(folder.Path() / "HERO.FBM");
+            // Where case tells names apart, a second input beside the first.
+            if (!c.caseInsensitive) folder.Write("hero.fbx", "x");
+            std::optional<testing_support::CaseInsensitiveNames> caseInsensitive;
+            if (c.caseInsensitive) caseInsensitive.emplace(folder.Path().string(), numbers);
+            const std::string given = folder.File(c.given);
+            const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+            EXPECT_EQ(names.Refusal(), 0);
+            EXPECT_STREQ(names.Path(), folder.File(c.leaf).c_str());
+            EXPECT_STREQ(names.Folder(), folder.Path().string().c_str());
+            EXPECT_STREQ(names.Leaf(), c.leaf);
+            EXPECT_STREQ(names.MediaFolderName(), c.mediaName);
+            EXPECT_STREQ(names.MediaFolderPath(), folder.File(c.mediaName).c_str());
+            EXPECT_EQ(names.MediaFolderIsInput(), c.mediaIsInput);
+            EXPECT_STREQ(names.InputLockName(), folder.File(c.leaf).c_str());
+            if (c.mediaIsInput) {
+                EXPECT_STREQ(names.MediaFolderLockName(), nullptr);
+            } else {
+                EXPECT_STREQ(names.MediaFolderLockName(), folder.File(c.mediaName).c_str());
+            }
+            // Taken as given, the path's text alone.
+            EXPECT_STREQ(FbxInputNames(given.c_str()).Leaf(), c.given);
         }
-        // Taken as given, the path's text alone.
-        EXPECT_STREQ(FbxInputNames(given.c_str()).Leaf(), c.given);
-    }
 }
 
 // A look the spelling needs refused (the folder's listing, a look at the input) is no

@@ -52,11 +52,24 @@ bool MayBeSpellingOf(const char* entry, const char* name) {
     return !IsAsciiName(entry) || !IsAsciiName(name) || strcasecmp(entry, name) == 0;
 }
 
-// The listing's spelling of the entry `given` is, in the open folder.
+// Whether two looks in one folder show one file where the file system numbers each
+// spelling of a name apart (a FUSE driver keeps a node, and its number, per name): of one
+// kind and size, last changed at the same time.
+bool LooksAlike(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && (one.st_mode & S_IFMT) == (other.st_mode & S_IFMT) &&
+           one.st_size == other.st_size && one.st_mtim.tv_sec == other.st_mtim.tv_sec &&
+           one.st_mtim.tv_nsec == other.st_mtim.tv_nsec;
+}
+
+// The listing's spelling of the entry `given` is, in the open folder: the name itself
+// where listed; else the entry that is the same file by its numbers; else, where the
+// numbers tell nothing, the one entry equal to it but for ASCII case that looks alike.
 int ListedSpelling(int folder, const char* name, const struct stat& given, char (&stored)[kNameRoom]) {
     FolderReader reader(folder, ".");
     if (!reader.IsOpen()) return errno;
-    bool found = false;
+    bool sameFile = false;
+    int alike = 0;
+    char alikeName[kNameRoom];
     DirectoryEntry entry;
     while (reader.Next(entry)) {
         // A second name of the file (a hard link) is never the one given.
@@ -64,31 +77,35 @@ int ListedSpelling(int folder, const char* name, const struct stat& given, char 
             CopyName(name, stored);
             return 0;
         }
-        if (found || std::strlen(entry.name) >= kNameRoom || !MayBeSpellingOf(entry.name, name)) continue;
+        if (sameFile || std::strlen(entry.name) >= kNameRoom || !MayBeSpellingOf(entry.name, name)) continue;
         struct stat listed;
         if (gSystemCalls.fstatat(folder, entry.name, &listed, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
             return errno;
         }
-        if (!IsSameEntry(listed, given)) continue;
-        CopyName(entry.name, stored);
-        found = true;
+        if (IsSameEntry(listed, given)) {
+            CopyName(entry.name, stored);
+            sameFile = true;
+        } else if (strcasecmp(entry.name, name) == 0 && LooksAlike(listed, given) && ++alike == 1) {
+            CopyName(entry.name, alikeName);
+        }
     }
-    return reader.Refusal();
+    if (reader.Refusal() != 0) return reader.Refusal();
+    if (!sameFile && alike == 1) CopyName(alikeName, stored);
+    return 0;
 }
 
 int SpellingIn(int folder, const char* name, char (&stored)[kNameRoom]) {
     struct stat given;
     if (gSystemCalls.fstatat(folder, name, &given, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     CopyName(name, stored);
-    // The name with its case turned reaching no entry, or another, shows a file system
-    // that tells case apart: the name given is the folder's own, and no listing is read.
+    // The name with its case turned reaching nothing shows a file system that tells case
+    // apart: the name given is the folder's own, and no listing is read.
     char turned[kNameRoom];
     if (TurnedCase(name, turned)) {
         struct stat other;
         if (gSystemCalls.fstatat(folder, turned, &other, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? 0 : errno;
-        if (!IsSameEntry(other, given)) return 0;
     }
     return ListedSpelling(folder, name, given, stored);
 }
