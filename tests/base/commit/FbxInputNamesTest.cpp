@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -111,20 +112,45 @@ TEST(FbxInputNames, TakenAsStoredEverySpellingOfOneInputHasItsNames) {
         }
 }
 
-// A look the spelling needs refused (the folder's listing, a look at the input) is no
-// answer: the names stay as given, and the refusal is the caller's to say.
+// A look the spelling needs refused (the folder's opening or listing, a look at the
+// name with its case turned or at the media folder's) is no answer: the names stay as
+// given, and the refusal is the caller's to say.
 TEST(FbxInputNames, ARefusedLookAtTheSpellingIsSaidNotTakenForNone) {
+    using platform::SystemCalls;
     const testing_support::TempFolder folder;
     folder.Write("Scene.fbx", "x");
-    const testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string());
-    const std::string given = folder.File("SCENE.FBX");
-    {
-        const auto refused = testing_support::Refused<&platform::SystemCalls::getdents64>(EACCES);
+    const std::string folderPath = folder.Path().string();
+    const auto expectRefused = [](const std::string& given, int error) {
         const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
-        EXPECT_EQ(names.Refusal(), EACCES);
-        EXPECT_STREQ(names.Leaf(), "SCENE.FBX");
+        EXPECT_EQ(names.Refusal(), error);
+        EXPECT_STREQ(names.Path(), given.c_str());
+    };
+    const auto isName = [](const char* path, const char* name) {
+        const char* slash = std::strrchr(path, '/');
+        return std::strcmp(slash ? slash + 1 : path, name) == 0;
+    };
+    {
+        SCOPED_TRACE("the listing");
+        const testing_support::CaseInsensitiveNames caseInsensitive(folderPath);
+        const auto refused = testing_support::Refused<&SystemCalls::getdents64>(EACCES);
+        expectRefused(folder.File("SCENE.FBX"), EACCES);
     }
-    const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+    {
+        SCOPED_TRACE("the folder's opening");
+        const auto refused = testing_support::Refused<&SystemCalls::open>(
+            EACCES, [&folderPath](const char* path, int, mode_t) { return folderPath == path; });
+        expectRefused(folder.File("Scene.fbx"), EACCES);
+    }
+    for (const char* looked : {"sCENE.FBX", "Scene.fbm"}) {
+        SCOPED_TRACE(looked);
+        const auto refused = testing_support::Refused<&SystemCalls::fstatat>(
+            EIO,
+            [&isName, looked](int, const char* name, struct stat*, int) { return isName(name, looked); });
+        expectRefused(folder.File("Scene.fbx"), EIO);
+    }
+    // Answered, where case is none.
+    const testing_support::CaseInsensitiveNames caseInsensitive(folderPath);
+    const FbxInputNames names(folder.File("SCENE.FBX").c_str(), FbxInputNames::Spelling::eAsStored);
     EXPECT_EQ(names.Refusal(), 0);
     EXPECT_STREQ(names.Leaf(), "Scene.fbx");
 }
