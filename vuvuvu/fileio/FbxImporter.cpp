@@ -314,7 +314,9 @@ bool FbxImporter::MakeOwnStage() {
                                       GetFileName().Text(), FbxSystemErrorText(names.Refusal()));
         return false;
     }
-    const FbxCharString mediaPath(names.MediaFolderPath());
+    // The media folder's lock name, which for an input named as its media folder is its own.
+    const FbxCharString mediaPath(names.MediaFolderIsInput() ? names.InputLockName()
+                                                             : names.MediaFolderLockName());
     const char* media = names.MediaFolderName();
     // The media folder's lock, as a converter's run takes it: an import or a run on a
     // file sharing the folder waits, so that neither's recovery takes the other's run

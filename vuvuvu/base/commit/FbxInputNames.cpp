@@ -38,6 +38,19 @@ void FbxInputNames::TakeStoredSpellings() {
         mRefusal = mediaError;
     }
     mMediaFolderPath = head + mMediaFolderName;
+    TakeStoredFolderPath();
+}
+
+void FbxInputNames::TakeStoredFolderPath() {
+    char folder[platform::kPathRoom];
+    bool respelt = false;
+    const int error = platform::StoredFolderPath(mFolder.Text(), folder, respelt);
+    // A folder deeper than a path can name from the root keeps the path's own names.
+    if (error != 0 && !platform::IsNoEntryAnswer(error) && mRefusal == 0) mRefusal = error;
+    if (error != 0 || !respelt) return;
+    const FbxCharString head = FbxCharString(folder) + (folder[1] ? "/" : "");
+    mLockPath = head + mLeaf;
+    mMediaLockPath = head + mMediaFolderName;
 }
 
 }  // namespace vuvuvu

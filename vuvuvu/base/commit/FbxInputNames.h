@@ -56,23 +56,33 @@ public:
     // Whether the media folder's name is the input's own ("scene.fbm").
     bool MediaFolderIsInput() const { return mMediaFolderPath.Equals(mPath); }
     // The name whose lock a run on the input holds for its whole length: the input's.
-    const char* InputLockName() const { return mPath.Text(); }
+    // Taken as stored where a name of the input's folder's path is spelt otherwise than
+    // its folder holds it ("DIR/in.fbx" beside "dir"), the whole path from the root as
+    // stored, so that every spelling of the folder locks one lock file.
+    const char* InputLockName() const { return mLockPath.IsEmpty() ? mPath.Text() : mLockPath.Text(); }
     // The name whose lock keeps out the runs on other inputs that share the media
     // folder ("in.fbx" and "in.bak"), and imports of any of them; null where it is the
-    // input's own, whose lock keeps them out already.
+    // input's own, whose lock keeps them out already. Whole from the root as the input's.
     const char* MediaFolderLockName() const {
-        return MediaFolderIsInput() ? nullptr : mMediaFolderPath.Text();
+        if (MediaFolderIsInput()) return nullptr;
+        return mMediaLockPath.IsEmpty() ? mMediaFolderPath.Text() : mMediaLockPath.Text();
     }
 
 private:
     // The input's name and its media folder's as the folder holds them.
     void TakeStoredSpellings();
+    // The lock names from the root as stored, where the folder's path is spelt otherwise.
+    void TakeStoredFolderPath();
 
     FbxCharString mPath;
     FbxCharString mFolder;
     FbxCharString mLeaf;
     FbxCharString mMediaFolderName;
     FbxCharString mMediaFolderPath;
+    // The lock names from the root, where the folder's path is spelt otherwise; empty
+    // where the path's own are the ones.
+    FbxCharString mLockPath;
+    FbxCharString mMediaLockPath;
     int mRefusal = 0;
 };
 

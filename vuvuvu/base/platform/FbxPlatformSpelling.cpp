@@ -116,12 +116,42 @@ int StoredSpelling(const char* folder, const char* name, char (&stored)[kNameRoo
     stored[0] = '\0';
     if (!folder || !name || !*name || std::strchr(name, '/')) return EINVAL;
     if (std::strlen(name) >= kNameRoom) return ENAMETOOLONG;
-    const int opened = gSystemCalls.open(*folder ? folder : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    // Looked in by name alone: a folder the user may search but not list (0711) is
+    // listed only where a name's case is taken for none.
+    const int opened = gSystemCalls.open(*folder ? folder : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     if (opened < 0) return errno;
     const int error = SpellingIn(opened, name, stored);
     close(opened);
     if (error != 0) stored[0] = '\0';
     return error;
+}
+
+int StoredFolderPath(const char* folder, char (&stored)[kPathRoom], bool& respelt) {
+    respelt = false;
+    stored[0] = '\0';
+    char resolved[kResolvedPathRoom];
+    if (!folder || !ResolveFolder(*folder ? folder : ".", resolved)) return errno;
+    size_t length = 0;
+    stored[length++] = '/';
+    stored[length] = '\0';
+    for (const char* at = resolved + 1; *at;) {
+        const char* end = std::strchr(at, '/');
+        const size_t partLength = end ? size_t(end - at) : std::strlen(at);
+        char part[kNameRoom];
+        if (partLength >= kNameRoom) return ENAMETOOLONG;
+        std::memcpy(part, at, partLength);
+        part[partLength] = '\0';
+        char spelt[kNameRoom];
+        if (const int error = StoredSpelling(stored, part, spelt); error != 0) return error;
+        const size_t speltLength = std::strlen(spelt);
+        if (length + 1 + speltLength >= kPathRoom) return ENAMETOOLONG;
+        if (length > 1) stored[length++] = '/';
+        std::memcpy(stored + length, spelt, speltLength + 1);
+        length += speltLength;
+        respelt = respelt || std::strcmp(spelt, part) != 0;
+        at += partLength + (end ? 1 : 0);
+    }
+    return 0;
 }
 
 bool IsNoEntryAnswer(int error) {

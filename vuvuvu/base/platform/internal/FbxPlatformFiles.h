@@ -135,6 +135,12 @@ inline constexpr size_t kNameRoom = 256;
 // at the name; any other is a look or a read refused (a folder the user may not list),
 // which tells nothing of the spelling. Allocates nothing.
 int StoredSpelling(const char* folder, const char* name, char (&stored)[kNameRoom]);
+// The folder's path as the system resolves it (links, "..", the working folder: a whole
+// path from the root), each of its names then spelt as the folder above holds it
+// (StoredSpelling), into `stored`; `respelt` where any name was spelt otherwise, as two
+// spellings of one folder are two folders to a FUSE driver, which keeps a node per name.
+// 0, or the system's reason, as StoredSpelling's (ENAMETOOLONG past kPathRoom).
+int StoredFolderPath(const char* folder, char (&stored)[kPathRoom], bool& respelt);
 bool IsNoEntryAnswer(int error);
 
 // ---- files that appear whole or not at all
