@@ -1,5 +1,6 @@
 #include "vuvuvu/base/commit/FbxInputNames.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -110,6 +111,42 @@ TEST(FbxInputNames, TakenAsStoredEverySpellingOfOneInputHasItsNames) {
             // Taken as given, the path's text alone.
             EXPECT_STREQ(FbxInputNames(given.c_str()).Leaf(), c.given);
         }
+}
+
+// A folder of the input's path spelt otherwise than the folder above holds it ("SUB"
+// where the listing holds "sub"): the lock names are the whole path from the root as
+// stored, so that every spelling of the folder locks one lock file; spelt as held, they
+// are the path's own.
+TEST(FbxInputNames, AFolderSpeltOtherwiseIsLockedByItsStoredPath) {
+    const testing_support::TempFolder folder;
+    std::filesystem::create_directory(folder.Path() / "SUB");
+    folder.Write("SUB/Scene.fbx", "x");
+    const std::string resolved = std::filesystem::canonical(folder.Path()).string();
+    using Numbers = testing_support::CaseInsensitiveNames::Numbers;
+    for (const Numbers numbers : {Numbers::eOnePerEntry, Numbers::eOnePerSpelling}) {
+        for (const bool listedLower : {true, false}) {
+            SCOPED_TRACE(listedLower ? "held as sub" : "held as SUB");
+            const testing_support::CaseInsensitiveNames caseInsensitive(folder.Path().string(), numbers);
+            // The folder's listing shows the name as the file system holds it.
+            const testing_support::SystemCallStandIn<&platform::SystemCalls::getdents64> listing(
+                [listedLower](auto passOn, int descriptor, void* bytes, size_t size) {
+                    const ssize_t read = passOn(descriptor, bytes, size);
+                    for (ssize_t at = 0; listedLower && at < read;) {
+                        auto* entry = reinterpret_cast<dirent64*>(static_cast<char*>(bytes) + at);
+                        if (std::strcmp(entry->d_name, "SUB") == 0) std::memcpy(entry->d_name, "sub", 3);
+                        at += entry->d_reclen;
+                    }
+                    return read;
+                });
+            const std::string given = folder.File("SUB/SCENE.FBX");
+            const FbxInputNames names(given.c_str(), FbxInputNames::Spelling::eAsStored);
+            EXPECT_EQ(names.Refusal(), 0);
+            EXPECT_STREQ(names.Path(), folder.File("SUB/Scene.fbx").c_str());
+            const std::string lockFolder = listedLower ? resolved + "/sub/" : folder.File("SUB/");
+            EXPECT_STREQ(names.InputLockName(), (lockFolder + "Scene.fbx").c_str());
+            EXPECT_STREQ(names.MediaFolderLockName(), (lockFolder + "Scene.fbm").c_str());
+        }
+    }
 }
 
 // A look the spelling needs refused (the folder's opening or listing, a look at the
