@@ -86,16 +86,36 @@ bool TookNameLock(const std::string& inputPath, const std::string& name, vuvuvu:
     return false;
 }
 
+// The names beside the input (vuvuvu::FbxInputNames), its own and its media folder's as
+// its folder holds them: two spellings of one file, on a file system that takes case for
+// none (exFAT, vfat), are one input. What is no regular file keeps its names as given
+// (the read refuses it). False after the run's failure line where a look they need was
+// refused (the other spellings' runs could not be kept out) or memory ran out.
+bool NameInput(const char* given, bool regular, std::optional<vuvuvu::FbxInputNames>& names) {
+    try {
+        using Spelling = vuvuvu::FbxInputNames::Spelling;
+        names.emplace(given, regular ? Spelling::eAsStored : Spelling::eAsGiven);
+    } catch (const std::bad_alloc&) {
+        // The run's first allocations from the library, as the output set's are.
+        PrintPastTheMemory("Failed Import ", given, "scene read");
+        return false;
+    }
+    if (names->Refusal() == 0) return true;
+    PrintLine({"Failed Import ", given, ": could not read how its folder spells its name: ",
+               vuvuvu::FbxSystemErrorText(names->Refusal())});
+    return false;
+}
+
 // The run's locks of the names beside the input: its own, and its media folder's,
 // which runs on other inputs may share (none where the media folder's name is the
 // input's own: its lock is the input's). False after the run's failure line when
 // another holds one, no lock file can be had or memory ran out. A file system that
 // offers no lock is said once, on the standard error, and the run goes on.
-bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuvuvu::FbxFileLock& mediaLock,
-               int32_t waitMilliseconds) {
+bool LockNames(const vuvuvu::FbxInputNames& names, vuvuvu::FbxFileLock& inputLock,
+               vuvuvu::FbxFileLock& mediaLock, int32_t waitMilliseconds) {
+    const std::string inputPath = names.Path();
     try {
         bool noLocks = false;
-        const vuvuvu::FbxInputNames names(inputPath.c_str());
         const char* media = names.MediaFolderLockName();
         if (!TookNameLock(inputPath, names.InputLockName(), inputLock, waitMilliseconds,
                           "another process holds the input's lock", noLocks) ||
@@ -108,7 +128,6 @@ bool LockNames(const std::string& inputPath, vuvuvu::FbxFileLock& inputLock, vuv
             PrintNote({"the file system offers no locks: another run on this input is not kept out"});
         return true;
     } catch (const std::bad_alloc&) {
-        // The run's first allocations from the library, as the output set's are.
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
     }
     return false;
@@ -197,55 +216,13 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     return arguments;
 }
 
-int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds) {
-    const CommandLine arguments = ReadCommandLine(argc, argv);
-    if (!arguments.inputPath) {
-        PrintLine({kUsage});
-        return -1;
-    }
-    const std::string inputPath = arguments.inputPath;
-    // One run at a time on an input, from before its first read to its end (the locks
-    // go last): a second run would put its media and outputs over this one's, and its
-    // recovery would take this run's journal for a killed one's. The locks are of the
-    // names, not of the file the input names now: a save (a new file renamed onto the
-    // name) takes neither away. Runs on inputs that share a media folder ("in.fbx" and
-    // "in.FBX", "hero.fbx" and "hero.bak") exclude each other by its name, there or
-    // not. Only a regular file is locked for: the import refuses anything else. A look
-    // the system refused (a failing disk) tells nothing of what is there: said as the
-    // system says it, before anything is locked or made.
-    int refusal = 0;
-    const bool regular = vuvuvu::FbxIsRegularFile(inputPath.c_str(), refusal);
-    if (refusal != 0) {
-        PrintLine({"Failed Import ", inputPath, ": ", vuvuvu::FbxSystemErrorText(refusal)});
-        return -1;
-    }
-    vuvuvu::FbxFileLock inputLock;
-    vuvuvu::FbxFileLock mediaLock;
-    if (!RandomBytesGiven(inputPath)) return -1;
-    if (regular && !LockNames(inputPath, inputLock, mediaLock, lockWaitMilliseconds)) return -1;
-    // The file the run reads: the read opens the input by its name again, so a save
-    // meanwhile is found by this one no longer being the name's.
-    vuvuvu::FbxHeldFile input;
-    if (regular) input.Hold(inputPath.c_str());
-    // First, as a database opens: what a run killed inside its commit left is put
-    // right before this run reads or makes anything.
-    if (!RecoverKilledCommit(inputPath, inputLock, mediaLock)) return -1;
-    // Before anything is read or made: a limit the user mistyped ends the run.
-    const MemoryLimitSetting setLimit = ReadMemoryLimit(std::getenv(kMemoryLimitVariable));
-    if (setLimit.fault) {
-        PrintLine({"Failed Import ", inputPath, ": ", kMemoryLimitVariable, " ", setLimit.fault});
-        return -1;
-    }
-    ConversionContext context;
-    context.options.ueModel = arguments.ueModel;
-    context.options.rootNoMove = arguments.rootNoMove;
-    context.options.memoryLimit = setLimit.bytes;
-    if (!MeasureInput(context, inputPath, input)) return -1;
-    // Every allocation of the run, the library's and the program's, on every thread,
-    // stays under the line, whatever the file: one that would pass it fails as out
-    // of memory, and the stage it was in ends the run. A caller that replaced the
-    // memory handlers (a test) keeps its own count.
-    std::optional<vuvuvu::FbxMemoryLine> memoryLine;
+namespace {
+
+// Every allocation of the run, the library's and the program's, on every thread, stays
+// under the line, whatever the file: one that would pass it fails as out of memory, and
+// the stage it was in ends the run. A caller that replaced the memory handlers (a test)
+// keeps its own count.
+void OpenMemoryLine(ConversionContext& context, std::optional<vuvuvu::FbxMemoryLine>& memoryLine) {
     if (vuvuvu::FbxMemoryLine::CanOpen()) {
         // The reserve is read as the line opens: the account takes the same limit.
         const int64_t limit = RunMemoryLimit(context.options.inputBytes, context.options.memoryLimit);
@@ -270,12 +247,68 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
                          "size + 256 MiB) is taken as the default"});
     }
     if (memoryLine) context.memoryLine = &*memoryLine;
+}
+
+}  // namespace
+
+int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds) {
+    const CommandLine arguments = ReadCommandLine(argc, argv);
+    if (!arguments.inputPath) {
+        PrintLine({kUsage});
+        return -1;
+    }
+    const char* const given = arguments.inputPath;
+    // One run at a time on an input, from before its first read to its end (the locks
+    // go last): a second run would put its media and outputs over this one's, and its
+    // recovery would take this run's journal for a killed one's. The locks are of the
+    // names, not of the file the input names now: a save (a new file renamed onto the
+    // name) takes neither away. Runs on inputs that share a media folder ("in.fbx" and
+    // "in.FBX", "hero.fbx" and "hero.bak") exclude each other by its name, there or
+    // not; runs on two spellings of one file (where the file system takes case for
+    // none) by the one its folder holds. Only a regular file is locked for: the import
+    // refuses anything else. A look the system refused (a failing disk) tells nothing
+    // of what is there: said as the system says it, before anything is locked or made.
+    int refusal = 0;
+    const bool regular = vuvuvu::FbxIsRegularFile(given, refusal);
+    if (refusal != 0) {
+        PrintLine({"Failed Import ", given, ": ", vuvuvu::FbxSystemErrorText(refusal)});
+        return -1;
+    }
+    vuvuvu::FbxFileLock inputLock;
+    vuvuvu::FbxFileLock mediaLock;
+    if (!RandomBytesGiven(given)) return -1;
+    std::optional<vuvuvu::FbxInputNames> names;
+    if (!NameInput(given, regular, names)) return -1;
+    // The input by its name as stored from here on: the outputs' names and the run
+    // folder's are those of every spelling of it.
+    const std::string inputPath = names->Path();
+    if (regular && !LockNames(*names, inputLock, mediaLock, lockWaitMilliseconds)) return -1;
+    // The file the run reads: the read opens the input by its name again, so a save
+    // meanwhile is found by this one no longer being the name's.
+    vuvuvu::FbxHeldFile input;
+    if (regular) input.Hold(inputPath.c_str());
+    // First, as a database opens: what a run killed inside its commit left is put
+    // right before this run reads or makes anything.
+    if (!RecoverKilledCommit(*names, inputLock, mediaLock)) return -1;
+    // Before anything is read or made: a limit the user mistyped ends the run.
+    const MemoryLimitSetting setLimit = ReadMemoryLimit(std::getenv(kMemoryLimitVariable));
+    if (setLimit.fault) {
+        PrintLine({"Failed Import ", inputPath, ": ", kMemoryLimitVariable, " ", setLimit.fault});
+        return -1;
+    }
+    ConversionContext context;
+    context.options.ueModel = arguments.ueModel;
+    context.options.rootNoMove = arguments.rootNoMove;
+    context.options.memoryLimit = setLimit.bytes;
+    if (!MeasureInput(context, inputPath, input)) return -1;
+    std::optional<vuvuvu::FbxMemoryLine> memoryLine;
+    OpenMemoryLine(context, memoryLine);
     // The outputs' set, which stages the media the read makes in the media folder too:
     // they take their names with the outputs, and a run that fails or is killed before
     // that leaves none. It goes after the media are taken back.
     std::optional<OutputSet> outputs;
     try {
-        outputs.emplace(inputPath);
+        outputs.emplace(*names);
     } catch (const std::bad_alloc&) {
         PrintPastTheMemory("Failed Import ", inputPath, "scene read");
         return -1;

@@ -60,16 +60,16 @@ vuvuvu::FbxReplacingFileSet::StemLock StemLockOf(const vuvuvu::FbxFileLock& lock
 
 }  // namespace
 
-bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
+bool RecoverKilledCommit(const vuvuvu::FbxInputNames& names, const vuvuvu::FbxFileLock& inputLock,
                          const vuvuvu::FbxFileLock& mediaLock) {
     using Recovered = vuvuvu::FbxCommitJournal::Recovered;
     using RunRecovered = vuvuvu::FbxReplacingFileSet::Recovered;
     Recovered recovered = Recovered::eNoMemory;
+    const char* const inputPath = names.Path();
     std::string journalPath;
     vuvuvu::FbxCharString said;
     try {
         journalPath = JournalPathOf(inputPath);
-        const vuvuvu::FbxInputNames names(inputPath.c_str());
         const OutputNames outputs(names.Leaf());
         const std::string mediaName = names.MediaFolderName();
         // The run folders first: one past its point takes its names, the staged media's
@@ -81,7 +81,7 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
         // name is long: it is given what the first said, which it does not say again, and
         // only what it adds is printed.
         size_t printed = 0;
-        const auto goesOn = [&inputPath, &said, &printed](RunRecovered runs) {
+        const auto goesOn = [inputPath, &said, &printed](RunRecovered runs) {
             if (runs == RunRecovered::eNoMemory) throw std::bad_alloc();
             const std::string_view all = said.Text();
             const std::string_view added = all.substr(std::min(all.size(), printed == 0 ? 0 : printed + 2));
@@ -147,9 +147,7 @@ bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock
     }
 }
 
-OutputSet::OutputSet(const std::string& inputPath) : mInputPath(inputPath) {
-    if (inputPath.empty()) return;
-    const vuvuvu::FbxInputNames names(inputPath.c_str());
+OutputSet::OutputSet(const vuvuvu::FbxInputNames& names) : mInputPath(names.Path()) {
     mFiles.RunFolderStem(names.Leaf());
     mFiles.StageMediaIn(names.Folder(), names.MediaFolderName());
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "vuvuvu/base/commit/FbxFileLock.h"
+#include "vuvuvu/base/commit/FbxInputNames.h"
 #include "vuvuvu/base/commit/FbxReplacingFileSet.h"
 #include "vuvuvu/base/files/FbxDiskFile.h"
 
@@ -25,13 +26,14 @@ namespace tarvik {
 // (vuvuvu::FbxStartProgram), when a signal ends the process.
 class OutputSet {
 public:
-    // With an input path, the run folder is named by the input, and the set stages the
-    // media the read makes in the input's media folder in it too
+    // With the input's names, the run folder is named by the input, and the set stages
+    // the media the read makes in the input's media folder in it too
     // (vuvuvu::FbxInputNames), so that they take their names with the outputs;
     // the next run recovers it first (RecoverKilledCommit). It takes no lock: the run
     // holds the input's for its whole length (ConvertMain), so runs on one input never
-    // overlap.
-    explicit OutputSet(const std::string& inputPath = "");
+    // overlap. Throws std::bad_alloc.
+    OutputSet() = default;
+    explicit OutputSet(const vuvuvu::FbxInputNames& names);
 
     // A name this run writes nothing to: an earlier run's file there goes at Commit,
     // so it is not taken for part of this run's outputs.
@@ -84,7 +86,8 @@ std::string JournalPathOf(const std::string& inputPath);
 // name and of its media folder's (none where that is the input's own, whose lock is
 // the first): where one holds (a file system with locks), a run
 // folder whose mark names that name is a killed run's whatever process its mark names.
-bool RecoverKilledCommit(const std::string& inputPath, const vuvuvu::FbxFileLock& inputLock,
+// `names` are the input's, as the run takes them (ConvertMain): <input> is their path.
+bool RecoverKilledCommit(const vuvuvu::FbxInputNames& names, const vuvuvu::FbxFileLock& inputLock,
                          const vuvuvu::FbxFileLock& mediaLock);
 
 class OutputFile {

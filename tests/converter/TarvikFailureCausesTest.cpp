@@ -269,8 +269,8 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
                     << flushed;
                 // A removal of the run's own folder refused after the commit leaves it,
                 // said on standard error; the next run's recovery removes it.
-                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx"), vuvuvu::FbxFileLock(),
-                                                        vuvuvu::FbxFileLock()));
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(vuvuvu::FbxInputNames(folder.File("in.fbx").c_str()),
+                                                        vuvuvu::FbxFileLock(), vuvuvu::FbxFileLock()));
                 EXPECT_EQ(EntriesIn(folder.Path()), after);
                 continue;
             }
@@ -282,8 +282,8 @@ TEST(TarvikFailureCauses, EveryRefusedWriteFlushOrRenameIsSaidWithItsReason) {
             const bool pastThePoint = !run.program.lines.empty() &&
                                       run.program.lines.back().find(leftToTheNextRun) != std::string::npos;
             if (pastThePoint) {
-                EXPECT_TRUE(tarvik::RecoverKilledCommit(folder.File("in.fbx"), vuvuvu::FbxFileLock(),
-                                                        vuvuvu::FbxFileLock()));
+                EXPECT_TRUE(tarvik::RecoverKilledCommit(vuvuvu::FbxInputNames(folder.File("in.fbx").c_str()),
+                                                        vuvuvu::FbxFileLock(), vuvuvu::FbxFileLock()));
             }
             EXPECT_EQ(EntriesIn(folder.Path()), pastThePoint ? after : before);
             bool said = false;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,6 +27,7 @@
 
 #include "tests/fieldfile/FbxFixtures.h"
 #include "tests/fileio/FbxFileTreeTestSupport.h"
+#include "tests/support/FbxCaseInsensitiveNames.h"
 #include "tests/support/FbxFailingAllocators.h"
 #include "tests/support/FbxKillInRunFolder.h"
 #include "tests/support/FbxSystemCallFaults.h"
@@ -341,9 +343,10 @@ TEST_P(FbxFileReaderMediaTest, AnImportHoldsTheMediaFoldersLockOrSaysWhyNot) {
     }
 }
 
-// A file named as its own media folder ("scene.fbm") has no folder beside it for its
-// media: with media to extract, its import answers false, saying so, and leaves the
-// file alone in its folder; without, it reads, on the one lock of its name.
+// A file named as its own media folder ("scene.fbm", or "scene.FBM" where the file system
+// takes case for none, its spellings numbered as one entry or apart) has no folder beside
+// it for its media: with media to extract, its import answers false, saying so, and
+// leaves the file alone in its folder; without, it reads, on the one lock of its name.
 TEST(FbxFileReaderOwnNameTest, AFileNamedAsItsMediaFolderReadsOnlyWithoutMedia) {
     struct Case {
         const char* fixture;
@@ -353,32 +356,49 @@ TEST(FbxFileReaderOwnNameTest, AFileNamedAsItsMediaFolderReadsOnlyWithoutMedia) 
                           {kMediaReaderFixtures[1], false},
                           {kMediaReaderFixtures[2], false},
                           {"converter7_7400.fbx", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fixture);
-        const fs::path folder = fs::path(testing::ScratchPath("reader_media")) / "own_name";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const fs::path copy = folder / "scene.fbm";
-        fs::copy_file(testing::FixturePath(c.fixture), copy);
-        FbxOwnedManager manager;
-        manager.reset(FbxObjectManager::Create());
-        FbxImporter* importer = FbxImporter::Create(manager.get(), "");
-        FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        ASSERT_TRUE(importer->InitializeByName(copy.string().c_str(), -1, settings))
-            << importer->GetStatus().MessageText();
-        EXPECT_EQ(importer->Import(FbxScene::Create(manager.get(), "")), c.imported)
-            << importer->GetStatus().MessageText();
-        if (!c.imported) {
-            EXPECT_STREQ(importer->GetStatus().MessageText(),
-                         "scene.fbm: the media folder's name is the input's own: nothing is extracted");
+    using Numbers = testing_support::CaseInsensitiveNames::Numbers;
+    struct Naming {
+        const char* name;
+        std::optional<Numbers> caseInsensitive;
+    };
+    const Naming namings[] = {{"scene.fbm", std::nullopt},
+                              {"scene.FBM", Numbers::eOnePerEntry},
+                              {"scene.FBM", Numbers::eOnePerSpelling}};
+    for (const Naming& naming : namings)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fixture);
+            SCOPED_TRACE(naming.name);
+            SCOPED_TRACE(!naming.caseInsensitive                            ? "case told apart"
+                         : *naming.caseInsensitive == Numbers::eOnePerEntry ? "one number an entry"
+                                                                            : "one number a spelling");
+            const fs::path folder = fs::path(testing::ScratchPath("reader_media")) / "own_name";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path copy = folder / naming.name;
+            fs::copy_file(testing::FixturePath(c.fixture), copy);
+            std::optional<testing_support::CaseInsensitiveNames> caseInsensitive;
+            if (naming.caseInsensitive) caseInsensitive.emplace(folder.string(), *naming.caseInsensitive);
+            FbxOwnedManager manager;
+            manager.reset(FbxObjectManager::Create());
+            FbxImporter* importer = FbxImporter::Create(manager.get(), "");
+            FbxIOSettings* settings = FbxIOSettings::Create(manager.get(), "IOSRoot");
+            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+            ASSERT_TRUE(importer->InitializeByName(copy.string().c_str(), -1, settings))
+                << importer->GetStatus().MessageText();
+            EXPECT_EQ(importer->Import(FbxScene::Create(manager.get(), "")), c.imported)
+                << importer->GetStatus().MessageText();
+            if (!c.imported) {
+                EXPECT_EQ(std::string(importer->GetStatus().MessageText()),
+                          std::string(naming.name) +
+                              ": the media folder's name is the input's own: nothing is extracted");
+            }
+            caseInsensitive.reset();
+            std::vector<std::string> entries;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                entries.push_back(entry.path().filename().string());
+            EXPECT_EQ(entries, std::vector<std::string>{naming.name});
+            fs::remove_all(folder);
         }
-        std::vector<std::string> entries;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            entries.push_back(entry.path().filename().string());
-        EXPECT_EQ(entries, std::vector<std::string>{"scene.fbm"});
-        fs::remove_all(folder);
-    }
 }
 
 // An import of the copy with `allowed` allocations (kUnlimited: all of them), on

@@ -295,13 +295,15 @@ FbxCharString FbxFieldFile::MediaFolder(bool create, const char* requested) {
                false)) {
         return mReader->media.Folder();
     }
-    // The folder beside the file is its own path where its extension is ".fbm": no
+    // The folder beside the file is its own path where its name is the input's, as the
+    // file system answers ("scene.fbm", or "scene.FBM" where case is taken for none): no
     // folder can be there, and one elsewhere is not where anyone would look for its
-    // media. The read fails there, said, rather than pass on to another candidate.
-    const FbxInputNames names(mFullPath.Text());
-    const bool besideIsInput = !mFullPath.IsEmpty() && names.MediaFolderIsInput();
-    auto refuseBeside = [this] {
-        RefuseMedia(mFullPath.Text(), 0, kInputsOwnName);
+    // media. The read fails there, said, rather than pass on to another candidate; so
+    // where the look that tells was refused.
+    const FbxInputNames names(mFullPath.Text(), FbxInputNames::Spelling::eAsStored);
+    const bool besideIsInput = !mFullPath.IsEmpty() && (names.MediaFolderIsInput() || names.Refusal() != 0);
+    auto refuseBeside = [this, &names] {
+        RefuseMedia(mFullPath.Text(), names.Refusal(), names.Refusal() != 0 ? nullptr : kInputsOwnName);
         return FbxCharString();
     };
     if (mReader->readContext) {

@@ -321,9 +321,19 @@ bool FbxImporter::MakeOwnStage() {
     mOwnStageNote.Clear();
     if (GetFileName().IsEmpty()) return true;
     // The input's folder as the system finds it, as the reader opens the file: "x/.."
-    // through a link is not the folder its text names.
-    const FbxInputNames names(FbxFilePath::ResolvedOf(GetFileName().Text()).Text());
-    const FbxCharString mediaPath(names.MediaFolderPath());
+    // through a link is not the folder its text names; its names as the folder holds
+    // them, as a converter's run takes them.
+    const FbxInputNames names(FbxFilePath::ResolvedOf(GetFileName().Text()).Text(),
+                              FbxInputNames::Spelling::eAsStored);
+    if (names.Refusal() != 0) {
+        GetStatus().SetCodeAndMessage(eFbxUnknownError,
+                                      "Unable to read how the folder of %s spells its name: %s",
+                                      GetFileName().Text(), FbxSystemErrorText(names.Refusal()));
+        return false;
+    }
+    // The media folder's lock name, which for an input named as its media folder is its own.
+    const FbxCharString mediaPath(names.MediaFolderIsInput() ? names.InputLockName()
+                                                             : names.MediaFolderLockName());
     const char* media = names.MediaFolderName();
     // The media folder's lock, as a converter's run takes it: an import or a run on a
     // file sharing the folder waits, so that neither's recovery takes the other's run

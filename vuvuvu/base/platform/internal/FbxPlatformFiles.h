@@ -117,6 +117,32 @@ LinkBelow FindLinkInTreeAt(int folder, const char* name, char* found, size_t roo
 
 bool SetFileTimes(const char* path, int64_t accessSeconds, int64_t modifiedSeconds);
 
+// ---- a name as its folder holds it (FbxPlatformSpelling)
+// The room of a name in a folder, its closing NUL included (NAME_MAX + 1).
+inline constexpr size_t kNameRoom = 256;
+// The spelling under which the folder `folder` (empty: the working folder; a link to
+// it followed, as for any folder a user names) holds the entry the name `name` reaches
+// (a link there as itself), into `stored`: the name itself where the folder lists that
+// very name, as a file system that tells case apart does (a second name of the same
+// file, a hard link, stays a name of its own); else, where the file system takes two
+// spellings for one entry (exFAT and vfat take case for none), the spelling its listing
+// shows for the entry that is the same file by device and inode, or, where each
+// spelling shows a number of its own (a FUSE driver's node per name), for the one entry
+// equal to the name but for ASCII case that shows the same kind, size and time of
+// change (a spelling that differs past ASCII is then not found, and the name stays as
+// given). Only where the name with its case turned reaches an entry is the listing
+// read. 0, or the system's reason: one for which IsNoEntryAnswer holds says nothing is
+// at the name; any other is a look or a read refused (a folder the user may not list),
+// which tells nothing of the spelling. Allocates nothing.
+int StoredSpelling(const char* folder, const char* name, char (&stored)[kNameRoom]);
+// The folder's path as the system resolves it (links, "..", the working folder: a whole
+// path from the root), each of its names then spelt as the folder above holds it
+// (StoredSpelling), into `stored`; `respelt` where any name was spelt otherwise, as two
+// spellings of one folder are two folders to a FUSE driver, which keeps a node per name.
+// 0, or the system's reason, as StoredSpelling's (ENAMETOOLONG past kPathRoom).
+int StoredFolderPath(const char* folder, char (&stored)[kPathRoom], bool& respelt);
+bool IsNoEntryAnswer(int error);
+
 // ---- files that appear whole or not at all
 enum class Naming { eNamed, eTaken, eRefused };
 // How many names a unique name is tried under before the folder is taken for full.
