@@ -6,6 +6,7 @@
 
 #include "converter/ConversionRecords.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
 
 namespace tarvik {
 
@@ -123,7 +124,12 @@ void PrintFailedFor(std::string_view failed, std::string_view path, int error) {
 }
 
 void PrintPastTheMemory(std::string_view failed, std::string_view inputPath, std::string_view subject) {
-    PrintLine({failed, inputPath, ": ", subject, " ", kPastTheMemory, kMemoryRemedy});
+    // Only a refusal of the limit is lifted by a higher one.
+    if (vuvuvu::FbxLastMemoryRefusal() == vuvuvu::FbxMemoryRefusal::eSystem) {
+        PrintLine({failed, inputPath, ": ", subject, " ", kPastTheSystemMemory});
+    } else {
+        PrintLine({failed, inputPath, ": ", subject, " ", kPastTheMemory, kMemoryRemedy});
+    }
 }
 
 }  // namespace tarvik

@@ -51,10 +51,17 @@ inline constexpr std::string_view kReplacedWhileRead =
 // when the run took it: it was cut in place while the run read it.
 inline constexpr std::string_view kCutWhileRead = ": the input was cut while the run read it";
 
+// The words of a refusal by the system: the heap gave no memory, short of the run's
+// limit, which a higher one would not lift.
+inline constexpr std::string_view kPastTheSystemMemory =
+    "past the memory the system gives (short of the run's limit)";
+
 // "<failed><path>: <subject> past the memory the file allows (TARVIK_MEMORY_LIMIT
 // raises it)": a stage refused for memory, by the run's account or by its line,
-// naming what it was reading or building. It allocates nothing, so it can be said
-// where memory ran out.
+// naming what it was reading or building; "<failed><path>: <subject> " and
+// kPastTheSystemMemory where the last block refused was the system's
+// (vuvuvu::FbxLastMemoryRefusal). It allocates nothing, so it can be said where memory
+// ran out.
 void PrintPastTheMemory(std::string_view failed, std::string_view inputPath, std::string_view subject);
 
 }  // namespace tarvik

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "converter/AnimationFileWriter.h"
 #include "converter/ConsoleLines.h"
@@ -13,6 +14,7 @@
 #include "converter/ImportScene.h"
 #include "converter/ModelFileWriter.h"
 #include "converter/OutputFile.h"
+#include "vuvuvu/FbxAllSubsystems.h"
 #include "vuvuvu/base/commit/FbxFileLock.h"
 #include "vuvuvu/base/commit/FbxInputNames.h"
 #include "vuvuvu/base/commit/FbxMadeFiles.h"
@@ -147,6 +149,19 @@ bool RandomBytesGiven(const std::string& inputPath) {
     return false;
 }
 
+// The library's tables, made before main where the system gave the memory; where it
+// refused, the call again says so, and only here can the run say it. False after that
+// line.
+bool LibraryStarted(std::string_view inputPath) {
+    try {
+        vuvuvu::FbxRegisterAllSubsystems();
+        return true;
+    } catch (const std::bad_alloc&) {
+        PrintPastTheMemory("Failed Import ", inputPath, "library start-up");
+        return false;
+    }
+}
+
 }  // namespace
 
 int64_t RunMemoryLimit(uint64_t inputBytes, int64_t setLimit) {
@@ -257,6 +272,7 @@ int ConvertMain(int argc, const char* const* argv, int32_t lockWaitMilliseconds)
         PrintLine({kUsage});
         return -1;
     }
+    if (!LibraryStarted(arguments.inputPath)) return -1;
     const char* const given = arguments.inputPath;
     // One run at a time on an input, from before its first read to its end (the locks
     // go last): a second run would put its media and outputs over this one's, and its

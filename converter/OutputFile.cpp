@@ -117,7 +117,7 @@ bool RecoverKilledCommit(const vuvuvu::FbxInputNames& names, const vuvuvu::FbxFi
     }
     switch (recovered) {
         case Recovered::eNoMemory:
-            PrintLine({"Failed Import ", inputPath, ": out of memory", kMemoryRemedy});
+            PrintPastTheMemory("Failed Import ", inputPath, "recovery of a killed run");
             return false;
         case Recovered::eNotPutBack:
             // The record stays: a run over it would make the folder's state its own.

@@ -23,8 +23,20 @@ void FbxRegisterAllSubsystems() {
 namespace {
 
 // This file is linked as an object, never from an archive, so the linker cannot
-// drop it and the tables are in place before main.
-const bool kRegistered = (FbxRegisterAllSubsystems(), true);
+// drop it and the tables are in place before main. Nothing may leave an initialiser
+// by an exception (the process would end before main, saying nothing): a refusal
+// here (no memory from the process's first block) leaves the tables to the next
+// call, which says it (FbxAllSubsystems.h).
+bool RegisterBeforeMain() noexcept {
+    try {
+        FbxRegisterAllSubsystems();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+const bool kRegistered = RegisterBeforeMain();
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Running out of memory anywhere in the import ends the run with its one line, which
-// names what it was reading, and -1, and leaves no manager or object behind.
+// names what it was reading and that the system refused it (no line is open over
+// handlers a program set: a higher limit would not help), and -1, and leaves no
+// manager or object behind.
 
 #include <gtest/gtest.h>
 
@@ -53,9 +55,8 @@ TEST(ConvertMainMemory, RunningOutInTheImportFailsCleanly) {
         }
         const std::string output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, -1);
-        const std::string last =
-            "Failed Import " + path +
-            ": scene read past the memory the file allows (TARVIK_MEMORY_LIMIT raises it)\n";
+        const std::string last = "Failed Import " + path +
+                                 ": scene read past the memory the system gives (short of the run's limit)\n";
         ASSERT_GE(output.size(), last.size()) << output;
         EXPECT_EQ(output.substr(output.size() - last.size()), last) << output;
         EXPECT_EQ(vuvuvu::FbxObjectManager::LiveCount(), 0);

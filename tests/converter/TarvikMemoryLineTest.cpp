@@ -50,6 +50,24 @@ std::string WriteSmallScene(const vuvuvu::testing_support::TempFolder& folder) {
     return std::system(write.c_str()) == 0 ? "in.fbx" : "";
 }
 
+// A system that gives no memory from the program's first block (the library's tables
+// are made before main) ends the run with its line, which says the system refused, not
+// the limit, and -1; nothing is made.
+TEST(TarvikMemoryLine, NoMemoryFromTheFirstBlockIsSaidAsTheSystemsRefusal) {
+    vuvuvu::testing_support::TempFolder folder;
+    const std::string input = WriteSmallScene(folder);
+    ASSERT_FALSE(input.empty());
+    const ProgramRun run = RunTarvik(folder.Path(), {input},
+                                     "LD_PRELOAD=" + ShellQuoted(REFUSED_MEMORY_PRELOAD) +
+                                         " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" ");
+    EXPECT_EQ(run.status, kTarvikFailed) << run.errors;
+    EXPECT_EQ(run.lines,
+              std::vector<std::string>{"Failed Import in.fbx: library start-up past the memory the "
+                                       "system gives (short of the run's limit)"})
+        << run.errors;
+    EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
+}
+
 TEST(TarvikMemoryLimit, AValueThatIsNotASizeEndsTheRunBeforeAnythingIsRead) {
     vuvuvu::testing_support::TempFolder folder;
     const std::string input = WriteSmallScene(folder);

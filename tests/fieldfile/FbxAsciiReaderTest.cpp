@@ -594,6 +594,27 @@ TEST(FbxAsciiReaderTest, BareArrayCountIsTheParsesCount) {
         }
     }
 
+    // One line long enough that the per-character sums of the count fill many times
+    // over, and wrap where they are not folded into the count in time: a value every
+    // other character (single digits, as writers write small indices) and every
+    // character (empty values between commas), some thousands of values.
+    for (const char* repeated : {"1,", ","}) {
+        for (const int64_t characters : {int64_t(16 * 255 + 1), int64_t(16 * 256 + 3), int64_t(70000)}) {
+            std::string text = "a: ";
+            while (int64_t(text.size()) < characters) text += repeated;
+            text += "1";
+            TextChannel channel(text + "}");
+            statement.Read(&channel.channel, 0, 1, nullptr);
+            int64_t bare = -2;
+            ASSERT_TRUE(FbxCountBareArrayValues(statement, bare)) << repeated << " " << characters;
+            CountSink sink;
+            FbxAsciiParser parser;
+            parser.Parse(statement, sink);
+            EXPECT_EQ(bare, sink.values) << repeated << " " << characters;
+            EXPECT_GT(bare, characters / 3) << repeated << " " << characters;
+        }
+    }
+
     for (const auto& array : plain) {
         TextChannel channel(std::string(array.text) + "}");
         statement.Read(&channel.channel, 0, 1, nullptr);

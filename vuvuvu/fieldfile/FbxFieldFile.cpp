@@ -278,6 +278,11 @@ void FbxFieldReadProtocol::RefuseStoredNumber(FbxFieldFile& file, std::string_vi
     file.NoteDamagedValue();
 }
 
+void FbxFieldReadProtocol::RefuseStoredValue(FbxFieldFile& file, const char* why) {
+    file.NoteRefusedArray(why);
+    file.NoteDamagedValue();
+}
+
 void FbxFieldReadProtocol::NameValues(FbxFieldFile& file, const char* kind, const char* name) {
     file.mReader->valuesOwnerKind = kind;
     file.mReader->valuesOwner = name;

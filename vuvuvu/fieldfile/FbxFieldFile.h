@@ -486,6 +486,10 @@ private:
     // (NoteRefusedText), is damage and reads as 0, as in a numeric list.
     template <typename T, T (*FromText)(const char*, int64_t)>
     T ReadNumberValue(T (FbxFieldValues::*get)(int32_t, bool) const);
+    // How ReadNumberAsStored takes a real too tiny for a real's read: as 0, as
+    // ReadDoubleValue reads it, or as stored, for a whole number read from it.
+    enum class TinyReal { eAsZero, eKept };
+    char ReadNumberAsStored(int64_t& whole, double& real, TinyReal tiny);
     // After a gathered array block failed to convert to `claimed` elements: NoteRefusedText
     // for its first value that `convert` refuses, or, every value a number, the note of
     // the count and the values the block holds (NoteRefusedArray).

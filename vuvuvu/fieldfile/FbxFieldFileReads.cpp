@@ -9,6 +9,7 @@
 #include "vuvuvu/fieldfile/internal/FbxAsciiReader.h"
 #include "vuvuvu/fieldfile/internal/FbxBinaryHeaderLayout.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldBlock.h"
+#include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadState.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldValues.h"
 #include "vuvuvu/fieldfile/internal/FbxFileAccount.h"
@@ -237,6 +238,10 @@ double FbxFieldFile::ReadDoubleValue() {
 }
 
 char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
+    return ReadNumberAsStored(whole, real, TinyReal::eAsZero);
+}
+
+char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real, TinyReal tiny) {
     FbxFieldValues* values = CurrentValues();
     if (!values) return 'S';
     const int32_t cursor = values->Cursor();
@@ -251,16 +256,22 @@ char FbxFieldFile::ReadNumberAsStored(int64_t& whole, double& real) {
             whole = values->Int64At(cursor, Swapped());
             break;
         case 'F':
-            real = double(values->FloatAt(cursor, Swapped()));
+            real = tiny == TinyReal::eKept ? values->StoredRealAt(cursor, Swapped())
+                                           : double(values->FloatAt(cursor, Swapped()));
             break;
         case 'D':
-            real = values->DoubleAt(cursor, Swapped());
+            real = tiny == TinyReal::eKept ? values->StoredRealAt(cursor, Swapped())
+                                           : values->DoubleAt(cursor, Swapped());
             break;
         default:
             return type;
     }
     values->SetCursor(cursor + 1);
     return type;
+}
+
+char FbxFieldReadProtocol::ReadWholeAsStored(FbxFieldFile& file, int64_t& whole, double& real) {
+    return file.ReadNumberAsStored(whole, real, FbxFieldFile::TinyReal::eKept);
 }
 
 namespace {

@@ -606,13 +606,14 @@ double FbxFieldValues::DoubleAt(int32_t i, bool byteSwapped) const {
         const char* text = TextAt(i);
         return text ? DoubleFromText(text, TextLengthAt(i)) : 0.0;
     }
-    double value = 0.0;
-    if (TypeCodeAt(i) == 'D') {
-        value = ReadNumber<double>(i, byteSwapped);
-    } else if (TypeCodeAt(i) == 'F') {
-        value = ReadNumber<float>(i, byteSwapped);
-    }
-    return FbxFlushTiny(value);
+    return FbxFlushTiny(StoredRealAt(i, byteSwapped));
+}
+
+double FbxFieldValues::StoredRealAt(int32_t i, bool byteSwapped) const {
+    if (!mData) return 0.0;
+    if (TypeCodeAt(i) == 'D') return ReadNumber<double>(i, byteSwapped);
+    if (TypeCodeAt(i) == 'F') return ReadNumber<float>(i, byteSwapped);
+    return 0.0;
 }
 
 namespace {

@@ -433,6 +433,35 @@ TEST(FbxMemoryLine, OpensOnceAndOverTheDefaultHandlersOnly) {
     FbxFreeMemory(block);
 }
 
+void* RefusingMalloc(size_t) {
+    return nullptr;
+}
+
+// Who refused the last block is told apart, as only the line's refusal is lifted by a
+// higher limit: the line at its limit, or the system (here a handler the program set
+// that gives none); a block given changes nothing, and setting the handlers or
+// opening a line starts afresh.
+TEST(FbxMemoryLine, SaysWhetherItOrTheSystemRefusedTheLastBlock) {
+    const FbxMemoryHandlers previous = FbxGetMemoryHandlers();
+    FbxMemoryHandlers refusing = previous;
+    refusing.malloc = &RefusingMalloc;
+    ASSERT_TRUE(FbxSetMemoryHandlers(refusing));
+    EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eNone);
+    EXPECT_THROW(static_cast<void>(FbxAllocMemory(100)), std::bad_alloc);
+    EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eSystem);
+    ASSERT_TRUE(FbxSetMemoryHandlers(previous));
+    EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eNone);
+    for (int line = 0; line < 2; ++line) {
+        const FbxMemoryLine open(kMiB);
+        ASSERT_TRUE(open.IsOpen());
+        EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eNone);
+        EXPECT_THROW(static_cast<void>(FbxAllocMemory(size_t(2 * kMiB))), std::bad_alloc);
+        EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eLine);
+        FbxFreeMemory(FbxAllocMemory(100));
+        EXPECT_EQ(FbxLastMemoryRefusal(), FbxMemoryRefusal::eLine);
+    }
+}
+
 // The resident size a program takes off its limit follows the pages the process
 // writes, not what it maps: a mapping untouched adds nothing, the same written adds
 // itself; the peak keeps them after they are given back.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -359,19 +360,68 @@ TEST_F(FbxProperties70Test, ATextValueThatIsNoNumberOfItsFieldIsSaidWithThePrope
     }
 }
 
+// A binary record's value `stored` as the type code names it (an array of `value`
+// alone for a lower-case one); a text or raw bytes hold `text`.
+void WriteStored(FbxFieldFile& file, char stored, double value, const char* text) {
+    const int32_t whole = int32_t(value);
+    const int64_t wide = int64_t(value);
+    const float single = float(value);
+    const bool flag = value != 0;
+    switch (stored) {
+        case 'I':
+            return file.WriteIntValue(whole);
+        case 'L':
+            return file.WriteInt64Value(wide);
+        case 'C':
+            return file.WriteBoolValue(flag);
+        case 'F':
+            return file.WriteFloatValue(single);
+        case 'D':
+            return file.WriteDoubleValue(value);
+        case 'S':
+            return file.WriteStringValue(text);
+        case 'R':
+            return file.WriteRawValue("foo", 3);
+        case 'i':
+            return file.WriteIntArrayValue(1, &whole);
+        case 'l':
+            return file.WriteInt64ArrayValue(1, &wide);
+        case 'f':
+            return file.WriteFloatArrayValue(1, &single);
+        case 'd':
+            return file.WriteDoubleArrayValue(1, &value);
+        case 'b':
+            return file.WriteBoolArrayValue(1, &flag);
+    }
+    FAIL() << "no such stored type " << stored;
+}
+
+// The same value as a text file spells it: a number as `text`, a text or raw bytes
+// quoted, an array as its count and block.
+std::string TextOfStored(char stored, double value, const char* text) {
+    if (stored == 'S' || stored == 'R') return std::string("\"") + text + "\"";
+    if (std::islower(static_cast<unsigned char>(stored)))
+        return "*1 {\n\t\t\ta: " + std::to_string(int64_t(value)) + "\n\t\t}";
+    return text;
+}
+
 // One stored value reads the same whether a binary record stores it as an integer, a
-// bool or a real, or a text file spells it: a whole value in the field's signed or
-// unsigned range as its bits, a real only when it is whole and in that range (past
-// 2^63 too), anything else damage said with the property and the value as its text
-// spells it, and 0.
+// bool, a real, a text or an array, or a text file spells it: a whole value in the
+// field's signed or unsigned range as its bits, a real only when it is whole and in
+// that range (past 2^63 too; a tiny one is no whole number, though read as a real it
+// is 0), a text as its text would be, anything else damage said with the property and
+// the value as its text spells it, and 0.
 TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
     const struct {
         const char* type;
-        char stored;  // 'I', 'L', 'C' (the whole value) or 'D' (the real)
+        // 'I', 'L', 'C' (the whole value), 'F', 'D' (the real), 'S' (`text` as a
+        // binary text), or an array of the value alone: 'i', 'l', 'f', 'd', 'b'
+        char stored;
         double value;
         const char* text;  // the same value as a text file spells it, and as a refusal shows it
         double read;       // the property's value as a double, when `why` is null
         const char* why = nullptr;
+        const char* binaryWhy = nullptr;  // what a binary file says in its place
     } cases[] = {
         {"Byte", 'I', 300, "300", 0, "is out of range"},
         {"Byte", 'I', -129, "-129", 0, "is out of range"},
@@ -404,29 +454,46 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
         {"ULongLong", 'D', 9.3e18, "9.3e18", 9.3e18},
         {"ULongLong", 'D', -9.2e18, "-9.2e18", double(uint64_t(0) - 9200000000000000000ull)},
         {"ULongLong", 'D', 2e19, "2e+19", 0, "is out of range"},
+        // A text reads as the text file's quoted value does.
+        {"int", 'S', 0, "7", 7},
+        {"bool", 'S', 0, "7", 1},
+        {"UByte", 'S', 0, "-1.0", 255},
+        {"ULongLong", 'S', 0, "1e19", 1e19},
+        {"int", 'S', 0, "abc", 0, "is no number"},
+        {"enum", 'S', 0, "", 0, "is no number"},
+        {"bool", 'S', 0, "2 3", 0, "is no number"},
+        {"int", 'S', 0, "2.5", 0, "is no whole number"},
+        {"Byte", 'S', 0, "300", 0, "is out of range"},
+        // A real too tiny to be read as one (it reads as 0) is still no whole number.
+        {"int", 'D', 0x1p-1030, "8.691694759794e-311", 0, "is no whole number"},
+        {"bool", 'D', -5e-324, "-5e-324", 0, "is no whole number"},
+        {"enum", 'F', 0x1p-126, "1.1754944e-38", 0, "is no whole number"},
+        {"int", 'F', 1e-45, "1e-45", 0, "is no whole number"},
+        // An array, whatever its value, is no number: a text file spells it "*1".
+        {"int", 'i', 7, "*1", 0, "is no number"},
+        {"LongLong", 'l', 7, "*1", 0, "is no number"},
+        {"bool", 'f', 1, "*1", 0, "is no number"},
+        {"enum", 'd', 7, "*1", 0, "is no number"},
+        {"bool", 'b', 1, "*1", 0, "is no number"},
+        // Raw bytes: a text file has only their base64, which is no number either.
+        {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
     };
     for (const auto& c : cases) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(c.type) + " " + c.text +
                          (binary ? ", binary " + std::string(1, c.stored) : ", text"));
             const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"\",";
-            FbxGenericNode* props = binary
-                                        ? WriteAndReadProps("fbx7_stored_whole.fbx",
-                                                            [&](FbxFieldFile& file) {
-                                                                file.BeginWriteField("P");
-                                                                for (const char* text : {"X", c.type, "", ""})
-                                                                    file.WriteStringValue(text);
-                                                                if (c.stored == 'I')
-                                                                    file.WriteIntValue(int32_t(c.value));
-                                                                if (c.stored == 'L')
-                                                                    file.WriteInt64Value(int64_t(c.value));
-                                                                if (c.stored == 'C')
-                                                                    file.WriteBoolValue(c.value != 0);
-                                                                if (c.stored == 'D')
-                                                                    file.WriteDoubleValue(c.value);
-                                                                file.EndWriteField();
-                                                            })
-                                        : ReadTextProps("fbx7_stored_whole.fbx", head + c.text);
+            FbxGenericNode* props =
+                binary
+                    ? WriteAndReadProps("fbx7_stored_whole.fbx",
+                                        [&](FbxFieldFile& file) {
+                                            file.BeginWriteField("P");
+                                            for (const char* text : {"X", c.type, "", ""})
+                                                file.WriteStringValue(text);
+                                            WriteStored(file, c.stored, c.value, c.text);
+                                            file.EndWriteField();
+                                        })
+                    : ReadTextProps("fbx7_stored_whole.fbx", head + TextOfStored(c.stored, c.value, c.text));
             ASSERT_NE(props, nullptr);
             EXPECT_EQ(Status().Code(), c.why ? eFbxInvalidFile : eFbxSuccess);
             Status().Clear();
@@ -435,7 +502,10 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
             for (int32_t i = 0; i < Status().HistoryCount(); ++i) {
                 if (std::string(Status().HistoryAt(i)).starts_with("property ")) said = Status().HistoryAt(i);
             }
-            EXPECT_EQ(said, c.why ? std::string("property \"X\": \"") + c.text + "\" " + c.why : "");
+            const std::string why = binary && c.binaryWhy ? std::string(c.binaryWhy)
+                                    : c.why               ? "\"" + std::string(c.text) + "\" " + c.why
+                                                          : "";
+            EXPECT_EQ(said, why.empty() ? "" : "property \"X\": " + why);
             double value = -1;
             ASSERT_TRUE(Find(*props, "X").GetValueTyped(&value, FbxValueType::Number));
             EXPECT_EQ(value, c.why ? 0 : c.read);

@@ -17,6 +17,7 @@
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
+#include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformUndo.h"
 
@@ -117,8 +118,12 @@ int32_t FbxReplacingFileSet::Create(const char* path, FbxDiskFile& file, bool by
         mSystemError = platform::LastError();
         platform::CloseDescriptor(descriptor);
         mRun->Unstage(added->staged);
-        // The C library's own allocation, refused: the caller's, as any refused one.
-        if (outOfMemory) throw std::bad_alloc();
+        // The C library's own allocation, refused by the system (no line counts it):
+        // the caller's, as any refused one.
+        if (outOfMemory) {
+            memory_line::NoteRefusal(FbxMemoryRefusal::eSystem);
+            throw std::bad_alloc();
+        }
         return -1;
     }
     const int32_t entry = mEntries.Append(std::move(added));

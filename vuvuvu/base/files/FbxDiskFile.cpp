@@ -14,6 +14,7 @@
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
 #include "vuvuvu/base/memory/FbxOwned.h"
+#include "vuvuvu/base/memory/internal/FbxMemoryLineCount.h"
 #include "vuvuvu/base/platform/internal/FbxPlatformFiles.h"
 
 namespace vuvuvu {
@@ -57,9 +58,12 @@ bool FbxDiskFile::Open(const char* path, FbxOpenMode mode, bool byteMode) {
     if ((mode == FbxOpenMode::eRead && !exists) || (exists && status.isFolder)) return false;
     bool outOfMemory = false;
     mFile = platform::OpenFile(path, modeText, &outOfMemory);
-    // The C library's own allocation, refused: the caller's, as any refused one, never
-    // a file that is not there.
-    if (!mFile && outOfMemory) throw std::bad_alloc();
+    // The C library's own allocation, refused by the system (no line counts it): the
+    // caller's, as any refused one, never a file that is not there.
+    if (!mFile && outOfMemory) {
+        memory_line::NoteRefusal(FbxMemoryRefusal::eSystem);
+        throw std::bad_alloc();
+    }
     if (!mFile) return false;
     mGatheredAt = -1;
     mOpen = true;

@@ -32,6 +32,7 @@ bool Replace(const FbxMemoryHandlers& handlers) {
     gCalloc.store(handlers.calloc, std::memory_order_relaxed);
     gRealloc.store(handlers.realloc, std::memory_order_relaxed);
     gFree.store(handlers.free, std::memory_order_relaxed);
+    memory_line::NoteRefusal(FbxMemoryRefusal::eNone);
     memory_line::EndChange(memory_line::LineState::Closed);
     return true;
 }
@@ -41,6 +42,12 @@ void* Checked(void* block) {
     return block;
 }
 
+// A block of a handler the program set, which no line counts: a refusal is its heap's.
+void* CheckedHandlerBlock(void* block) {
+    if (!block) memory_line::NoteRefusal(FbxMemoryRefusal::eSystem);
+    return Checked(block);
+}
+
 // glibc's main arena, once its break has met a mapping and it has taken one instead,
 // can answer null with nothing short: for a request above its top pad it takes a new
 // top at the break, and freeing the old top trims the new one below the request. The
@@ -48,7 +55,9 @@ void* Checked(void* block) {
 template <typename Call>
 void* AskedTwice(Call call) {
     void* block = call();
-    return block ? block : call();
+    if (!block) block = call();
+    if (!block) memory_line::NoteRefusal(FbxMemoryRefusal::eSystem);
+    return block;
 }
 
 void* HeapMalloc(size_t size) {
@@ -231,9 +240,12 @@ void* FreshBlock(size_t size, Allocate allocate) {
     // Room the heap writes itself would be counted whole: not worth asking for.
     const bool asksRoom = !counted || !memory_line::CountsRoomWhole();
     if (asksRoom && size >= kRoomyBlockBytes && size <= SIZE_MAX / 2) {
-        // Where twice the size is refused, the size alone may still be there.
+        // Where twice the size is refused, the size alone may still be there: only
+        // its refusal is the block's.
+        const FbxMemoryRefusal before = FbxLastMemoryRefusal();
         if (void* roomy = counted ? CountedBlock(2 * size, allocate, size) : allocate(2 * size))
             return Advised(roomy, 2 * size);
+        memory_line::NoteRefusal(before);
     }
     return Advised(Checked(counted ? CountedBlock(size, allocate) : allocate(size)), size);
 }
@@ -393,25 +405,25 @@ FbxMemoryHandlers FbxGetMemoryHandlers() {
 
 void* FbxAllocMemory(size_t size) {
     FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
-    if (handler && handler != &std::malloc) return Checked(handler(size));
+    if (handler && handler != &std::malloc) return CheckedHandlerBlock(handler(size));
     return FreshBlock(size);
 }
 
 void* FbxAllocZeroed(size_t count, size_t size) {
     FbxCallocHandler handler = gCalloc.load(std::memory_order_relaxed);
-    if (handler && handler != &std::calloc) return Checked(handler(count, size));
+    if (handler && handler != &std::calloc) return CheckedHandlerBlock(handler(count, size));
     return FreshBlock(FbxCheckedSize(count, size), HeapCalloc);
 }
 
 void* FbxReallocMemory(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
-    if (handler && handler != &std::realloc) return Checked(handler(block, size));
+    if (handler && handler != &std::realloc) return CheckedHandlerBlock(handler(block, size));
     return Reallocated(block, size);
 }
 
 void* FbxReallocMemoryToFill(void* block, size_t size) {
     FbxReallocHandler handler = gRealloc.load(std::memory_order_relaxed);
-    if (handler && handler != &std::realloc) return Checked(handler(block, size));
+    if (handler && handler != &std::realloc) return CheckedHandlerBlock(handler(block, size));
     // A fresh block written whole at once gets no spare room, as an array's first block
     // sized by a known count does not: a line would charge the large pages past it.
     void* filled = block ? Reallocated(block, size) : FreshBlockWithoutRoom(size);
@@ -424,7 +436,7 @@ void* FbxReallocMemoryToFill(void* block, size_t size) {
 
 void* FbxAllocMemoryInUse(size_t size, size_t inUse) {
     FbxMallocHandler handler = gMalloc.load(std::memory_order_relaxed);
-    if (handler && handler != &std::malloc) return Checked(handler(size));
+    if (handler && handler != &std::malloc) return CheckedHandlerBlock(handler(size));
     // No spare room of its own: the owner has given it all the room it will take.
     return FreshBlockWithoutRoom(size, inUse);
 }

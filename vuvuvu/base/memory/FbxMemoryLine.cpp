@@ -29,6 +29,7 @@ constinit std::atomic<uint64_t> gMark{0};
 // Of gLive, the room reservations hold and have not drawn yet: counted against the
 // limit, but live in no block.
 constinit std::atomic<int64_t> gReserved{0};
+constinit std::atomic<FbxMemoryRefusal> gLastRefusal{FbxMemoryRefusal::eNone};
 // Tells this line's mark from the last one's should the system have no random bytes.
 constinit uint64_t gLinesOpened = 0;
 // Set for good by FbxHoldHeapToLines; a line opened after it holds the heap.
@@ -162,7 +163,10 @@ bool AddToLine(size_t bytes, int64_t& live) {
     const int64_t limit = gLimit.load(std::memory_order_relaxed);
     live = gLive.load(std::memory_order_relaxed);
     do {
-        if (live > limit || bytes > uint64_t(limit - live)) return false;
+        if (live > limit || bytes > uint64_t(limit - live)) {
+            NoteRefusal(FbxMemoryRefusal::eLine);
+            return false;
+        }
     } while (!gLive.compare_exchange_weak(live, live + int64_t(bytes), std::memory_order_relaxed));
     live += int64_t(bytes);
     return true;
@@ -319,10 +323,17 @@ bool CountsRoomWhole() {
     return gRoomWhole.load(std::memory_order_relaxed);
 }
 
+void NoteRefusal(FbxMemoryRefusal by) {
+    gLastRefusal.store(by, std::memory_order_relaxed);
+}
+
 bool Reserve(size_t bytes) {
     const int64_t limit = gLimit.load(std::memory_order_relaxed);
-    if (uint64_t(limit) < platform::kHeapGrowthSlack || bytes > uint64_t(limit) - platform::kHeapGrowthSlack)
+    if (uint64_t(limit) < platform::kHeapGrowthSlack ||
+        bytes > uint64_t(limit) - platform::kHeapGrowthSlack) {
+        NoteRefusal(FbxMemoryRefusal::eLine);
         return false;
+    }
     const int64_t charge = int64_t(bytes + platform::kHeapGrowthSlack);
     if (Drawing::tDrawn) {
         // Within the room the thread's reservation holds in the bound.
@@ -350,7 +361,10 @@ bool Reserve(size_t bytes) {
         const int64_t growth = ArenaGrowth(measuring.owns_lock());
         if (held > limit - growth || charge > limit - growth - held) {
             // Only a measure of the arena may show the room its bound has not.
-            if (!measuring.owns_lock() || measured) return false;
+            if (!measuring.owns_lock() || measured) {
+                NoteRefusal(FbxMemoryRefusal::eLine);
+                return false;
+            }
             if (!bounded) {
                 bounded = true;
                 if (BoundArenaBySystem()) {
@@ -463,6 +477,7 @@ FbxMemoryLine::FbxMemoryLine(int64_t limit) {
     memory_line::gLimit.store(limit < 0 ? 0 : limit, std::memory_order_relaxed);
     memory_line::gLive.store(0, std::memory_order_relaxed);
     memory_line::gPeak.store(0, std::memory_order_relaxed);
+    memory_line::gLastRefusal.store(FbxMemoryRefusal::eNone, std::memory_order_relaxed);
     memory_line::gMark.store(memory_line::NewMark(), std::memory_order_relaxed);
     const bool holdsHeap = memory_line::gHeapHeld.load(std::memory_order_relaxed);
     memory_line::gLineHoldsHeap.store(holdsHeap, std::memory_order_relaxed);
@@ -512,6 +527,10 @@ namespace {
 constexpr size_t kMappedFromBytes = size_t{1} << 20;
 
 }  // namespace
+
+FbxMemoryRefusal FbxLastMemoryRefusal() {
+    return memory_line::gLastRefusal.load(std::memory_order_relaxed);
+}
 
 bool FbxHoldHeapToLines() {
     // Once only, before any line: a line that opened before it counts the live

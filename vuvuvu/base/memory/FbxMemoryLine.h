@@ -65,6 +65,14 @@ private:
     bool mOpen = false;
 };
 
+// Who refused the last block the library's allocator asked for and did not get,
+// since the last line opened or the memory handlers were set (or the process
+// started): the open line, at its limit, or the system (the heap, or a handler the
+// program set, gave none, whatever the line had left); eNone while none was refused.
+// A program says which, as only the line's is lifted by a higher limit.
+enum class FbxMemoryRefusal : int { eNone, eLine, eSystem };
+FbxMemoryRefusal FbxLastMemoryRefusal();
+
 // Has every memory line opened from now on hold the heap, not only its live blocks:
 // the heap's free room (chunks freed and kept for reuse, which stay resident) counts
 // too, so that the process's resident heap stays under the line whatever sizes the

@@ -12,7 +12,8 @@ namespace vuvuvu {
 namespace {
 
 // "Insufficient memory" in a string of its own. Never destroyed, so never freed
-// through handlers a program replaced since.
+// through handlers a program replaced since. Refused its block, it is made at the
+// next call.
 const FbxCharString& MadeMemoryText() {
     alignas(FbxCharString) static unsigned char storage[sizeof(FbxCharString)];
     static const FbxCharString* const text =
@@ -20,8 +21,19 @@ const FbxCharString& MadeMemoryText() {
     return *text;
 }
 
-// Made before main, while memory is there.
-[[maybe_unused]] const FbxCharString& gMemoryTextBeforeMain = MadeMemoryText();
+// Made before main, while memory is there; where the system gives none from the
+// process's first block, nothing leaves the initialiser (the process would end
+// before main): the text waits for a call that finds its memory.
+bool MakeMemoryTextBeforeMain() noexcept {
+    try {
+        MadeMemoryText();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+[[maybe_unused]] const bool gMemoryTextBeforeMain = MakeMemoryTextBeforeMain();
 
 }  // namespace
 
@@ -31,7 +43,14 @@ FbxErrorState::FbxErrorState(const FbxErrorState& other)
 }
 
 const FbxCharString& FbxErrorState::MemoryText() noexcept {
-    return MadeMemoryText();
+    try {
+        return MadeMemoryText();
+    } catch (const std::bad_alloc&) {
+        // Never given its block: the code says it alone.
+        alignas(FbxCharString) static unsigned char storage[sizeof(FbxCharString)];
+        static const FbxCharString* const none = new (storage) FbxCharString();
+        return *none;
+    }
 }
 
 void FbxErrorState::Assign(const FbxErrorState& other) {

@@ -46,6 +46,13 @@ struct FbxFieldReadProtocol {
     // `spelled` as a text file would spell it: noted as a refused text value is
     // (FbxFieldFile::NoteRefusedText) and damage, code 7, as such a text value is.
     static void RefuseStoredNumber(FbxFieldFile& file, std::string_view spelled);
+    // A binary value that no text spells (raw bytes) where a number is read: noted as
+    // `<kind> "<name>": <why>` and damage, as RefuseStoredNumber notes a number.
+    static void RefuseStoredValue(FbxFieldFile& file, const char* why);
+    // FbxFieldFile::ReadNumberAsStored for a whole number's read: a real as stored, one
+    // too tiny for a real's read (which reads it as 0) kept, as its text is no whole
+    // number.
+    static char ReadWholeAsStored(FbxFieldFile& file, int64_t& whole, double& real);
     // NameValues for the life of a scope.
     class NamedValues {
     public:

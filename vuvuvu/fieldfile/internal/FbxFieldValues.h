@@ -78,6 +78,9 @@ public:
     uint64_t UInt64At(int32_t i, bool byteSwapped) const;
     float FloatAt(int32_t i, bool byteSwapped) const;
     double DoubleAt(int32_t i, bool byteSwapped) const;
+    // A binary real as stored, a float widened: a value too tiny for DoubleAt, which
+    // reads it as 0, keeps its own. 0 for a text value or any other type.
+    double StoredRealAt(int32_t i, bool byteSwapped) const;
     // Valid until the next decoding call on this occurrence; never null. A text read
     // as a string ends at its first NUL, as a binary one does.
     const char* StringAt(int32_t i, bool byteSwapped);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -74,29 +75,120 @@ StoredNumber ReadBinaryNumber(FbxFieldFile& file) {
     return number;
 }
 
-// A binary file's number at the cursor read for a field of `bits` bits by the rule a
-// text file's whole number is read by: a whole value in the field's signed or unsigned
-// range, as its bits (the low `bits` of the result); any other (a real with a fraction,
-// infinity, NaN, a value beyond both ranges) refused, said as its text would be, and 0.
-uint64_t ReadBinaryWhole(FbxFieldFile& file, int bits) {
-    const StoredNumber number = ReadBinaryNumber(file);
+// How a text file reads a whole number of T (ReadStoredWhole's and ReadStoredBool's
+// text reads): the type its getter answers and the conversion behind it.
+template <typename T>
+struct TextWholeRead;
+template <>
+struct TextWholeRead<int8_t> {
+    using Read = uint8_t;
+    static constexpr auto kFromText = FbxFieldValues::ByteFromText;
+};
+template <>
+struct TextWholeRead<uint8_t> : TextWholeRead<int8_t> {};
+template <>
+struct TextWholeRead<int16_t> {
+    using Read = int16_t;
+    static constexpr auto kFromText = FbxFieldValues::ShortFromText;
+};
+template <>
+struct TextWholeRead<uint16_t> {
+    using Read = uint16_t;
+    static constexpr auto kFromText = FbxFieldValues::UShortFromText;
+};
+template <>
+struct TextWholeRead<int32_t> {
+    using Read = int32_t;
+    static constexpr auto kFromText = FbxFieldValues::IntFromText;
+};
+template <>
+struct TextWholeRead<bool> : TextWholeRead<int32_t> {};
+template <>
+struct TextWholeRead<uint32_t> {
+    using Read = uint32_t;
+    static constexpr auto kFromText = FbxFieldValues::UIntFromText;
+};
+template <>
+struct TextWholeRead<int64_t> {
+    using Read = int64_t;
+    static constexpr auto kFromText = FbxFieldValues::Int64FromText;
+};
+template <>
+struct TextWholeRead<uint64_t> {
+    using Read = uint64_t;
+    static constexpr auto kFromText = FbxFieldValues::UInt64FromText;
+};
+
+// A binary file's text where a whole number of T is read: read as the same text
+// value of a text file is, so "7" is 7, and "abc" or "" damage said as there, 0.
+template <typename T>
+T ReadBinaryWholeText(FbxFieldFile& file) {
+    using Read = typename TextWholeRead<T>::Read;
+    const std::string_view stored = file.ReadStringView();
+    // An empty text may come without bytes at all.
+    const std::string_view text = stored.empty() ? std::string_view("") : stored;
+    Read value{};
+    if (FbxReadWholeTextNumber<Read, TextWholeRead<T>::kFromText>(text.data(), int64_t(text.size()), value))
+        return T(value);
+    FbxFieldReadProtocol::RefuseStoredNumber(file, text);
+    return T(0);
+}
+
+// A binary value that no whole number is read from, passed over: raw bytes, said as
+// such, and an array, said as its text spells it ("*3" for three values) and refused
+// there.
+void RefuseBinaryNotWhole(FbxFieldFile& file, char type) {
+    if (type == 'R') {
+        int32_t length = 0;
+        file.ReadBinaryValue(length);
+        char why[64];
+        std::snprintf(why, sizeof why, "its %d raw bytes are no number", int(length));
+        FbxFieldReadProtocol::RefuseStoredValue(file, why);
+        return;
+    }
+    char spelled[16];
+    std::snprintf(spelled, sizeof spelled, "*%d", int(file.ArrayValueCount()));
+    file.ReadStringValue();
+    FbxFieldReadProtocol::RefuseStoredNumber(file, spelled);
+}
+
+// A binary file's value at the cursor read for a whole number of T by the rule a text
+// file's whole number is read by: a whole value in the field's signed or unsigned
+// range, as its bits; a text as its text value would be; any other (a real with a
+// fraction, however tiny, infinity, NaN, a value beyond both ranges, raw bytes, an
+// array) refused, said as its text would be, and 0. No value at all reads as 0, as
+// in a text file.
+template <typename T>
+T ReadBinaryWhole(FbxFieldFile& file) {
+    if (file.RemainingValueCount() <= 0) return T(0);
+    const char type = file.CurrentValueType();
+    if (type == 'S') return ReadBinaryWholeText<T>(file);
+    int64_t whole = 0;
+    double real = 0.0;
+    const StoredKind kind = KindOfType(FbxFieldReadProtocol::ReadWholeAsStored(file, whole, real));
+    if (kind == StoredKind::eNone) {
+        RefuseBinaryNotWhole(file, type);
+        return T(0);
+    }
     bool negative = false;
     uint64_t magnitude = 0;
-    bool whole = true;
-    if (number.kind == StoredKind::eInteger) {
-        negative = number.whole < 0;
-        magnitude = negative ? 0 - uint64_t(number.whole) : uint64_t(number.whole);
-        whole = FbxWholeInRange(negative, magnitude, bits);
-    } else if (number.kind == StoredKind::eReal) {
-        whole = FbxWholeOfReal(number.real, bits, negative, magnitude);
+    bool fits = false;
+    if (kind == StoredKind::eInteger) {
+        negative = whole < 0;
+        magnitude = negative ? 0 - uint64_t(whole) : uint64_t(whole);
+        fits = FbxWholeInRange(negative, magnitude, kFbxWholeBits<T>);
+    } else {
+        fits = FbxWholeOfReal(real, kFbxWholeBits<T>, negative, magnitude);
     }
-    if (whole) return negative ? 0 - magnitude : magnitude;
+    if (fits) return T(negative ? 0 - magnitude : magnitude);
+    // A float is spelled as a float, as a text file writes it.
     char spelled[32];
-    const auto printed = number.kind == StoredKind::eReal
-                             ? std::to_chars(spelled, spelled + sizeof spelled, number.real)
-                             : std::to_chars(spelled, spelled + sizeof spelled, number.whole);
+    const auto printed = kind == StoredKind::eInteger
+                             ? std::to_chars(spelled, spelled + sizeof spelled, whole)
+                         : type == 'F' ? std::to_chars(spelled, spelled + sizeof spelled, float(real))
+                                       : std::to_chars(spelled, spelled + sizeof spelled, real);
     FbxFieldReadProtocol::RefuseStoredNumber(file, std::string_view(spelled, size_t(printed.ptr - spelled)));
-    return 0;
+    return T(0);
 }
 
 template <typename T>
@@ -147,7 +239,7 @@ int32_t ReadStoredInt32(FbxFieldFile& file) {
 
 template <typename T>
 T ReadStoredWhole(FbxFieldFile& file) {
-    if (file.IsBinary()) return T(ReadBinaryWhole(file, kFbxWholeBits<T>));
+    if (file.IsBinary()) return ReadBinaryWhole<T>(file);
     if constexpr (sizeof(T) == 1) {
         return T(file.ReadByteValue());
     } else if constexpr (sizeof(T) == 2) {
@@ -169,7 +261,7 @@ template int64_t ReadStoredWhole<int64_t>(FbxFieldFile&);
 template uint64_t ReadStoredWhole<uint64_t>(FbxFieldFile&);
 
 bool ReadStoredBool(FbxFieldFile& file) {
-    return file.IsBinary() ? ReadBinaryWhole(file, kFbxWholeBits<bool>) != 0 : file.ReadIntValue() != 0;
+    return file.IsBinary() ? ReadBinaryWhole<bool>(file) : file.ReadIntValue() != 0;
 }
 
 int32_t ReadStoredIntField(FbxFieldFile& file, const char* name, int32_t fallback) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vuvuvu/base/memory/FbxMemoryLine.h"
+
 namespace vuvuvu::memory_line {
 
 // Closed, Changing (a line opening or closing, or a handler being replaced: one
@@ -78,6 +80,8 @@ int64_t RoomLeft();
 // by themselves, or placed outside the arena) and of the charges in flight, plus the
 // arena's growth since the line opened, and holds that to the limit too.
 bool HoldsHeap();
+// Keeps who refused a block, for FbxLastMemoryRefusal.
+void NoteRefusal(FbxMemoryRefusal by);
 // Charges a block of `bytes` to the heap's bound, with what the arena may grow by
 // past it, before it is asked for; false, charging nothing, when the bound would pass
 // the limit.

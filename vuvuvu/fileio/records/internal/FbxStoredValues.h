@@ -17,9 +17,10 @@ double ReadStoredNumber(FbxFieldFile& file);
 // file's read as ReadStoredWhole<int32_t> reads it.
 int32_t ReadStoredInt32(FbxFieldFile& file);
 // A whole number for a field of T (int8_t to uint64_t), one rule whatever stores it (a
-// text, or a binary integer or real): a whole value in T's signed or unsigned range,
-// read as its bits; any other (a fraction, infinity, NaN, a value beyond both ranges)
-// damage, said with the value's holder, and 0.
+// text file's text, or a binary integer, real, text, array or raw bytes): a whole value
+// in T's signed or unsigned range, read as its bits, a binary text as a text file's;
+// any other (a fraction, however tiny, infinity, NaN, a value beyond both ranges, an
+// array, raw bytes) damage, said with the value's holder, and 0.
 template <typename T>
 T ReadStoredWhole(FbxFieldFile& file);
 // A bool: a whole number of 32 bits by the same rule, true for any but 0.
