@@ -2,10 +2,10 @@
 // The system calls by which the commit of a run, its recovery, the locks of names, the
 // folder reader and the undo touch the disk, behind one table, as a database puts its disk
 // behind one interface: every file call of FbxPlatformFiles, FbxPlatformNaming,
-// FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks, FbxPlatformFolderEntries
-// and FbxPlatformUndo, and the looks at an input (IsRegularFile, OpenToRead,
-// StatDescriptor, NamesOpenFile), goes through an entry here, one indirect call each
-// and nothing more. A test replaces an entry to refuse a call with any errno, to answer
+// FbxPlatformOwnership, FbxPlatformSync, FbxPlatformLocks, FbxPlatformFolderEntries,
+// FbxPlatformSpelling and FbxPlatformUndo, and the looks at an input (IsRegularFile,
+// OpenToRead, StatDescriptor, NamesOpenFile), goes through an entry here, one indirect
+// call each and nothing more. A test replaces an entry to refuse a call with any errno, to answer
 // as a given file system does, or to stop at any call.
 //
 // These stay outside, each for its reason:
