@@ -1,6 +1,7 @@
 #include "vuvuvu/fileio/FbxImporter.h"
 #include "vuvuvu/fieldfile/internal/FbxFieldReadProtocol.h"
 
+#include <cerrno>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "vuvuvu/base/files/FbxDiskFile.h"
 #include "vuvuvu/base/files/FbxFileFunctions.h"
 #include "vuvuvu/base/files/FbxFilePath.h"
+#include "vuvuvu/base/files/FbxHeldFile.h"
 #include "vuvuvu/base/files/FbxUserStream.h"
 #include "vuvuvu/base/threads/FbxWorkerThread.h"
 #include "vuvuvu/fieldfile/FbxFieldFile.h"
@@ -33,21 +35,44 @@ constexpr char kNoStreams[] = "Reader doesn't support streams";
 constexpr int32_t kNewestMajorVersion = 7;
 constexpr int32_t kOldestReportedMajor = 5;
 
-// What an import says where it could take no lock beside the file: the lock's path, the
-// system's reason and what the read does then. A status holds only so many characters:
-// a path too long for the rest to follow it is shortened in its middle.
-FbxCharString UnlockedNote(const FbxCharString& mediaPath, const char* refusal) {
-    const FbxCharString path = mediaPath + FbxFileLock::kNameLockEnding;
-    const FbxCharString after = FbxCharString(": ") + refusal + "; the media are made as the read goes";
-    const int32_t room = FbxErrorState::kMaxMessageLength - int32_t(after.Length());
+// A path, then what is said of it. A status holds only so many characters: a path too
+// long for the rest to follow it is shortened in its middle.
+FbxCharString PathNote(const FbxCharString& before, const FbxCharString& path, const FbxCharString& after) {
+    const int32_t room = FbxErrorState::kMaxMessageLength - int32_t(before.Length() + after.Length());
     constexpr char kEllipsis[] = "...";
     const int32_t kept = room - int32_t(sizeof kEllipsis - 1);
-    if (int32_t(path.Length()) <= room || kept <= 0) return path + after;
+    if (int32_t(path.Length()) <= room || kept <= 0) return before + path + after;
     const int32_t tail = kept / 2;
     FbxCharString shortened = FbxCharString::FromBuffer(path.Text(), kept - tail);
     shortened += kEllipsis;
     shortened += path.Text() + (int32_t(path.Length()) - tail);
-    return shortened + after;
+    return before + shortened + after;
+}
+
+// What an import says where it could take no lock beside the file: the lock's path, the
+// system's reason and what the read does then.
+FbxCharString UnlockedNote(const FbxCharString& mediaPath, const char* refusal) {
+    return PathNote("", mediaPath + FbxFileLock::kNameLockEnding,
+                    FbxCharString(": ") + refusal + "; the media are made as the read goes");
+}
+
+// Where no reader took a named input: a file the system refused to open (a path too
+// long, a folder on the way that is a file, a failing disk) tells nothing of its kind,
+// so the status says the path and the system's reason. The readers keep no reason of a
+// failed open; the file is looked at once more, as the readers open it, but without
+// waiting on a FIFO. A missing file, or one that opens, is one no reader takes.
+void NoteNoReader(FbxErrorState& status, const FbxCharString& fileName) {
+    if (!fileName.IsEmpty()) {
+        FbxHeldFile look;
+        if (!look.Hold(FbxFilePath::ResolvedOf(fileName.Text()).Text()) && look.Error() != 0 &&
+            look.Error() != ENOENT) {
+            const FbxCharString note = PathNote("Unable to open file '", fileName,
+                                                FbxCharString("': ") + FbxSystemErrorText(look.Error()));
+            status.SetCodeAndMessage(eFbxUnknownError, "%s", note.Text());
+            return;
+        }
+    }
+    status.SetCodeAndMessage(eFbxUnknownError, kNoReader);
 }
 
 }  // namespace
@@ -142,7 +167,7 @@ bool FbxImporter::MakeReader() {
         mReader->SetMemoryAccount(mMemoryAccount);
         return true;
     }
-    GetStatus().SetCodeAndMessage(eFbxUnknownError, kNoReader);
+    NoteNoReader(GetStatus(), mFileObject || mStream ? FbxCharString() : GetFileName());
     return false;
 }
 
