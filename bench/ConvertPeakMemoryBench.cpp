@@ -19,7 +19,8 @@
 // abort or a crash, but its peak is far past the line) and the machine survives.
 //
 // The files come from tests/fixtures/fbxhostile.py, written untimed at the start
-// (about a minute: each deflates its hundreds of megabytes in Python). The floor is
+// (about two minutes: each deflates its hundreds of megabytes in Python, and the
+// converter bench's million triangles take 20 s a form). The floor is
 // tarvik's peak on a small valid scene of the converter bench (a 20 x 20 grid), the
 // size of the program and the library before any input weighs in, measured in the
 // same run. The files take turns, run by run; per file the median peak of the runs
@@ -34,8 +35,9 @@
 // converts under), then runs it CONFIRM times there (16 when not given), stepping up 1 MiB
 // until every run converts, and prints that line as a multiple of the row's peak: held against
 // the same figure of the main line before a change lands, a rise shows. The peak is the median
-// of N runs under 4 GiB, or the file's default line if more; rows are held at 1.15 x it. This
-// mode fails only where a run passes its line.
+// of N runs under 4 GiB, or the file's default line if more. This mode fails where a run passes
+// its line, or where a row needs more than the README promises: 1.15 x its peak, or its peak +
+// 16 MiB under 70 MiB.
 //
 // Built with TARVIK_PROGRAM, the tarvik it runs, and VUVUVU_FIXTURES_DIR, the
 // folder of fbxhostile.py; it links nothing of the library.
@@ -276,8 +278,18 @@ LeastLine FindLeastLine(const Case& row, uint64_t peakBytes, int confirm, const 
     return out;
 }
 
+// The line a valid file converts under, as the README promises: 1.15 x its peak, or
+// its peak + 16 MiB where that peak is under 70 MiB.
+constexpr uint64_t kSmallPeak = uint64_t{70} << 20;
+constexpr uint64_t kSmallPeakRoom = uint64_t{16} << 20;
+
+uint64_t PromisedLine(double peak) {
+    return peak < double(kSmallPeak) ? uint64_t(peak) + kSmallPeakRoom : uint64_t(peak * 1.15);
+}
+
 // The least-line mode: each row's peak, then its smallest converting line as a multiple
-// of it. False when a run passed its line.
+// of it, against the promised line. False when a run passed its line or a row needed
+// more than the promise.
 bool PrintLeastLines(const std::vector<Case>& cases, int runs, int confirm, const std::string& console) {
     std::printf(
         "smallest converting line (1 MiB bisection; %d runs convert there, else 1 MiB up) as a multiple of "
@@ -310,6 +322,10 @@ bool PrintLeastLines(const std::vector<Case>& cases, int runs, int confirm, cons
         std::snprintf(found, sizeof found, "%d/%d", least.convertedAtFound, confirm);
         if (least.line == 0) note += (note.empty() ? "" : "; ") + std::string("never every run within 8 MiB");
         const uint64_t line = least.line != 0 ? least.line : least.found;
+        if (line > PromisedLine(peak)) {
+            ok = false;
+            note += (note.empty() ? "" : "; ") + std::string("PAST THE PROMISED LINE");
+        }
         std::printf("%-31s %9.1f %9.0f %10.3f %10.0f %10.3f %8s %6d  %s\n", c.name.c_str(), peak / kMiB,
                     double(c.Line()) / kMiB, double(c.Line()) / peak, double(line) / kMiB,
                     double(line) / peak, found, least.runs, note.c_str());
@@ -380,7 +396,8 @@ int main(int argc, char** argv) {
     if (confirm != 0) {
         const bool held = PrintLeastLines(cases, runs, confirm, console);
         removeFiles();
-        if (!held) std::printf("SOME RUNS CROSSED THEIR LINE\n");
+        if (!held)
+            std::printf("SOME RUNS CROSSED THEIR LINE, OR SOME ROWS NEEDED MORE THAN THE PROMISED LINE\n");
         return held ? 0 : 1;
     }
     std::vector<double> floorPeaks;

@@ -319,6 +319,11 @@ bool FbxFieldBlock::LoadBinary() {
             if (perRecord) {
                 ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
                 buffer = ownData.get();
+            } else if (FbxFieldValues::LoadsApart(int64_t(count), int64_t(valueBytes))) {
+                // A long list goes whole once copied; in the buffer, its room would stay
+                // counted as long as the buffer lives.
+                ownData.reset(static_cast<char*>(FbxAllocMemoryInUse(valueBytes, valueBytes)));
+                buffer = ownData.get();
             } else {
                 if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
                 buffer = mBuffer + mUsed;

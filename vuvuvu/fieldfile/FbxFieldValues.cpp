@@ -735,32 +735,6 @@ bool FbxFieldValues::IsQuotedWithMore(int32_t i) const {
     return std::binary_search(mQuotedWithMore.begin(), mQuotedWithMore.end(), i);
 }
 
-void FbxFieldValues::ReleaseValueBytes() {
-    if (mReleased || mLost || !mData || mStride == 0 || mValueBytes < kReleaseMinBytes || mFileOffset <= 0)
-        return;
-    // Taken before the pages go: what the file holds when they are read again must be
-    // these very bytes, or a second read would answer other values than the first.
-    const uint64_t checksum = FbxFieldFileCodec::Checksum(mData, mValueBytes);
-    // The bytes lie in the block's buffer or in one of the record's own, both writable;
-    // they are const only to the getters.
-    mReleased = FbxReleaseWholePages(const_cast<char*>(mData), size_t(mValueBytes));
-    if (mReleased) mReleasedChecksum = checksum;
-}
-
-bool FbxFieldValues::Reload(FbxFileChannel& channel) {
-    if (!mReleased) return !mLost;
-    mReleased = false;
-    const int64_t stood = channel.Tell();
-    const bool read = channel.Seek(mFileOffset) == 0 &&
-                      channel.Read(const_cast<char*>(mData), uint64_t(mValueBytes)) == uint64_t(mValueBytes);
-    channel.Seek(stood);
-    if (read && FbxFieldFileCodec::Checksum(mData, mValueBytes) == mReleasedChecksum) return true;
-    // Nothing of the bytes now there is read, as of a record that failed to index.
-    mCount = 0;
-    mLost = true;
-    return false;
-}
-
 void FbxFieldValues::ReleaseScratch() {
     // The buffer is counted freed first: the pool keeps what fits beside the buffers
     // still in use.

@@ -108,19 +108,28 @@ public:
     // Text value `i` is the quoted part of a token with more beside its quotes, or a
     // quote that nothing closes: no number, whatever it reads as.
     bool IsQuotedWithMore(int32_t i) const;
-    // After a reader has copied a record of plain numbers of one type whole: the whole
-    // pages of its value bytes go back to the system (a record as large as a mesh's
-    // points would otherwise be held twice while the reader builds from it). The bytes
-    // stay the record's, in the same place; Reload reads them again from the file
-    // before anything else of the record is read. Nothing for other records, small
-    // ones, or ones not loaded from a file. Read again, not mapped from the file: a
-    // mapped page of a file that shrinks under the reader kills the process on access.
+    // Whether a binary record of `count` values in `valueBytes` bytes may be a long list
+    // of plain numbers of one type (each value the same number of bytes, type code
+    // included): such a record loads into a block of its own, which it gives up whole
+    // once copied (ReleaseValueBytes), so that the memory line stops counting it then.
+    static bool LoadsApart(int64_t count, int64_t valueBytes);
+    // After a reader has copied a record of plain numbers of one type whole: its value
+    // bytes go back to the system (a record as large as a mesh's points would otherwise
+    // be held twice while the reader builds from it): a block of the record's own is
+    // freed, the record reading as empty until Reload; in a block's buffer, the whole
+    // pages of the bytes go, the bytes staying in the same place. Reload reads them
+    // again from the file before anything else of the record is read. Nothing for
+    // other records, small ones, or ones not loaded from a file. Read again, not mapped
+    // from the file: a mapped page of a file that shrinks under the reader kills the
+    // process on access.
     void ReleaseValueBytes();
     bool IsReleased() const { return mReleased; }
     // The released bytes read again through the channel the record was loaded
-    // through; true when they are the bytes released (by their checksum). Should the
-    // file no longer hold them there (changed or cut under the reader, or unreadable),
-    // false, and the record is lost: it reads as empty from then on.
+    // through (into a new block of the record's own where its own went, which may
+    // throw std::bad_alloc, the record staying released); true when they are the
+    // bytes released (by their checksum). Should the file no longer hold them there
+    // (changed or cut under the reader, or unreadable), false, and the record is
+    // lost: it reads as empty from then on.
     bool Reload(FbxFileChannel& channel);
     bool IsLost() const { return mLost; }
 

@@ -182,17 +182,20 @@ int32_t LegacyReadBools(FbxFieldFile& file, bool* out, int32_t count) {
 int32_t LegacyReadVectors(FbxFieldFile& file, double* out, int32_t items, int32_t width, int32_t slot,
                           double fill) {
     if (items <= 0 || !out || width <= 0 || slot < width) return 0;
-    // Decoded into the front of the items' own storage, then spread from the back so no
-    // value is overwritten before it moves.
+    // Decoded into the front of the items' own storage, then spread.
     const int32_t read = LegacyReadDoubles(file, out, items * width);
-    if (slot != width) {
-        for (int32_t i = items - 1; i >= 0; --i) {
-            double item[4] = {fill, fill, fill, fill};
-            std::memcpy(item, out + width * i, sizeof(double) * size_t(width));
-            std::memcpy(out + slot * i, item, sizeof(double) * size_t(slot));
-        }
-    }
+    LegacySpreadVectors(out, items, width, slot, fill);
     return read / width;
+}
+
+void LegacySpreadVectors(double* out, int32_t items, int32_t width, int32_t slot, double fill) {
+    if (slot == width || !out || width <= 0 || slot < width || slot > 4) return;
+    // From the back, so no value is overwritten before it moves.
+    for (int32_t i = items - 1; i >= 0; --i) {
+        double item[4] = {fill, fill, fill, fill};
+        std::memcpy(item, out + width * i, sizeof(double) * size_t(width));
+        std::memcpy(out + slot * i, item, sizeof(double) * size_t(slot));
+    }
 }
 
 FbxAffineMatrix LegacyReadMatrixValue(FbxFieldFile& file) {

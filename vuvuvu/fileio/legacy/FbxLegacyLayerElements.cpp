@@ -64,13 +64,44 @@ const FbxGeometryBase* AsGeometry(const FbxObject* object) {
     return dynamic_cast<const FbxGeometry*>(object);
 }
 
-// The items of the open data field into the element's direct array, sized once.
+// Items wider than the numbers stored for them (a normal's fourth double): the stored
+// numbers are read into the front of a block made for them alone, which grows to the
+// whole items only once the field's list is gone (a long plain list goes as soon as it
+// is copied), so that the list and the items' unwritten room are never held at once.
+// Answers the items read, 0 when the account or the memory refused them.
+int32_t ReadWidenedItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t items, int32_t width,
+                         int32_t slot) {
+    const int32_t numbers = items * width;
+    // Numbers that decode in place are spent by the read itself.
+    const int64_t stored = DecodesInPlace(file, 'd') ? 0 : numbers;
+    if (!SpendBuilt(file, FbxBuiltForm::eLayerDouble, stored) ||
+        !array.ReallocItems((numbers + slot - 1) / slot, /*noZero=*/true) || !array.AcquireWrite())
+        return 0;
+    void* storage = nullptr;
+    array.ItemAddressLocked(0, storage);
+    LegacyReadDoubles(file, static_cast<double*>(storage), numbers);
+    array.ReleaseWrite();
+    if (!SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(items) * (slot - width)) ||
+        !array.ReallocItems(items, /*noZero=*/true) || !array.AcquireWrite())
+        return 0;
+    array.ItemAddressLocked(0, storage);
+    LegacySpreadVectors(static_cast<double*>(storage), items, width, slot, 0.0);
+    array.ReleaseWrite();
+    return items;
+}
+
+// The items of the open data field into the element's direct array.
 int32_t ReadDirectItems(FbxFieldFile& file, FbxLayerChannelArray& array, int32_t width) {
     const FbxValueType type = array.GetValueType();
     const int32_t items = LegacyNumberCount(file) / width;
     // The doubles an item keeps beyond those decoded into it: the fourth beside three
     // stored doubles, all of them when converted from another stored type.
     const int32_t slot = type == FbxValueType::Vector4 ? 4 : type == FbxValueType::Vector2 ? 2 : 1;
+    if (items > 0 && slot > width) {
+        if (ReadWidenedItems(file, array, items, width, slot) == items) return items;
+        array.ReallocItems(0);
+        return 0;
+    }
     const bool doubles = slot > 1 || type == FbxValueType::Number;
     const int32_t wider = !doubles ? 0 : DecodesInPlace(file, 'd') ? std::max(slot - width, 0) : slot;
     if (items <= 0 || !SpendBuilt(file, FbxBuiltForm::eLayerDouble, int64_t(items) * wider) ||

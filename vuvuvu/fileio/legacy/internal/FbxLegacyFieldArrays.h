@@ -28,6 +28,11 @@ int32_t LegacyReadBools(FbxFieldFile& file, bool* out, int32_t count);
 int32_t LegacyReadVectors(FbxFieldFile& file, double* out, int32_t items, int32_t width, int32_t slot,
                           double fill);
 
+// `items` items of `width` numbers each, decoded into the front of `out`, moved out to
+// slots of `slot` doubles (slot >= width), each slot's components past the width taking
+// `fill`.
+void LegacySpreadVectors(double* out, int32_t items, int32_t width, int32_t slot, double fill);
+
 // 16 numbers row by row; missing ones are 0.
 FbxAffineMatrix LegacyReadMatrixValue(FbxFieldFile& file);
 // The named field's matrix, identity when absent.
