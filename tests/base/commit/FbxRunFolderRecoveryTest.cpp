@@ -521,6 +521,101 @@ TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
     }
 }
 
+// What a killed run's folder holds, at a name where a run makes a folder or a file,
+// replaced by what no run makes there: a FIFO, a file where a folder is made, a
+// folder where a file is.
+enum class Kind { eFifo, eFile, eFolder };
+void Replace(const fs::path& entry, Kind kind) {
+    fs::remove_all(entry);
+    if (kind == Kind::eFifo) {
+        ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+    } else if (kind == Kind::eFile) {
+        std::ofstream(entry) << "a file";
+    } else {
+        fs::create_directory(entry);
+    }
+}
+
+// An entry of a kind no run makes is an answer, not a look refused: the folder is no
+// run's. With a whole list (one naming nothing too) it is left as it is, said, and no
+// final name is touched; without one (a run killed with "list.new" only) it is removed
+// as a folder without a list is; without its mark it is left, said. No later run is
+// blocked.
+TEST(FbxRunFolderRecovery, AnEntryNoRunMakesBlocksNoLaterRun) {
+    enum class Left { eListed, eListedNothing, eUnlisted };
+    const std::string noFolder = " is no folder, where a run makes one";
+    const std::string noFile = " is no plain file, where a run makes one";
+    const struct {
+        const char* entry;
+        Kind kind;
+        Left left;
+        Recovered recovered;
+        std::string said;  // after "<entry> left as it is: ", "<run>" for the run folder
+    } cases[] = {
+        {"new", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new" + noFolder},
+        {"new", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/new" + noFolder},
+        {"old", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/old" + noFolder},
+        {"old", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/old" + noFolder},
+        {"kept", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/kept" + noFolder},
+        {"kept", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/kept" + noFolder},
+        {"new/in.fbm", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new/in.fbm" + noFolder},
+        {"new/in.fbm", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/new/in.fbm" + noFolder},
+        {"new/in.fbm/maps", Kind::eFile, Left::eListed, Recovered::eNothing,
+         "<run>/new/in.fbm/maps" + noFolder},
+        {"new/in.fbx.bin", Kind::eFolder, Left::eListed, Recovered::eNothing,
+         "<run>/new/in.fbx.bin" + noFile},
+        {"new/in.fbx.bin", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new/in.fbx.bin" + noFile},
+        {"tarvik-run", Kind::eFifo, Left::eListed, Recovered::eNothing, "not a run's folder"},
+        {"tarvik-run", Kind::eFolder, Left::eListed, Recovered::eNothing, "not a run's folder"},
+        {"list", Kind::eFifo, Left::eListed, Recovered::eNothing, "no run's list"},
+        {"list", Kind::eFolder, Left::eListed, Recovered::eNothing, "no run's list"},
+        {"kept", Kind::eFifo, Left::eListedNothing, Recovered::eNothing, "<run>/kept" + noFolder},
+        {"kept", Kind::eFile, Left::eListedNothing, Recovered::eNothing, "<run>/kept" + noFolder},
+        {"new", Kind::eFifo, Left::eListedNothing, Recovered::eNothing, "<run>/new" + noFolder},
+        {"old", Kind::eFile, Left::eListedNothing, Recovered::eNothing, "<run>/old" + noFolder},
+        {"kept", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"kept", Kind::eFile, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"new", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"new", Kind::eFile, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"old", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"new/in.fbm", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"new/in.fbx.bin", Kind::eFolder, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"list.new", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"list.new", Kind::eFolder, Left::eUnlisted, Recovered::eRemoved, ""},
+        {"tarvik-run", Kind::eFolder, Left::eUnlisted, Recovered::eNothing, "not a run's folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.entry << " as " << int(c.kind) << ", left " << int(c.left));
+        TempFolder folder;
+        const fs::path run = KilledRunOverTheEarlier(
+            folder, c.left != Left::eUnlisted,
+            c.left == Left::eListedNothing ? Staged::eNothing : Staged::eModelAndMedia);
+        ASSERT_FALSE(run.empty());
+        if (c.left == Left::eUnlisted) {
+            // Killed as it wrote its list: "old" and "kept" made, "list.new" not yet named.
+            fs::create_directory(run / "old");
+            fs::create_directory(run / "kept");
+            std::ofstream(run / "list.new") << "tarvik-run-list 1\n";
+        }
+        Replace(run / c.entry, c.kind);
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), c.recovered) << said;
+        EXPECT_EQ(Finals(folder), kEarlier) << said;
+        const bool left = c.recovered == Recovered::eNothing;
+        EXPECT_EQ(RunFolders(folder).size(), left ? 1u : 0u) << said;
+        if (left) {
+            std::string line = c.said;
+            if (line.starts_with("<run>")) line.replace(0, 5, run.string());
+            const fs::path leftAs = c.said == "no run's list" ? run / "list" : run;
+            EXPECT_NE(said.find(leftAs.string() + " left as it is: " + line), std::string::npos) << said;
+        }
+        // A later run: its recovery leaves the folder as it is again, and it commits.
+        EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
+        EXPECT_EQ(RunOver(folder), Committed::eDone);
+        EXPECT_EQ(Finals(folder), kNew);
+    }
+}
+
 // A file system that shows another owner than the user for every entry (one fixed
 // owner, as FUSE exFAT mounted with uid= or vfat shows; no `run`), or only for the run
 // folder (another user's folder where each entry shows its maker).
