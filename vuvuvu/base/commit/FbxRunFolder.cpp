@@ -1055,11 +1055,11 @@ void FbxRunFolder::RemoveCommittedFolder() noexcept {
     RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mRootAt, mPath.Text(), mMarkText, removal);
     if (removal.error == 0) return;
     // A list left whole would have the next run finish a commit that is done: emptied,
-    // it tells that run only to remove the folder (a file is cut where its folder may
-    // refuse a removal). Where it was removed already, nothing is opened.
+    // it tells that run only to remove the folder, and to say so (a file is cut where
+    // its folder may refuse a removal; one removed already is made again, empty).
     {
         const platform::UndoHold hold;
-        platform::EmptyFileAt(mRootAt, kListName);
+        LeaveEmptiedList(mRootAt);
     }
     Say("could not remove ");
     Say(removal.folder);

@@ -307,6 +307,7 @@ void RemoveUnlisted(Recovery& r, int holder, int run, const FbxHandlerString& na
     }
     const bool removed = r.RemoveRunFolderAt(holder, name.c_str(), path);
     if (removed && read == ListRead::eEmptied) r.Say("removed what an earlier run left: " + path);
+    if (!removed && read == ListRead::eEmptied) LeaveEmptiedList(run);
     r.Worse(removed ? Recovered::eRemoved : Recovered::eUnfinished);
 }
 
@@ -615,9 +616,10 @@ void RemoveFinished(Recovery& r, int runAt, const ListFolders& folders, ForwardA
     } else {
         const bool ownGone =
             !ownThere || r.RemoveRunFolderAt(folders.ownHolder.at, folders.ownName.c_str(), folders.own);
-        r.Worse(ownGone && r.RemoveRunFolderAt(folders.runHolder, folders.runName, folders.run)
-                    ? Recovered::eFinished
-                    : Recovered::eUnfinished);
+        const bool gone = ownGone && r.RemoveRunFolderAt(folders.runHolder, folders.runName, folders.run);
+        // The commit is done: the next run only removes what is left, and says so.
+        if (!gone) LeaveEmptiedList(runAt);
+        r.Worse(gone ? Recovered::eFinished : Recovered::eUnfinished);
     }
 }
 
