@@ -527,6 +527,25 @@ struct FbxRunFolder::CommitPaths {
     FbxHandlerVector<FbxHandlerString> finalFolders;
 };
 
+// What the steps from the point did: how the commit ends, the system's error of the
+// point or of the list's flush, the entry whose step was refused, and the first of the
+// names' folders not flushed, with its error.
+struct FbxRunFolder::CommitSteps {
+    // Each end is one answer and one line, said by EndCommit.
+    enum class End {
+        eNotPointed,         // the list's rename refused: nothing at a final name touched
+        eListUnflushed,      // named, but not on the disk: every name waits for the next run
+        eLeftToTheRecovery,  // a step refused, or a folder of the names not flushed
+        eKept,               // every name given, a staged file kept where its name was taken
+        eDone,               // every name taken: the folder goes
+    };
+    End end = End::eDone;
+    int error = 0;
+    Entry* refused = nullptr;
+    int unflushed = 0;
+    size_t unflushedAt = 0;
+};
+
 FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
     mFailedPath.clear();
     mSaid.clear();
@@ -546,39 +565,61 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         !OpenRunFolders(runAt, ownAt))
         return Committed::eNotPointed;
     GiveRoomToSay();
-    int pointError = 0;
-    int listUnflushed = 0;
-    int unflushed = 0;
-    size_t unflushedAt = 0;
-    Entry* refused = nullptr;
+    CommitSteps steps;
     {
         // From the point to the names on the disk, one step to a signal: one that
         // comes meanwhile ends the process once they are, the folder gone with it.
         const platform::UndoHold hold;
-        pointError = Point();
-        if (pointError == 0) {
-            PassPoint();
-            // The rename is the point: a list the system will not put on the disk is a
-            // commit the next run finishes, as is any refusal past it.
-            Step();
-            if (!platform::SyncDescriptor(mRootAt)) listUnflushed = RefusalError();
-            if (listUnflushed == 0) refused = TakeNames(runAt, ownAt);
-            if (withTheNames) withTheNames(context);
-            if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
-            if (listUnflushed == 0 && unflushed == 0 && !refused && !AnyKept()) ArmRemoval();
-        }
+        steps = TakeThePoint(paths, runAt, ownAt, withTheNames, context);
     }
-    if (pointError != 0) {
-        mSystemError = pointError;
-        AppendInRoom(mFailedPath, HolderOf(false));
-        return Committed::eNotPointed;
+    return EndCommit(steps, paths);
+}
+
+FbxRunFolder::CommitSteps FbxRunFolder::TakeThePoint(const CommitPaths& paths, const RunFolderAt& runAt,
+                                                     const RunFolderAt& ownAt, void (*withTheNames)(void*),
+                                                     void* context) {
+    using End = CommitSteps::End;
+    CommitSteps steps;
+    steps.error = Point();
+    if (steps.error != 0) {
+        steps.end = End::eNotPointed;
+        return steps;
     }
-    SayWhatStays();
-    if (listUnflushed != 0) return LeaveUnflushedList(listUnflushed);
-    if (refused || unflushed != 0)
-        return LeaveToTheRecovery(refused, unflushed != 0 ? paths.finalFolders[unflushedAt].c_str() : nullptr,
-                                  unflushed);
-    if (AnyKept()) return LeaveKept();
+    PassPoint();
+    // The rename is the point: a list the system will not put on the disk is a commit
+    // the next run finishes, as is any refusal past it.
+    Step();
+    if (!platform::SyncDescriptor(mRootAt)) steps.error = RefusalError();
+    if (steps.error == 0) steps.refused = TakeNames(runAt, ownAt);
+    if (withTheNames) withTheNames(context);
+    if (steps.error == 0) steps.unflushed = FlushFolders(paths.finalFolders, steps.unflushedAt);
+    steps.end = steps.error != 0                        ? End::eListUnflushed
+                : steps.refused || steps.unflushed != 0 ? End::eLeftToTheRecovery
+                : AnyKept()                             ? End::eKept
+                                                        : End::eDone;
+    if (steps.end == End::eDone) ArmRemoval();
+    return steps;
+}
+
+FbxRunFolder::Committed FbxRunFolder::EndCommit(const CommitSteps& steps, const CommitPaths& paths) noexcept {
+    using End = CommitSteps::End;
+    if (steps.end != End::eNotPointed) SayWhatStays();
+    switch (steps.end) {
+        case End::eNotPointed:
+            mSystemError = steps.error;
+            AppendInRoom(mFailedPath, HolderOf(false));
+            return Committed::eNotPointed;
+        case End::eListUnflushed:
+            return LeaveUnflushedList(steps.error);
+        case End::eLeftToTheRecovery:
+            return LeaveToTheRecovery(
+                steps.refused, steps.unflushed != 0 ? paths.finalFolders[steps.unflushedAt].c_str() : nullptr,
+                steps.unflushed);
+        case End::eKept:
+            return LeaveKept();
+        case End::eDone:
+            break;
+    }
     RemoveCommittedFolder();
     return Committed::eDone;
 }
