@@ -616,6 +616,50 @@ TEST(FbxRunFolderRecovery, AnEntryNoRunMakesBlocksNoLaterRun) {
     }
 }
 
+// The folder's entries but the run folders, in the media folder too.
+FolderEntries FinalsOnly(const TempFolder& folder) {
+    FolderEntries entries;
+    for (const auto& [name, what] : Finals(folder))
+        if (name.find(".in.fbx.tarvik-") == std::string::npos) entries[name] = what;
+    return entries;
+}
+
+// The same in rule 7's folder, inside the media folder, that a whole list names: an
+// entry of a kind no run makes there leaves the run's folder as it is, said.
+TEST(FbxRunFolderRecovery, AnEntryNoRunMakesInTheMediasOwnFolderBlocksNoLaterRun) {
+    const int32_t point = ThePointsStep(true);
+    ASSERT_GT(point, 0);
+    const struct {
+        const char* entry;
+        Kind kind;
+        const char* said;
+    } cases[] = {{"new", Kind::eFifo, " is no folder, where a run makes one"},
+                 {"kept", Kind::eFile, " is no folder, where a run makes one"},
+                 {"new/maps", Kind::eFifo, " is no folder, where a run makes one"},
+                 {"new/skin.png", Kind::eFolder, " is no plain file, where a run makes one"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.entry << " as " << int(c.kind));
+        TempFolder folder;
+        WriteEarlier(folder);
+        ASSERT_TRUE(KilledAt(point, [&folder] { RunOver(folder, kNew, true); }));
+        ASSERT_EQ(RunFolders(folder).size(), 1u);
+        ASSERT_EQ(RunFolders(folder, "in.fbm").size(), 1u);
+        const fs::path run = folder.Path() / RunFolders(folder)[0];
+        const fs::path own = folder.Path() / "in.fbm" / RunFolders(folder, "in.fbm")[0];
+        Replace(own / c.entry, c.kind);
+        std::string said;
+        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
+        EXPECT_EQ(FinalsOnly(folder), kEarlier) << said;
+        EXPECT_EQ(AllRunFolders(folder).size(), 2u) << said;
+        EXPECT_NE(said.find(run.string() + " left as it is: " + (own / c.entry).string() + c.said),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
+        EXPECT_EQ(RunOver(folder), Committed::eDone);
+        EXPECT_EQ(FinalsOnly(folder), kNew);
+    }
+}
+
 // A file system that shows another owner than the user for every entry (one fixed
 // owner, as FUSE exFAT mounted with uid= or vfat shows; no `run`), or only for the run
 // folder (another user's folder where each entry shows its maker).
