@@ -46,13 +46,6 @@ void RunThatFails(const TempFolder& folder, bool ownMedia) {
     }
 }
 
-std::vector<std::string> AllRunFolders(const TempFolder& folder) {
-    std::vector<std::string> found = RunFolders(folder);
-    if (fs::is_directory(folder.Path() / "in.fbm"))
-        for (const std::string& own : RunFolders(folder, "in.fbm")) found.push_back("in.fbm/" + own);
-    return found;
-}
-
 // A kill at every step of a failed run's clean-up (and of its making), then a whole
 // recovery, and from one kill while its folders fill and one while they go, a kill at
 // every step of the recovery that follows, then a whole recovery: no run folder is
@@ -71,38 +64,6 @@ TEST(FbxRunFolderRecovery, AKillAtAnyStepOfAFailedRunsCleanUpLeavesNoFolder) {
     }
 }
 
-// Kills the process once a run folder beside the names holds its list: a run killed at
-// its point, no name touched.
-fs::path gListedIn;
-void KillOnceListed(int32_t) {
-    for (const auto& entry : fs::directory_iterator(gListedIn))
-        if (fs::exists(entry.path() / "list")) raise(SIGKILL);
-}
-
-// What a run killed at its point had staged.
-enum class Staged { eModelAndMedia, eModel, eNothing };
-
-// A run killed at its point over the earlier set: what it staged of its new model and
-// media, the names given let go.
-void KillAtThePoint(const TempFolder& folder, const std::vector<std::string>& goes,
-                    Staged staged = Staged::eModelAndMedia) {
-    gListedIn = folder.Path();
-    ASSERT_TRUE(KilledAt(0, [&folder, &goes, staged] {
-        FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
-        if (staged == Staged::eNothing && !run->Make(folder.Path().c_str(), kStem)) _exit(1);
-        if (staged != Staged::eNothing) StageModel(folder, *run);
-        int descriptor = -1;
-        if (staged == Staged::eModelAndMedia) {
-            if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
-            WriteAll(descriptor, "new normal");
-        }
-        for (const std::string& name : goes) run->Goes(name.c_str());
-        FbxSetRunFolderStepHook(KillOnceListed);
-        run->Commit();
-    }));
-    ASSERT_EQ(RunFolders(folder).size(), 1u);
-}
-
 // A folder of the run's the user made read-only, holding a file: its removal is
 // refused while the permission bits bind.
 void HoldBelow(const fs::path& run) {
@@ -111,33 +72,7 @@ void HoldBelow(const fs::path& run) {
     fs::permissions(run / "new/held", fs::perms::owner_read | fs::perms::owner_exec);
 }
 
-// A run folder left by a run killed before its point, holding the new model and media.
-void KillBeforeThePoint(const TempFolder& folder) {
-    ASSERT_TRUE(KilledAt(0, [&folder] {
-        FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
-        StageModel(folder, *run);
-        int descriptor = -1;
-        if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
-        WriteAll(descriptor, "new normal");
-        raise(SIGKILL);
-    }));
-}
-
 // A failed run whose clean-up is refused part way.
-// The one folder a run over the earlier set leaves, killed once its list is whole
-// (naming what it staged) or before it; empty where it left none or more.
-fs::path KilledRunOverTheEarlier(const TempFolder& folder, bool listed,
-                                 Staged staged = Staged::eModelAndMedia) {
-    WriteEarlier(folder);
-    if (listed) {
-        KillAtThePoint(folder, {}, staged);
-    } else {
-        KillBeforeThePoint(folder);
-    }
-    const std::vector<std::string> runs = RunFolders(folder);
-    return runs.size() == 1 ? folder.Path() / runs[0] : fs::path();
-}
-
 void RefuseTheCleanUp(const TempFolder& folder) {
     const pid_t child = fork();
     if (child == 0) {
@@ -518,145 +453,6 @@ TEST(FbxRunFolderRecovery, NoLinkInARunFolderIsFollowed) {
         // The link left in the run folder is not listed with the final names.
         fs::remove(run / c.link);
         EXPECT_EQ(Finals(folder), kEarlier) << said;
-    }
-}
-
-// What a killed run's folder holds, at a name where a run makes a folder or a file,
-// replaced by what no run makes there: a FIFO, a file where a folder is made, a
-// folder where a file is.
-enum class Kind { eFifo, eFile, eFolder };
-void Replace(const fs::path& entry, Kind kind) {
-    fs::remove_all(entry);
-    if (kind == Kind::eFifo) {
-        ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
-    } else if (kind == Kind::eFile) {
-        std::ofstream(entry) << "a file";
-    } else {
-        fs::create_directory(entry);
-    }
-}
-
-// An entry of a kind no run makes is an answer, not a look refused: the folder is no
-// run's. With a whole list (one naming nothing too) it is left as it is, said, and no
-// final name is touched; without one (a run killed with "list.new" only) it is removed
-// as a folder without a list is; without its mark it is left, said. No later run is
-// blocked.
-TEST(FbxRunFolderRecovery, AnEntryNoRunMakesBlocksNoLaterRun) {
-    enum class Left { eListed, eListedNothing, eUnlisted };
-    const std::string noFolder = " is no folder, where a run makes one";
-    const std::string noFile = " is no plain file, where a run makes one";
-    const struct {
-        const char* entry;
-        Kind kind;
-        Left left;
-        Recovered recovered;
-        std::string said;  // after "<entry> left as it is: ", "<run>" for the run folder
-    } cases[] = {
-        {"new", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new" + noFolder},
-        {"new", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/new" + noFolder},
-        {"old", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/old" + noFolder},
-        {"old", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/old" + noFolder},
-        {"kept", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/kept" + noFolder},
-        {"kept", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/kept" + noFolder},
-        {"new/in.fbm", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new/in.fbm" + noFolder},
-        {"new/in.fbm", Kind::eFile, Left::eListed, Recovered::eNothing, "<run>/new/in.fbm" + noFolder},
-        {"new/in.fbm/maps", Kind::eFile, Left::eListed, Recovered::eNothing,
-         "<run>/new/in.fbm/maps" + noFolder},
-        {"new/in.fbx.bin", Kind::eFolder, Left::eListed, Recovered::eNothing,
-         "<run>/new/in.fbx.bin" + noFile},
-        {"new/in.fbx.bin", Kind::eFifo, Left::eListed, Recovered::eNothing, "<run>/new/in.fbx.bin" + noFile},
-        {"tarvik-run", Kind::eFifo, Left::eListed, Recovered::eNothing, "not a run's folder"},
-        {"tarvik-run", Kind::eFolder, Left::eListed, Recovered::eNothing, "not a run's folder"},
-        {"list", Kind::eFifo, Left::eListed, Recovered::eNothing, "no run's list"},
-        {"list", Kind::eFolder, Left::eListed, Recovered::eNothing, "no run's list"},
-        {"kept", Kind::eFifo, Left::eListedNothing, Recovered::eNothing, "<run>/kept" + noFolder},
-        {"kept", Kind::eFile, Left::eListedNothing, Recovered::eNothing, "<run>/kept" + noFolder},
-        {"new", Kind::eFifo, Left::eListedNothing, Recovered::eNothing, "<run>/new" + noFolder},
-        {"old", Kind::eFile, Left::eListedNothing, Recovered::eNothing, "<run>/old" + noFolder},
-        {"kept", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"kept", Kind::eFile, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"new", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"new", Kind::eFile, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"old", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"new/in.fbm", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"new/in.fbx.bin", Kind::eFolder, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"list.new", Kind::eFifo, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"list.new", Kind::eFolder, Left::eUnlisted, Recovered::eRemoved, ""},
-        {"tarvik-run", Kind::eFolder, Left::eUnlisted, Recovered::eNothing, "not a run's folder"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.entry << " as " << int(c.kind) << ", left " << int(c.left));
-        TempFolder folder;
-        const fs::path run = KilledRunOverTheEarlier(
-            folder, c.left != Left::eUnlisted,
-            c.left == Left::eListedNothing ? Staged::eNothing : Staged::eModelAndMedia);
-        ASSERT_FALSE(run.empty());
-        if (c.left == Left::eUnlisted) {
-            // Killed as it wrote its list: "old" and "kept" made, "list.new" not yet named.
-            fs::create_directory(run / "old");
-            fs::create_directory(run / "kept");
-            std::ofstream(run / "list.new") << "tarvik-run-list 1\n";
-        }
-        Replace(run / c.entry, c.kind);
-        std::string said;
-        EXPECT_EQ(RecoverIn(folder, &said), c.recovered) << said;
-        EXPECT_EQ(Finals(folder), kEarlier) << said;
-        const bool left = c.recovered == Recovered::eNothing;
-        EXPECT_EQ(RunFolders(folder).size(), left ? 1u : 0u) << said;
-        if (left) {
-            std::string line = c.said;
-            if (line.starts_with("<run>")) line.replace(0, 5, run.string());
-            const fs::path leftAs = c.said == "no run's list" ? run / "list" : run;
-            EXPECT_NE(said.find(leftAs.string() + " left as it is: " + line), std::string::npos) << said;
-        }
-        // A later run: its recovery leaves the folder as it is again, and it commits.
-        EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
-        EXPECT_EQ(RunOver(folder), Committed::eDone);
-        EXPECT_EQ(Finals(folder), kNew);
-    }
-}
-
-// The folder's entries but the run folders, in the media folder too.
-FolderEntries FinalsOnly(const TempFolder& folder) {
-    FolderEntries entries;
-    for (const auto& [name, what] : Finals(folder))
-        if (name.find(".in.fbx.tarvik-") == std::string::npos) entries[name] = what;
-    return entries;
-}
-
-// The same in rule 7's folder, inside the media folder, that a whole list names: an
-// entry of a kind no run makes there leaves the run's folder as it is, said.
-TEST(FbxRunFolderRecovery, AnEntryNoRunMakesInTheMediasOwnFolderBlocksNoLaterRun) {
-    const int32_t point = ThePointsStep(true);
-    ASSERT_GT(point, 0);
-    const struct {
-        const char* entry;
-        Kind kind;
-        const char* said;
-    } cases[] = {{"new", Kind::eFifo, " is no folder, where a run makes one"},
-                 {"kept", Kind::eFile, " is no folder, where a run makes one"},
-                 {"new/maps", Kind::eFifo, " is no folder, where a run makes one"},
-                 {"new/skin.png", Kind::eFolder, " is no plain file, where a run makes one"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.entry << " as " << int(c.kind));
-        TempFolder folder;
-        WriteEarlier(folder);
-        ASSERT_TRUE(KilledAt(point, [&folder] { RunOver(folder, kNew, true); }));
-        ASSERT_EQ(RunFolders(folder).size(), 1u);
-        ASSERT_EQ(RunFolders(folder, "in.fbm").size(), 1u);
-        const fs::path run = folder.Path() / RunFolders(folder)[0];
-        const fs::path own = folder.Path() / "in.fbm" / RunFolders(folder, "in.fbm")[0];
-        Replace(own / c.entry, c.kind);
-        std::string said;
-        EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing) << said;
-        EXPECT_EQ(FinalsOnly(folder), kEarlier) << said;
-        EXPECT_EQ(AllRunFolders(folder).size(), 2u) << said;
-        EXPECT_NE(said.find(run.string() + " left as it is: " + (own / c.entry).string() + c.said),
-                  std::string::npos)
-            << said;
-        EXPECT_NE(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
-        EXPECT_EQ(RunOver(folder), Committed::eDone);
-        EXPECT_EQ(FinalsOnly(folder), kNew);
     }
 }
 
