@@ -1,7 +1,8 @@
 #pragma once
 // What a folder holds, for tests that compare it before and after a run: every entry
 // below it by its name relative to the folder, a folder as "folder", a link (not
-// followed) by its target, a file by what `describe` makes of its bytes.
+// followed) by its target, a file by what `describe` makes of its bytes; a FIFO, socket
+// or device, unread, as "special".
 
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,8 @@ FolderEntries EntriesBelow(const std::filesystem::path& folder, Describe describ
             it.disable_recursion_pending();
         } else if (it->is_directory()) {
             entries[name] = "folder";
+        } else if (!it->is_regular_file()) {
+            entries[name] = "special";
         } else {
             entries[name] = describe(FileBytes(it->path()));
         }

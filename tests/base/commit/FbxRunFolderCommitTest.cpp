@@ -3,6 +3,7 @@
 // a refusal before it names what the user can act on, the names and new folders are
 // flushed once each, and past the point nothing takes memory.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/base/commit/FbxRunFolderTesting.h"
@@ -212,6 +214,67 @@ TEST_F(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
     EXPECT_TRUE(RunFolders(folder).empty());
     EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
     EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+}
+
+// Whether the path's last part is a run folder's name.
+bool IsRunFolderPath(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return path.substr(slash == std::string_view::npos ? 0 : slash + 1).starts_with(".in.fbx.tarvik-");
+}
+
+// A run's folder whose own removal is refused once its list has gone (a file system
+// answering EPERM, EBUSY or ENOTEMPTY for it): the run that took every name says so and
+// that the next run removes it, and the next run removes it and says so. So after a
+// recovery that finished a killed run's commit and could not remove its folder.
+TEST_F(FbxRunFolderCommit, AFolderThatWouldNotGoIsSaidRemovedByTheNextRun) {
+    const int32_t point = run_folder_test::ThePointsStep();
+    ASSERT_GT(point, 0);
+    for (const int answer : {EPERM, EBUSY, ENOTEMPTY}) {
+        for (const bool byRecovery : {false, true}) {
+            SCOPED_TRACE(std::string(platform::ErrorText(answer)) + (byRecovery ? ", by a recovery" : ""));
+            TempFolder folder;
+            WriteEarlier(folder);
+            if (byRecovery) {
+                ASSERT_TRUE(
+                    run_folder_test::KilledAt(point, [&folder] { run_folder_test::RunOver(folder); }));
+            }
+            ASSERT_EQ(RunFolders(folder).size(), size_t(byRecovery));
+            std::string said;
+            std::string runPath = byRecovery ? folder.File(RunFolders(folder)[0]) : "";
+            {
+                const auto rmdirRefused = testing_support::Refused<&platform::SystemCalls::rmdir>(
+                    answer, [](const char* path) { return IsRunFolderPath(path); });
+                const auto unlinkatRefused = testing_support::Refused<&platform::SystemCalls::unlinkat>(
+                    answer, [](int, const char* name, int flags) {
+                        return (flags & AT_REMOVEDIR) != 0 && IsRunFolderPath(name);
+                    });
+                if (byRecovery) {
+                    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eUnfinished) << said;
+                    EXPECT_NE(said.find("finished the commit of an earlier run: " + runPath),
+                              std::string::npos)
+                        << said;
+                } else {
+                    FbxRunFolder run;
+                    StageModel(folder, run);
+                    run.Goes("in.fbx.anm");
+                    runPath = run.Path();
+                    EXPECT_EQ(run.Commit(), Committed::eDone) << run.Said();
+                    said = run.Said();
+                    EXPECT_NE(said.find(" (the next run removes it)"), std::string::npos) << said;
+                }
+            }
+            EXPECT_NE(said.find("could not remove " + runPath + ": " + platform::ErrorText(answer)),
+                      std::string::npos)
+                << said;
+            ASSERT_EQ(RunFolders(folder).size(), 1u);
+            std::string recoverySaid;
+            EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eRemoved);
+            EXPECT_EQ(recoverySaid, "removed what an earlier run left: " + runPath);
+            EXPECT_TRUE(RunFolders(folder).empty());
+            EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
+            EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+        }
+    }
 }
 
 // The path below `below` in the folder's run folder (".in.fbx.tarvik-" and six

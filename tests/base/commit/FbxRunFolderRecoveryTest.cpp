@@ -46,13 +46,6 @@ void RunThatFails(const TempFolder& folder, bool ownMedia) {
     }
 }
 
-std::vector<std::string> AllRunFolders(const TempFolder& folder) {
-    std::vector<std::string> found = RunFolders(folder);
-    if (fs::is_directory(folder.Path() / "in.fbm"))
-        for (const std::string& own : RunFolders(folder, "in.fbm")) found.push_back("in.fbm/" + own);
-    return found;
-}
-
 // A kill at every step of a failed run's clean-up (and of its making), then a whole
 // recovery, and from one kill while its folders fill and one while they go, a kill at
 // every step of the recovery that follows, then a whole recovery: no run folder is
@@ -71,38 +64,6 @@ TEST(FbxRunFolderRecovery, AKillAtAnyStepOfAFailedRunsCleanUpLeavesNoFolder) {
     }
 }
 
-// Kills the process once a run folder beside the names holds its list: a run killed at
-// its point, no name touched.
-fs::path gListedIn;
-void KillOnceListed(int32_t) {
-    for (const auto& entry : fs::directory_iterator(gListedIn))
-        if (fs::exists(entry.path() / "list")) raise(SIGKILL);
-}
-
-// What a run killed at its point had staged.
-enum class Staged { eModelAndMedia, eModel, eNothing };
-
-// A run killed at its point over the earlier set: what it staged of its new model and
-// media, the names given let go.
-void KillAtThePoint(const TempFolder& folder, const std::vector<std::string>& goes,
-                    Staged staged = Staged::eModelAndMedia) {
-    gListedIn = folder.Path();
-    ASSERT_TRUE(KilledAt(0, [&folder, &goes, staged] {
-        FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
-        if (staged == Staged::eNothing && !run->Make(folder.Path().c_str(), kStem)) _exit(1);
-        if (staged != Staged::eNothing) StageModel(folder, *run);
-        int descriptor = -1;
-        if (staged == Staged::eModelAndMedia) {
-            if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
-            WriteAll(descriptor, "new normal");
-        }
-        for (const std::string& name : goes) run->Goes(name.c_str());
-        FbxSetRunFolderStepHook(KillOnceListed);
-        run->Commit();
-    }));
-    ASSERT_EQ(RunFolders(folder).size(), 1u);
-}
-
 // A folder of the run's the user made read-only, holding a file: its removal is
 // refused while the permission bits bind.
 void HoldBelow(const fs::path& run) {
@@ -111,33 +72,7 @@ void HoldBelow(const fs::path& run) {
     fs::permissions(run / "new/held", fs::perms::owner_read | fs::perms::owner_exec);
 }
 
-// A run folder left by a run killed before its point, holding the new model and media.
-void KillBeforeThePoint(const TempFolder& folder) {
-    ASSERT_TRUE(KilledAt(0, [&folder] {
-        FbxRunFolder* run = new FbxRunFolder;  // left as a kill leaves it
-        StageModel(folder, *run);
-        int descriptor = -1;
-        if (run->Stage("in.fbm/maps/normal.png", descriptor) < 0) _exit(1);
-        WriteAll(descriptor, "new normal");
-        raise(SIGKILL);
-    }));
-}
-
 // A failed run whose clean-up is refused part way.
-// The one folder a run over the earlier set leaves, killed once its list is whole
-// (naming what it staged) or before it; empty where it left none or more.
-fs::path KilledRunOverTheEarlier(const TempFolder& folder, bool listed,
-                                 Staged staged = Staged::eModelAndMedia) {
-    WriteEarlier(folder);
-    if (listed) {
-        KillAtThePoint(folder, {}, staged);
-    } else {
-        KillBeforeThePoint(folder);
-    }
-    const std::vector<std::string> runs = RunFolders(folder);
-    return runs.size() == 1 ? folder.Path() / runs[0] : fs::path();
-}
-
 void RefuseTheCleanUp(const TempFolder& folder) {
     const pid_t child = fork();
     if (child == 0) {

@@ -367,7 +367,7 @@ TEST(FbxRunFolder, AFileSavedAtANameInTheWindowStays) {
 // kept, the name and the reason said; once the system lets the step be, the next
 // recovery finishes forward. The run's "old" folder turned into a file once the list is
 // there: every move into the folder the run opened is refused, as it is gone (ENOENT),
-// whoever runs, and the recovery cannot open a file as "old".
+// whoever runs, and a recovery takes a folder with a file at "old" for no run's.
 fs::path gBlockedOld;
 void BlockOldFolder(int32_t) {
     if (!gBlockedOld.empty() && fs::exists(gBlockedOld.parent_path() / "list")) {
@@ -399,7 +399,14 @@ TEST(FbxRunFolder, ARefusedMoveAfterThePointLeavesTheCommitToTheRecovery) {
     }
     EXPECT_EQ(Finals(folder), kEarlier);
     ASSERT_EQ(RunFolders(folder).size(), 1u);
-    EXPECT_EQ(RecoverIn(folder), Recovered::eUnfinished);
+    // A file at "old" is none of a run's: the folder is left as it is, said, and blocks
+    // no run.
+    std::string said;
+    EXPECT_EQ(RecoverIn(folder, &said), Recovered::eNothing);
+    EXPECT_NE(said.find(old.parent_path().string() + " left as it is: " + old.string() +
+                        " is no folder, where a run makes one"),
+              std::string::npos)
+        << said;
     fs::remove(old);
     fs::create_directory(old);
     EXPECT_EQ(RecoverIn(folder), Recovered::eFinished);

@@ -147,12 +147,14 @@ public:
     // running now. `names` (null-ended) are the leaves its sets write or let go, and
     // `mediaFolderName`, when given, the folder whose names below it they stage
     // (StageMediaIn), where a mounted one's run folders are looked for too; a run
-    // folder whose list names another, or lets a name below the media folder go, is
-    // left. `beforeRemoval`, when given, runs once a list's names are all taken, before
-    // its folder goes: false keeps the folder for a later recovery. `said`, when given, gets what the user
-    // is to know (entries left as they are, a step refused) after what it holds, "; " between, a line it
-    // holds already not said again: two recoveries whose stems share the pattern see the same entries.
-    // Runs of the stem must be held off by the caller (its lock).
+    // folder whose list names another, or lets a name below the media folder go, one
+    // holding a link, and one past its point holding what else no run makes (a FIFO, a
+    // file where a run makes a folder), is left. `beforeRemoval`, when given, runs once
+    // a list's names are all taken, before its folder goes: false keeps the folder for a
+    // later recovery. `said`, when given, gets what the user is to know (entries left as
+    // they are, a step refused) after what it holds, "; " between, a line it holds
+    // already not said again: two recoveries whose stems share the pattern see the same
+    // entries. Runs of the stem must be held off by the caller (its lock).
     enum class Recovered { eNothing, eRemoved, eFinished, eUnfinished, eNoMemory };
     enum class StemLock { eHeld, eNone };
     static Recovered Recover(const char* folder, const char* stem, StemLock lock, const char* const* names,

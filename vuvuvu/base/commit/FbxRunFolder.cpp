@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "vuvuvu/base/commit/internal/FbxRunFolderDisk.h"
+#include "vuvuvu/base/commit/internal/FbxRunFolderParts.h"
 #include "vuvuvu/base/files/internal/FbxPlainName.h"
 #include "vuvuvu/base/memory/FbxHandlerAllocator.h"
 #include "vuvuvu/base/memory/FbxMemory.h"
@@ -27,11 +28,6 @@ namespace {
 // Up to this many staged files are flushed each; more, by one write-back of the file
 // system.
 constexpr int32_t kFlushedEach = 16;
-
-// Appends what fits in the room the text was given: past the point nothing allocates.
-void AppendInRoom(FbxHandlerString& text, std::string_view piece) {
-    text.append(piece.substr(0, text.capacity() - text.size()));
-}
 
 // A run folder's mark, made in one step, then its "new", each armed to go with the
 // folder as it is made; false with the system's error, what was made armed. The mark
@@ -65,10 +61,6 @@ bool MarkAndMakeNew(int root, const FbxHandlerString& runner, platform::UndoStep
     platform::ArmUndo(fresh);
     return true;
 }
-
-// Kept names said in full past the point; the rest are counted, so that what is said
-// has a room that does not grow with the run's files.
-constexpr int32_t kSaidInFull = 8;
 
 // The length of FbxJoinedPath(folder, name).
 size_t JoinedLength(std::string_view folder, std::string_view name) {
@@ -106,27 +98,6 @@ bool HasPartLongerThanAName(std::string_view path) {
 
 }  // namespace
 
-// Made by NewEntry, its name in the same block right after it.
-struct FbxRunFolder::Entry {
-    // A staged file's path below its root (the run folder or rule 7's), "new/" and its
-    // final name less rule 7's folder: the text its removal names; a name that goes,
-    // the final name. The entry's paths are built from it where they are used, as a
-    // run of thousands of media holds every entry at once.
-    const char* Name() const { return reinterpret_cast<const char*>(this + 1); }
-    // What the entry leaves in the run folder past the point, below its root: its
-    // earlier file, "old/<n>", set at the commit; the list, for the list's entry.
-    std::array<char, 16> oldRelative{};
-    // Before the point, the removal of its staged file (the list's new file, the
-    // mark); once every name is taken, of what it leaves (ArmRemoval). One step for
-    // both, as the first is let go at the point: thousands of media hold one each.
-    platform::UndoStep removal;
-    bool goes = false;
-    bool dropped = false;
-    bool inOwn = false;  // staged in rule 7's folder
-    Outcome outcome = Outcome::eWaiting;
-    int error = 0;
-};
-
 namespace {
 
 // Whether the run's folder at `root` in `holder` shows one fixed owner, not the user:
@@ -148,33 +119,6 @@ FbxOwned<FbxRunFolder::Entry> NewEntry(std::string_view name) {
 }
 
 }  // namespace
-
-struct FbxRunFolder::MadeFolder {
-    FbxCharString relative;  // below the run folder; empty for the run folder itself
-    platform::UndoStep removal;
-    bool inOwn = false;  // below rule 7's folder
-};
-
-struct FbxRunFolder::OwnFolder {
-    FbxCharString below;     // the folder's name beside the final names
-    FbxCharString prefix;    // the same and its '/', as its names' final names begin
-    FbxCharString holder;    // its path
-    FbxCharString path;      // the run's folder inside it; empty until made
-    FbxCharString relative;  // the same below the names' folder, as the list names it
-    platform::UndoStep self;
-    platform::UndoStep mark;
-    // The folder and the run's folder inside it, open from their making on.
-    int holderAt = -1;
-    int rootAt = -1;
-
-    OwnFolder() = default;
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    ~OwnFolder() {
-        platform::CloseFolder(rootAt);
-        platform::CloseFolder(holderAt);
-    }
-};
 
 FbxRunFolder::FbxRunFolder() = default;
 
@@ -521,12 +465,6 @@ void FbxRunFolder::Discard() noexcept {
     }
 }
 
-// The commit's paths in the run folders and the folders it flushes once the names are
-// taken, all made before the point: past it nothing allocates.
-struct FbxRunFolder::CommitPaths {
-    FbxHandlerVector<FbxHandlerString> finalFolders;
-};
-
 FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* context) {
     mFailedPath.clear();
     mSaid.clear();
@@ -546,41 +484,14 @@ FbxRunFolder::Committed FbxRunFolder::Commit(void (*withTheNames)(void*), void* 
         !OpenRunFolders(runAt, ownAt))
         return Committed::eNotPointed;
     GiveRoomToSay();
-    int pointError = 0;
-    int listUnflushed = 0;
-    int unflushed = 0;
-    size_t unflushedAt = 0;
-    Entry* refused = nullptr;
+    CommitSteps steps;
     {
         // From the point to the names on the disk, one step to a signal: one that
         // comes meanwhile ends the process once they are, the folder gone with it.
         const platform::UndoHold hold;
-        pointError = Point();
-        if (pointError == 0) {
-            PassPoint();
-            // The rename is the point: a list the system will not put on the disk is a
-            // commit the next run finishes, as is any refusal past it.
-            Step();
-            if (!platform::SyncDescriptor(mRootAt)) listUnflushed = RefusalError();
-            if (listUnflushed == 0) refused = TakeNames(runAt, ownAt);
-            if (withTheNames) withTheNames(context);
-            if (listUnflushed == 0) unflushed = FlushFolders(paths.finalFolders, unflushedAt);
-            if (listUnflushed == 0 && unflushed == 0 && !refused && !AnyKept()) ArmRemoval();
-        }
+        steps = TakeThePoint(paths, runAt, ownAt, withTheNames, context);
     }
-    if (pointError != 0) {
-        mSystemError = pointError;
-        AppendInRoom(mFailedPath, HolderOf(false));
-        return Committed::eNotPointed;
-    }
-    SayWhatStays();
-    if (listUnflushed != 0) return LeaveUnflushedList(listUnflushed);
-    if (refused || unflushed != 0)
-        return LeaveToTheRecovery(refused, unflushed != 0 ? paths.finalFolders[unflushedAt].c_str() : nullptr,
-                                  unflushed);
-    if (AnyKept()) return LeaveKept();
-    RemoveCommittedFolder();
-    return Committed::eDone;
+    return EndCommit(steps, paths);
 }
 
 bool FbxRunFolder::OwnMade() const {
@@ -879,193 +790,6 @@ bool FbxRunFolder::OpenRunFolders(RunFolderAt& run, RunFolderAt& own) {
         return false;
     }
     return true;
-}
-
-FbxRunFolder::Entry* FbxRunFolder::TakeNames(const RunFolderAt& run, const RunFolderAt& own) noexcept {
-    // Rule 5: the names that go first, then the names taken; a step refused stops here,
-    // the list kept, for the next recovery to go on from.
-    const size_t folderLength = mFolder.IsEmpty() ? 0 : mFolder.Length() + 1;
-    for (const bool goes : {true, false}) {
-        for (Entry* entry : mEntries) {
-            if (entry->dropped || entry->goes != goes) continue;
-            const RunFolderAt& at = entry->inOwn ? own : run;
-            // "old/<n>": the index is its name in "old" and in "kept".
-            const char* const index = entry->oldRelative.data() + 4;
-            entry->outcome = goes ? LetGo(PathsOf(*entry).final, at, index, entry->error)
-                                  : TakeName(PathsOf(*entry).final, folderLength, at, entry->Name() + 4,
-                                             index, entry->error);
-            if (IsRefused(entry->outcome)) return entry;
-        }
-    }
-    return nullptr;
-}
-
-bool FbxRunFolder::AnyKept() const noexcept {
-    for (const Entry* entry : mEntries)
-        if (!entry->dropped && entry->outcome == Outcome::eKept) return true;
-    return false;
-}
-
-void FbxRunFolder::ArmRemoval() noexcept {
-    // Every name taken: what the folder holds now goes, from here on by the same steps
-    // a signal carries out, so one meanwhile leaves nothing either. The mark goes just
-    // before the folder itself: a folder without it is left to the recovery only once
-    // it is empty.
-    platform::ArmUndo(mMade[0]->removal);
-    platform::ArmUndo(mEntries[0]->removal);
-    // Rule 7's folder goes before the run's.
-    if (OwnMade()) {
-        platform::ArmUndo(mOwn->self);
-        platform::ArmUndo(mOwn->mark);
-    }
-    for (int32_t i = 1; i < mMade.Count(); ++i) platform::ArmUndo(mMade[i]->removal);
-    for (int32_t i = 1; i < mEntries.Count(); ++i) {
-        Entry& entry = *mEntries[i];
-        if (entry.oldRelative[0] == '\0') continue;
-        entry.removal = platform::UndoStep();
-        entry.removal.trustedFolder = RootAt(entry.inOwn);
-        entry.removal.relative = entry.oldRelative.data();
-        platform::ArmUndo(entry.removal);
-    }
-}
-
-void FbxRunFolder::Say(std::string_view piece) noexcept {
-    AppendInRoom(mSaid, piece);
-}
-
-void FbxRunFolder::SayWhatStays() noexcept {
-    const auto say = [this](std::string_view piece) { Say(piece); };
-    int32_t saidInFull = 0;
-    int64_t more = 0;
-    for (const Entry* entry : mEntries) {
-        if (entry->dropped || (entry->outcome != Outcome::eKept && !IsRefused(entry->outcome))) continue;
-        // A refused step stops the run: it comes last, always said.
-        if (entry->outcome == Outcome::eKept && saidInFull == kSaidInFull) {
-            ++more;
-            continue;
-        }
-        if (!mSaid.empty()) Say("; ");
-        const EntryPaths paths = PathsOf(*entry);
-        if (entry->outcome == Outcome::eKept) {
-            SayKept(say, paths.final, paths.kept, entry->error);
-            ++saidInFull;
-        } else {
-            SayRefused(say, paths.final, entry->outcome, entry->error);
-        }
-    }
-    if (more == 0) return;
-    char count[24];
-    *std::to_chars(count, count + sizeof count - 1, more).ptr = '\0';
-    Say("; and ");
-    Say(count);
-    Say(" more names likewise");
-}
-
-FbxRunFolder::Committed FbxRunFolder::LeaveToTheRecovery(const Entry* refused, const char* unflushed,
-                                                         int flushError) noexcept {
-    if (refused) {
-        AppendInRoom(mFailedPath, PathsOf(*refused).final);
-        mSystemError = refused->error;
-    } else {
-        AppendInRoom(mFailedPath, unflushed);
-        mSystemError = flushError;
-    }
-    if (unflushed) {
-        if (!mSaid.empty()) Say("; ");
-        SayUnflushed([this](std::string_view piece) { Say(piece); }, unflushed, flushError);
-    }
-    Say("; the next run finishes the commit from ");
-    Say(mPath.Text());
-    return Committed::eUnfinished;
-}
-
-FbxRunFolder::Committed FbxRunFolder::LeaveUnflushedList(int error) noexcept {
-    AppendInRoom(mFailedPath, mPath.Text());
-    mSystemError = error;
-    Say("could not flush the commit's list: ");
-    Say(ErrorPhrase(error));
-    Say("; the next run finishes the commit from ");
-    Say(mPath.Text());
-    return Committed::eUnfinished;
-}
-
-FbxRunFolder::Committed FbxRunFolder::LeaveKept() noexcept {
-    RemoveListAndOld(mRootAt, kListName, "old");
-    if (OwnMade()) {
-        Step();
-        platform::RemoveFolderTreeAt(mOwn->rootAt, "old");
-    }
-    for (const Entry* entry : mEntries) {
-        if (entry->dropped || entry->outcome != Outcome::eKept) continue;
-        AppendInRoom(mFailedPath, PathsOf(*entry).final);
-        mSystemError = entry->error != 0 ? entry->error : EEXIST;
-        break;
-    }
-    return Committed::eUnfinished;
-}
-
-namespace {
-
-// The first removal refused and the folder it was in; after it nothing more goes,
-// so that the folder keeps its mark for the next run's recovery.
-struct Removal {
-    int error = 0;
-    const char* folder = nullptr;
-};
-
-// The step is in the run folder at `folder` (or is that folder).
-void CarryOut(platform::UndoStep& step, const char* folder, Removal& removal) noexcept {
-    const platform::UndoHold hold;
-    if (!step.armed) return;
-    int error = 0;
-    if (removal.error == 0) {
-        Step();
-        if (!platform::CarryOutUndo(step, &error) && error != ENOENT) {
-            removal.error = error != 0 ? error : EIO;
-            removal.folder = folder;
-        }
-    }
-    platform::DisarmUndo(step);
-}
-
-// A run folder's mark, then the folder itself, the last of all the run made: where
-// the folder will not go once its mark has (a file landed in it meanwhile), the mark
-// is made again, so that the folder is still known as a run's and the next recovery
-// removes it whole.
-void RemoveMarkThenFolder(platform::UndoStep& mark, platform::UndoStep& folder, int run, const char* path,
-                          std::string_view markText, Removal& removal) noexcept {
-    const bool removing = removal.error == 0;
-    CarryOut(mark, path, removal);
-    const bool markGone = removing && removal.error == 0;
-    CarryOut(folder, path, removal);
-    if (markGone) RemakeMark(run, markText, removal.error);
-}
-
-}  // namespace
-
-void FbxRunFolder::RemoveCommittedFolder() noexcept {
-    // The newest first, as a signal's handler would.
-    Removal removal;
-    for (int32_t i = mEntries.Count() - 1; i >= 1; --i)
-        CarryOut(mEntries[i]->removal, RootOf(mEntries[i]->inOwn), removal);
-    for (int32_t i = mMade.Count() - 1; i >= 1; --i)
-        CarryOut(mMade[i]->removal, RootOf(mMade[i]->inOwn), removal);
-    if (OwnMade())
-        RemoveMarkThenFolder(mOwn->mark, mOwn->self, mOwn->rootAt, mOwn->path.Text(), mMarkText, removal);
-    RemoveMarkThenFolder(mEntries[0]->removal, mMade[0]->removal, mRootAt, mPath.Text(), mMarkText, removal);
-    if (removal.error == 0) return;
-    // A list left whole would have the next run finish a commit that is done: emptied,
-    // it tells that run only to remove the folder (a file is cut where its folder may
-    // refuse a removal). Where it was removed already, nothing is opened.
-    {
-        const platform::UndoHold hold;
-        platform::EmptyFileAt(mRootAt, kListName);
-    }
-    Say("could not remove ");
-    Say(removal.folder);
-    Say(": ");
-    Say(ErrorPhrase(removal.error));
-    Say(" (the next run removes it)");
 }
 
 }  // namespace vuvuvu

@@ -402,6 +402,12 @@ void RemakeMark(int run, std::string_view mark, int removalError) {
     platform::CloseDescriptor(descriptor);
 }
 
+void LeaveEmptiedList(int run) {
+    Step();
+    if (platform::EmptyFileAt(run, kListName) || platform::LastError() != ENOENT) return;
+    platform::CloseDescriptor(platform::CreatePrivateFileAt(run, kListName));
+}
+
 int RemoveRunFolder(int holder, const char* name, std::string_view mark) {
     // Opened once, no link followed: every entry goes from it, however long the
     // folder's own path.

@@ -271,13 +271,19 @@ ListRead ReadList(Recovery& r, int run, const FbxHandlerString& listPath, platfo
 }
 
 // Whether the folder `name` (at `path`, as said) in the open folder `holder` holds any
-// entry. A look the system refuses is said (eUnknown), and nothing in it may go.
+// entry. A look the system refuses is said (eUnknown), and nothing in it may go; an
+// entry there that is no folder (a FIFO, a file) is an answer: no run's files are in it.
 RunPresence HoldsEntries(Recovery& r, int holder, const char* name, const FbxHandlerString& path) {
     platform::FolderReader reader(holder, name);
     platform::DirectoryEntry entry;
     if (reader.Next(entry)) return RunPresence::eThere;
     const int refusal = reader.IsOpen() ? reader.Refusal() : platform::LastError();
     if (refusal == 0 || refusal == ENOENT) return RunPresence::eFree;
+    if (refusal == ENOTDIR) {
+        const platform::EntryKind kind = platform::ExamineAt(holder, name);
+        if (kind == platform::EntryKind::ePlainFile || kind == platform::EntryKind::eOther)
+            return RunPresence::eFree;
+    }
     r.RefusedLook(path, ErrorPhrase(refusal));
     return RunPresence::eUnknown;
 }
@@ -301,6 +307,7 @@ void RemoveUnlisted(Recovery& r, int holder, int run, const FbxHandlerString& na
     }
     const bool removed = r.RemoveRunFolderAt(holder, name.c_str(), path);
     if (removed && read == ListRead::eEmptied) r.Say("removed what an earlier run left: " + path);
+    if (!removed && read == ListRead::eEmptied) LeaveEmptiedList(run);
     r.Worse(removed ? Recovered::eRemoved : Recovered::eUnfinished);
 }
 
@@ -380,6 +387,63 @@ bool HoldsNoLink(Recovery& r, const FbxHandlerString& path, int holder, const ch
         r.RefusedLook(root, ErrorPhrase(platform::LastError()));
     }
     return link == platform::LinkBelow::eNone;
+}
+
+// Whether what is at `relative` in the open run folder `rootAt` is what a run makes
+// there, a `made` (a folder or a plain file), or nothing; else the run folder `path` is
+// said left as it is, or the look refused. `root` is the run folder's path, as said.
+bool IsWhatARunMakes(Recovery& r, const FbxHandlerString& path, int rootAt, const FbxHandlerString& root,
+                     const FbxHandlerString& relative, platform::EntryKind made) {
+    const platform::EntryKind kind = platform::ExamineAt(rootAt, relative.c_str());
+    if (kind == made || kind == platform::EntryKind::eMissing) return true;
+    const FbxHandlerString shown = FbxJoinedPath<FbxHandlerString>(root, relative);
+    if (kind == platform::EntryKind::eUnexamined) {
+        r.RefusedLook(shown, ErrorPhrase(platform::LastError()));
+        return false;
+    }
+    r.Say(path + " left as it is: " + shown +
+          (made == platform::EntryKind::eFolder ? " is no folder, where a run makes one"
+                                                : " is no plain file, where a run makes one"));
+    r.unexamined = true;
+    return false;
+}
+
+// A run makes "new", "old" and "kept" folders in its folders, and below "new" the
+// folders of each name it stages and the staged file: an entry of another kind at one
+// of them (a FIFO, a file where a run makes a folder, a folder where it makes a file)
+// makes the folder no run's, left as it is and said, as a link does. Looked at from the
+// run folder open (`runAt`) and rule 7's, each part before what is below it, so that a
+// part missing holds nothing and one of another kind is found before a look through it.
+bool HoldsOnlyWhatARunMakes(Recovery& r, const FbxHandlerString& path, int runAt, const RunList& list,
+                            const ListFolders& folders) {
+    const HeldFolder ownAt(
+        folders.own.empty()
+            ? -1
+            : platform::OpenOwnFolderAt(folders.ownHolder.at, folders.ownName.c_str(), folders.ownShown));
+    for (const bool inOwn : {false, true}) {
+        const int rootAt = inOwn ? ownAt.at : runAt;
+        const FbxHandlerString& root = inOwn ? folders.own : folders.run;
+        // Rule 7's folder that will not open is refused as the forward steps open it.
+        if (rootAt < 0) continue;
+        for (const char* name : {"new", "old", "kept"})
+            if (!IsWhatARunMakes(r, path, rootAt, root, name, platform::EntryKind::eFolder)) return false;
+        FbxHandlerSet<FbxHandlerString> looked;
+        for (const ListLine& line : list.lines) {
+            const StagedPlace place = StagedPlaceOf(folders, line);
+            if (line.goes || place.inOwn != inOwn) continue;
+            const FbxHandlerString staged = "new/" + place.belowNew;
+            for (size_t slash = staged.find('/', 4); slash != FbxHandlerString::npos;
+                 slash = staged.find('/', slash + 1)) {
+                FbxHandlerString part = staged.substr(0, slash);
+                if (looked.insert(part).second &&
+                    !IsWhatARunMakes(r, path, rootAt, root, part, platform::EntryKind::eFolder))
+                    return false;
+            }
+            if (!IsWhatARunMakes(r, path, rootAt, root, staged, platform::EntryKind::ePlainFile))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The folders a list's names are in, and each folder above them up to the names'
@@ -552,9 +616,10 @@ void RemoveFinished(Recovery& r, int runAt, const ListFolders& folders, ForwardA
     } else {
         const bool ownGone =
             !ownThere || r.RemoveRunFolderAt(folders.ownHolder.at, folders.ownName.c_str(), folders.own);
-        r.Worse(ownGone && r.RemoveRunFolderAt(folders.runHolder, folders.runName, folders.run)
-                    ? Recovered::eFinished
-                    : Recovered::eUnfinished);
+        const bool gone = ownGone && r.RemoveRunFolderAt(folders.runHolder, folders.runName, folders.run);
+        // The commit is done: the next run only removes what is left, and says so.
+        if (!gone) LeaveEmptiedList(runAt);
+        r.Worse(gone ? Recovered::eFinished : Recovered::eUnfinished);
     }
 }
 
@@ -593,7 +658,8 @@ void RecoverFolder(Recovery& r, int base, int holder, const FbxHandlerString& ho
     folders.runName = name.c_str();
     if (!IsTheRunsList(r, path, list) || !FindListFolders(r, base, path, list, folders) ||
         (!folders.own.empty() &&
-         !HoldsNoLink(r, path, folders.ownHolder.at, folders.ownName.c_str(), folders.own)))
+         !HoldsNoLink(r, path, folders.ownHolder.at, folders.ownName.c_str(), folders.own)) ||
+        !HoldsOnlyWhatARunMakes(r, path, run.at, list, folders))
         return;
     ForwardAnswer answer;
     {

@@ -144,6 +144,7 @@ public:
 
 private:
     struct CommitPaths;
+    struct CommitSteps;
     // An entry's final path, and where its kept file goes: what is said of it.
     struct EntryPaths {
         char* final = nullptr;
@@ -198,6 +199,13 @@ private:
     // 4: the run's folder and rule 7's opened, as the run's own, for the forward steps;
     // false with FailedPath where one is refused (a link there).
     bool OpenRunFolders(RunFolderAt& run, RunFolderAt& own);
+    // 4 and 5, inside the commit's hold: the list's rename, its flush, the forward steps
+    // and the names' folders flushed; how the commit ends. Past the point nothing
+    // allocates.
+    CommitSteps TakeThePoint(const CommitPaths& paths, const RunFolderAt& runAt, const RunFolderAt& ownAt,
+                             void (*withTheNames)(void*), void* context);
+    // The one place each end of a commit is said and answered.
+    Committed EndCommit(const CommitSteps& steps, const CommitPaths& paths) noexcept;
     // 5: the forward steps, from the folders opened; the entry whose step the system
     // refused, or null.
     Entry* TakeNames(const RunFolderAt& run, const RunFolderAt& own) noexcept;

@@ -97,6 +97,11 @@ void RemoveListAndOld(int folder, const char* list, const char* old);
 // library's buffers for a folder's entries neither: a run that fails as memory runs
 // out leaves no folder behind.
 int RemoveRunFolder(int holder, const char* name, std::string_view mark);
+// A run folder whose commit is done but that would not go (its list gone already, or
+// its removal refused): an emptied list in the open folder, made where none is left, so
+// that the next run only removes the folder and says so, as the run or the recovery
+// said it would. A counted step; system calls only.
+void LeaveEmptiedList(int run);
 // The mark of the bytes made again in the open run folder, once it went and the
 // folder's removal was refused with `removalError`: a folder without it that holds a
 // file is no run's for a recovery. Any answer but ENOENT leaves the folder, as file
