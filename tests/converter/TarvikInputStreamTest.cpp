@@ -1,6 +1,6 @@
 // The C library without the memory for the input's stream (its own malloc refused
-// inside fopen): the run fails naming the memory, as any refusal, with nothing
-// written; never as a file that cannot be read.
+// inside fopen): the run fails naming the system's memory, not the line's, with
+// nothing written; never as a file that cannot be read.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -56,9 +56,8 @@ TEST(TarvikInputStream, NoMemoryForTheInputsStreamNamesTheMemory) {
         gInputStreamOutOfMemory = false;
         const std::string output = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, -1);
-        EXPECT_EQ(output,
-                  "Failed Import " + input +
-                      ": scene read past the memory the file allows (TARVIK_MEMORY_LIMIT raises it)\n");
+        EXPECT_EQ(output, "Failed Import " + input +
+                              ": scene read past the memory the system gives (short of the run's limit)\n");
         EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"in.fbx"}));
     }
 }
