@@ -60,15 +60,26 @@ std::string LastLine(const std::string& output) {
     return last;
 }
 
+// A run on an input named as its media folder, and what it leaves.
+struct MediaFolderCase {
+    const char* label;
+    const char* fixture;
+    int status;
+    std::string lastLine;  // "<input>" stands for the input's path
+    std::set<std::string> files;
+};
+
+void ExpectRunAsCase(const InProcessRun& run, const std::string& input, const MediaFolderCase& c,
+                     const std::filesystem::path& folder) {
+    EXPECT_EQ(run.status, c.status) << run.output;
+    std::string expected = c.lastLine;
+    if (const size_t at = expected.find("<input>"); at != std::string::npos) expected.replace(at, 7, input);
+    EXPECT_EQ(LastLine(run.output), expected) << run.output;
+    EXPECT_EQ(FilesIn(folder), c.files);
+}
+
 TEST(TarvikInputNames, AnInputNamedAsItsMediaFolderConvertsUnlessItHasMediaToExtract) {
-    struct Case {
-        const char* label;
-        const char* fixture;
-        int status;
-        std::string lastLine;  // "<input>" stands for the input's path
-        std::set<std::string> files;
-    };
-    const Case cases[] = {
+    const MediaFolderCase cases[] = {
         {"no media",
          "converter7_7400.fbx",
          0,
@@ -80,18 +91,12 @@ TEST(TarvikInputNames, AnInputNamedAsItsMediaFolderConvertsUnlessItHasMediaToExt
          "Failed Import <input>: scene.fbm: the media folder's name is the input's own: nothing is extracted",
          {"scene.fbm"}},
     };
-    for (const Case& c : cases) {
+    for (const MediaFolderCase& c : cases) {
         SCOPED_TRACE(c.label);
         const vuvuvu::testing_support::TempFolder folder;
         // A second take of its one lock would wait on the first, then fail the run.
         const std::string input = CopyFixture(folder, c.fixture, "scene.fbm");
-        const InProcessRun run = ConvertInProcess(input);
-        EXPECT_EQ(run.status, c.status) << run.output;
-        std::string expected = c.lastLine;
-        if (const size_t at = expected.find("<input>"); at != std::string::npos)
-            expected.replace(at, 7, input);
-        EXPECT_EQ(LastLine(run.output), expected) << run.output;
-        EXPECT_EQ(FilesIn(folder.Path()), c.files);
+        ExpectRunAsCase(ConvertInProcess(input), input, c, folder.Path());
     }
 }
 
@@ -99,14 +104,7 @@ TEST(TarvikInputNames, AnInputNamedAsItsMediaFolderConvertsUnlessItHasMediaToExt
 // name, as the file system answers: it takes one lock, which it leaves as none, and
 // fails as "scene.fbm" does where it has media, never taking itself for a folder.
 TEST(TarvikInputNames, AnInputSpeltAsItsMediaFolderWhereCaseIsNoneIsItsOwnMediaFolder) {
-    struct Case {
-        const char* label;
-        const char* fixture;
-        int status;
-        std::string lastLine;  // "<input>" stands for the input's path
-        std::set<std::string> files;
-    };
-    const Case cases[] = {
+    const MediaFolderCase cases[] = {
         {"no media",
          "converter7_7400.fbx",
          0,
@@ -120,7 +118,7 @@ TEST(TarvikInputNames, AnInputSpeltAsItsMediaFolderWhereCaseIsNoneIsItsOwnMediaF
     };
     using Numbers = vuvuvu::testing_support::CaseInsensitiveNames::Numbers;
     for (const Numbers numbers : {Numbers::eOnePerEntry, Numbers::eOnePerSpelling})
-        for (const Case& c : cases) {
+        for (const MediaFolderCase& c : cases) {
             SCOPED_TRACE(c.label);
             SCOPED_TRACE(numbers == Numbers::eOnePerEntry ? "one number an entry" : "one number a spelling");
             const vuvuvu::testing_support::TempFolder folder;
@@ -132,12 +130,7 @@ TEST(TarvikInputNames, AnInputSpeltAsItsMediaFolderWhereCaseIsNoneIsItsOwnMediaF
                 // A second lock of the one lock file would wait on the first: not for long.
                 run = ConvertInProcess(input, 500);
             }
-            EXPECT_EQ(run.status, c.status) << run.output;
-            std::string expected = c.lastLine;
-            if (const size_t at = expected.find("<input>"); at != std::string::npos)
-                expected.replace(at, 7, input);
-            EXPECT_EQ(LastLine(run.output), expected) << run.output;
-            EXPECT_EQ(FilesIn(folder.Path()), c.files);
+            ExpectRunAsCase(run, input, c, folder.Path());
         }
 }
 

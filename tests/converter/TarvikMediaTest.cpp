@@ -336,6 +336,30 @@ TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath)
     }
 }
 
+// Folders of long names below `top`, down to where their path is `length` bytes.
+fs::path FoldersDownTo(const fs::path& top, size_t length) {
+    fs::path deep = top;
+    while (deep.string().size() < length) {
+        const size_t left = length - deep.string().size() - 1;
+        deep /= std::string(left > 250 ? 200 : left, 'd');
+    }
+    fs::create_directories(deep);
+    return deep;
+}
+
+// The library's import of `input` with its media extracted: empty where it read the
+// scene, else its status's message.
+std::string ImportMessage(const std::string& input) {
+    const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
+    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
+    if (!importer->InitializeByName(input.c_str(), -1, settings)) return importer->GetStatus().MessageText();
+    return importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
+               ? ""
+               : importer->GetStatus().MessageText();
+}
+
 // The final names alone bound a run's paths, a library import's as the program's: the
 // run's folder beside them, whose name and "new/" make a staged path longer than its
 // final one, is reached by its descriptor. A scene whose medium's final path is as long
@@ -353,31 +377,16 @@ TEST(TarvikMedia, MediaWhoseFinalPathsReachTheLimitTakeTheirNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         MediaRun run;
-        // Folders of long names, down to where the medium's final path is that long.
-        const size_t folderLength = c.skinPath - std::strlen("/in.fbm/skin.png");
-        fs::path deep = run.folder.Path();
-        while (deep.string().size() < folderLength) {
-            const size_t left = folderLength - deep.string().size() - 1;
-            deep /= std::string(left > 250 ? 200 : left, 'd');
-        }
-        fs::create_directories(deep);
+        // Down to where the medium's final path is that long.
+        const fs::path deep = FoldersDownTo(run.folder.Path(), c.skinPath - std::strlen("/in.fbm/skin.png"));
         fs::rename(run.folder.Path() / "in.fbx", deep / "in.fbx");
         ASSERT_EQ((deep / "in.fbm/skin.png").string().size(), c.skinPath);
         const std::string input = (deep / "in.fbx").string();
         const Entries before = EntriesBelow(deep);
-        {
-            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-            ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
-            const std::string message = importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
-                                            ? ""
-                                            : importer->GetStatus().MessageText();
-            EXPECT_EQ(message.empty(), c.imports) << message;
-            if (!c.imports) {
-                EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
-            }
+        const std::string message = ImportMessage(input);
+        EXPECT_EQ(message.empty(), c.imports) << message;
+        if (!c.imports) {
+            EXPECT_NE(message.find("File name too long"), std::string::npos) << message;
         }
         if (!c.imports) {
             EXPECT_EQ(EntriesBelow(deep), before);
@@ -414,28 +423,12 @@ TEST(TarvikMedia, TemplatesWhoseFinalPathsReachTheLimitAreReadBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.basePath);
         const vuvuvu::testing_support::TempFolder folder;
-        const size_t folderLength = c.basePath - std::strlen(kBase) - 1;
-        fs::path deep = folder.Path();
-        while (deep.string().size() < folderLength) {
-            const size_t left = folderLength - deep.string().size() - 1;
-            deep /= std::string(left > 250 ? 200 : left, 'd');
-        }
-        fs::create_directories(deep);
+        const fs::path deep = FoldersDownTo(folder.Path(), c.basePath - std::strlen(kBase) - 1);
         fs::copy_file(vuvuvu::testing::FixturePath("rigscene7_7500.fbx"), deep / "in.fbx");
         ASSERT_EQ((deep / kBase).string().size(), c.basePath);
         const std::string input = (deep / "in.fbx").string();
         const std::string tooLong = std::string(kBase) + ": File name too long";
-        {
-            const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-            ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
-            const std::string message = importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
-                                            ? ""
-                                            : importer->GetStatus().MessageText();
-            EXPECT_EQ(message, c.imports ? "" : tooLong);
-        }
+        EXPECT_EQ(ImportMessage(input), c.imports ? "" : tooLong);
         const ProgramRun ran = RunTarvik(deep, {input});
         EXPECT_EQ(ran.status, c.imports ? 0 : kTarvikFailed);
         EXPECT_EQ(ran.lines.empty() ? "" : ran.lines.back(),
