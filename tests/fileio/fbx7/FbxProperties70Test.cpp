@@ -361,7 +361,7 @@ TEST_F(FbxProperties70Test, ATextValueThatIsNoNumberOfItsFieldIsSaidWithThePrope
 }
 
 // A binary record's value `stored` as the type code names it (an array of `value`
-// alone for a lower-case one); a text or raw bytes hold `text`.
+// alone for a lower-case one); a text holds `text`, raw bytes "foo".
 void WriteStored(FbxFieldFile& file, char stored, double value, const char* text) {
     const int32_t whole = int32_t(value);
     const int64_t wide = int64_t(value);
@@ -405,13 +405,18 @@ std::string TextOfStored(char stored, double value, const char* text) {
     return text;
 }
 
+// Where a stored value sits in its record: the property's value, or, the property a
+// user's (flags "U") whose value is 1, its low limit between that and a high one of 10.
+enum class StoredAt { eValue, eLowLimit };
+
 // One stored value reads the same whether a binary record stores it as an integer, a
-// bool, a real, a text or an array, or a text file spells it: a whole value in the
-// field's signed or unsigned range as its bits, a real only when it is whole and in
-// that range (past 2^63 too; a tiny one is no whole number, though read as a real it
-// is 0), a text as its text would be, anything else damage said with the property and
-// the value as its text spells it, and 0.
-TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
+// bool, a real, a text or an array, or a text file spells it. Where a whole number is
+// read (a whole property, a whole property's limit): a whole value in the field's
+// signed or unsigned range as its bits, a real only when it is whole and in that range
+// (past 2^63 too; a tiny one is no whole number, though read as a real it is 0). Where
+// a real is read, any number. Either way a text as its text would be, anything else
+// damage said with the property and the value as its text spells it, and 0.
+TEST_F(FbxProperties70Test, AStoredValueReadsByOneRuleInBinaryAndText) {
     const struct {
         const char* type;
         // 'I', 'L', 'C' (the whole value), 'F', 'D' (the real), 'S' (`text` as a
@@ -422,6 +427,7 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
         double read;       // the property's value as a double, when `why` is null
         const char* why = nullptr;
         const char* binaryWhy = nullptr;  // what a binary file says in its place
+        StoredAt at = StoredAt::eValue;
     } cases[] = {
         {"Byte", 'I', 300, "300", 0, "is out of range"},
         {"Byte", 'I', -129, "-129", 0, "is out of range"},
@@ -477,23 +483,61 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
         {"bool", 'b', 1, "*1", 0, "is no number"},
         // Raw bytes: a text file has only their base64, which is no number either.
         {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
+        // A real reads any number, a tiny one as 0, and a text as its text file's.
+        {"double", 'D', 2.5, "2.5", 2.5},
+        {"Number", 'I', -7, "-7", -7},
+        {"double", 'L', 5e9, "5000000000", 5e9},
+        {"float", 'F', 0.25, "0.25", 0.25},
+        {"double", 'D', 0x1p-1030, "8.691694759794e-311", 0},
+        {"double", 'S', 0, "7", 7},
+        {"Number", 'S', 0, "-2.5e1", -25},
+        {"float", 'S', 0, "0.5", 0.5},
+        {"double", 'S', 0, "abc", 0, "is no number"},
+        {"Number", 'S', 0, "", 0, "is no number"},
+        {"float", 'S', 0, "2 3", 0, "is no number"},
+        {"double", 'd', 7, "*1", 0, "is no number"},
+        {"double", 'f', 7, "*1", 0, "is no number"},
+        {"Number", 'i', 7, "*1", 0, "is no number"},
+        {"float", 'l', 7, "*1", 0, "is no number"},
+        {"double", 'b', 1, "*1", 0, "is no number"},
+        {"double", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
+        // A limit by the rule of its property's kind of number.
+        {"int", 'S', 0, "-7", -7, nullptr, nullptr, StoredAt::eLowLimit},
+        {"int", 'D', -3, "-3", -3, nullptr, nullptr, StoredAt::eLowLimit},
+        {"int", 'S', 0, "abc", 0, "is no number", nullptr, StoredAt::eLowLimit},
+        {"int", 'D', 2.5, "2.5", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+        {"int", 'D', NAN, "nan", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+        {"int", 'i', 7, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
+        {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number", StoredAt::eLowLimit},
+        {"UByte", 'S', 0, "200", 200, nullptr, nullptr, StoredAt::eLowLimit},
+        {"UByte", 'D', 1.5, "1.5", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+        {"UByte", 'S', 0, "", 0, "is no number", nullptr, StoredAt::eLowLimit},
+        {"UByte", 'd', 7, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
+        {"double", 'S', 0, "-2.5", -2.5, nullptr, nullptr, StoredAt::eLowLimit},
+        {"double", 'S', 0, "abc", 0, "is no number", nullptr, StoredAt::eLowLimit},
+        {"Number", 'f', 1, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
     };
     for (const auto& c : cases) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(c.type) + " " + c.text +
                          (binary ? ", binary " + std::string(1, c.stored) : ", text"));
-            const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"\",";
+            const bool limit = c.at == StoredAt::eLowLimit;
+            const char* flags = limit ? "U" : "";
+            const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"" + flags + "\",";
+            const std::string stored = TextOfStored(c.stored, c.value, c.text);
             FbxGenericNode* props =
                 binary
-                    ? WriteAndReadProps("fbx7_stored_whole.fbx",
+                    ? WriteAndReadProps("fbx7_stored_value.fbx",
                                         [&](FbxFieldFile& file) {
                                             file.BeginWriteField("P");
-                                            for (const char* text : {"X", c.type, "", ""})
+                                            for (const char* text : {"X", c.type, "", flags})
                                                 file.WriteStringValue(text);
+                                            if (limit) file.WriteIntValue(1);
                                             WriteStored(file, c.stored, c.value, c.text);
+                                            if (limit) file.WriteIntValue(10);
                                             file.EndWriteField();
                                         })
-                    : ReadTextProps("fbx7_stored_whole.fbx", head + TextOfStored(c.stored, c.value, c.text));
+                    : ReadTextProps("fbx7_stored_value.fbx", head + (limit ? "1," + stored + ",10" : stored));
             ASSERT_NE(props, nullptr);
             EXPECT_EQ(Status().Code(), c.why ? eFbxInvalidFile : eFbxSuccess);
             Status().Clear();
@@ -506,9 +550,15 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
                                     : c.why               ? "\"" + std::string(c.text) + "\" " + c.why
                                                           : "";
             EXPECT_EQ(said, why.empty() ? "" : "property \"X\": " + why);
+            const FbxPropertyRef property = Find(*props, "X");
             double value = -1;
-            ASSERT_TRUE(Find(*props, "X").GetValueTyped(&value, FbxValueType::Number));
-            EXPECT_EQ(value, c.why ? 0 : c.read);
+            ASSERT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+            const double read = c.why ? 0 : c.read;
+            EXPECT_EQ(value, limit ? 1 : read);
+            if (limit) {
+                EXPECT_EQ(property.GetLimitLow(), read);
+                EXPECT_EQ(property.GetLimitHigh(), 10);
+            }
             Renew();
         }
     }
