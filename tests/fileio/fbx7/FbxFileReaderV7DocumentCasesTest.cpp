@@ -111,6 +111,88 @@ protected:
     }
 };
 
+// An id stored in a link reads the same in binary, whatever stores it, and in text: a
+// whole number, or a text of one, links; any other kind is damage said with the link's
+// record, and links nothing.
+TEST_F(FbxDocumentCasesTest, ALinksIdReadsByOneRuleInBinaryAndText) {
+    const struct {
+        char stored;                       // 'L', 'D', 'S' (the text), 'i' (an array of the id), 'R'
+        double id;                         // the source's id as a number
+        const char* text;                  // as a text file spells it
+        const char* said;                  // the damage said, or null where the pair links
+        const char* binarySaid = nullptr;  // what a binary file says in its place
+    } cases[] = {
+        {'L', 101, "101", nullptr},
+        {'D', 101, "101.0", nullptr},
+        {'S', 0, "\"101\"", nullptr},
+        {'D', 101.5, "101.5", "field \"C\": \"101.5\" is no whole number"},
+        {'S', 0, "\"abc\"", "field \"C\": \"abc\" is no number"},
+        {'i', 101, "*1 {\n\t\ta: 101\n\t}", "field \"C\": \"*1\" is no number"},
+        {'R', 0, "\"Zm9v\"", "field \"C\": \"Zm9v\" is no number",
+         "field \"C\": its 3 raw bytes are no number"},
+    };
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            SCOPED_TRACE(std::string(c.text) + (binary ? ", binary" : ", text"));
+            std::string path;
+            if (binary) {
+                path = WriteWithLibrary("doc7_link_id.fbx", false, nullptr, [&](FbxFieldFile& file) {
+                    WriteObjects(file, "GenericNode", "", 2, 100);
+                    file.BeginWriteField("Connections");
+                    file.BeginWriteBlock();
+                    file.BeginWriteField("C");
+                    file.WriteStringValue("OO");
+                    const int64_t id = int64_t(c.id);
+                    switch (c.stored) {
+                        case 'L':
+                            file.WriteInt64Value(id);
+                            break;
+                        case 'D':
+                            file.WriteDoubleValue(c.id);
+                            break;
+                        case 'S':
+                            file.WriteStringValue(std::string(c.text + 1, std::strlen(c.text) - 2).c_str());
+                            break;
+                        case 'i':
+                            file.WriteInt64ArrayValue(1, &id);
+                            break;
+                        case 'R':
+                            file.WriteRawValue("foo", 3);
+                            break;
+                    }
+                    file.WriteInt64Value(100);
+                    file.EndWriteField();
+                    file.EndWriteBlock();
+                    file.EndWriteField();
+                });
+            } else {
+                path = ScratchPath("doc7_link_id.fbx");
+                const std::string text =
+                    "; FBX 7.4.0 project file\nDefinitions:  {\n\tObjectType: \"GenericNode\" {\n\t\tCount: "
+                    "2\n\t}\n}\n"
+                    "Objects:  {\n\tGenericNode: 100, \"GenericNode::N\", \"\" {\n\t}\n"
+                    "\tGenericNode: 101, \"GenericNode::N\", \"\" {\n\t}\n}\n"
+                    "Connections:  {\n\tC: \"OO\"," +
+                    std::string(c.text) + ",100\n}\n";
+                testing::WriteWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+            }
+            ASSERT_TRUE(Open(path)) << Status().MessageText();
+            mReader->Read(mScene);
+            EXPECT_EQ(Status().Code(), c.said ? eFbxInvalidFile : eFbxSuccess) << Status().MessageText();
+            std::string said;
+            for (int32_t i = 0; i < Status().HistoryCount(); ++i) {
+                if (std::string(Status().HistoryAt(i)).starts_with("field ")) said = Status().HistoryAt(i);
+            }
+            EXPECT_EQ(said, binary && c.binarySaid ? c.binarySaid : c.said ? c.said : "");
+            FbxObject* destination = mReader->FindObjectById(100);
+            FbxObject* source = mReader->FindObjectById(101);
+            ASSERT_NE(destination, nullptr);
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(destination->IsSourceObject(source), c.said == nullptr);
+        }
+    }
+}
+
 TEST_F(FbxDocumentCasesTest, AWrongPasswordStillHandsOverTheHeaderSceneInformation) {
     const std::string path = FixturePath("doc7_password_info_7400.fbx");
     for (const char* password : {"", "wrong password", "right password"}) {

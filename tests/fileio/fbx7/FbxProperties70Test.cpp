@@ -361,7 +361,7 @@ TEST_F(FbxProperties70Test, ATextValueThatIsNoNumberOfItsFieldIsSaidWithThePrope
 }
 
 // A binary record's value `stored` as the type code names it (an array of `value`
-// alone for a lower-case one); a text or raw bytes hold `text`.
+// alone for a lower-case one); a text holds `text`, raw bytes "foo".
 void WriteStored(FbxFieldFile& file, char stored, double value, const char* text) {
     const int32_t whole = int32_t(value);
     const int64_t wide = int64_t(value);
@@ -405,95 +405,143 @@ std::string TextOfStored(char stored, double value, const char* text) {
     return text;
 }
 
+// Where a stored value sits in its record: the property's value, or, the property a
+// user's (flags "U") whose value is 1, its low limit between that and a high one of 10.
+enum class StoredAt { eValue, eLowLimit };
+
+// A row of AStoredValueReadsByOneRuleInBinaryAndText.
+struct StoredCase {
+    const char* type;
+    // 'I', 'L', 'C' (the whole value), 'F', 'D' (the real), 'S' (`text` as a
+    // binary text), or an array of the value alone: 'i', 'l', 'f', 'd', 'b'
+    char stored;
+    double value;
+    const char* text;  // the same value as a text file spells it, and as a refusal shows it
+    double read;       // the property's value as a double, when `why` is null
+    const char* why = nullptr;
+    const char* binaryWhy = nullptr;  // what a binary file says in its place
+    StoredAt at = StoredAt::eValue;
+};
+
+const StoredCase kStoredCases[] = {
+    {"Byte", 'I', 300, "300", 0, "is out of range"},
+    {"Byte", 'I', -129, "-129", 0, "is out of range"},
+    {"Byte", 'D', 2.5, "2.5", 0, "is no whole number"},
+    {"Byte", 'D', 1000, "1000", 0, "is out of range"},
+    {"Byte", 'I', 255, "255", -1},
+    {"Byte", 'D', -128, "-128", -128},
+    {"UByte", 'I', 256, "256", 0, "is out of range"},
+    {"UByte", 'I', -1, "-1", 255},
+    {"Short", 'I', 70000, "70000", 0, "is out of range"},
+    {"Short", 'I', 40000, "40000", -25536},
+    {"int", 'L', 5e9, "5000000000", 0, "is out of range"},
+    {"int", 'D', 3e9, "3000000000", -1294967296.0},
+    {"UInteger", 'L', 5e9, "5000000000", 0, "is out of range"},
+    {"UInteger", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
+    {"UInteger", 'L', -1, "-1", 4294967295.0},
+    {"enum", 'L', 5e9, "5000000000", 0, "is out of range"},
+    {"bool", 'D', NAN, "nan", 0, "is no whole number"},
+    {"bool", 'D', 0.5, "0.5", 0, "is no whole number"},
+    {"bool", 'D', INFINITY, "inf", 0, "is no whole number"},
+    {"bool", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
+    {"bool", 'C', 1, "1", 1},
+    {"bool", 'D', 0, "0", 0},
+    // Past 2^63: in the unsigned range of 64 bits, read as the bits.
+    {"LongLong", 'D', 1e19, "1e19", double(int64_t(10000000000000000000ull))},
+    {"LongLong", 'D', 9.3e18, "9.3e18", double(int64_t(9300000000000000000ull))},
+    {"LongLong", 'D', -0x1p63, "-9223372036854775808.0", double(INT64_MIN)},
+    {"LongLong", 'D', 0x1p64, "18446744073709551616", 0, "is out of range"},
+    {"ULongLong", 'D', 1e19, "1e19", 1e19},
+    {"ULongLong", 'D', 9.3e18, "9.3e18", 9.3e18},
+    {"ULongLong", 'D', -9.2e18, "-9.2e18", double(uint64_t(0) - 9200000000000000000ull)},
+    {"ULongLong", 'D', 2e19, "2e+19", 0, "is out of range"},
+    // A text reads as the text file's quoted value does.
+    {"int", 'S', 0, "7", 7},
+    {"bool", 'S', 0, "7", 1},
+    {"UByte", 'S', 0, "-1.0", 255},
+    {"ULongLong", 'S', 0, "1e19", 1e19},
+    {"int", 'S', 0, "abc", 0, "is no number"},
+    {"enum", 'S', 0, "", 0, "is no number"},
+    {"bool", 'S', 0, "2 3", 0, "is no number"},
+    {"int", 'S', 0, "2.5", 0, "is no whole number"},
+    {"Byte", 'S', 0, "300", 0, "is out of range"},
+    // A real too tiny to be read as one (it reads as 0) is still no whole number.
+    {"int", 'D', 0x1p-1030, "8.691694759794e-311", 0, "is no whole number"},
+    {"bool", 'D', -5e-324, "-5e-324", 0, "is no whole number"},
+    {"enum", 'F', 0x1p-126, "1.1754944e-38", 0, "is no whole number"},
+    {"int", 'F', 1e-45, "1e-45", 0, "is no whole number"},
+    // An array, whatever its value, is no number: a text file spells it "*1".
+    {"int", 'i', 7, "*1", 0, "is no number"},
+    {"LongLong", 'l', 7, "*1", 0, "is no number"},
+    {"bool", 'f', 1, "*1", 0, "is no number"},
+    {"enum", 'd', 7, "*1", 0, "is no number"},
+    {"bool", 'b', 1, "*1", 0, "is no number"},
+    // Raw bytes: a text file has only their base64, which is no number either.
+    {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
+    // A real reads any number, a tiny one as 0, and a text as its text file's.
+    {"double", 'D', 2.5, "2.5", 2.5},
+    {"Number", 'I', -7, "-7", -7},
+    {"double", 'L', 5e9, "5000000000", 5e9},
+    {"float", 'F', 0.25, "0.25", 0.25},
+    {"double", 'D', 0x1p-1030, "8.691694759794e-311", 0},
+    {"double", 'S', 0, "7", 7},
+    {"Number", 'S', 0, "-2.5e1", -25},
+    {"float", 'S', 0, "0.5", 0.5},
+    {"double", 'S', 0, "abc", 0, "is no number"},
+    {"Number", 'S', 0, "", 0, "is no number"},
+    {"float", 'S', 0, "2 3", 0, "is no number"},
+    {"double", 'd', 7, "*1", 0, "is no number"},
+    {"double", 'f', 7, "*1", 0, "is no number"},
+    {"Number", 'i', 7, "*1", 0, "is no number"},
+    {"float", 'l', 7, "*1", 0, "is no number"},
+    {"double", 'b', 1, "*1", 0, "is no number"},
+    {"double", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
+    // A limit by the rule of its property's kind of number.
+    {"int", 'S', 0, "-7", -7, nullptr, nullptr, StoredAt::eLowLimit},
+    {"int", 'D', -3, "-3", -3, nullptr, nullptr, StoredAt::eLowLimit},
+    {"int", 'S', 0, "abc", 0, "is no number", nullptr, StoredAt::eLowLimit},
+    {"int", 'D', 2.5, "2.5", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+    {"int", 'D', NAN, "nan", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+    {"int", 'i', 7, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
+    {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number", StoredAt::eLowLimit},
+    {"UByte", 'S', 0, "200", 200, nullptr, nullptr, StoredAt::eLowLimit},
+    {"UByte", 'D', 1.5, "1.5", 0, "is no whole number", nullptr, StoredAt::eLowLimit},
+    {"UByte", 'S', 0, "", 0, "is no number", nullptr, StoredAt::eLowLimit},
+    {"UByte", 'd', 7, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
+    {"double", 'S', 0, "-2.5", -2.5, nullptr, nullptr, StoredAt::eLowLimit},
+    {"double", 'S', 0, "abc", 0, "is no number", nullptr, StoredAt::eLowLimit},
+    {"Number", 'f', 1, "*1", 0, "is no number", nullptr, StoredAt::eLowLimit},
+};
+
 // One stored value reads the same whether a binary record stores it as an integer, a
-// bool, a real, a text or an array, or a text file spells it: a whole value in the
-// field's signed or unsigned range as its bits, a real only when it is whole and in
-// that range (past 2^63 too; a tiny one is no whole number, though read as a real it
-// is 0), a text as its text would be, anything else damage said with the property and
-// the value as its text spells it, and 0.
-TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
-    const struct {
-        const char* type;
-        // 'I', 'L', 'C' (the whole value), 'F', 'D' (the real), 'S' (`text` as a
-        // binary text), or an array of the value alone: 'i', 'l', 'f', 'd', 'b'
-        char stored;
-        double value;
-        const char* text;  // the same value as a text file spells it, and as a refusal shows it
-        double read;       // the property's value as a double, when `why` is null
-        const char* why = nullptr;
-        const char* binaryWhy = nullptr;  // what a binary file says in its place
-    } cases[] = {
-        {"Byte", 'I', 300, "300", 0, "is out of range"},
-        {"Byte", 'I', -129, "-129", 0, "is out of range"},
-        {"Byte", 'D', 2.5, "2.5", 0, "is no whole number"},
-        {"Byte", 'D', 1000, "1000", 0, "is out of range"},
-        {"Byte", 'I', 255, "255", -1},
-        {"Byte", 'D', -128, "-128", -128},
-        {"UByte", 'I', 256, "256", 0, "is out of range"},
-        {"UByte", 'I', -1, "-1", 255},
-        {"Short", 'I', 70000, "70000", 0, "is out of range"},
-        {"Short", 'I', 40000, "40000", -25536},
-        {"int", 'L', 5e9, "5000000000", 0, "is out of range"},
-        {"int", 'D', 3e9, "3000000000", -1294967296.0},
-        {"UInteger", 'L', 5e9, "5000000000", 0, "is out of range"},
-        {"UInteger", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
-        {"UInteger", 'L', -1, "-1", 4294967295.0},
-        {"enum", 'L', 5e9, "5000000000", 0, "is out of range"},
-        {"bool", 'D', NAN, "nan", 0, "is no whole number"},
-        {"bool", 'D', 0.5, "0.5", 0, "is no whole number"},
-        {"bool", 'D', INFINITY, "inf", 0, "is no whole number"},
-        {"bool", 'L', 4294967296.0, "4294967296", 0, "is out of range"},
-        {"bool", 'C', 1, "1", 1},
-        {"bool", 'D', 0, "0", 0},
-        // Past 2^63: in the unsigned range of 64 bits, read as the bits.
-        {"LongLong", 'D', 1e19, "1e19", double(int64_t(10000000000000000000ull))},
-        {"LongLong", 'D', 9.3e18, "9.3e18", double(int64_t(9300000000000000000ull))},
-        {"LongLong", 'D', -0x1p63, "-9223372036854775808.0", double(INT64_MIN)},
-        {"LongLong", 'D', 0x1p64, "18446744073709551616", 0, "is out of range"},
-        {"ULongLong", 'D', 1e19, "1e19", 1e19},
-        {"ULongLong", 'D', 9.3e18, "9.3e18", 9.3e18},
-        {"ULongLong", 'D', -9.2e18, "-9.2e18", double(uint64_t(0) - 9200000000000000000ull)},
-        {"ULongLong", 'D', 2e19, "2e+19", 0, "is out of range"},
-        // A text reads as the text file's quoted value does.
-        {"int", 'S', 0, "7", 7},
-        {"bool", 'S', 0, "7", 1},
-        {"UByte", 'S', 0, "-1.0", 255},
-        {"ULongLong", 'S', 0, "1e19", 1e19},
-        {"int", 'S', 0, "abc", 0, "is no number"},
-        {"enum", 'S', 0, "", 0, "is no number"},
-        {"bool", 'S', 0, "2 3", 0, "is no number"},
-        {"int", 'S', 0, "2.5", 0, "is no whole number"},
-        {"Byte", 'S', 0, "300", 0, "is out of range"},
-        // A real too tiny to be read as one (it reads as 0) is still no whole number.
-        {"int", 'D', 0x1p-1030, "8.691694759794e-311", 0, "is no whole number"},
-        {"bool", 'D', -5e-324, "-5e-324", 0, "is no whole number"},
-        {"enum", 'F', 0x1p-126, "1.1754944e-38", 0, "is no whole number"},
-        {"int", 'F', 1e-45, "1e-45", 0, "is no whole number"},
-        // An array, whatever its value, is no number: a text file spells it "*1".
-        {"int", 'i', 7, "*1", 0, "is no number"},
-        {"LongLong", 'l', 7, "*1", 0, "is no number"},
-        {"bool", 'f', 1, "*1", 0, "is no number"},
-        {"enum", 'd', 7, "*1", 0, "is no number"},
-        {"bool", 'b', 1, "*1", 0, "is no number"},
-        // Raw bytes: a text file has only their base64, which is no number either.
-        {"int", 'R', 0, "Zm9v", 0, "is no number", "its 3 raw bytes are no number"},
-    };
-    for (const auto& c : cases) {
+// bool, a real, a text or an array, or a text file spells it. Where a whole number is
+// read (a whole property, a whole property's limit): a whole value in the field's
+// signed or unsigned range as its bits, a real only when it is whole and in that range
+// (past 2^63 too; a tiny one is no whole number, though read as a real it is 0). Where
+// a real is read, any number. Either way a text as its text would be, anything else
+// damage said with the property and the value as its text spells it, and 0.
+TEST_F(FbxProperties70Test, AStoredValueReadsByOneRuleInBinaryAndText) {
+    for (const StoredCase& c : kStoredCases) {
         for (const bool binary : {true, false}) {
             SCOPED_TRACE(std::string(c.type) + " " + c.text +
                          (binary ? ", binary " + std::string(1, c.stored) : ", text"));
-            const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"\",";
+            const bool limit = c.at == StoredAt::eLowLimit;
+            const char* flags = limit ? "U" : "";
+            const std::string head = std::string("P: \"X\", \"") + c.type + "\", \"\", \"" + flags + "\",";
+            const std::string stored = TextOfStored(c.stored, c.value, c.text);
             FbxGenericNode* props =
                 binary
-                    ? WriteAndReadProps("fbx7_stored_whole.fbx",
+                    ? WriteAndReadProps("fbx7_stored_value.fbx",
                                         [&](FbxFieldFile& file) {
                                             file.BeginWriteField("P");
-                                            for (const char* text : {"X", c.type, "", ""})
+                                            for (const char* text : {"X", c.type, "", flags})
                                                 file.WriteStringValue(text);
+                                            if (limit) file.WriteIntValue(1);
                                             WriteStored(file, c.stored, c.value, c.text);
+                                            if (limit) file.WriteIntValue(10);
                                             file.EndWriteField();
                                         })
-                    : ReadTextProps("fbx7_stored_whole.fbx", head + TextOfStored(c.stored, c.value, c.text));
+                    : ReadTextProps("fbx7_stored_value.fbx", head + (limit ? "1," + stored + ",10" : stored));
             ASSERT_NE(props, nullptr);
             EXPECT_EQ(Status().Code(), c.why ? eFbxInvalidFile : eFbxSuccess);
             Status().Clear();
@@ -506,9 +554,15 @@ TEST_F(FbxProperties70Test, AStoredWholeValueReadsByOneRuleInBinaryAndText) {
                                     : c.why               ? "\"" + std::string(c.text) + "\" " + c.why
                                                           : "";
             EXPECT_EQ(said, why.empty() ? "" : "property \"X\": " + why);
+            const FbxPropertyRef property = Find(*props, "X");
             double value = -1;
-            ASSERT_TRUE(Find(*props, "X").GetValueTyped(&value, FbxValueType::Number));
-            EXPECT_EQ(value, c.why ? 0 : c.read);
+            ASSERT_TRUE(property.GetValueTyped(&value, FbxValueType::Number));
+            const double read = c.why ? 0 : c.read;
+            EXPECT_EQ(value, limit ? 1 : read);
+            if (limit) {
+                EXPECT_EQ(property.GetLimitLow(), read);
+                EXPECT_EQ(property.GetLimitHigh(), 10);
+            }
             Renew();
         }
     }

@@ -120,14 +120,19 @@ void ReadV5CameraAndLens(FbxFieldFile& file, FbxCamera& camera) {
 }
 
 // The early layout's "Type" is first the model's kind ("Camera"), which is no projection
-// type: it reads as 0, in a text file as a binary file's text does, and is no damaged
-// number.
+// type: a text there, in either form, reads as the number it starts with or 0, and is
+// no damaged number.
 int32_t ReadV5ProjectionType(FbxFieldFile& file) {
-    if (file.IsBinary()) return ReadStoredIntField(file, "Type", 0);
-    const char* text = file.ReadStringField("Type", "0");
+    if (!file.OpenReadField("Type")) return 0;
     int32_t type = 0;
-    const auto read = std::from_chars(text, text + std::strlen(text), type);
-    return read.ec == std::errc() ? type : 0;
+    if (file.IsBinary() && file.CurrentValueType() != 'S') {
+        type = ReadStoredInt32(file);
+    } else {
+        const char* text = file.ReadStringValue();
+        if (std::from_chars(text, text + std::strlen(text), type).ec != std::errc()) type = 0;
+    }
+    file.CloseReadField();
+    return type;
 }
 
 void ReadV5CameraFrame(FbxFieldFile& file, FbxCamera& camera, int32_t version) {

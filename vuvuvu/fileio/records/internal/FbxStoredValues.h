@@ -10,8 +10,12 @@ namespace vuvuvu {
 
 class FbxFieldFile;
 
+// An id or a count: ReadStoredWhole<int64_t> and ReadStoredWhole<uint64_t>.
 int64_t ReadStoredInteger(FbxFieldFile& file);
 uint64_t ReadStoredUnsigned(FbxFieldFile& file);
+// A real, one rule whatever stores it: a number of any kind as its value (a real too
+// tiny to read as one as 0), a binary text as a text file's same value ("7" is 7, "abc"
+// damage); an array or raw bytes damage, said with the value's holder, and 0.
 double ReadStoredNumber(FbxFieldFile& file);
 // An integer narrowed to int32 by saturation, never by dropping high bytes; a text
 // file's read as ReadStoredWhole<int32_t> reads it.
