@@ -180,6 +180,18 @@ void LockTheRunOnceNamed(int32_t) {
     gRunToLock.clear();
 }
 
+// The one run folder left, its list gone, with the new model and no animation at the
+// names: the next run removes it, and says so.
+void ExpectTheNextRunRemoves(const TempFolder& folder, const std::string& runPath) {
+    ASSERT_EQ(RunFolders(folder).size(), 1u);
+    std::string recoverySaid;
+    EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eRemoved);
+    EXPECT_EQ(recoverySaid, "removed what an earlier run left: " + runPath);
+    EXPECT_TRUE(RunFolders(folder).empty());
+    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
+    EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+}
+
 // A run that took every name but could not remove its folder says so, and that the
 // next run removes it; the next run's recovery says only that it removed it, not that
 // it finished a commit (as it does for a run whose flush was refused).
@@ -207,13 +219,7 @@ TEST_F(FbxRunFolderCommit, AFolderLeftPastAWholeCommitIsSaidRemovedOnly) {
     EXPECT_EQ(committed, Committed::eDone) << said;
     EXPECT_NE(said.find("could not remove " + runPath), std::string::npos) << said;
     EXPECT_NE(said.find("(the next run removes it)"), std::string::npos) << said;
-    ASSERT_EQ(RunFolders(folder).size(), 1u);
-    std::string recoverySaid;
-    EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eRemoved);
-    EXPECT_EQ(recoverySaid, "removed what an earlier run left: " + runPath);
-    EXPECT_TRUE(RunFolders(folder).empty());
-    EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
-    EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+    ExpectTheNextRunRemoves(folder, runPath);
 }
 
 // Whether the path's last part is a run folder's name.
@@ -266,13 +272,7 @@ TEST_F(FbxRunFolderCommit, AFolderThatWouldNotGoIsSaidRemovedByTheNextRun) {
             EXPECT_NE(said.find("could not remove " + runPath + ": " + platform::ErrorText(answer)),
                       std::string::npos)
                 << said;
-            ASSERT_EQ(RunFolders(folder).size(), 1u);
-            std::string recoverySaid;
-            EXPECT_EQ(RecoverIn(folder, &recoverySaid), Recovered::eRemoved);
-            EXPECT_EQ(recoverySaid, "removed what an earlier run left: " + runPath);
-            EXPECT_TRUE(RunFolders(folder).empty());
-            EXPECT_EQ(Finals(folder).at("in.fbx.bin"), "new model");
-            EXPECT_EQ(Finals(folder).count("in.fbx.anm"), 0u);
+            ExpectTheNextRunRemoves(folder, runPath);
         }
     }
 }
