@@ -334,28 +334,31 @@ bool PrintLeastLines(const std::vector<Case>& cases, int runs, int confirm, cons
     return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     int runs = 5;
     int confirm = 0;  // runs at the least line; 0: not in that mode
     std::vector<std::string> wanted;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
-            runs = std::max(1, std::atoi(argv[++i]));
+            options.runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--least-line") {
-            confirm = 16;
-            if (i + 1 < argc && std::atoi(argv[i + 1]) > 0) confirm = std::atoi(argv[++i]);
+            options.confirm = 16;
+            if (i + 1 < argc && std::atoi(argv[i + 1]) > 0) options.confirm = std::atoi(argv[++i]);
         } else {
-            wanted.emplace_back(arg);
+            options.wanted.emplace_back(arg);
         }
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vuvuvu-peak-memory-bench";
-    const std::string fixtures = VUVUVU_FIXTURES_DIR "/";
-    const std::string script = fixtures + "fbxhostile.py";
+    return options;
+}
 
+// The rows the fixture script lists, those named in `wanted` (all when none is).
+std::vector<Case> ListCases(const std::string& script, const std::string& folder,
+                            const std::vector<std::string>& wanted) {
     std::vector<Case> cases;
     for (const std::string& row : Split(CommandOutput("python3 \"" + script + "\" --list"), '\n')) {
         const std::vector<std::string> fields = Split(row, '\t');
@@ -372,45 +375,72 @@ int main(int argc, char** argv) {
             cases.push_back(
                 {fields[0], fields[2], folder + "/" + fields[0], kind, 0, setLine, variables, {}});
     }
-    if (cases.empty()) {
-        std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
-        return 1;
-    }
+    return cases;
+}
+
+// The hostile files and the floor's scene, written by the fixture scripts. False when
+// they failed.
+bool WriteFiles(std::vector<Case>& cases, const std::string& fixtures, const std::string& script,
+                const std::string& folder, const std::string& floorInput) {
     std::string command = "python3 \"" + script + "\" \"" + folder + "\"";
     for (const Case& c : cases) command += " " + c.name;
-    const std::string floorInput = folder + "/floor.fbx";
     command +=
         " && python3 \"" + fixtures + "fbxconverter.py\" --bench triangles \"" + floorInput + "\" 20 20";
     std::printf("writing %zu hostile files and the floor's scene into %s ...\n", cases.size(),
                 folder.c_str());
     std::fflush(stdout);
-    if (std::system(command.c_str()) != 0) return 1;
+    if (std::system(command.c_str()) != 0) return false;
     for (Case& c : cases) c.size = FileSize(c.path);
+    return true;
+}
 
-    const std::string console = folder + "/console.txt";
-    const auto removeFiles = [&] {
-        for (const Case& c : cases) std::remove(c.path.c_str());
-        std::remove(floorInput.c_str());
-        std::remove(console.c_str());
-    };
-    if (confirm != 0) {
-        const bool held = PrintLeastLines(cases, runs, confirm, console);
-        removeFiles();
-        if (!held)
-            std::printf("SOME RUNS CROSSED THEIR LINE, OR SOME ROWS NEEDED MORE THAN THE PROMISED LINE\n");
-        return held ? 0 : 1;
-    }
-    std::vector<double> floorPeaks;
-    bool ok = true;
+// Each run converts the floor's scene, then every file. False when the floor failed.
+bool RunAll(std::vector<Case>& cases, int runs, const std::string& floorInput, const std::string& console,
+            std::vector<double>& floorPeaks) {
     for (int run = 0; run < runs; ++run) {
         const Run floor = RunTarvik(floorInput, console, kLineBase + kCapAboveLine);
         if (!floor.exited || floor.status != 0) {
             std::printf("the floor's scene failed to convert: %s\n", floor.lastLine.c_str());
-            return 1;
+            return false;
         }
         floorPeaks.push_back(double(floor.peakBytes) / kMiB);
         for (Case& c : cases) c.runs.push_back(RunTarvik(c.path, console, c.Cap(), c.setLine, c.variables));
     }
+    return true;
+}
+
+// One file's row and what it said. False when a run crossed its line or ended wrong.
+bool PrintRow(const Case& c) {
+    bool ok = true;
+    std::vector<double> peaks, walls, cpus;
+    const Run* shown = &c.runs.front();
+    for (const Run& run : c.runs) {
+        peaks.push_back(double(run.peakBytes) / kMiB);
+        walls.push_back(run.wallSeconds);
+        cpus.push_back(run.cpuSeconds);
+        if (!Fault(run, c).empty()) {
+            ok = false;
+            shown = &run;
+        }
+    }
+    // Every run of a file ends the same way, or the worst is shown.
+    std::string outcome = Outcome(*shown, c);
+    for (const Run& run : c.runs)
+        if (Outcome(run, c) != outcome) outcome += " (not in every run)";
+    const vuvuvu::bench::Spread peak = vuvuvu::bench::SpreadOf(peaks);
+    char span[64];
+    std::snprintf(span, sizeof span, "%.1f [%.1f, %.1f]", peak.median, peak.low, peak.high);
+    std::printf("%-31s %10.1f %9.1f %26s %9.2f %8.2f %7.2f %5s  %s\n", c.name.c_str(),
+                double(c.size) / 1000.0, double(c.Line()) / kMiB, span, peak.median * kMiB / double(c.Line()),
+                vuvuvu::bench::SpreadOf(walls).median, vuvuvu::bench::SpreadOf(cpus).median,
+                ExitText(*shown).c_str(), outcome.c_str());
+    std::printf("%-31s   %s%s; said: %s\n", "", c.MustConvert() ? "must convert: " : "", c.what.c_str(),
+                shown->lastLine.c_str());
+    return ok;
+}
+
+// The peak table. False when some row's runs crossed their line or ended wrong.
+bool PrintPeaks(const std::vector<Case>& cases, int runs, const std::vector<double>& floorPeaks) {
     const vuvuvu::bench::Spread floorPeak = vuvuvu::bench::SpreadOf(floorPeaks);
     std::printf(
         "tarvik's peak RSS, %d runs each, median [min, max] MiB; line = 64 x file + 256 MiB or as set; "
@@ -420,32 +450,44 @@ int main(int argc, char** argv) {
                 floorPeak.high);
     std::printf("%-31s %10s %9s %26s %9s %8s %7s %5s  %s\n", "file", "size KB", "line MiB", "peak MiB",
                 "peak/line", "wall s", "CPU s", "exit", "outcome");
-    for (const Case& c : cases) {
-        std::vector<double> peaks, walls, cpus;
-        const Run* shown = &c.runs.front();
-        for (const Run& run : c.runs) {
-            peaks.push_back(double(run.peakBytes) / kMiB);
-            walls.push_back(run.wallSeconds);
-            cpus.push_back(run.cpuSeconds);
-            if (!Fault(run, c).empty()) {
-                ok = false;
-                shown = &run;
-            }
-        }
-        // Every run of a file ends the same way, or the worst is shown.
-        std::string outcome = Outcome(*shown, c);
-        for (const Run& run : c.runs)
-            if (Outcome(run, c) != outcome) outcome += " (not in every run)";
-        const vuvuvu::bench::Spread peak = vuvuvu::bench::SpreadOf(peaks);
-        char span[64];
-        std::snprintf(span, sizeof span, "%.1f [%.1f, %.1f]", peak.median, peak.low, peak.high);
-        std::printf("%-31s %10.1f %9.1f %26s %9.2f %8.2f %7.2f %5s  %s\n", c.name.c_str(),
-                    double(c.size) / 1000.0, double(c.Line()) / kMiB, span,
-                    peak.median * kMiB / double(c.Line()), vuvuvu::bench::SpreadOf(walls).median,
-                    vuvuvu::bench::SpreadOf(cpus).median, ExitText(*shown).c_str(), outcome.c_str());
-        std::printf("%-31s   %s%s; said: %s\n", "", c.MustConvert() ? "must convert: " : "", c.what.c_str(),
-                    shown->lastLine.c_str());
+    bool ok = true;
+    for (const Case& c : cases) ok = PrintRow(c) && ok;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vuvuvu-peak-memory-bench";
+    const std::string fixtures = VUVUVU_FIXTURES_DIR "/";
+    const std::string script = fixtures + "fbxhostile.py";
+
+    std::vector<Case> cases = ListCases(script, folder, options.wanted);
+    if (cases.empty()) {
+        std::printf("no hostile file by those names (python3 %s --list)\n", script.c_str());
+        return 1;
     }
+    const std::string floorInput = folder + "/floor.fbx";
+    if (!WriteFiles(cases, fixtures, script, folder, floorInput)) return 1;
+
+    const std::string console = folder + "/console.txt";
+    const auto removeFiles = [&] {
+        for (const Case& c : cases) std::remove(c.path.c_str());
+        std::remove(floorInput.c_str());
+        std::remove(console.c_str());
+    };
+    if (options.confirm != 0) {
+        const bool held = PrintLeastLines(cases, options.runs, options.confirm, console);
+        removeFiles();
+        if (!held)
+            std::printf("SOME RUNS CROSSED THEIR LINE, OR SOME ROWS NEEDED MORE THAN THE PROMISED LINE\n");
+        return held ? 0 : 1;
+    }
+    std::vector<double> floorPeaks;
+    if (!RunAll(cases, options.runs, floorInput, console, floorPeaks)) return 1;
+    const bool ok = PrintPeaks(cases, options.runs, floorPeaks);
     removeFiles();
     std::printf(ok ? "every run stayed under its line or failed cleanly, and every valid file converted\n"
                    : "SOME RUNS CROSSED THEIR LINE, CRASHED, FAILED UNCLEANLY OR DID NOT CONVERT\n");

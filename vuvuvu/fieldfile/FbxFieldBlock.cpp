@@ -202,16 +202,25 @@ void FbxFieldBlock::DecodeAhead() {
 
 bool FbxFieldBlock::LoadBinary() {
     if (!mChannel || !mChannel->RootIsOpen()) return true;
-    const int fieldBytes = FbxRecordFieldBytes(mRecordWidth);
-    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
     const int64_t fileSize = mChannel->GetSize();
-    unsigned char header[FbxRecordHeader::kMaxBytes];
-
     // First only the chain of record headers, to size the value buffer by the block's span.
+    HeaderWalk walk;
+    if (!WalkHeaders(fileSize, walk)) return false;
+    // An empty block (a "{}" of an object record) needs no buffer.
+    if (walk.end == mStart) return true;
+    bool perRecord = true;
+    if (!SizeBuffer(walk, perRecord)) return false;
+    ReserveRecords(walk.records);
+    return ReadRecords(fileSize, perRecord);
+}
+
+bool FbxFieldBlock::WalkHeaders(int64_t fileSize, HeaderWalk& walk) {
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
+    unsigned char header[FbxRecordHeader::kMaxBytes];
     if (mChannel->Seek(mStart) != 0) return false;
     int64_t position = mStart;
-    int64_t records = 0;
-    uint64_t valueTotal = 0;  // what the records' own values take, each within its record
+    walk.records = 0;
+    walk.valueTotal = 0;
     // Children stay inside their parent record: otherwise every level of a nested chain
     // could run on through one shared tail, and a walk would cost depth x tail length.
     const uint64_t limit = mLimit > 0 ? uint64_t(mLimit) : uint64_t(INT64_MAX);
@@ -232,128 +241,157 @@ bool FbxFieldBlock::LoadBinary() {
                        : NoteCutShort(position, -1, fileSize + 1, fileSize);
         }
         previous = position;
-        valueTotal += std::min<uint64_t>(record.valueBytes, end - uint64_t(position));
+        walk.valueTotal += std::min<uint64_t>(record.valueBytes, end - uint64_t(position));
         position = int64_t(end);
-        ++records;
+        ++walk.records;
         if (mChannel->Seek(position) != 0) return false;
     }
-    // An empty block (a "{}" of an object record) needs no buffer.
-    if (position == mStart) return true;
-    int64_t span = position - mStart + 1;
+    walk.end = position;
+    return true;
+}
+
+bool FbxFieldBlock::SizeBuffer(const HeaderWalk& walk, bool& perRecord) {
+    const int64_t span = walk.end - mStart + 1;
     // Past the limit the block's own values still share one buffer, sized by what they
     // take (their records' children lie in the span too); the children, finding no
     // room after them, then load into buffers of their own.
-    const int64_t wanted = span <= kSharedBufferLimit ? span : int64_t(valueTotal) + 1;
-    bool perRecord = true;
+    const int64_t wanted = span <= kSharedBufferLimit ? span : int64_t(walk.valueTotal) + 1;
+    perRecord = true;
     mTailForChildren = false;
     if (span <= kSharedBufferLimit && !mOwnsBuffer) {
         if (mCapacity < span) return false;
         perRecord = false;
     } else if (mOwnsBuffer && wanted <= kSharedBufferLimit) {
-        mOwnedBuffer.reset();
-        mBuffer = nullptr;
-        try {
-            // Sized by the span, the buffer is mostly room for children, and a child
-            // takes the same room as the sibling before it: the line counts what the
-            // values fill, not the span.
-            mOwnedBuffer.reset(static_cast<char*>(FbxAllocMemoryInUse(uint64_t(wanted), 0)));
-            mBuffer = mOwnedBuffer.get();
-            mBufferOwner = this;
-            mBufferCharged = 0;
-            perRecord = false;
-        } catch (const std::bad_alloc&) {
-            perRecord = true;  // fall back to one buffer per record
-        }
+        perRecord = !AllocateOwnBuffer(wanted);
     }
     if (!perRecord) {
         mCapacity = wanted;
         mUsed = 0;
         mTailForChildren = wanted == span;
     }
+    return true;
+}
 
+bool FbxFieldBlock::AllocateOwnBuffer(int64_t bytes) {
+    mOwnedBuffer.reset();
+    mBuffer = nullptr;
+    try {
+        // Sized by the span, the buffer is mostly room for children, and a child
+        // takes the same room as the sibling before it: the line counts what the
+        // values fill, not the span.
+        mOwnedBuffer.reset(static_cast<char*>(FbxAllocMemoryInUse(uint64_t(bytes), 0)));
+        mBuffer = mOwnedBuffer.get();
+        mBufferOwner = this;
+        mBufferCharged = 0;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;  // the caller falls back to one buffer per record
+    }
+}
+
+void FbxFieldBlock::ReserveRecords(int64_t records) {
     // Every record is a header at least, so the count is bounded by the bytes walked.
     if (records <= INT32_MAX / 2) {
         mValues.Reserve(int32_t(records));
         if (mOrder.Capacity() - mOrder.Count() < int32_t(records))
             mOrder.Reserve(mOrder.Count() + int32_t(records));
     }
-    if (mChannel->Seek(mStart) != 0) return false;
-    position = mStart;
-    int64_t previousEnd = mStart;
-    char name[256];
-    for (;;) {
-        if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
-            return NoteCutShort(position, -1, position + headerBytes, mChannel->GetSize());
-        const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
-        const uint64_t end = record.end;
-        const uint64_t count = record.valueCount;
-        const uint64_t valueBytes = record.valueBytes;
-        const int nameLength = record.nameLength;
-        if (end == 0) return true;  // the null record ends the block
-        if (end <= uint64_t(previousEnd) || end > uint64_t(INT64_MAX) ||
-            (fileSize > 0 && end >= uint64_t(fileSize))) {
-            return false;
-        }
-        if (fieldBytes == 8 && int64_t(valueBytes) < 0) return false;
-        if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength))
-            return NoteCutShort(position, -1, position + headerBytes + nameLength, mChannel->GetSize());
-        name[nameLength] = '\0';
-        int64_t valuesStart = position + headerBytes + nameLength;
-        // The values must lie inside their record, and every value takes at least two
-        // bytes: a count beyond that is a lie, refused before anything is sized by it.
-        if (int64_t(end) < valuesStart || valueBytes > uint64_t(int64_t(end) - valuesStart) ||
-            valueBytes > uint64_t(INT32_MAX)) {
-            return false;
-        }
-        if (count > valueBytes / 2)
-            return NoteDamagedValues(
-                FbxFindValuesFault(position, nullptr, count, int64_t(valueBytes), mByteSwapped));
+}
 
-        FbxFieldGroup* group = AddFieldGroup(name);
-        FbxFieldValues* values = group->LastAdded();
-        const char* data = nullptr;
-        int64_t taken = 0;
-        if (count != 0) {
-            FbxOwnedBlock<char> ownData;
-            char* buffer;
-            if (perRecord) {
-                ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
-                buffer = ownData.get();
-            } else if (FbxFieldValues::LoadsApart(int64_t(count), int64_t(valueBytes))) {
-                // A long list goes whole once copied; in the buffer, its room would stay
-                // counted as long as the buffer lives.
-                ownData.reset(static_cast<char*>(FbxAllocMemoryInUse(valueBytes, valueBytes)));
-                buffer = ownData.get();
-            } else {
-                if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
-                buffer = mBuffer + mUsed;
-                UseBuffer(buffer + valueBytes);
-                mUsed += int64_t(valueBytes);
-            }
-            if (mChannel->Read(buffer, valueBytes) != valueBytes)
-                return NoteCutShort(position, -1, valuesStart + int64_t(valueBytes), mChannel->GetSize());
-            // From here the values own a per-record buffer, whether or not they parse.
-            const bool ownsData = ownData.release() != nullptr;
-            data = buffer;
-            if (values->Parse(int32_t(count), int32_t(valueBytes), buffer, mByteSwapped, ownsData, &taken))
-                values->SetFileOffset(valuesStart);
-            else
-                taken = -1;
-        }
-        // Values fill their record's value bytes: one whose own length falls short of
-        // what follows it (a raw chunk one byte short) would otherwise read as whole.
-        // The bytes stay the values' own after a failed parse, for the walk that says why.
-        if (taken != int64_t(valueBytes))
-            return NoteDamagedValues(
-                FbxFindValuesFault(position, data, count, int64_t(valueBytes), mByteSwapped));
-        if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
-            values->SetChildOffset(valuesStart + int64_t(valueBytes));
-            values->SetChildEnd(int64_t(end));
-        }
-        if (mChannel->Seek(int64_t(end)) != 0) return false;
-        previousEnd = int64_t(end);
-        position = int64_t(end);
+bool FbxFieldBlock::ReadRecords(int64_t fileSize, bool perRecord) {
+    if (mChannel->Seek(mStart) != 0) return false;
+    int64_t position = mStart;
+    for (;;) {
+        int64_t end = 0;
+        if (!ReadRecord(position, fileSize, perRecord, end)) return false;
+        if (end == 0) return true;  // the null record ends the block
+        if (mChannel->Seek(end) != 0) return false;
+        position = end;
     }
+}
+
+bool FbxFieldBlock::ReadRecord(int64_t position, int64_t fileSize, bool perRecord, int64_t& next) {
+    const int64_t headerBytes = FbxRecordHeader::Bytes(mRecordWidth);
+    unsigned char header[FbxRecordHeader::kMaxBytes];
+    if (mChannel->Read(header, uint64_t(headerBytes)) != uint64_t(headerBytes))
+        return NoteCutShort(position, -1, position + headerBytes, mChannel->GetSize());
+    const FbxRecordHeader record = FbxRecordHeader::Decode(header, mRecordWidth, mByteSwapped);
+    const uint64_t end = record.end;
+    const uint64_t count = record.valueCount;
+    const uint64_t valueBytes = record.valueBytes;
+    const int nameLength = record.nameLength;
+    next = 0;
+    if (end == 0) return true;
+    // Records follow one another, so each ends past where the one before it ended.
+    if (end <= uint64_t(position) || end > uint64_t(INT64_MAX) ||
+        (fileSize > 0 && end >= uint64_t(fileSize))) {
+        return false;
+    }
+    if (FbxRecordFieldBytes(mRecordWidth) == 8 && int64_t(valueBytes) < 0) return false;
+    char name[256];
+    if (mChannel->Read(name, uint64_t(nameLength)) != uint64_t(nameLength))
+        return NoteCutShort(position, -1, position + headerBytes + nameLength, mChannel->GetSize());
+    name[nameLength] = '\0';
+    const int64_t valuesStart = position + headerBytes + nameLength;
+    // The values must lie inside their record, and every value takes at least two
+    // bytes: a count beyond that is a lie, refused before anything is sized by it.
+    if (int64_t(end) < valuesStart || valueBytes > uint64_t(int64_t(end) - valuesStart) ||
+        valueBytes > uint64_t(INT32_MAX)) {
+        return false;
+    }
+    if (count > valueBytes / 2)
+        return NoteDamagedValues(
+            FbxFindValuesFault(position, nullptr, count, int64_t(valueBytes), mByteSwapped));
+
+    FbxFieldValues* values = AddFieldGroup(name)->LastAdded();
+    const char* data = nullptr;
+    int64_t taken = 0;
+    if (count != 0 && !ReadValues(record, position, valuesStart, perRecord, values, data, taken))
+        return false;
+    // Values fill their record's value bytes: one whose own length falls short of
+    // what follows it (a raw chunk one byte short) would otherwise read as whole.
+    // The bytes stay the values' own after a failed parse, for the walk that says why.
+    if (taken != int64_t(valueBytes))
+        return NoteDamagedValues(
+            FbxFindValuesFault(position, data, count, int64_t(valueBytes), mByteSwapped));
+    if (valuesStart + int64_t(valueBytes) < int64_t(end)) {
+        values->SetChildOffset(valuesStart + int64_t(valueBytes));
+        values->SetChildEnd(int64_t(end));
+    }
+    next = int64_t(end);
+    return true;
+}
+
+bool FbxFieldBlock::ReadValues(const FbxRecordHeader& record, int64_t position, int64_t valuesStart,
+                               bool perRecord, FbxFieldValues* values, const char*& data, int64_t& taken) {
+    const uint64_t count = record.valueCount;
+    const uint64_t valueBytes = record.valueBytes;
+    FbxOwnedBlock<char> ownData;
+    char* buffer;
+    if (perRecord) {
+        ownData.reset(static_cast<char*>(FbxAllocBytes(valueBytes)));
+        buffer = ownData.get();
+    } else if (FbxFieldValues::LoadsApart(int64_t(count), int64_t(valueBytes))) {
+        // A long list goes whole once copied; in the buffer, its room would stay
+        // counted as long as the buffer lives.
+        ownData.reset(static_cast<char*>(FbxAllocMemoryInUse(valueBytes, valueBytes)));
+        buffer = ownData.get();
+    } else {
+        if (int64_t(valueBytes) >= mCapacity - mUsed) return false;
+        buffer = mBuffer + mUsed;
+        UseBuffer(buffer + valueBytes);
+        mUsed += int64_t(valueBytes);
+    }
+    if (mChannel->Read(buffer, valueBytes) != valueBytes)
+        return NoteCutShort(position, -1, valuesStart + int64_t(valueBytes), mChannel->GetSize());
+    // From here the values own a per-record buffer, whether or not they parse.
+    const bool ownsData = ownData.release() != nullptr;
+    data = buffer;
+    if (values->Parse(int32_t(count), int32_t(valueBytes), buffer, mByteSwapped, ownsData, &taken))
+        values->SetFileOffset(valuesStart);
+    else
+        taken = -1;
+    return true;
 }
 
 bool FbxFieldBlock::NoteCutShort(int64_t record, int64_t previous, int64_t needed, int64_t fileSize) {

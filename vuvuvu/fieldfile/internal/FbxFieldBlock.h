@@ -181,7 +181,29 @@ private:
         int32_t occurrence;
     };
 
+    // What the first pass over a block's record headers found.
+    struct HeaderWalk {
+        int64_t end = 0;  // where the null record that ends the list begins
+        int64_t records = 0;
+        uint64_t valueTotal = 0;  // what the records' own values take, each within its record
+    };
+
+    // The steps of Load for a binary file: walk the headers, size the value buffer by
+    // them, then read each record's name and values.
     bool LoadBinary();
+    bool WalkHeaders(int64_t fileSize, HeaderWalk& walk);
+    // Shares the parent's buffer, takes one of the block's own, or leaves each record
+    // to a buffer of its own (`perRecord`). False where the shared buffer is too short.
+    bool SizeBuffer(const HeaderWalk& walk, bool& perRecord);
+    // False where the system refused the memory.
+    bool AllocateOwnBuffer(int64_t bytes);
+    void ReserveRecords(int64_t records);
+    bool ReadRecords(int64_t fileSize, bool perRecord);
+    // The record at `position`; `next` is where the next one begins, 0 at the null record.
+    bool ReadRecord(int64_t position, int64_t fileSize, bool perRecord, int64_t& next);
+    // The record's values, into `data`; `taken` what they parsed to, -1 where they did not.
+    bool ReadValues(const FbxRecordHeader& record, int64_t position, int64_t valuesStart, bool perRecord,
+                    FbxFieldValues* values, const char*& data, int64_t& taken);
     // Where a file of `fileSize` bytes ends when a read needed it to reach `needed`:
     // inside the record at `record`, or, where that would begin at the end, right after
     // the record at `previous` (-1: where the list should begin). Nothing when the file
