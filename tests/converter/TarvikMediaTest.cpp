@@ -99,6 +99,29 @@ std::string BigTexture() {
     return described;
 }
 
+// A library importer of `input` that extracts its media, initialised: null where the
+// initialisation failed, its status then the importer's own.
+vuvuvu::FbxImporter* ExtractingImporter(vuvuvu::FbxObjectManager* manager, const std::string& input,
+                                        std::string* refused = nullptr) {
+    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager, "IOSRoot");
+    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
+    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager, "");
+    if (importer->InitializeByName(input.c_str(), -1, settings)) return importer;
+    if (refused) *refused = importer->GetStatus().MessageText();
+    return nullptr;
+}
+
+// Folders of long names below `top`, down to where their path is `length` bytes.
+fs::path FoldersDownTo(const fs::path& top, size_t length) {
+    fs::path deep = top;
+    while (deep.string().size() < length) {
+        const size_t left = length - deep.string().size() - 1;
+        deep /= std::string(left > 250 ? 200 : left, 'd');
+    }
+    fs::create_directories(deep);
+    return deep;
+}
+
 // The input's folder and a folder of its own for TMPDIR.
 struct MediaRun {
     vuvuvu::testing_support::TempFolder folder;
@@ -271,10 +294,8 @@ TEST(TarvikMedia, ALibraryImportLocksItsMediaFolderWhereTheInputIs) {
     const Entries before = EntriesBelow(root);
     const std::string input = (root / "hop" / ".." / "in.fbx").string();
     const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-    ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+    vuvuvu::FbxImporter* importer = ExtractingImporter(manager.get(), input);
+    ASSERT_NE(importer, nullptr);
     EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
     const vuvuvu::FbxErrorState& status = importer->GetStatus();
     for (int32_t i = 0; i < status.HistoryCount(); ++i)
@@ -297,13 +318,8 @@ TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath)
     for (const size_t inputPath : {size_t(0), size_t(4091), size_t(4095)}) {
         SCOPED_TRACE(inputPath);
         const vuvuvu::testing_support::TempFolder folder;
-        fs::path deep = folder.Path();
-        const size_t folderLength = inputPath - std::strlen("/in.fbx");
-        while (inputPath > 0 && deep.string().size() < folderLength) {
-            const size_t left = folderLength - deep.string().size() - 1;
-            deep /= std::string(left > 250 ? 200 : left, 'd');
-        }
-        fs::create_directories(deep);
+        const fs::path deep =
+            inputPath > 0 ? FoldersDownTo(folder.Path(), inputPath - std::strlen("/in.fbx")) : folder.Path();
         fs::copy_file(vuvuvu::testing::FixturePath("converter7_7400.fbx"), deep / "in.fbx");
         const std::string input = (deep / "in.fbx").string();
         const std::string lock = (deep / "in.fbm.lock").string();
@@ -315,10 +331,8 @@ TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath)
             ASSERT_EQ(input.size(), inputPath);
         }
         const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-        vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-        settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-        vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-        ASSERT_TRUE(importer->InitializeByName(input.c_str(), -1, settings));
+        vuvuvu::FbxImporter* importer = ExtractingImporter(manager.get(), input);
+        ASSERT_NE(importer, nullptr);
         EXPECT_TRUE(importer->Import(vuvuvu::FbxScene::Create(manager.get(), "")));
         const std::string said = importer->GetStatus().MessageText();
         if (expected.size() > size_t(vuvuvu::FbxErrorState::kMaxMessageLength)) {
@@ -336,25 +350,13 @@ TEST(TarvikMedia, ALibraryImportWithoutItsLockSaysWhyWhateverTheLengthOfItsPath)
     }
 }
 
-// Folders of long names below `top`, down to where their path is `length` bytes.
-fs::path FoldersDownTo(const fs::path& top, size_t length) {
-    fs::path deep = top;
-    while (deep.string().size() < length) {
-        const size_t left = length - deep.string().size() - 1;
-        deep /= std::string(left > 250 ? 200 : left, 'd');
-    }
-    fs::create_directories(deep);
-    return deep;
-}
-
 // The library's import of `input` with its media extracted: empty where it read the
 // scene, else its status's message.
 std::string ImportMessage(const std::string& input) {
     const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-    vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-    settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-    vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-    if (!importer->InitializeByName(input.c_str(), -1, settings)) return importer->GetStatus().MessageText();
+    std::string refused;
+    vuvuvu::FbxImporter* importer = ExtractingImporter(manager.get(), input, &refused);
+    if (!importer) return refused;
     return importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""))
                ? ""
                : importer->GetStatus().MessageText();
@@ -451,10 +453,7 @@ TEST(TarvikMedia, TheNextRunPutsRightALibraryImportKilledInItsCommit) {
         if (child == 0) {
             vuvuvu::testing::KillInsideTheCommitOnceItHolds(run.folder.Path().string(), killedHolding);
             const vuvuvu::FbxOwnedManager manager(vuvuvu::FbxObjectManager::Create());
-            vuvuvu::FbxIOSettings* settings = vuvuvu::FbxIOSettings::Create(manager.get(), "IOSRoot");
-            settings->SetBoolOption("Import|AdvOptGrp|FileFormat|Fbx|ExtractEmbeddedData", true);
-            vuvuvu::FbxImporter* importer = vuvuvu::FbxImporter::Create(manager.get(), "");
-            if (importer->InitializeByName(input.c_str(), -1, settings))
+            if (vuvuvu::FbxImporter* importer = ExtractingImporter(manager.get(), input))
                 importer->Import(vuvuvu::FbxScene::Create(manager.get(), ""));
             _exit(0);
         }
