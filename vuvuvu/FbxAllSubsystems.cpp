@@ -1,5 +1,7 @@
 #include "vuvuvu/FbxAllSubsystems.h"
 
+#include <new>
+
 #include "vuvuvu/animation/internal/FbxAnimationRegistration.h"
 #include "vuvuvu/fileio/fbx7/internal/FbxFbx7Registration.h"
 #include "vuvuvu/fileio/internal/FbxFileIORegistration.h"
@@ -31,7 +33,7 @@ bool RegisterBeforeMain() noexcept {
     try {
         FbxRegisterAllSubsystems();
         return true;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         return false;
     }
 }
